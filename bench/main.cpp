@@ -1,0 +1,9 @@
+// Benchmarks of the planners and the output; each measure prints its own report.
+#include <cstdio>
+
+#include "db/connection.hpp"
+
+int main() {
+  std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
+  return 0;
+}

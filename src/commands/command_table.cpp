@@ -1,0 +1,11 @@
+#include "commands/command_table.hpp"
+
+namespace harvo::commands {
+
+std::vector<Command> command_table() {
+  std::vector<Command> table;
+  add_trouble_commands(table);
+  return table;
+}
+
+}  // namespace harvo::commands

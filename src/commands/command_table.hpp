@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+
+namespace harvo::commands {
+
+// Every command the page can call. Each group of commands contributes its rows.
+std::vector<Command> command_table();
+
+void add_trouble_commands(std::vector<Command>& table);
+
+}  // namespace harvo::commands

@@ -1,0 +1,63 @@
+#include "commands/dispatcher.hpp"
+
+#include <algorithm>
+#include <future>
+
+#include "commands/command_table.hpp"
+
+namespace harvo::commands {
+namespace {
+
+constexpr std::size_t kShortestName = 8;
+constexpr std::size_t kLongestName = 22;
+
+bool by_length_then_name(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+}  // namespace
+
+std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+Dispatcher::Dispatcher() : commands_(command_table()) {
+  std::sort(commands_.begin(), commands_.end(),
+            [](const Command& a, const Command& b) { return by_length_then_name(a.name, b.name); });
+}
+
+const Command* Dispatcher::find(std::string_view name) const {
+  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+  auto it = std::lower_bound(commands_.begin(), commands_.end(), name,
+                             [](const Command& c, std::string_view n) { return by_length_then_name(c.name, n); });
+  if (it == commands_.end() || it->name != name) return nullptr;
+  return &*it;
+}
+
+std::vector<std::string_view> Dispatcher::names() const {
+  std::vector<std::string_view> out;
+  for (const Command& c : commands_) out.push_back(c.name);
+  return out;
+}
+
+bool Dispatcher::invoke_handler(std::string_view name, const json::Value& args, bool raw_bytes, Services& services,
+                                Responder respond) const {
+  const Command* command = find(name);
+  if (!command) return false;
+  Request request{command->name, args, raw_bytes, services};
+  if (command->task) {
+    command->task(request, std::move(respond));
+  } else {
+    respond(command->handler(request));
+  }
+  return true;
+}
+
+Reply Dispatcher::invoke(std::string_view name, const json::Value& args, Services& services, bool raw_bytes) const {
+  std::promise<Reply> promise;
+  auto future = promise.get_future();
+  bool handled = invoke_handler(name, args, raw_bytes, services,
+                                [&promise](Reply reply) { promise.set_value(std::move(reply)); });
+  if (!handled) return std::unexpected(not_found_text(name));
+  return future.get();
+}
+
+}  // namespace harvo::commands

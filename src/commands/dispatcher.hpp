@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/bind.hpp"
+
+namespace harvo::commands {
+
+using Responder = std::function<void(Reply)>;
+
+struct Command {
+  std::string_view name;
+  Handler handler;
+  // A command that runs as a task: it gets the responder and answers when it is done.
+  std::function<void(const Request&, Responder)> task;
+};
+
+class Dispatcher {
+ public:
+  Dispatcher();
+
+  // Serves one call. Returns false when the name is no command (the call is left to the host,
+  // which rejects it with not_found_text); otherwise the responder is used exactly once.
+  bool invoke_handler(std::string_view name, const json::Value& args, bool raw_bytes, Services& services,
+                      Responder respond) const;
+
+  // For callers that wait: the reply, with the not-found rejection filled in.
+  Reply invoke(std::string_view name, const json::Value& args, Services& services, bool raw_bytes = false) const;
+
+  const Command* find(std::string_view name) const;
+  std::size_t size() const { return commands_.size(); }
+  std::vector<std::string_view> names() const;
+
+ private:
+  std::vector<Command> commands_;  // sorted by (length, name)
+};
+
+std::string not_found_text(std::string_view name);
+
+}  // namespace harvo::commands

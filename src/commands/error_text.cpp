@@ -1,0 +1,168 @@
+#include "commands/error_text.hpp"
+
+#include <charconv>
+
+namespace harvo::commands {
+namespace {
+
+constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
+constexpr std::string_view kNoRow = "見つかりませんでした。一覧から選び直してください。";
+constexpr std::string_view kNotFound = "ファイルが見つかりませんでした。場所を確かめてください。";
+constexpr std::string_view kCannotWrite = "その場所には書き込めません。別の場所を選んでください。";
+constexpr std::string_view kUnusable = "その場所は、いま使えません。別の場所を選んでください。";
+constexpr std::string_view kInUse =
+    "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
+constexpr std::string_view kDiskFull =
+    "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。";
+constexpr std::string_view kMissingPartner =
+    "指定された相手が見つかりませんでした。画面を開き直してから、もう一度お試しください。";
+constexpr std::string_view kDuplicate = "同じものがすでに登録されています。";
+constexpr std::string_view kBusy = "いま別の処理をしています。少し待ってから、もう一度お試しください。";
+constexpr std::string_view kForeignFile = "そのファイルは、このソフトのデータではないようです。";
+constexpr std::string_view kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Decodes one UTF-8 code point at s[i]; advances i. Bytes that are no valid sequence give U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (int k = 1; k < len; ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+// Lower case for keyword matching. The keywords are ASCII, so only the mappings that can produce
+// ASCII letters matter: A-Z, KELVIN SIGN and LATIN CAPITAL I WITH DOT ABOVE.
+std::string to_lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t start = i;
+    char32_t cp = next_code_point(s, i);
+    if (cp >= 'A' && cp <= 'Z') {
+      out.push_back(static_cast<char>(cp - 'A' + 'a'));
+    } else if (cp == 0x212A) {
+      out.push_back('k');
+    } else if (cp == 0x0130) {
+      out += "i\xCC\x87";
+    } else {
+      out.append(s.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
+bool has_kana_or_kanji(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = next_code_point(s, i);
+    if ((cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF)) return true;
+  }
+  return false;
+}
+
+std::string_view keyword_sentence(std::string_view lower) {
+  if (contains(lower, "foreign key")) return kMissingPartner;
+  if (contains(lower, "unique") || contains(lower, "constraint")) return kDuplicate;
+  if ((contains(lower, "disk") && contains(lower, "full")) || contains(lower, "no space")) return kDiskFull;
+  if (contains(lower, "permission") || contains(lower, "denied") || contains(lower, "read-only")) {
+    return kCannotWrite;
+  }
+  if (contains(lower, "locked") || contains(lower, "busy")) return kBusy;
+  if (contains(lower, "malformed") || contains(lower, "not a database") || contains(lower, "corrupt")) {
+    return kForeignFile;
+  }
+  if (contains(lower, "no such file") || contains(lower, "not found")) return kNotFound;
+  return kFallback;
+}
+
+std::optional<std::string_view> system_code_sentence(std::int32_t code) {
+  switch (code) {
+    case 2: case 3: return kNotFound;
+    case 5: case 19: return kCannotWrite;
+    case 32: case 33: return kInUse;
+    case 39: case 112: return kDiskFull;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string_view> io_code_sentence(int code) {
+  switch (code) {
+    case 2: case 3: case 15: case 53: case 67: return kNotFound;
+    case 5: case 19: case 10013: return kCannotWrite;
+    case 21: return kUnusable;
+    case 32: case 33: return kInUse;
+    case 39: case 112: case 1295: case 10069: return kDiskFull;
+    case 336: return kSaveThere;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string leading_digits(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+  return std::string(text.substr(0, n));
+}
+
+std::optional<std::int32_t> os_error_code(std::string_view text) {
+  constexpr std::string_view kMarker = "os error ";
+  auto at = text.rfind(kMarker);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string digits = leading_digits(text.substr(at + kMarker.size()));
+  if (digits.empty()) return std::nullopt;
+  std::int32_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::string user_error_text(std::string_view message) {
+  std::string lower = to_lower(message);
+  if (contains(lower, "unable to open") || contains(lower, "is a directory") || contains(lower, "os error 21")) {
+    return std::string(kSaveThere);
+  }
+  if (contains(lower, "query returned no rows")) return std::string(kNoRow);
+  if (has_kana_or_kanji(message)) {
+    if (auto code = os_error_code(message)) {
+      if (auto sentence = system_code_sentence(*code)) return std::string(*sentence);
+    }
+    bool system_like = contains(message, "/") || contains(message, "\\") || contains(lower, "os error") ||
+                       contains(lower, "error code") || contains(message, "エラー コード");
+    if (!system_like) return std::string(message);
+  }
+  return std::string(keyword_sentence(lower));
+}
+
+std::string user_error_text(const Error& error) { return user_error_text(error.message); }
+
+std::string io_error_text(const Error& error) {
+  if (error.os_code) {
+    if (auto sentence = io_code_sentence(*error.os_code)) return std::string(*sentence);
+  } else {
+    switch (error.io) {
+      case Error::Io::not_found: return std::string(kNotFound);
+      case Error::Io::permission_denied:
+      case Error::Io::read_only: return std::string(kCannotWrite);
+      case Error::Io::is_a_directory: return std::string(kSaveThere);
+      case Error::Io::storage_full: return std::string(kDiskFull);
+      case Error::Io::other: break;
+    }
+  }
+  return user_error_text(error.message);
+}
+
+}  // namespace harvo::commands

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/app.hpp"
+#include "startup/app_state.hpp"
+
+namespace harvo::commands {
+
+// The values the host registered for the commands. A null pointer is a value that is not
+// registered; the dispatcher rejects a command that needs it.
+struct Services {
+  startup::Db* db = nullptr;
+  startup::DataDir* data_dir = nullptr;
+  startup::StartupTrouble* trouble = nullptr;
+  platform::App* app = nullptr;
+};
+
+}  // namespace harvo::commands

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace harvo {
+
+// What went wrong, as a value. `message` is the lower layer's own text (SQLite's message, the
+// system's, a reader's, or one of this program's Japanese sentences); `user_error_text` turns any
+// of them into what the user reads.
+struct Error {
+  enum class Kind {
+    database,       // SQLite's message for the failing call
+    no_rows,        // a read that expects one row found none
+    constraint,     // a refusal raised inside a write, carrying a Japanese sentence
+    message,        // a text that a lower layer already made
+    file,           // a file operation; see `io`
+    csv,
+    text_decoding,
+    json,
+    number,
+  };
+  // The sort of a file failure when the system gave no code of its own.
+  enum class Io { other, not_found, permission_denied, read_only, is_a_directory, storage_full };
+
+  Kind kind = Kind::message;
+  std::string message;
+  // For file failures: the system's code in the platform-neutral numbering the error texts use
+  // (see platform_error_code), and the sort of failure.
+  std::optional<int> os_code;
+  Io io = Io::other;
+
+  static Error database(std::string m) { return {Kind::database, std::move(m)}; }
+  static Error no_rows() { return {Kind::no_rows, "Query returned no rows"}; }
+  static Error constraint(std::string m) { return {Kind::constraint, std::move(m)}; }
+  static Error text(std::string m) { return {Kind::message, std::move(m)}; }
+  static Error json(std::string m) { return {Kind::json, std::move(m)}; }
+  // From a failed system call's errno.
+  static Error from_errno(int err);
+};
+
+}  // namespace harvo

@@ -1,0 +1,106 @@
+#pragma once
+
+// Strict reading of JSON values into plain C++ values and records. Every reader answers with the
+// first fault as an English description (the command interface wraps it into its argument text).
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace harvo::json {
+
+using ReadResult = std::expected<void, std::string>;
+
+std::string invalid_type(const Value& v, std::string_view expected);
+std::string invalid_value(const Value& v, std::string_view expected);
+
+ReadResult read(const Value& v, std::int64_t& out);
+ReadResult read(const Value& v, std::int32_t& out);
+ReadResult read(const Value& v, std::uint32_t& out);
+ReadResult read(const Value& v, std::uint64_t& out);
+ReadResult read(const Value& v, double& out);
+ReadResult read(const Value& v, bool& out);
+ReadResult read(const Value& v, std::string& out);
+ReadResult read(const Value& v, Value& out);
+
+template <class T>
+ReadResult read(const Value& v, std::optional<T>& out) {
+  if (v.is_null()) {
+    out.reset();
+    return {};
+  }
+  T inner{};
+  if (auto r = read(v, inner); !r) return r;
+  out = std::move(inner);
+  return {};
+}
+
+template <class T>
+ReadResult read(const Value& v, std::vector<T>& out) {
+  if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
+  out.clear();
+  out.reserve(v.as_array().size());
+  for (const Value& e : v.as_array()) {
+    T item{};
+    if (auto r = read(e, item); !r) return r;
+    out.push_back(std::move(item));
+  }
+  return {};
+}
+
+// Reads one record given as an object (keys in any order, unknown keys skipped, a repeated key of
+// the record refused) or as an array (fields by position in declared order). Call the field
+// methods in declared order, then finish().
+//
+// Field modes: `required` must be present in both forms; `nullable` may be missing from the object
+// form (the target keeps its initial value, normally null) but needs its element in the array
+// form; `defaulted` may be missing from both (the array may end before it).
+class RecordReader {
+ public:
+  RecordReader(const Value& v, std::string_view record, std::size_t field_count);
+
+  template <class T>
+  RecordReader& required(std::string_view key, T& out) {
+    return field(key, out, Mode::required);
+  }
+  template <class T>
+  RecordReader& nullable(std::string_view key, T& out) {
+    return field(key, out, Mode::nullable);
+  }
+  template <class T>
+  RecordReader& defaulted(std::string_view key, T& out) {
+    return field(key, out, Mode::defaulted);
+  }
+
+  ReadResult finish();
+
+ private:
+  enum class Mode { required, nullable, defaulted };
+
+  // The value for the next field, or null when it is absent; sets the error for a repeated key or
+  // a required field that is missing.
+  const Value* locate(std::string_view key, Mode mode);
+
+  template <class T>
+  RecordReader& field(std::string_view key, T& out, Mode mode) {
+    const Value* v = locate(key, mode);
+    if (v && !error_) {
+      if (auto r = read(*v, out); !r) error_ = r.error();
+    }
+    return *this;
+  }
+
+  const Value& value_;
+  std::string record_;
+  std::size_t field_count_;
+  std::size_t position_ = 0;
+  std::optional<std::string> error_;
+  std::optional<std::string> missing_;
+};
+
+}  // namespace harvo::json

@@ -1,0 +1,186 @@
+#include "json/write.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace harvo::json {
+
+std::string format_double(double d) {
+  if (!std::isfinite(d)) return "null";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  std::string s(buf, end);
+  return s;
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes are no valid sequence.
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) {
+    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+  };
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if (b == 0xE0 && b1 < 0xA0) return 0;
+    if (b == 0xED && b1 > 0x9F) return 0;
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if (b == 0xF0 && b1 < 0x90) return 0;
+    if (b == 0xF4 && b1 > 0x8F) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void append_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      std::size_t n = utf8_sequence_length(s, i);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+void Writer::separate() {
+  if (need_comma_) out_.push_back(',');
+  need_comma_ = true;
+}
+
+Writer& Writer::begin_object() {
+  separate();
+  out_.push_back('{');
+  need_comma_ = false;
+  return *this;
+}
+Writer& Writer::end_object() {
+  out_.push_back('}');
+  need_comma_ = true;
+  return *this;
+}
+Writer& Writer::begin_array() {
+  separate();
+  out_.push_back('[');
+  need_comma_ = false;
+  return *this;
+}
+Writer& Writer::end_array() {
+  out_.push_back(']');
+  need_comma_ = true;
+  return *this;
+}
+Writer& Writer::key(std::string_view k) {
+  separate();
+  append_string(out_, k);
+  out_.push_back(':');
+  need_comma_ = false;
+  return *this;
+}
+Writer& Writer::null() {
+  separate();
+  out_ += "null";
+  return *this;
+}
+Writer& Writer::value(bool b) {
+  separate();
+  out_ += b ? "true" : "false";
+  return *this;
+}
+Writer& Writer::value(std::int64_t i) {
+  separate();
+  out_ += std::to_string(i);
+  return *this;
+}
+Writer& Writer::value(std::uint64_t u) {
+  separate();
+  out_ += std::to_string(u);
+  return *this;
+}
+Writer& Writer::value(double d) {
+  separate();
+  out_ += format_double(d);
+  return *this;
+}
+Writer& Writer::value(std::string_view s) {
+  separate();
+  append_string(out_, s);
+  return *this;
+}
+Writer& Writer::raw(std::string_view json) {
+  separate();
+  out_.append(json);
+  return *this;
+}
+
+Writer& Writer::value(const Value& v) {
+  struct Visit {
+    Writer& w;
+    void operator()(const Null&) { w.null(); }
+    void operator()(bool b) { w.value(b); }
+    void operator()(std::int64_t i) { w.value(i); }
+    void operator()(std::uint64_t u) { w.value(u); }
+    void operator()(const Real& r) { w.value(r.value); }
+    void operator()(const std::string& s) { w.value(std::string_view(s)); }
+    void operator()(const Array& a) {
+      w.begin_array();
+      for (const Value& e : a) w.value(e);
+      w.end_array();
+    }
+    void operator()(const Object& o) {
+      w.begin_object();
+      for (const auto& [k, e] : o) {
+        w.key(k);
+        w.value(e);
+      }
+      w.end_object();
+    }
+  };
+  std::visit(Visit{*this}, v.storage());
+  return *this;
+}
+
+std::string to_text(const Value& v) {
+  Writer w;
+  w.value(v);
+  return w.take();
+}
+
+}  // namespace harvo::json

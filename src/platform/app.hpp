@@ -1,0 +1,20 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace harvo::platform {
+
+// What command bodies may ask of the host program: the shell gives the real services, the test
+// server and tests give their own.
+class App {
+ public:
+  virtual ~App() = default;
+  // Opens a file or a link with the system's default program.
+  virtual std::expected<void, std::string> open_with_system(const std::string& target) = 0;
+  // The folder that holds the program and the files installed beside it.
+  virtual std::filesystem::path program_dir() const = 0;
+};
+
+}  // namespace harvo::platform

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "json/parse.hpp"
+#include "json/write.hpp"
+
+namespace harvo::json {
+namespace {
+
+TEST(JsonParse, KeepsNumberFormsAndRepeatedKeys) {
+  auto v = parse(R"({"a":1,"a":2,"big":9223372036854775808,"real":2025.0,"exp":5.4e2,"neg":-1})");
+  ASSERT_TRUE(v) << v.error();
+  ASSERT_EQ(v->as_object().size(), 6u);
+  EXPECT_EQ(*v->find("a")->if_int64(), 2);  // the last occurrence wins for plain lookups
+  EXPECT_TRUE(v->find("big")->is_integer());
+  EXPECT_FALSE(v->find("big")->if_int64());
+  EXPECT_TRUE(v->find("real")->is_real());
+  EXPECT_EQ(v->find("real")->as_real().text, "2025.0");
+  EXPECT_TRUE(v->find("exp")->is_real());
+  EXPECT_EQ(*v->find("neg")->if_int64(), -1);
+}
+
+TEST(JsonParse, RefusesWhatIsNotExactlyOneValue) {
+  for (const char* text : {"", "{", "[1,]", "{} x", "{'a':1}", "nul", "\"\xff\"", "[1] [2]"}) {
+    EXPECT_FALSE(parse(text)) << text;
+  }
+  EXPECT_TRUE(parse(" \t\r\n{}\n "));
+}
+
+TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutCrashing) {
+  std::string deep(100000, '[');
+  auto v = parse(deep);
+  ASSERT_FALSE(v);
+  EXPECT_NE(v.error().find("recursion limit"), std::string::npos);
+  std::string ok = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
+  EXPECT_TRUE(parse(ok));
+}
+
+TEST(JsonParse, ReportsLineAndColumn) {
+  auto v = parse("{\n  \"a\": tru\n}");
+  ASSERT_FALSE(v);
+  EXPECT_NE(v.error().find("at line "), std::string::npos) << v.error();
+}
+
+TEST(JsonWrite, EscapesOnlyWhatJsonNeeds) {
+  EXPECT_EQ(to_text(Value(std::string("a\"b\\c\b\f\n\r\t\x01\x1f/日本"))),
+            R"("a\"b\\c\b\f\n\r\t\u0001\u001f/日本")");
+  // Bytes that are no UTF-8 cannot reach the page as broken JSON.
+  EXPECT_EQ(to_text(Value(std::string("a\xff"))), "\"a\xEF\xBF\xBD\"");
+}
+
+TEST(JsonWrite, RoundTripsCompactlyInStoredOrder) {
+  const char* text = R"({"z":[1,-2,true,null,"x"],"a":{"b":1.5,"c":[]},"e":1e+300})";
+  auto v = parse(text);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(to_text(*v), text);
+  EXPECT_EQ(to_text(Value(0.1)), "0.1");
+  EXPECT_EQ(to_text(Value(std::nan(""))), "null");
+}
+
+}  // namespace
+}  // namespace harvo::json

@@ -1,0 +1,98 @@
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, "../../..");
+const buildDir = process.env.HARVO_BUILD_DIR ?? join(repoRoot, "build");
+export const artifactsDir = join(repoRoot, "artifacts");
+
+export interface Server {
+  url: string;
+  dataDir: string;
+  stop(): Promise<void>;
+}
+
+export function freshDataDir(): string {
+  return mkdtempSync(join(tmpdir(), "harvo-e2e-"));
+}
+
+// Starts the real native core on a data folder; resolves once it prints its URL.
+export async function startServer(dataDir = freshDataDir()): Promise<Server> {
+  const child: ChildProcess = spawn(join(buildDir, "harvo-testserver"), ["--data-dir", dataDir, "--port", "0"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stderr = "";
+  child.stderr!.on("data", (d) => (stderr += d));
+  const url = await new Promise<string>((resolveUrl, reject) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once("line", (line) => resolveUrl(line.trim()));
+    child.once("exit", (code) => reject(new Error(`harvo-testserver ended (${code}): ${stderr}`)));
+  });
+  return {
+    url,
+    dataDir,
+    async stop() {
+      if (child.exitCode === null) {
+        const ended = new Promise((r) => child.once("exit", r));
+        child.kill("SIGTERM");
+        await ended;
+      }
+    },
+  };
+}
+
+export interface Browser {
+  context: BrowserContext;
+  page: Page;
+  close(): Promise<void>;
+}
+
+export async function openBrowser(width = 1366, height = 800): Promise<Browser> {
+  const profile = mkdtempSync(join(tmpdir(), "harvo-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.HARVO_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    viewport: { width, height },
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    context,
+    page,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function screenshot(page: Page, name: string): Promise<string> {
+  mkdirSync(artifactsDir, { recursive: true });
+  const path = join(artifactsDir, `${name}.png`);
+  await page.screenshot({ path });
+  return path;
+}
+
+// Calls a command through the page's own bridge; resolves with {ok} or {err}.
+export function invokeInPage(page: Page, name: string, args: unknown = {}) {
+  return page.evaluate(
+    ([n, a]) =>
+      window.__harvoBridge!.invoke(n as string, a as Record<string, unknown>).then(
+        (ok) => ({ ok }),
+        (err) => ({ err }),
+      ),
+    [name, args] as const,
+  );
+}
