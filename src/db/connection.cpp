@@ -2,19 +2,261 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace harvo::db {
+
+namespace {
+
+constexpr std::size_t kCachedStatements = 16;
+constexpr int kBusyTimeoutMs = 5000;
+
+Error error_of(sqlite3* db, int rc) {
+  if (db) return Error::database(sqlite3_errmsg(db));
+  return Error::database(sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+// Statements not on loan, most recently returned last. Finalised when the connection closes.
+struct StatementCache {
+  struct Entry {
+    std::string sql;
+    sqlite3_stmt* stmt;
+  };
+  std::vector<Entry> idle;
+
+  ~StatementCache() { clear(); }
+
+  void clear() {
+    for (auto& e : idle) sqlite3_finalize(e.stmt);
+    idle.clear();
+  }
+
+  sqlite3_stmt* take(std::string_view sql) {
+    // Newest first: a statement just given back is the likeliest to be asked for again.
+    for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
+      if (it->sql == sql) {
+        sqlite3_stmt* s = it->stmt;
+        idle.erase(std::next(it).base());
+        return s;
+      }
+    }
+    return nullptr;
+  }
+
+  void give(std::string sql, sqlite3_stmt* stmt) {
+    idle.push_back({std::move(sql), stmt});
+    if (idle.size() > kCachedStatements) {
+      sqlite3_finalize(idle.front().stmt);
+      idle.erase(idle.begin());
+    }
+  }
+};
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Statement&& o) noexcept
+    : stmt_(std::exchange(o.stmt_, nullptr)), key_(std::move(o.key_)), cache_(std::move(o.cache_)) {}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    give_back();
+    stmt_ = std::exchange(o.stmt_, nullptr);
+    key_ = std::move(o.key_);
+    cache_ = std::move(o.cache_);
+  }
+  return *this;
+}
+
+Statement::~Statement() { give_back(); }
+
+void Statement::give_back() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  if (auto cache = cache_.lock()) {
+    cache->give(std::move(key_), stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+}
+
+Error Statement::error() const { return Error::database(sqlite3_errmsg(sqlite3_db_handle(stmt_))); }
+
+Result<void> Statement::bind(int index, std::int64_t v) {
+  if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) return std::unexpected(error());
+  return {};
+}
+
+Result<void> Statement::bind(int index, double v) {
+  if (sqlite3_bind_double(stmt_, index, v) != SQLITE_OK) return std::unexpected(error());
+  return {};
+}
+
+Result<void> Statement::bind(int index, std::string_view v) {
+  if (sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+    return std::unexpected(error());
+  }
+  return {};
+}
+
+Result<void> Statement::bind(int index, std::nullptr_t) {
+  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return std::unexpected(error());
+  return {};
+}
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Error e = error();
+  // Leave the statement ready for another run with the same bindings.
+  sqlite3_reset(stmt_);
+  return std::unexpected(std::move(e));
+}
+
+Result<std::int64_t> Statement::run() {
+  for (;;) {
+    auto has = step();
+    if (!has) return std::unexpected(has.error());
+    if (!*has) break;
+  }
+  std::int64_t changed = sqlite3_changes64(sqlite3_db_handle(stmt_));
+  sqlite3_reset(stmt_);
+  return changed;
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+std::int64_t Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+double Statement::real(int col) const { return sqlite3_column_double(stmt_, col); }
+
+std::string Statement::text(int col) const {
+  const unsigned char* p = sqlite3_column_text(stmt_, col);
+  if (!p) return {};
+  return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::string_view Statement::sql() const { return stmt_ ? std::string_view(sqlite3_sql(stmt_)) : std::string_view(); }
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection(sqlite3* handle) : handle_(handle), cache_(std::make_shared<StatementCache>()) {}
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
+    cache_.reset();
     if (handle_) sqlite3_close_v2(handle_);
-    handle_ = o.handle_;
-    o.handle_ = nullptr;
+    handle_ = std::exchange(o.handle_, nullptr);
+    cache_ = std::move(o.cache_);
   }
   return *this;
 }
 
 Connection::~Connection() {
+  // Cached statements first, so the close can finish at once; statements still on loan keep
+  // the handle alive until they are finalised (sqlite3_close_v2).
+  cache_.reset();
   if (handle_) sqlite3_close_v2(handle_);
+}
+
+namespace {
+
+Result<Connection> open_with(const char* name, int flags) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
+  Connection conn(raw);  // owns the handle even when the open failed
+  if (rc != SQLITE_OK) return std::unexpected(error_of(raw, rc));
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(raw, 1);
+  return conn;
+}
+
+}  // namespace
+
+Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
+  // Never SQLITE_OPEN_URI: a chosen path is a file name and nothing else.
+  int flags = SQLITE_OPEN_NOMUTEX;
+  flags |= mode == OpenMode::read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  std::string name = path.string();
+  // SQLite reads ":memory:" and "" as private databases; a file path never means either.
+  if (name.empty()) return std::unexpected(Error::database("unable to open database file"));
+  if (name == ":memory:") name = "./:memory:";
+  return open_with(name.c_str(), flags);
+}
+
+Result<Connection> Connection::open_memory() {
+  return open_with(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<void> Connection::exec(std::string_view sql) {
+  if (!handle_) return std::unexpected(Error::database("no open database"));
+  std::string text(sql);
+  char* message = nullptr;
+  int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    Error e = Error::database(message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return std::unexpected(std::move(e));
+  }
+  return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  if (!handle_) return std::unexpected(Error::database("no open database"));
+  if (sqlite3_stmt* cached = cache_->take(sql)) return Statement(cached, std::string(sql), cache_);
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                              &tail);
+  if (rc != SQLITE_OK) return std::unexpected(error_of(handle_, rc));
+  if (!stmt) return std::unexpected(Error::database("not an SQL statement"));
+  // One statement per text: anything after it would be silently dropped.
+  std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+  if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(Error::database("more than one SQL statement in a prepared text"));
+  }
+  return Statement(stmt, std::string(sql), cache_);
+}
+
+Result<Transaction> Connection::transaction() {
+  if (auto r = exec("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
+  return Transaction(this);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
+bool Connection::in_transaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
+Error Connection::last_error() const { return error_of(handle_, SQLITE_ERROR); }
+
+std::optional<std::string> Connection::filename() const {
+  if (!handle_) return std::nullopt;
+  const char* name = sqlite3_db_filename(handle_, "main");
+  if (!name || !*name) return std::nullopt;
+  return std::string(name);
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::~Transaction() { rollback(); }
+
+Result<void> Transaction::commit() {
+  if (!conn_) return std::unexpected(Error::database("transaction already finished"));
+  auto r = conn_->exec("COMMIT");
+  if (!r) return r;  // still open: the destructor rolls it back
+  conn_ = nullptr;
+  return {};
+}
+
+void Transaction::rollback() {
+  if (!conn_) return;
+  if (conn_->in_transaction()) (void)conn_->exec("ROLLBACK");
+  conn_ = nullptr;
 }
 
 std::string sqlite_version() { return sqlite3_libversion(); }

@@ -1,0 +1,31 @@
+#pragma once
+
+// The store database's schema, built only by running the numbered migrations in order. A
+// database's version is the largest number recorded in `schema_version`.
+//
+// Column order is part of the stored format (table snapshots are exported and reloaded by
+// position), so a migration only ever appends columns.
+
+#include <span>
+#include <string_view>
+
+#include "db/connection.hpp"
+
+namespace harvo::db {
+
+inline constexpr int kSchemaVersion = 14;
+
+// The scripts of versions 1..kSchemaVersion; element i is version i + 1.
+std::span<const std::string_view> migration_scripts();
+
+// Brings the database to kSchemaVersion, one transaction per step. Stops at the first failing
+// step and returns its error; earlier steps stay committed. A newer database is left untouched.
+Result<void> run_migrations(Connection& conn);
+
+// Applies one step atomically ("BEGIN", script, record the number, "COMMIT").
+Result<void> apply_migration(Connection& conn, int version, std::string_view script);
+
+// SELECT COALESCE(MAX(version), 0) FROM schema_version.
+Result<std::int64_t> schema_version(Connection& conn);
+
+}  // namespace harvo::db

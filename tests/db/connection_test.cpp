@@ -1,0 +1,152 @@
+#include "db/connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include "db/temp_folder.hpp"
+
+namespace harvo::db {
+namespace {
+
+Connection memory() {
+  auto c = Connection::open_memory();
+  EXPECT_TRUE(c) << c.error().message;
+  return std::move(*c);
+}
+
+TEST(Connection, BindsAndReadsEveryKindByNumber) {
+  Connection c = memory();
+  ASSERT_TRUE(c.exec("CREATE TABLE t (i INTEGER, r REAL, s TEXT, n INTEGER)"));
+  std::optional<std::int64_t> none;
+  std::optional<std::string> some = "x";
+  // ?3 before ?1: numbers, not positions, decide.
+  auto changed = c.execute("INSERT INTO t (s, i, r, n) VALUES (?3, ?1, ?2, ?4)", std::int64_t{1} << 40, 2.5,
+                           std::string("日本語\0z", 11), none);
+  ASSERT_TRUE(changed) << changed.error().message;
+  EXPECT_EQ(*changed, 1);
+  ASSERT_TRUE(c.execute("INSERT INTO t (i, r, s, n) VALUES (?1, ?2, ?3, ?4)", 7, 0.0, some, std::optional<int>(3)));
+
+  auto rows = c.query_list("SELECT i, r, s, n FROM t ORDER BY i DESC", [](const Statement& s) {
+    return std::tuple(s.get<std::int64_t>(0), s.get<double>(1), s.get<std::string>(2),
+                      s.get<std::optional<std::int64_t>>(3));
+  });
+  ASSERT_TRUE(rows) << rows.error().message;
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0], std::tuple(std::int64_t{1} << 40, 2.5, std::string("日本語\0z", 11), std::nullopt));
+  EXPECT_EQ((*rows)[1], std::tuple(std::int64_t{7}, 0.0, std::string("x"), std::optional<std::int64_t>(3)));
+}
+
+TEST(Connection, ReportsNoRowsAndDatabaseErrorsAsValues) {
+  Connection c = memory();
+  ASSERT_TRUE(c.exec("CREATE TABLE t (k TEXT PRIMARY KEY)"));
+  auto missing = c.query_value<std::string>("SELECT k FROM t WHERE k = ?1", "a");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, Error::Kind::no_rows);
+  EXPECT_EQ(missing.error().message, "Query returned no rows");
+  auto optional = c.query_optional<std::string>("SELECT k FROM t WHERE k = ?1", "a");
+  ASSERT_TRUE(optional);
+  EXPECT_FALSE(*optional);
+
+  ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1)", "a"));
+  auto dup = c.execute("INSERT INTO t VALUES (?1)", "a");
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().kind, Error::Kind::database);
+  EXPECT_NE(dup.error().message.find("UNIQUE constraint failed"), std::string::npos) << dup.error().message;
+
+  auto bad = c.prepare("SELECT nope FROM t");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().message.find("no such column"), std::string::npos);
+  // A second statement hidden after the first is refused rather than silently dropped.
+  EXPECT_FALSE(c.prepare("SELECT 1; DELETE FROM t"));
+  EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 1);
+}
+
+TEST(Connection, ReusesStatementsAndAllowsTheSameTextTwiceAtOnce) {
+  Connection c = memory();
+  ASSERT_TRUE(c.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);"));
+  constexpr std::string_view kSql = "SELECT v FROM t WHERE v >= ?1 ORDER BY v";
+  auto outer = c.prepare(kSql);
+  ASSERT_TRUE(outer && outer->bind_all(1));
+  std::vector<std::int64_t> pairs;
+  while (*outer->step()) {
+    // The same text while the first is still stepping: a separate statement, its own bindings.
+    auto inner = c.query_list(kSql, [](const Statement& s) { return s.int64(0); }, outer->int64(0));
+    ASSERT_TRUE(inner);
+    pairs.push_back(outer->int64(0) * 10 + static_cast<std::int64_t>(inner->size()));
+  }
+  EXPECT_EQ(pairs, (std::vector<std::int64_t>{13, 22, 31}));
+  // Given back reset with cleared bindings: an unbound ?1 is NULL, so nothing matches.
+  auto again = c.prepare(kSql);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again->step());
+  // More distinct texts than the cache holds still work.
+  for (int i = 0; i < 40; ++i) {
+    auto v = c.query_value<std::int64_t>("SELECT " + std::to_string(i) + " + ?1", 1);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, i + 1);
+  }
+}
+
+TEST(Connection, TransactionRollsBackUnlessCommitted) {
+  Connection c = memory();
+  ASSERT_TRUE(c.exec("CREATE TABLE t (v INTEGER)"));
+  {
+    auto tx = c.transaction();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1)", 1));
+    EXPECT_TRUE(c.in_transaction());
+  }
+  EXPECT_FALSE(c.in_transaction());
+  EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), 0);
+  {
+    auto tx = c.transaction();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1)", 2));
+    ASSERT_TRUE(tx->commit());
+  }
+  EXPECT_EQ(*c.query_value<std::int64_t>("SELECT SUM(v) FROM t"), 2);
+  // A second BEGIN inside an open one is SQLite's error, reported as a value.
+  auto tx = c.transaction();
+  ASSERT_TRUE(tx);
+  auto nested = c.transaction();
+  ASSERT_FALSE(nested);
+  EXPECT_EQ(nested.error().kind, Error::Kind::database);
+}
+
+TEST(Connection, FileNamesAreNeverReadAsUris) {
+  testing::TempFolder dir;
+  // Run from inside the folder so a relative "file:" name lands there.
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    auto c = Connection::open("file:x.db?mode=memory");
+    ASSERT_TRUE(c) << c.error().message;
+    ASSERT_TRUE(c->exec("CREATE TABLE t (v)"));
+    ASSERT_TRUE(c->filename());
+  }
+  std::filesystem::current_path(old);
+  EXPECT_TRUE(std::filesystem::exists(dir / "file:x.db?mode=memory"));
+
+  auto memory_name = Connection::open(dir / ":memory:");
+  ASSERT_TRUE(memory_name);
+  EXPECT_TRUE(memory_name->filename());
+  EXPECT_FALSE(Connection::open_memory()->filename());
+}
+
+TEST(Connection, ReadOnlyOpenNeitherCreatesNorWrites) {
+  testing::TempFolder dir;
+  auto missing = Connection::open(dir / "none.db", OpenMode::read_only);
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.db"));
+  {
+    auto c = Connection::open(dir / "a.db");
+    ASSERT_TRUE(c && c->exec("CREATE TABLE t (v)"));
+  }
+  auto ro = Connection::open(dir / "a.db", OpenMode::read_only);
+  ASSERT_TRUE(ro);
+  auto write = ro->exec("INSERT INTO t VALUES (1)");
+  ASSERT_FALSE(write);
+  EXPECT_NE(write.error().message.find("readonly"), std::string::npos) << write.error().message;
+}
+
+}  // namespace
+}  // namespace harvo::db
