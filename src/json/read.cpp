@@ -67,39 +67,44 @@ ReadResult read(const Value& v, Value& out) {
 RecordReader::RecordReader(const Value& v, std::string_view record, std::size_t field_count)
     : value_(v), record_(record), field_count_(field_count) {
   if (!v.is_object() && !v.is_array()) error_ = invalid_type(v, "struct " + record_);
+  if (v.is_object()) slots_.reserve(field_count);
 }
 
-const Value* RecordReader::locate(std::string_view key, Mode mode) {
+const Value* RecordReader::element(Mode mode) {
   std::size_t index = position_++;
-  if (error_) return nullptr;
-  if (value_.is_array()) {
-    const Array& a = value_.as_array();
-    if (index < a.size()) return &a[index];
-    if (mode != Mode::defaulted) {
-      error_ = "invalid length " + std::to_string(a.size()) + ", expected struct " + record_ + " with " +
-               std::to_string(field_count_) + " elements";
-    }
-    return nullptr;
+  const Array& a = value_.as_array();
+  if (index < a.size()) return &a[index];
+  if (mode != Mode::defaulted) {
+    error_ = "invalid length " + std::to_string(a.size()) + ", expected struct " + record_ + " with " +
+             std::to_string(field_count_) + " elements";
   }
-  const Value* found = nullptr;
-  for (const auto& [k, v] : value_.as_object()) {
-    if (k != key) continue;
-    if (found) {
-      error_ = "duplicate field `" + std::string(key) + "`";
-      return nullptr;
-    }
-    found = &v;
-  }
-  if (!found && mode == Mode::required && !missing_) missing_ = "missing field `" + std::string(key) + "`";
-  return found;
+  return nullptr;
 }
 
 ReadResult RecordReader::finish() {
-  if (!error_ && value_.is_array() && value_.as_array().size() > field_count_) {
-    error_ = "invalid length " + std::to_string(value_.as_array().size()) + ", expected fewer elements in array";
-  }
   if (error_) return std::unexpected(*error_);
-  if (missing_) return std::unexpected(*missing_);
+  if (value_.is_array()) {
+    if (value_.as_array().size() > field_count_) {
+      return std::unexpected("invalid length " + std::to_string(value_.as_array().size()) +
+                             ", expected fewer elements in array");
+    }
+    return {};
+  }
+  std::vector<bool> seen(slots_.size(), false);
+  for (const auto& [key, v] : value_.as_object()) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].key != key) continue;
+      if (seen[i]) return std::unexpected("duplicate field `" + key + "`");
+      seen[i] = true;
+      if (auto r = slots_[i].read(v); !r) return r;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (!seen[i] && slots_[i].mode == Mode::required) {
+      return std::unexpected("missing field `" + std::string(slots_[i].key) + "`");
+    }
+  }
   return {};
 }
 

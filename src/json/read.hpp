@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,10 +60,18 @@ ReadResult read(const Value& v, std::vector<T>& out) {
 //
 // Field modes: `required` must be present in both forms; `nullable` may be missing from the object
 // form (the target keeps its initial value, normally null) but needs its element in the array
-// form; `defaulted` may be missing from both (the array may end before it).
+// form; `defaulted` may be missing from both (the array may end before it). A missing field leaves
+// its target untouched, so the caller sets defaults before reading.
+//
+// The object form reports faults the way a streaming reader meets them: members in the order they
+// stand (a field's bad value, or the second occurrence of a field), then the first required field
+// that is missing, in declared order. The array form reads the elements in order and reports a
+// short array at the first field without an element, a long one after all its fields.
 class RecordReader {
  public:
   RecordReader(const Value& v, std::string_view record, std::size_t field_count);
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
 
   template <class T>
   RecordReader& required(std::string_view key, T& out) {
@@ -82,13 +91,24 @@ class RecordReader {
  private:
   enum class Mode { required, nullable, defaulted };
 
-  // The value for the next field, or null when it is absent; sets the error for a repeated key or
-  // a required field that is missing.
-  const Value* locate(std::string_view key, Mode mode);
+  struct Slot {
+    std::string_view key;
+    Mode mode;
+    std::function<ReadResult(const Value&)> read;
+  };
+
+  // Array form: the element for the next field, or null when the array has ended before it; sets
+  // the error for a field that cannot be left out.
+  const Value* element(Mode mode);
 
   template <class T>
   RecordReader& field(std::string_view key, T& out, Mode mode) {
-    const Value* v = locate(key, mode);
+    if (error_) return *this;
+    if (value_.is_object()) {
+      slots_.push_back({key, mode, [&out](const Value& v) { return read(v, out); }});
+      return *this;
+    }
+    const Value* v = element(mode);
     if (v && !error_) {
       if (auto r = read(*v, out); !r) error_ = r.error();
     }
@@ -99,8 +119,8 @@ class RecordReader {
   std::string record_;
   std::size_t field_count_;
   std::size_t position_ = 0;
+  std::vector<Slot> slots_;
   std::optional<std::string> error_;
-  std::optional<std::string> missing_;
 };
 
 }  // namespace harvo::json

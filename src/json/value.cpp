@@ -1,5 +1,6 @@
 #include "json/value.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,17 @@ Value& Value::set(std::string key, Value v) {
   Object& o = as_object();
   o.emplace_back(std::move(key), std::move(v));
   return o.back().second;
+}
+
+Value sorted_by_key(Value v) {
+  if (v.is_array()) {
+    for (Value& e : v.as_array()) e = sorted_by_key(std::move(e));
+  } else if (v.is_object()) {
+    Object& o = v.as_object();
+    for (Member& m : o) m.second = sorted_by_key(std::move(m.second));
+    std::stable_sort(o.begin(), o.end(), [](const Member& a, const Member& b) { return a.first < b.first; });
+  }
+  return v;
 }
 
 std::string describe(const Value& v) {

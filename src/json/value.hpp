@@ -82,6 +82,10 @@ class Value {
   Storage v_;
 };
 
+// The value with the members of every object, at any depth, in ascending byte order of their keys
+// (members with equal keys keep their order). Replies built as generic values use this order.
+Value sorted_by_key(Value v);
+
 // A short English description of a value's type for reader messages, e.g. `integer `5``.
 std::string describe(const Value& v);
 
