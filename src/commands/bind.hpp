@@ -81,7 +81,8 @@ bool decode(const Request& r, const Arg<T>& arg, T& out, std::string& error) {
                               "command " + std::string(r.name) + " missing required key " + std::string(arg.key));
     return false;
   }
-  if (auto res = json::read(*v, out); !res) {
+  using json::read;  // unqualified, so records' own readers are found by their namespace
+  if (auto res = read(*v, out); !res) {
     error = invalid_args_text(arg.key, r.name, res.error());
     return false;
   }
@@ -93,7 +94,8 @@ bool decode(const Request& r, const OptArg<T>& arg, std::optional<T>& out, std::
   const json::Value* v = argument_value(r, arg.key, error);
   if (!error.empty()) return false;
   if (!v) return true;
-  if (auto res = json::read(*v, out); !res) {
+  using json::read;  // unqualified, so records' own readers are found by their namespace
+  if (auto res = read(*v, out); !res) {
     error = invalid_args_text(arg.key, r.name, res.error());
     return false;
   }

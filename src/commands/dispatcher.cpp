@@ -19,7 +19,9 @@ bool by_length_then_name(std::string_view a, std::string_view b) {
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-Dispatcher::Dispatcher() : commands_(command_table()) {
+Dispatcher::Dispatcher() : Dispatcher(command_table()) {}
+
+Dispatcher::Dispatcher(std::vector<Command> commands) : commands_(std::move(commands)) {
   std::sort(commands_.begin(), commands_.end(),
             [](const Command& a, const Command& b) { return by_length_then_name(a.name, b.name); });
 }

@@ -21,6 +21,8 @@ struct Command {
 class Dispatcher {
  public:
   Dispatcher();
+  // A dispatcher over another table of commands (tests build small ones).
+  explicit Dispatcher(std::vector<Command> commands);
 
   // Serves one call. Returns false when the name is no command (the call is left to the host,
   // which rejects it with not_found_text); otherwise the responder is used exactly once.

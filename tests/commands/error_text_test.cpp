@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/error_text.hpp"
+
+namespace harvo::commands {
+namespace {
+
+const std::string kSaveThere = "その場所には保存できません。別の場所を選んでください。";
+const std::string kNoRow = "見つかりませんでした。一覧から選び直してください。";
+const std::string kNotFound = "ファイルが見つかりませんでした。場所を確かめてください。";
+const std::string kCannotWrite = "その場所には書き込めません。別の場所を選んでください。";
+const std::string kUnusable = "その場所は、いま使えません。別の場所を選んでください。";
+const std::string kInUse = "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
+const std::string kDiskFull = "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。";
+const std::string kMissingPartner =
+    "指定された相手が見つかりませんでした。画面を開き直してから、もう一度お試しください。";
+const std::string kDuplicate = "同じものがすでに登録されています。";
+const std::string kBusy = "いま別の処理をしています。少し待ってから、もう一度お試しください。";
+const std::string kForeignFile = "そのファイルは、このソフトのデータではないようです。";
+const std::string kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
+
+TEST(ErrorText, UserErrorTextByTheTable) {
+  const std::string program = "この操作は複数店舗の管理画面から行ってください";
+  const std::string system_jp = "指定されたファイルが見つかりません。";
+  struct Case {
+    std::string message;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"", kFallback},
+      {"Query returned no rows", kNoRow},
+      {"FOREIGN KEY constraint failed", kMissingPartner},
+      {"UNIQUE constraint failed: roles.name", kDuplicate},
+      {"database is locked", kBusy},
+      {"database or disk is full", kDiskFull},
+      {"file is not a database", kForeignFile},
+      {"database disk image is malformed", kForeignFile},
+      {"unable to open database file", kSaveThere},
+      {"attempt to write a readonly database", kFallback},
+      {"disk I/O error", kFallback},
+      {"Read-only file system", kCannotWrite},
+      {"No space left on device", kDiskFull},
+      // Japanese system messages: the code decides; an unknown code goes on to the keywords.
+      {system_jp + " (os error 2)", kNotFound},
+      {system_jp + " (os error 1234)", kFallback},
+      {"別のプロセスが使用中です。 (os error 32)", kInUse},
+      {"アクセスが拒否されました。 (os error 5)", kCannotWrite},
+      {"ディスクに十分な空き領域がありません。 (os error 112)", kDiskFull},
+      // English system messages go straight to the keywords.
+      {"No such file or directory (os error 2)", kNotFound},
+      {"The system cannot find the path (os error 2)", kFallback},
+      {"entity not found (os error 2)", kNotFound},
+      {"Is a directory (os error 21)", kSaveThere},
+      {"何か (os error 21) 起きました", kSaveThere},
+      {"something os error 21", kSaveThere},
+      // The program's own Japanese passes unchanged, unless it looks like a system text.
+      {program, program},
+      {"保存先: /tmp/x が見つかりません", kFallback},
+      {"C:\\data が見つかりません", kFallback},
+      {"書き込めません os error", kFallback},
+      {"書き込めません Error Code 5", kFallback},
+      {"書き込めません エラー コード 5", kFallback},
+      {"書き込めません エラーコード 5", "書き込めません エラーコード 5"},
+      {"見つかりません (permission denied)", "見つかりません (permission denied)"},
+      // Punctuation and full-width forms alone are not Japanese.
+      {"「」、。", kFallback},
+      {"ＵＮＩＱＵＥ", kFallback},
+      {"\xff\xfe locked", kBusy},
+  };
+  for (const Case& c : cases) EXPECT_EQ(user_error_text(c.message), c.expected) << c.message;
+  // Every sentence maps to itself, so passing a user text through again changes nothing.
+  for (const std::string& s : {kSaveThere, kNoRow, kNotFound, kCannotWrite, kUnusable, kInUse, kDiskFull,
+                               kMissingPartner, kDuplicate, kBusy, kForeignFile, kFallback}) {
+    EXPECT_EQ(user_error_text(s), s);
+    EXPECT_EQ(user_error_text(user_error_text(s)), s);
+  }
+  EXPECT_EQ(user_error_text(Error::no_rows()), kNoRow);
+  EXPECT_EQ(user_error_text(Error::constraint("最後のシフトは消せません。")), "最後のシフトは消せません。");
+}
+
+TEST(ErrorText, OsErrorCodeAndLeadingDigits) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {"a (os error 5) b (os error 32)", 32},
+      {"x (os error 2)", 2},
+      {"os error 12abc", 12},
+      {"os error x12", std::nullopt},
+      {"os error  12", std::nullopt},
+      {"OS error 12", std::nullopt},
+      {"os error 2147483647", 2147483647},
+      {"os error 2147483648", std::nullopt},
+      {"os error 99999999999999999999", std::nullopt},
+      {"os error -5", std::nullopt},
+      {"os error 5 then os error x", std::nullopt},
+      {"os error 5 then os error", 5},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os_error_code(c.text), c.expected) << c.text;
+  EXPECT_EQ(leading_digits("0123abc"), "0123");
+  EXPECT_EQ(leading_digits("a1"), "");
+  EXPECT_EQ(leading_digits("١٢"), "");  // only ASCII digits
+}
+
+TEST(ErrorText, IoErrorTextByCodeThenKindThenMessage) {
+  auto with_code = [](int code, std::string message = "x") {
+    Error e{Error::Kind::file, std::move(message)};
+    e.os_code = code;
+    return e;
+  };
+  auto with_kind = [](Error::Io io, std::string message = "x") {
+    Error e{Error::Kind::file, std::move(message)};
+    e.io = io;
+    return e;
+  };
+  struct Case {
+    Error error;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {with_code(336), kSaveThere},
+      {with_code(21), kUnusable},
+      {with_code(1295), kDiskFull},
+      {with_code(10069), kDiskFull},
+      {with_code(10013), kCannotWrite},
+      {with_code(67), kNotFound},
+      {with_code(33), kInUse},
+      // A code outside the table goes to the message, not to the kind.
+      {with_code(9999, "database is locked"), kBusy},
+      {with_code(9999), kFallback},
+      {with_kind(Error::Io::not_found), kNotFound},
+      {with_kind(Error::Io::read_only), kCannotWrite},
+      {with_kind(Error::Io::permission_denied), kCannotWrite},
+      {with_kind(Error::Io::is_a_directory), kSaveThere},
+      {with_kind(Error::Io::storage_full), kDiskFull},
+      {with_kind(Error::Io::other, "no such file"), kNotFound},
+      {with_kind(Error::Io::other, "保存できませんでした"), "保存できませんでした"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(io_error_text(c.error), c.expected) << c.error.message;
+}
+
+}  // namespace
+}  // namespace harvo::commands
