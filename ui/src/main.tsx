@@ -1,9 +1,13 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./frame/App";
+import { AppRoot } from "./frame/AppRoot";
+import { installFonts } from "./styles/fonts";
+import "./styles/global.css";
+
+installFonts();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <AppRoot />
   </StrictMode>,
 );

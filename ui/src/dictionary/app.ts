@@ -1,0 +1,4 @@
+export const app = {
+  name: "ハルボ",
+  mark: "ハ",
+} as const;

@@ -1,0 +1,2 @@
+// Written with its screen.
+export const concerns = {} as const;

@@ -1,0 +1,2 @@
+// Written with its screen.
+export const conditions = {} as const;

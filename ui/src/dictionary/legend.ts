@@ -1,0 +1,3 @@
+export const legend = {
+  hint: "マスをクリックすると、その場で直せます",
+} as const;

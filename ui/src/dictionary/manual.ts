@@ -1,0 +1,5 @@
+export const manual = {
+  title: "使い方",
+  body: "画面の写真つきの使い方です。インターネットにつながっていなくても見られます。",
+  open: "使い方を見る",
+} as const;

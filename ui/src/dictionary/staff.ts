@@ -1,0 +1,4 @@
+// The staff tab adds the rest of this section; the guidance banner needs the add button.
+export const staff = {
+  add: "＋ スタッフを追加する",
+} as const;

@@ -1,0 +1,179 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { T } from "../dictionary";
+import { monthStore } from "../stores/monthStore";
+import { shiftTableStore } from "../stores/shiftTableStore";
+import { staffStore } from "../stores/staffStore";
+import { installFakeHost, type FakeHost } from "../stores/testBridge";
+import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
+import { emptySchedulingRules } from "./records";
+
+const month0 = monthStore.getState();
+const staff0 = staffStore.getState();
+const shifts0 = shiftTableStore.getState();
+
+function host(over: FakeHost["answers"] = {}): FakeHost {
+  return installFakeHost({
+    company_status: () => ({ enabled: false }),
+    startup_trouble: () => null,
+    list_roles: () => [],
+    list_staff: () => [{ id: 1, name: "佐藤", status: "active" }],
+    get_store: () => ({ name: "まる", openWeekdays: 127, costLocked: false, setupStep: 9, hasPin: false }),
+    list_patterns: () => [],
+    list_coverage_groups: () => [],
+    list_calendar: () => [],
+    list_wishes: () => [],
+    build_plan_input: () => ({ days: [], needs: [] }),
+    get_scheduling_rules: () => emptySchedulingRules,
+    list_assignments: () => [],
+    update_state: () => ({ found: null, shouldCheck: false }),
+    ...over,
+  });
+}
+
+async function start() {
+  render(<AppRoot />);
+  await act(async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  });
+}
+
+beforeEach(() => {
+  monthStore.setState(month0, true);
+  staffStore.setState(staff0, true);
+  shiftTableStore.setState(shifts0, true);
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  delete window.__harvoBridge;
+});
+
+describe("AppRoot start-up", () => {
+  it("asks company status first, then the stores, the month's shifts and the trouble", async () => {
+    const h = host();
+    await start();
+    expect(h.names().slice(0, 3)).toEqual(["company_status", "list_roles", "list_staff"]);
+    expect(h.names().indexOf("get_store")).toBeLessThan(h.names().indexOf("list_assignments"));
+    expect(h.names().indexOf("list_assignments")).toBeLessThan(h.names().indexOf("startup_trouble"));
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(Object.values(T.nav));
+    expect(screen.getByText(T.banner.notMadeYet(month0.month))).toBeTruthy();
+  });
+
+  it.each([
+    ["store_unavailable", T.trouble.storeTitle, [T.trouble.storeContinue]],
+    ["too_new", T.trouble.tooNewTitle, [T.trouble.tooNewManual]],
+    ["readonly", T.trouble.title, [T.trouble.goSettings, T.trouble.startFresh]],
+    ["broken", T.trouble.title, [T.trouble.goSettings, T.trouble.startFresh]],
+    ["something_else", T.trouble.title, [T.trouble.goSettings, T.trouble.startFresh]],
+  ])("shows the trouble %s with its own heading and buttons, and no tabs", async (trouble, heading, buttons) => {
+    host({ startup_trouble: () => trouble });
+    await start();
+    expect(screen.getByRole("heading").textContent).toBe(heading);
+    expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(buttons);
+    expect(screen.queryByRole("tab")).toBeNull();
+  });
+
+  it("keeps the trouble for every tab but the settings after going to the settings", async () => {
+    host({ startup_trouble: () => "broken", get_store: () => ({ setupStep: 0, costLocked: false }) });
+    await start();
+    fireEvent.click(screen.getByText(T.trouble.goSettings));
+    expect(screen.getByRole("tab", { selected: true }).textContent).toBe(T.nav.settings);
+    // The wizard is not shown again in this run.
+    expect(screen.queryByText(T.setup.title)).toBeNull();
+    fireEvent.click(screen.getByText(T.nav.staff));
+    expect(screen.getByRole("heading").textContent).toBe(T.trouble.title);
+  });
+
+  it("opens the first-run setup for a store that has not finished it, once the trouble is answered", async () => {
+    host({ get_store: () => ({ setupStep: 0, costLocked: false }) });
+    await start();
+    expect(screen.getByText(T.setup.title)).toBeTruthy();
+  });
+
+  it("shows the company-status failure above the settings when company_status fails", async () => {
+    host({ company_status: () => Promise.reject("Command company_status not found") });
+    await start();
+    expect(screen.getByRole("alert").textContent).toBe(COMPANY_STATUS_FAILED);
+  });
+
+  it("asks to add staff first when nobody is active", async () => {
+    host({ list_staff: () => [{ id: 1, status: "retired" }] });
+    await start();
+    fireEvent.click(screen.getByText(T.staff.add));
+    expect(screen.getByRole("tab", { selected: true }).textContent).toBe(T.nav.staff);
+  });
+
+  it("shows a failed load's text unchanged in the error bar", async () => {
+    host({ list_staff: () => Promise.reject("スタッフの一覧を読めませんでした") });
+    await start();
+    expect(screen.getByRole("alert").textContent).toBe("スタッフの一覧を読めませんでした");
+  });
+});
+
+describe("the automatic update at start", () => {
+  it("installs a version found earlier when nobody has pressed anything", async () => {
+    vi.useFakeTimers();
+    const h = host({ update_state: () => ({ found: "2.0.0", shouldCheck: false }), apply_update: () => "no_space" });
+    await start();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(AUTO_UPDATE_DELAY_MS);
+    });
+    expect(h.names()).toContain("apply_update");
+    expect(screen.getByText(T.update.found("2.0.0"))).toBeTruthy();
+  });
+
+  it("only offers the banner after a key press", async () => {
+    vi.useFakeTimers();
+    const h = host({ update_state: () => ({ found: "2.0.0", shouldCheck: false }), apply_update: () => "ok" });
+    await start();
+    fireEvent.keyDown(window, { key: "a" });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(AUTO_UPDATE_DELAY_MS);
+    });
+    expect(h.names()).not.toContain("apply_update");
+    expect(screen.getByText(T.update.found("2.0.0"))).toBeTruthy();
+    fireEvent.click(screen.getByText(T.update.later));
+    expect(screen.queryByText(T.update.found("2.0.0"))).toBeNull();
+  });
+});
+
+describe("planned cost and toasts", () => {
+  const withShift = { list_assignments: () => [{ staffId: 1, date: "2026-01-01", kind: "rest" }] };
+
+  it("shows the month's planned cost once it has shifts", async () => {
+    host({ ...withShift, work_report: () => ({ records: [], cost: { total: 123456 } }) });
+    await start();
+    expect(screen.getByTitle(T.status.costHint).textContent).toBe(T.status.plannedCost + "123,456円");
+  });
+
+  it("shows the lock mark while the costs are locked and offers nothing otherwise", async () => {
+    const h = host({ ...withShift, get_store: () => ({ setupStep: 9, costLocked: true }) });
+    await start();
+    expect(screen.getByTitle(T.status.costHint).textContent).toBe(T.status.plannedCost + T.status.locked);
+    expect(h.names()).not.toContain("work_report");
+  });
+
+  it("has no cost button for a month without shifts", async () => {
+    host();
+    await start();
+    expect(screen.queryByTitle(T.status.costHint)).toBeNull();
+  });
+
+  it("clears a notice 2.2 seconds after it was set", async () => {
+    vi.useFakeTimers();
+    host();
+    await start();
+    act(() => shiftTableStore.getState().setNotice("up:2"));
+    expect(screen.getByText("気になるところが2つ増えました")).toBeTruthy();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(2100);
+    });
+    act(() => shiftTableStore.getState().setNotice("up:2"));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(150);
+    });
+    expect(screen.queryByText("気になるところが2つ増えました")).toBeNull();
+  });
+});

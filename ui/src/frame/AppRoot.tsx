@@ -1,0 +1,289 @@
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { T } from "../dictionary";
+import { CompanyScreen } from "../screens/company/CompanyScreen";
+import { ConditionsTab } from "../screens/conditions/ConditionsTab";
+import { RecordsTab } from "../screens/records/RecordsTab";
+import { SettingsScreen } from "../screens/settings/SettingsScreen";
+import { SetupWizard } from "../screens/setup/SetupWizard";
+import { ShiftDialogs, type ShiftDialog } from "../screens/shift/ShiftDialogs";
+import { ShiftGrid } from "../screens/shift/ShiftGrid";
+import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
+import { StaffTab } from "../screens/staff/StaffTab";
+import { StoreSwitcher } from "../screens/store/StoreSwitcher";
+import { monthStore } from "../stores/monthStore";
+import { recordsStore } from "../stores/recordsStore";
+import { shiftTableStore } from "../stores/shiftTableStore";
+import { staffStore } from "../stores/staffStore";
+import css from "./AppRoot.module.css";
+import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
+import { companyStatus, startupTrouble, updateState } from "./commands";
+import { HeaderTabs, type TabKey } from "./HeaderTabs";
+import { StatusBar, usePlannedCost } from "./StatusBar";
+import { Toast } from "./Toast";
+import type { UpdateState } from "./records";
+import { TroubleScreen } from "./TroubleScreen";
+import { checkForUpdate, installUpdate } from "./update";
+import { UpdateOverlay } from "./UpdateOverlay";
+
+export const COMPANY_STATUS_FAILED = "複数店舗の状態を確認できません。設定から控えを確認してください。";
+export const CHECKING_DATA = "データを確認しています…";
+export const AUTO_UPDATE_DELAY_MS = 4000;
+
+const NO_DIALOGS: Record<ShiftDialog, boolean> = {
+  wishes: false,
+  make: false,
+  carry: false,
+  pin: false,
+  concerns: false,
+  savePrint: false,
+  copies: false,
+};
+
+type Company = "unknown" | "on" | "off";
+
+function loadStores() {
+  void staffStore.getState().load();
+  void monthStore.getState().load();
+}
+
+// Runs once at start: a newer version already found is installed unless the user has begun to
+// work, in which case only the banner offers it.
+function useAutoUpdate(setBanner: (v: string) => void, setLater: (v: boolean) => void, setInstalling: (v: boolean) => void) {
+  useEffect(() => {
+    let alive = true;
+    let pressed = false;
+    const mark = () => {
+      pressed = true;
+    };
+    window.addEventListener("keydown", mark, true);
+    window.addEventListener("pointerdown", mark, true);
+    const timer = setTimeout(async () => {
+      let state: UpdateState;
+      try {
+        state = await updateState();
+      } catch {
+        return;
+      }
+      if (!alive) return;
+      let version = state.found ?? "";
+      if (version === "") {
+        if (!state.shouldCheck) return;
+        const found = await checkForUpdate();
+        if (!alive || found.kind !== "found") return;
+        version = found.version;
+      }
+      if (pressed) {
+        setBanner(version);
+        return;
+      }
+      setInstalling(true);
+      const result = await installUpdate();
+      if (!alive) return;
+      setInstalling(false);
+      setBanner(version);
+      if (result !== "ok") setLater(false);
+    }, AUTO_UPDATE_DELAY_MS);
+    return () => {
+      alive = false;
+      clearTimeout(timer);
+      window.removeEventListener("keydown", mark, true);
+      window.removeEventListener("pointerdown", mark, true);
+    };
+  }, [setBanner, setLater, setInstalling]);
+}
+
+// Re-renders when a PIN unlock runs out, so that the costs lock again by themselves.
+function useLocked(costLocked: boolean): boolean {
+  const unlockedUntil = recordsStore((s) => s.unlockedUntil);
+  const [, tick] = useState(0);
+  const now = Date.now();
+  useEffect(() => {
+    if (unlockedUntil <= Date.now()) return;
+    const timer = setTimeout(() => tick((n) => n + 1), unlockedUntil - Date.now() + 10);
+    return () => clearTimeout(timer);
+  }, [unlockedUntil]);
+  return costLocked && now >= unlockedUntil;
+}
+
+export function AppRoot() {
+  const [company, setCompany] = useState<Company>("unknown");
+  const [companyError, setCompanyError] = useState<string | null>(null);
+  const [tab, setTab] = useState<TabKey>("shift");
+  const [dialogs, setDialogs] = useState(NO_DIALOGS);
+  const [trouble, setTrouble] = useState<string | null>(null);
+  const [troubleAsked, setTroubleAsked] = useState(false);
+  const [leftForSettings, setLeftForSettings] = useState(false);
+  const [bannerVersion, setBannerVersion] = useState("");
+  const [later, setLater] = useState(false);
+  const [installing, setInstalling] = useState(false);
+
+  const month = monthStore();
+  const staff = staffStore();
+  const shifts = shiftTableStore();
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    companyStatus().then(
+      (status) => setCompany((status as { enabled?: unknown } | null)?.enabled === true ? "on" : "off"),
+      () => setCompanyError(COMPANY_STATUS_FAILED),
+    );
+    loadStores();
+    const { year, month } = monthStore.getState();
+    void shiftTableStore.getState().load(year, month);
+    startupTrouble().then(
+      (t) => {
+        setTrouble(t ?? null);
+        setTroubleAsked(true);
+      },
+      () => setTroubleAsked(true),
+    );
+  }, []);
+
+  // The saved shifts follow the month on screen.
+  useEffect(
+    () =>
+      monthStore.subscribe((state, prev) => {
+        if (state.year !== prev.year || state.month !== prev.month) {
+          void shiftTableStore.getState().load(state.year, state.month);
+        }
+      }),
+    [],
+  );
+
+  useAutoUpdate(setBannerVersion, setLater, setInstalling);
+
+  const openDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: true })), []);
+  const closeDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: false })), []);
+  const goSettings = useCallback(() => {
+    setLeftForSettings(true);
+    setTab("settings");
+  }, []);
+  const dismissTrouble = useCallback(() => setTrouble(null), []);
+
+  const locked = useLocked(month.store?.costLocked === true);
+  const cost = usePlannedCost({
+    year: month.year,
+    month: month.month,
+    locked,
+    assignments: shifts.assignments,
+    staff: staff.staff,
+    patterns: month.patterns,
+    store: month.store,
+    tab,
+  });
+
+  const shownTrouble = tab === "settings" ? null : trouble;
+
+  if (!shownTrouble && company === "on") return <CompanyScreen />;
+  if (!shownTrouble && company === "unknown" && !companyError) {
+    return <div className={css.checking}>{CHECKING_DATA}</div>;
+  }
+  if (!shownTrouble && companyError) {
+    return (
+      <div className={css.shell}>
+        <ErrorBar text={companyError} />
+        <SettingsScreen />
+      </div>
+    );
+  }
+  if (shownTrouble) {
+    return <TroubleScreen trouble={shownTrouble} onDismiss={dismissTrouble} onGoSettings={goSettings} />;
+  }
+  if (month.loaded && month.store && month.store.setupStep < 9 && troubleAsked && !leftForSettings) {
+    return (
+      <SetupWizard
+        onDone={(makeNow) => {
+          loadStores();
+          if (makeNow) openDialog("make");
+        }}
+        onGoSettings={goSettings}
+      />
+    );
+  }
+
+  const switcherDisabled =
+    tab !== "shift" ||
+    !month.loaded ||
+    dialogs.wishes ||
+    dialogs.make ||
+    dialogs.carry ||
+    dialogs.pin ||
+    dialogs.concerns ||
+    dialogs.savePrint;
+  const errorBar = staff.error ?? month.error;
+  const hasShifts = shifts.assignments.length > 0;
+
+  let guidance: ReactNode = null;
+  if (staff.loaded && month.loaded && !staff.error) {
+    if (!staff.staff.some((s) => s.status === "active")) {
+      guidance = (
+        <Banner>
+          <BannerText>{T.banner.noStaff}</BannerText>
+          <BannerAction onClick={() => setTab("staff")}>{T.staff.add}</BannerAction>
+        </Banner>
+      );
+    } else if (shifts.loaded && !shifts.error && !hasShifts) {
+      guidance = (
+        <Banner>
+          <BannerText>{T.banner.notMadeYet(month.month)}</BannerText>
+          <BannerAction onClick={() => openDialog("make")}>{T.banner.makeNow}</BannerAction>
+        </Banner>
+      );
+    }
+  }
+
+  return (
+    <div className={css.shell}>
+      {installing && <UpdateOverlay />}
+      <HeaderTabs current={tab} onChange={setTab} />
+      <StoreSwitcher disabled={switcherDisabled} />
+      {errorBar && <ErrorBar text={errorBar} />}
+      {tab === "shift" && (
+        <div className={css.pane}>
+          <ShiftToolbar
+            concernCount={0}
+            canUndo={false}
+            onWishes={() => openDialog("wishes")}
+            onMake={() => openDialog("make")}
+            onCarry={() => openDialog("carry")}
+            onConcerns={() => openDialog("concerns")}
+            onCopies={() => openDialog("copies")}
+            onSavePrint={() => openDialog("savePrint")}
+            onUndo={() => undefined}
+          />
+          {bannerVersion !== "" && !later && (
+            <Banner>
+              <BannerText>{T.update.found(bannerVersion)}</BannerText>
+              <BannerAction onClick={() => setTab("settings")}>{T.update.title}</BannerAction>
+              <BannerLater onClick={() => setLater(true)}>{T.update.later}</BannerLater>
+            </Banner>
+          )}
+          {guidance}
+          <ShiftGrid />
+          <StatusBar
+            patterns={month.patterns}
+            showCost={hasShifts}
+            cost={cost}
+            onCost={() => (locked ? openDialog("pin") : setTab("records"))}
+          />
+        </div>
+      )}
+      {tab === "staff" && <StaffTab />}
+      {tab === "conditions" && <ConditionsTab />}
+      {tab === "records" && <RecordsTab />}
+      {tab === "settings" && <SettingsScreen />}
+      <ShiftDialogs
+        open={dialogs}
+        close={closeDialog}
+        openDialog={openDialog}
+        onPinUnlocked={() => {
+          closeDialog("pin");
+          setTab("records");
+        }}
+      />
+      <Toast />
+    </div>
+  );
+}

@@ -1,0 +1,38 @@
+import type { ReactNode } from "react";
+import css from "./Banner.module.css";
+
+export function Banner({ children }: { children: ReactNode }) {
+  return (
+    <div className={css.banner} role="status">
+      {children}
+    </div>
+  );
+}
+
+export function BannerText({ children }: { children: ReactNode }) {
+  return <span className={css.text}>{children}</span>;
+}
+
+export function BannerAction({ onClick, children }: { onClick: () => void; children: ReactNode }) {
+  return (
+    <button type="button" className={css.action} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
+export function BannerLater({ onClick, children }: { onClick: () => void; children: ReactNode }) {
+  return (
+    <button type="button" className={css.later} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
+export function ErrorBar({ text }: { text: string }) {
+  return (
+    <div className={css.error} role="alert">
+      {text}
+    </div>
+  );
+}

@@ -1,0 +1,5 @@
+import { EmptyPanel } from "../../frame/EmptyPanel";
+
+export function CompanyScreen() {
+  return <EmptyPanel name="company" />;
+}

@@ -1,0 +1,5 @@
+import { EmptyPanel } from "../../frame/EmptyPanel";
+
+export function RecordsTab() {
+  return <EmptyPanel name="records" />;
+}

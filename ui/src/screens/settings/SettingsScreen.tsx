@@ -1,0 +1,5 @@
+import { EmptyPanel } from "../../frame/EmptyPanel";
+
+export function SettingsScreen() {
+  return <EmptyPanel name="settings" />;
+}

@@ -1,0 +1,3 @@
+export function StoreSwitcher(_props: { disabled: boolean }) {
+  return null;
+}

@@ -1,0 +1,248 @@
+import {
+  buildPlanInput,
+  clearWish,
+  getSchedulingRules,
+  getStore,
+  listCalendar,
+  listCoverageGroups,
+  listPatterns,
+  listWishes,
+  saveCalendarDay,
+  saveStore,
+  setWish,
+} from "../frame/commands";
+import { errorText } from "../frame/errorText";
+import type {
+  CalendarDay,
+  CoverageGroup,
+  DayWish,
+  PlanDay,
+  PlanInput,
+  SchedulingRules,
+  ShiftPattern,
+  Store,
+} from "../frame/records";
+import { dateText, daysInMonth, defaultMonth, hasWeekday, monthAfter, monthBefore, weekdayOf } from "../frame/time";
+import { createStore } from "./createStore";
+import { monthPatternsVanished } from "./shiftTableStore";
+
+export interface MonthState {
+  year: number;
+  month: number;
+  rules: SchedulingRules | null;
+  schedulingDraft: SchedulingRules | null;
+  setSchedulingDraft: (draft: SchedulingRules | null) => void;
+  planDays: PlanDay[];
+  store: Store | null;
+  patterns: ShiftPattern[];
+  coverage: CoverageGroup[];
+  calendar: CalendarDay[];
+  wishes: DayWish[];
+  needByDay: number[];
+  loaded: boolean;
+  error: string | null;
+
+  load: () => Promise<void>;
+  reloadMonth: () => Promise<void>;
+  goPrevMonth: () => Promise<void>;
+  goNextMonth: () => Promise<void>;
+  saveStoreInfo: (store: Store) => Promise<void>;
+  reloadPatterns: () => Promise<void>;
+  reloadCoverage: () => Promise<void>;
+  setDayKind: (date: string, kind: string, note: string) => Promise<void>;
+  needOf: (dayIndex: number) => number;
+  days: () => number;
+  dateOf: (dayIndex: number) => string;
+  dayKindOf: (dayIndex: number) => string;
+  wishOf: (staffId: number, dayIndex: number) => DayWish | undefined;
+  isOpen: (dayIndex: number) => boolean;
+  cycleRestWish: (staffId: number, dayIndex: number) => Promise<void>;
+  setTimeWish: (staffId: number, dayIndex: number, fromMin: number, toMin: number) => Promise<void>;
+  removeWish: (staffId: number, dayIndex: number) => Promise<void>;
+}
+
+function peakTotal(needs: { total: number }[]): number {
+  return needs.reduce((max, n) => Math.max(max, n.total), 0);
+}
+
+// The needed headcount of each day, by the same rule the native side uses for a day's peak.
+export function needsByDay(plan: PlanInput, rules: SchedulingRules | null): number[] {
+  const r = rules ?? plan.rules ?? null;
+  return plan.days.map((day, index) => {
+    if (!day.open) return 0;
+    const dated = r?.dateNeeds?.find((d) => d.date === day.date);
+    if (dated) return peakTotal(dated.needs);
+    const weekly = r?.weekdayNeeds?.[day.weekday];
+    if (weekly !== undefined && weekly !== null) return peakTotal(weekly);
+    return (plan.needs ?? []).filter((n) => n.day === index).reduce((sum, n) => sum + n.count, 0);
+  });
+}
+
+const nextRestWish: Record<string, DayWish["kind"] | null> = {
+  none: "prefer_rest",
+  prefer_rest: "must_rest",
+  must_rest: null,
+  time: "prefer_rest",
+};
+
+export const monthStore = createStore<MonthState>((set, get) => {
+  const monthData = async () => {
+    const { year, month } = get();
+    const [calendar, wishes, plan] = await Promise.all([
+      listCalendar(year, month),
+      listWishes(year, month),
+      buildPlanInput(year, month),
+    ]);
+    return { calendar, wishes, plan };
+  };
+
+  const replaceWish = (list: DayWish[], staffId: number, date: string, wish: DayWish | null) => {
+    const at = list.findIndex((w) => w.staffId === staffId && w.date === date);
+    if (at < 0) return wish ? [...list, wish] : list;
+    return wish ? list.map((w, i) => (i === at ? wish : w)) : list.filter((_, i) => i !== at);
+  };
+
+  return {
+    year: defaultMonth.year,
+    month: defaultMonth.month,
+    rules: null,
+    schedulingDraft: null,
+    setSchedulingDraft: (draft) => set({ schedulingDraft: draft }),
+    planDays: [],
+    store: null,
+    patterns: [],
+    coverage: [],
+    calendar: [],
+    wishes: [],
+    needByDay: [],
+    loaded: false,
+    error: null,
+
+    load: async () => {
+      const { year, month } = get();
+      try {
+        const [store, patterns, coverage, calendar, wishes, plan, rules] = await Promise.all([
+          getStore(),
+          listPatterns(),
+          listCoverageGroups(),
+          listCalendar(year, month),
+          listWishes(year, month),
+          buildPlanInput(year, month),
+          getSchedulingRules(),
+        ]);
+        set({
+          store,
+          patterns,
+          coverage,
+          calendar,
+          wishes,
+          rules,
+          planDays: plan.days,
+          needByDay: needsByDay(plan, rules),
+          loaded: true,
+          error: null,
+        });
+      } catch (e) {
+        set({ error: errorText(e), loaded: true });
+      }
+    },
+
+    reloadMonth: async () => {
+      try {
+        const { calendar, wishes, plan } = await monthData();
+        set({ calendar, wishes, planDays: plan.days, needByDay: needsByDay(plan, get().rules), error: null });
+      } catch (e) {
+        set({ error: errorText(e) });
+      }
+    },
+
+    goPrevMonth: async () => {
+      const { year, month } = get();
+      set(monthBefore(year, month));
+      await get().reloadMonth();
+    },
+
+    goNextMonth: async () => {
+      const { year, month } = get();
+      set(monthAfter(year, month));
+      await get().reloadMonth();
+    },
+
+    saveStoreInfo: async (store) => {
+      await saveStore(store);
+      set({ store: await getStore() });
+      await get().reloadMonth();
+    },
+
+    reloadPatterns: async () => {
+      const before = get().patterns;
+      const patterns = await listPatterns();
+      set({ patterns });
+      const gone = before.filter((p) => !patterns.some((q) => q.id === p.id)).map((p) => p.id);
+      if (gone.length > 0) {
+        const failure = await monthPatternsVanished(gone);
+        if (failure) set({ error: failure });
+      }
+    },
+
+    reloadCoverage: async () => {
+      set({ coverage: await listCoverageGroups() });
+    },
+
+    setDayKind: async (date, kind, note) => {
+      await saveCalendarDay(date, kind, note);
+      await get().reloadMonth();
+    },
+
+    needOf: (dayIndex) => get().needByDay[dayIndex] ?? 0,
+    days: () => daysInMonth(get().year, get().month),
+    dateOf: (dayIndex) => dateText(get().year, get().month, dayIndex + 1),
+    dayKindOf: (dayIndex) => {
+      const date = get().dateOf(dayIndex);
+      return get().calendar.find((c) => c.date === date)?.kind ?? "normal";
+    },
+    wishOf: (staffId, dayIndex) => {
+      const date = get().dateOf(dayIndex);
+      return get().wishes.find((w) => w.staffId === staffId && w.date === date);
+    },
+    isOpen: (dayIndex) => {
+      const kind = get().dayKindOf(dayIndex);
+      if (kind === "closed") return false;
+      const { store, rules, year, month } = get();
+      if (kind === "open" || !store) return true;
+      const weekday = weekdayOf(year, month, dayIndex + 1);
+      const hours = rules?.openingHours?.[weekday];
+      if (hours !== undefined && hours !== null) return hours.length > 0;
+      return hasWeekday(store.openWeekdays, weekday);
+    },
+
+    cycleRestWish: async (staffId, dayIndex) => {
+      const date = get().dateOf(dayIndex);
+      const previous = get().wishes;
+      const current = get().wishOf(staffId, dayIndex);
+      const nextKind = nextRestWish[current?.kind ?? "none"];
+      const wish: DayWish | null = nextKind ? { staffId, date, kind: nextKind, fromMin: null, toMin: null } : null;
+      set({ wishes: replaceWish(previous, staffId, date, wish) });
+      try {
+        if (wish) await setWish(wish);
+        else await clearWish(staffId, date);
+      } catch (e) {
+        set({ wishes: previous, error: errorText(e) });
+        throw e;
+      }
+    },
+
+    setTimeWish: async (staffId, dayIndex, fromMin, toMin) => {
+      const date = get().dateOf(dayIndex);
+      const wish: DayWish = { staffId, date, kind: "time", fromMin, toMin };
+      await setWish(wish);
+      set({ wishes: replaceWish(get().wishes, staffId, date, wish) });
+    },
+
+    removeWish: async (staffId, dayIndex) => {
+      const date = get().dateOf(dayIndex);
+      await clearWish(staffId, date);
+      set({ wishes: replaceWish(get().wishes, staffId, date, null) });
+    },
+  };
+});

@@ -1,0 +1,177 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { T } from "../dictionary";
+import type { DayWish, PlanInput, SchedulingRules, Store } from "../frame/records";
+import { emptySchedulingRules } from "../frame/records";
+import { createStore } from "./createStore";
+import { monthStore, needsByDay } from "./monthStore";
+import { staffStore } from "./staffStore";
+import { deferred, installFakeHost } from "./testBridge";
+
+const store: Store = {
+  name: "まる",
+  openWeekdays: 127,
+  openFrom: null,
+  openTo: null,
+  costLocked: false,
+  setupStep: 9,
+  hasPin: false,
+};
+
+function plan(days: { date: string; weekday: number; open: boolean }[], needs: PlanInput["needs"] = []): PlanInput {
+  return { days: days.map((d, index) => ({ index, ...d })), needs };
+}
+
+describe("createStore", () => {
+  it("merges partial states, skips identical results and tells subscribers new and old", () => {
+    const s = createStore<{ a: number; b: number; bump: () => void }>((set) => ({
+      a: 1,
+      b: 2,
+      bump: () => set((st) => ({ a: st.a + 1 })),
+    }));
+    const seen: [number, number][] = [];
+    s.subscribe((now, before) => seen.push([now.a, before.a]));
+    s.getState().bump();
+    expect(s.getState()).toMatchObject({ a: 2, b: 2 });
+    s.setState((st) => st);
+    expect(seen).toEqual([[2, 1]]);
+    s.setState({ a: 5, b: 6, bump: s.getState().bump }, true);
+    expect(s.getState().a).toBe(5);
+    expect(s.getInitialState().a).toBe(1);
+  });
+});
+
+describe("needsByDay", () => {
+  const days = [
+    { date: "2026-01-01", weekday: 4, open: false },
+    { date: "2026-01-02", weekday: 5, open: true },
+    { date: "2026-01-03", weekday: 6, open: true },
+    { date: "2026-01-04", weekday: 0, open: true },
+  ];
+  const rules: SchedulingRules = {
+    ...emptySchedulingRules,
+    weekdayNeeds: [[], null, null, null, null, null, [{ startMin: 540, endMin: 600, total: 2 }, { startMin: 600, endMin: 700, total: 4 }]],
+    dateNeeds: [{ date: "2026-01-02", needs: [{ startMin: 0, endMin: 60, total: 3 }] }],
+  };
+
+  it("takes a date's needs, then the weekday's, then the legacy cells, and 0 on closed days", () => {
+    const p = plan(days, [
+      { day: 0, count: 9 },
+      { day: 3, count: 1 },
+      { day: 3, count: 2 },
+    ]);
+    // Sunday has an empty weekday list, which counts as set: 0, not the legacy 3.
+    expect(needsByDay(p, rules)).toEqual([0, 3, 4, 0]);
+    expect(needsByDay(p, emptySchedulingRules)).toEqual([0, 0, 0, 3]);
+  });
+});
+
+describe("monthStore", () => {
+  const initial = monthStore.getState();
+  beforeEach(() => monthStore.setState({ ...initial, year: 2026, month: 1 }, true));
+  afterEach(() => delete window.__harvoBridge);
+
+  function fullHost(wishes: DayWish[] = []) {
+    return installFakeHost({
+      get_store: () => store,
+      list_patterns: () => [{ id: 1, name: "早番", startMin: 540, endMin: 1020, breakMin: 60, sortOrder: 1 }],
+      list_coverage_groups: () => [],
+      list_calendar: () => [{ date: "2026-01-03", kind: "closed", note: "" }],
+      list_wishes: () => wishes,
+      build_plan_input: ({ year, month }) =>
+        plan([{ date: `${year}-${String(month).padStart(2, "0")}-01`, weekday: 0, open: true }], [{ day: 0, count: 2 }]),
+      get_scheduling_rules: () => emptySchedulingRules,
+    });
+  }
+
+  it("loads everything of the month with the wrappers' keys", async () => {
+    const host = fullHost();
+    await monthStore.getState().load();
+    const s = monthStore.getState();
+    expect(s).toMatchObject({ loaded: true, error: null, store, needByDay: [2] });
+    expect(host.calls).toContainEqual(["list_calendar", { year: 2026, month: 1 }]);
+    expect(host.calls).toContainEqual(["build_plan_input", { year: 2026, month: 1 }]);
+    expect(s.dayKindOf(2)).toBe("closed");
+    expect(s.isOpen(2)).toBe(false);
+    expect(s.dayKindOf(3)).toBe("normal");
+  });
+
+  it("shows a failed load as the user's text and still counts as loaded", async () => {
+    const host = fullHost();
+    host.answers.get_store = () => {
+      throw "database is locked";
+    };
+    await monthStore.getState().load();
+    expect(monthStore.getState()).toMatchObject({ loaded: true, error: T.err.busy, store: null });
+  });
+
+  it("crosses the year going back and reloads that month", async () => {
+    const host = fullHost();
+    await monthStore.getState().goPrevMonth();
+    expect(monthStore.getState()).toMatchObject({ year: 2025, month: 12 });
+    expect(host.calls).toContainEqual(["list_wishes", { year: 2025, month: 12 }]);
+    expect(monthStore.getState().planDays[0].date).toBe("2025-12-01");
+  });
+
+  it("cycles a rest wish on screen first and takes it back when the native side refuses", async () => {
+    const held = deferred<null>();
+    const host = installFakeHost({ set_wish: () => held.promise, clear_wish: () => null });
+    const pending = monthStore.getState().cycleRestWish(7, 4);
+    // Shown before the reply arrives.
+    expect(monthStore.getState().wishOf(7, 4)?.kind).toBe("prefer_rest");
+    expect(host.calls).toEqual([
+      ["set_wish", { wish: { staffId: 7, date: "2026-01-05", kind: "prefer_rest", fromMin: null, toMin: null } }],
+    ]);
+    held.reject("この人はもう在籍していません");
+    await expect(pending).rejects.toBe("この人はもう在籍していません");
+    expect(monthStore.getState().wishes).toEqual([]);
+    expect(monthStore.getState().error).toBe("この人はもう在籍していません");
+  });
+
+  it.each([
+    ["prefer_rest", "must_rest", "set_wish"],
+    ["must_rest", null, "clear_wish"],
+    ["time", "prefer_rest", "set_wish"],
+  ] as const)("moves a %s wish on to %s", async (from, to, sent) => {
+    const host = installFakeHost({ set_wish: () => null, clear_wish: () => null });
+    const other: DayWish = { staffId: 8, date: "2026-01-01", kind: "must_rest", fromMin: null, toMin: null };
+    monthStore.setState({
+      wishes: [{ staffId: 7, date: "2026-01-01", kind: from, fromMin: 600, toMin: 900 }, other],
+    });
+    await monthStore.getState().cycleRestWish(7, 0);
+    expect(monthStore.getState().wishOf(7, 0)?.kind).toBe(to ?? undefined);
+    expect(monthStore.getState().wishOf(8, 0)).toEqual(other);
+    expect(host.names()).toEqual([sent]);
+    if (sent === "clear_wish") expect(host.calls[0][1]).toEqual({ staffId: 7, date: "2026-01-01" });
+  });
+
+  it("changes a time wish on screen only after the native side took it", async () => {
+    installFakeHost({
+      set_wish: () => {
+        throw "時間の形が違います";
+      },
+    });
+    await expect(monthStore.getState().setTimeWish(7, 0, 600, 900)).rejects.toBe("時間の形が違います");
+    expect(monthStore.getState().wishes).toEqual([]);
+  });
+});
+
+describe("staffStore", () => {
+  const initial = staffStore.getState();
+  beforeEach(() => staffStore.setState(initial, true));
+  afterEach(() => delete window.__harvoBridge);
+
+  it("loads roles and staff with the current retired flag", async () => {
+    const host = installFakeHost({ list_roles: () => [{ id: 1 }], list_staff: () => [{ id: 3 }] });
+    await staffStore.getState().setIncludeRetired(true);
+    await staffStore.getState().load();
+    expect(host.calls).toContainEqual(["list_staff", { includeRetired: true }]);
+    expect(staffStore.getState()).toMatchObject({ loading: false, loaded: true, error: null, staff: [{ id: 3 }] });
+  });
+
+  it("keeps a failed load's text and lets a failed save reach the caller", async () => {
+    installFakeHost({ list_roles: () => [] });
+    await staffStore.getState().load();
+    expect(staffStore.getState()).toMatchObject({ loading: false, loaded: true, error: T.err.missing });
+    await expect(staffStore.getState().save({ id: null } as never)).rejects.toBe("Command save_staff not found");
+  });
+});

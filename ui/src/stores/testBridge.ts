@@ -1,0 +1,38 @@
+// A scripted host for unit tests in jsdom: answers by command name and records every call.
+export interface FakeHost {
+  calls: [string, Record<string, unknown>][];
+  answers: Record<string, (args: Record<string, unknown>) => unknown>;
+  names(): string[];
+}
+
+export function installFakeHost(answers: FakeHost["answers"] = {}): FakeHost {
+  const host: FakeHost = {
+    calls: [],
+    answers,
+    names: () => host.calls.map((c) => c[0]),
+  };
+  window.__harvoBridge = {
+    invoke(name, args) {
+      host.calls.push([name, args]);
+      const answer = host.answers[name];
+      if (!answer) return Promise.reject(`Command ${name} not found`);
+      try {
+        return Promise.resolve(answer(args));
+      } catch (e) {
+        return Promise.reject(e);
+      }
+    },
+  };
+  return host;
+}
+
+// Holds a reply back until the test lets it go.
+export function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
