@@ -5,6 +5,8 @@ namespace harvo::commands {
 std::vector<Command> command_table() {
   std::vector<Command> table;
   add_trouble_commands(table);
+  add_backup_commands(table);
+  add_profile_commands(table);
   return table;
 }
 

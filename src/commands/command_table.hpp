@@ -10,5 +10,7 @@ namespace harvo::commands {
 std::vector<Command> command_table();
 
 void add_trouble_commands(std::vector<Command>& table);
+void add_backup_commands(std::vector<Command>& table);
+void add_profile_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands

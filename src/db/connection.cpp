@@ -181,10 +181,17 @@ Result<Connection> open_with(const char* name, int flags) {
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
   // Never SQLITE_OPEN_URI: a chosen path is a file name and nothing else.
   int flags = SQLITE_OPEN_NOMUTEX;
-  flags |= mode == OpenMode::read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  switch (mode) {
+    case OpenMode::read_write_create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::read_write: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::read_only: flags |= SQLITE_OPEN_READONLY; break;
+  }
   std::string name = path.string();
-  // SQLite reads ":memory:" and "" as private databases; a file path never means either.
-  if (name.empty()) return std::unexpected(Error::database("unable to open database file"));
+  // SQLite reads ":memory:" and "" as private databases, and a NUL would cut the name short; a
+  // file path never means any of these.
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    return std::unexpected(Error::database("unable to open database file"));
+  }
   if (name == ":memory:") name = "./:memory:";
   return open_with(name.c_str(), flags);
 }

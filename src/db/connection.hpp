@@ -137,7 +137,11 @@ class Transaction;
 
 // How a file is opened. Names are always plain file names: a name that looks like an SQLite URI
 // ("file:...") is a file of that name, never a set of options.
-enum class OpenMode { read_write_create, read_only };
+enum class OpenMode {
+  read_write_create,
+  read_write,  // an existing file only
+  read_only,
+};
 
 // One open SQLite connection. Move-only; closes on destruction.
 class Connection {

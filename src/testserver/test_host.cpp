@@ -4,14 +4,18 @@
 
 #include <system_error>
 
+#include "startup/startup.hpp"
+
 namespace harvo::testserver {
 
 std::expected<std::unique_ptr<TestHost>, std::string> TestHost::start(const std::filesystem::path& data_dir) {
+  auto started = startup::run_startup(data_dir);
+  if (!started) return std::unexpected(started.error());
   auto host = std::make_unique<TestHost>();
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(ec.message());
-  host->data_dir_.path = data_dir;
+  host->db_ = std::move(started->db);
+  host->data_dir_ = std::move(started->data_dir);
+  host->trouble_ = std::move(started->trouble);
+  host->services_.db = host->db_.get();
   host->services_.data_dir = &host->data_dir_;
   host->services_.trouble = &host->trouble_;
   host->services_.app = host.get();

@@ -1,0 +1,71 @@
+#include <filesystem>
+#include <mutex>
+
+#include "commands/command_table.hpp"
+#include "commands/error_text.hpp"
+#include "commands/guards.hpp"
+#include "db/backups.hpp"
+#include "db/open_store.hpp"
+#include "db/profiles.hpp"
+
+namespace harvo::commands {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kKeepAutoBackups = 10;
+constexpr std::string_view kAddInCompanyMode = "店舗の追加は複数店舗の管理画面から行ってください";
+
+Outcome<db::StoreProfileList> list_store_profiles(startup::Db& db) {
+  std::lock_guard lock(db.mutex);
+  auto list = db::read_store_profiles(db.data_dir);
+  if (!list) return std::unexpected(user_error_text(list.error()));
+  return std::move(*list);
+}
+
+Outcome<std::int64_t> create_store_profile(startup::Db& db, const std::string& name) {
+  std::lock_guard lock(db.mutex);
+  // Company mode and the inherited settings are those of profile 1, whichever store is open.
+  db::Connection opened;
+  db::Connection* profile1 = &db.conn;
+  if (!db::same_folder(db::store_db_folder(db.conn, db.data_dir), db.data_dir)) {
+    auto conn = db::open_store_profile(db.data_dir, 1);
+    if (!conn) return std::unexpected(user_error_text(conn.error()));
+    opened = std::move(*conn);
+    profile1 = &opened;
+  }
+  auto company = company_mode_enabled(*profile1);
+  if (!company) return std::unexpected(company.error());
+  if (*company) return std::unexpected(std::string(kAddInCompanyMode));
+  auto id = db::add_store_profile(db.data_dir, name, *profile1);
+  if (!id) return std::unexpected(user_error_text(id.error()));
+  return *id;
+}
+
+Outcome<void> switch_store_profile(startup::Db& db, std::int64_t id) {
+  std::lock_guard lock(db.mutex);
+  if (auto guard = company_mode_guard(db.conn); !guard) return guard;
+  auto next = db::open_store_profile(db.data_dir, id);
+  if (!next) return std::unexpected(user_error_text(next.error()));
+
+  fs::path folder = db::profile_dir(db.data_dir, id);
+  fs::path daily = db::auto_backup_path(folder, db::daily_label(db::backup_stamp(*next)));
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(daily, ec))) {
+    if (auto r = db::make_backup_file(*next, daily); !r) return std::unexpected(user_error_text(r.error()));
+    db::prune_auto_backups(folder, kKeepAutoBackups);
+  }
+  if (auto r = db::select_profile(db.data_dir, id); !r) return std::unexpected(user_error_text(r.error()));
+  db.conn = std::move(*next);
+  return {};
+}
+
+}  // namespace
+
+void add_profile_commands(std::vector<Command>& table) {
+  table.push_back({"list_store_profiles", commands::bind(list_store_profiles, DbInput{})});
+  table.push_back({"create_store_profile", commands::bind(create_store_profile, DbInput{}, Arg<std::string>{"name"})});
+  table.push_back({"switch_store_profile", commands::bind(switch_store_profile, DbInput{}, Arg<std::int64_t>{"id"})});
+}
+
+}  // namespace harvo::commands

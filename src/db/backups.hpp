@@ -1,0 +1,75 @@
+#pragma once
+
+// Whole-database copies (".hrvbk" files): the local time stamp, writing a copy safely, the names
+// and pruning of automatic copies, listing them, inspecting a file before it is restored, and the
+// file swap of a restore.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/connection.hpp"
+#include "json/write.hpp"
+
+namespace harvo::db {
+
+// One automatic copy as the backup list shows it.
+struct BackupEntry {
+  std::string path;
+  std::string made_at;
+  std::uint64_t bytes = 0;
+  bool is_auto = true;
+};
+void write(json::Writer& w, const BackupEntry& e);
+
+// What a file offered for restoring holds.
+struct BackupCheck {
+  std::string kind;  // "ok", "too_new" or "not_ours"
+  std::optional<std::int64_t> version;
+  std::optional<std::int64_t> staff;
+  std::optional<std::int64_t> shifts;
+};
+void write(json::Writer& w, const BackupCheck& c);
+
+// Local time as YYYY-MM-DD_HHMM, read through SQLite; "unknown" when that fails.
+std::string backup_stamp_now();
+std::string backup_stamp(Connection& conn);
+// The daily label: the date part of a stamp (all of it when it has no "_") followed by "_0000".
+std::string daily_label(const std::string& stamp);
+
+// <folder>/backup/auto-<label>.hrvbk
+std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder, const std::string& label);
+
+// Writes a complete copy of the open database to `target`, through a temporary file beside it;
+// on failure the target is untouched and no temporary file is left.
+Result<void> make_backup_file(Connection& conn, const std::filesystem::path& target);
+
+// Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"
+// copies of the store folder's "backup" folder. Never fails.
+void prune_auto_backups(const std::filesystem::path& store_folder, std::size_t keep);
+
+// An automatic copy's entry, or nothing for any other folder entry.
+std::optional<BackupEntry> parse_auto_backup_entry(const std::filesystem::directory_entry& entry);
+
+// The automatic copies in <folder>/backup, newest first; empty when the folder cannot be read.
+std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_folder);
+
+// Counts of a file holding company data (people, duties), or nothing when that data cannot be
+// loaded. Supplied by company mode.
+using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
+
+// Inspects a file read-only; never fails and changes nothing.
+BackupCheck check_backup(const std::filesystem::path& path, const CompanyBackupCounts& company = nullptr);
+
+// Puts a copy of `source` in place of the database file `target`, keeping the old file aside
+// until the copy is complete. The target's own connection must be closed.
+Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
+
+// The companion files SQLite keeps beside a database file.
+std::filesystem::path wal_path(const std::filesystem::path& db_file);
+std::filesystem::path shm_path(const std::filesystem::path& db_file);
+
+}  // namespace harvo::db

@@ -1,0 +1,134 @@
+#include "db/open_store.hpp"
+
+#include <cstdio>
+
+#include "db/backups.hpp"
+#include "db/migrations.hpp"
+
+namespace harvo::db {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kKeepAutoBackups = 10;
+
+bool exists_at(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// A name beside the unusable file that nothing holds yet, so an earlier set-aside file of the
+// same minute is never overwritten.
+fs::path aside_name(const fs::path& folder, const std::string& stamp) {
+  const std::string base = "shift-よめませんでした-" + stamp;
+  fs::path p = folder / (base + ".db");
+  for (int n = 2; exists_at(p) || exists_at(wal_path(p)) || exists_at(shm_path(p)); ++n) {
+    p = folder / (base + "-" + std::to_string(n) + ".db");
+  }
+  return p;
+}
+
+// Moves the unusable file aside together with its log files: committed data may still be in the
+// log, and the set-aside file only reads whole with it.
+void set_aside(const fs::path& folder, const fs::path& file) {
+  fs::path aside = aside_name(folder, backup_stamp_now());
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) return;  // still in place: the second open fails the same way
+  for (auto [from, to] : {std::pair{wal_path(file), wal_path(aside)}, std::pair{shm_path(file), shm_path(aside)}}) {
+    std::error_code ignored;
+    if (exists_at(from)) fs::rename(from, to, ignored);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> trouble_text(OpenStatus status) {
+  switch (status) {
+    case OpenStatus::broken: return "broken";
+    case OpenStatus::readonly: return "readonly";
+    case OpenStatus::too_new: return "too_new";
+    case OpenStatus::ok: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> read_schema_version(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  auto conn = Connection::open(file, OpenMode::read_write);
+  if (!conn) return std::nullopt;
+  auto v = schema_version(*conn);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+Result<Connection> open_and_migrate(const fs::path& file) {
+  auto conn = Connection::open(file, OpenMode::read_write_create);
+  if (!conn) return conn;
+  if (auto r = conn->exec("PRAGMA journal_mode = WAL"); !r) return std::unexpected(r.error());
+  if (auto r = conn->exec("PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
+  if (auto r = run_migrations(*conn); !r) return std::unexpected(r.error());
+  return conn;
+}
+
+Result<Connection> open_in_memory_migrated() {
+  auto conn = Connection::open_memory();
+  if (!conn) return conn;
+  // Same rules as the files: a fallback database must refuse what the real one refuses.
+  (void)conn->exec("PRAGMA foreign_keys = ON");
+  (void)run_migrations(*conn);
+  return conn;
+}
+
+void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::int64_t old_version) {
+  auto conn = Connection::open(file, OpenMode::read_write);
+  if (!conn) return;
+  std::error_code ec;
+  fs::create_directories(folder / "backup", ec);
+  std::string label = backup_stamp_now() + "-before-update-v" + std::to_string(old_version);
+  if (auto r = make_backup_file(*conn, auto_backup_path(folder, label)); r) {
+    prune_auto_backups(folder, kKeepAutoBackups);
+  } else {
+    std::fprintf(stderr, "before-update backup skipped: %s\n", r.error().message.c_str());
+  }
+}
+
+std::expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
+  const fs::path file = data_dir / "shift.db";
+  auto in_memory = [](OpenStatus status) -> std::expected<OpenedStore, std::string> {
+    auto conn = open_in_memory_migrated();
+    if (!conn) return std::unexpected(std::string(kNoMemoryText));
+    return OpenedStore{std::move(*conn), status};
+  };
+
+  std::optional<std::int64_t> version = read_schema_version(file);
+  if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
+  if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
+
+  if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::ok};
+
+  set_aside(data_dir, file);
+  if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::broken};
+  return in_memory(OpenStatus::readonly);
+}
+
+fs::path store_db_folder(const Connection& conn, const fs::path& fallback) {
+  auto name = conn.filename();
+  if (!name) return fallback;
+  fs::path parent = fs::path(*name).parent_path();
+  return parent.empty() ? fallback : parent;
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  auto parts = [](const fs::path& p) {
+    std::vector<fs::path> out;
+    for (const auto& part : p.lexically_normal()) {
+      if (!part.empty()) out.push_back(part);
+    }
+    return out;
+  };
+  return parts(a) == parts(b);
+}
+
+}  // namespace harvo::db

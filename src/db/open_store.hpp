@@ -1,0 +1,58 @@
+#pragma once
+
+// Opening store databases the one way the program uses everywhere (WAL journal, foreign keys,
+// migrations), and opening the data folder's database at start-up so that it never fails: an
+// unusable file is set aside and replaced, and when even that fails the data lives in memory.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "db/connection.hpp"
+
+namespace harvo::db {
+
+enum class OpenStatus {
+  broken = 0,    // the file could not be used; it was set aside and a fresh file made
+  readonly = 1,  // not even a fresh file could be made; an in-memory database for this run
+  too_new = 2,   // written by a newer release; left untouched; an in-memory database
+  ok = 3,
+};
+
+// The start-up trouble text of a status: "broken", "readonly", "too_new", or nothing.
+std::optional<std::string> trouble_text(OpenStatus status);
+
+// The file's schema version without creating or changing anything; nothing when the file is
+// missing, cannot be opened or has no readable `schema_version`.
+std::optional<std::int64_t> read_schema_version(const std::filesystem::path& file);
+
+// Opens (creating when missing) a store database file, sets WAL and foreign keys, and migrates it.
+Result<Connection> open_and_migrate(const std::filesystem::path& file);
+
+// A migrated in-memory store database with foreign keys on; fails only when memory cannot be had.
+Result<Connection> open_in_memory_migrated();
+
+// Copies a store file of an older schema version into <folder>/backup before it is upgraded.
+// Failures are only reported on the standard error stream.
+void backup_before_upgrade(const std::filesystem::path& folder, const std::filesystem::path& file,
+                           std::int64_t old_version);
+
+struct OpenedStore {
+  Connection conn;
+  OpenStatus status = OpenStatus::ok;
+};
+
+// The text the program stops with when not even an in-memory database can be made.
+inline constexpr std::string_view kNoMemoryText = "記憶の中の入れものも作れない";
+
+// Opens "shift.db" of the data folder with its fallbacks. Fails only with kNoMemoryText.
+std::expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
+
+// The folder of the connection's main database file; `fallback` for an in-memory database.
+std::filesystem::path store_db_folder(const Connection& conn, const std::filesystem::path& fallback);
+
+// Whether two folders are the same path, compared component by component.
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace harvo::db

@@ -1,0 +1,220 @@
+#include "db/profiles.hpp"
+
+#include "db/app_settings.hpp"
+#include "db/migrations.hpp"
+#include "db/open_store.hpp"
+
+namespace harvo::db {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 80;
+
+constexpr std::string_view kRegistrySchema =
+    "CREATE TABLE IF NOT EXISTS profiles(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS selection(id INTEGER PRIMARY KEY CHECK(id=1),profile_id INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO profiles(id,name) VALUES(1,'最初の店舗');"
+    "INSERT OR IGNORE INTO selection(id,profile_id) VALUES(1,1);";
+
+std::unexpected<std::string> fail(const Error& e) { return std::unexpected(e.message); }
+std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
+
+// Decodes the code point at s[i] and advances i; a byte that starts no valid sequence counts as
+// one code point of its own.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < len; ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+// Unicode's White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool exists_at(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+}  // namespace
+
+std::string trim_white_space(std::string_view text) {
+  std::size_t begin = text.size(), end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t at = i;
+    if (!is_white_space(next_code_point(text, i))) {
+      if (begin == text.size()) begin = at;
+      end = i;
+    }
+  }
+  if (begin == text.size()) return {};
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::size_t code_point_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++n) next_code_point(text, i);
+  return n;
+}
+
+void write(json::Writer& w, const StoreProfile& p) {
+  w.begin_object();
+  w.key("id").value(p.id);
+  w.key("name").value(p.name);
+  w.end_object();
+}
+
+void write(json::Writer& w, const StoreProfileList& l) {
+  w.begin_object();
+  w.key("activeId").value(l.active_id);
+  w.key("stores").begin_array();
+  for (const auto& p : l.stores) write(w, p);
+  w.end_array();
+  w.end_object();
+}
+
+ProfileResult<Connection> open_store_registry(const fs::path& data_dir) {
+  auto conn = Connection::open(data_dir / "stores.sqlite", OpenMode::read_write_create);
+  if (!conn) return fail(conn.error());
+  if (auto r = conn->exec(kRegistrySchema); !r) return fail(r.error());
+  return std::move(*conn);
+}
+
+fs::path profile_dir(const fs::path& data_dir, std::int64_t id) {
+  if (id == 1) return data_dir;
+  return data_dir / "stores" / std::to_string(id);
+}
+
+ProfileResult<std::int64_t> current_profile_id(const fs::path& data_dir) {
+  auto reg = open_store_registry(data_dir);
+  if (!reg) return std::unexpected(reg.error());
+  auto id = reg->query_value<std::int64_t>("SELECT profile_id FROM selection WHERE id=1");
+  if (!id) return fail(id.error());
+  return *id;
+}
+
+ProfileResult<void> select_profile(const fs::path& data_dir, std::int64_t id) {
+  auto reg = open_store_registry(data_dir);
+  if (!reg) return std::unexpected(reg.error());
+  auto changed = reg->execute(
+      "UPDATE selection SET profile_id=?1 WHERE id=1 AND EXISTS(SELECT 1 FROM profiles WHERE id=?1)", id);
+  if (!changed) return fail(changed.error());
+  if (*changed == 0) return fail(kProfileNotFound);
+  return {};
+}
+
+ProfileResult<void> rename_current_profile(const fs::path& data_dir, std::string_view name) {
+  auto reg = open_store_registry(data_dir);
+  if (!reg) return std::unexpected(reg.error());
+  auto r = reg->execute("UPDATE profiles SET name=?1 WHERE id=(SELECT profile_id FROM selection WHERE id=1)", name);
+  if (!r) return fail(r.error());
+  return {};
+}
+
+ProfileResult<StoreProfileList> read_store_profiles(const fs::path& data_dir) {
+  auto reg = open_store_registry(data_dir);
+  if (!reg) return std::unexpected(reg.error());
+  auto stores = reg->query_list("SELECT id,name FROM profiles ORDER BY id", [](const Statement& s) {
+    return StoreProfile{s.int64(0), s.text(1)};
+  });
+  if (!stores) return fail(stores.error());
+  auto active = current_profile_id(data_dir);
+  if (!active) return std::unexpected(active.error());
+  return StoreProfileList{*active, std::move(*stores)};
+}
+
+ProfileResult<Connection> open_store_profile(const fs::path& data_dir, std::int64_t id) {
+  {
+    auto reg = open_store_registry(data_dir);
+    if (!reg) return std::unexpected(reg.error());
+    auto known = reg->query_value<bool>("SELECT EXISTS(SELECT 1 FROM profiles WHERE id=?1)", id);
+    if (!known) return fail(known.error());
+    if (!*known) return fail(kProfileNotFound);
+  }
+  fs::path folder = profile_dir(data_dir, id);
+  fs::path file = folder / "shift.db";
+  auto version = read_schema_version(file);
+  if (!version) return fail(kProfileUnreadable);
+  if (*version > kSchemaVersion) return fail(kProfileTooNew);
+  if (*version < kSchemaVersion) backup_before_upgrade(folder, file, *version);
+  auto conn = open_and_migrate(file);
+  if (!conn) return fail(conn.error());
+  return std::move(*conn);
+}
+
+ProfileResult<void> init_new_store_db(const fs::path& folder, std::string_view name, Connection& source) {
+  auto conn = open_and_migrate(folder / "shift.db");
+  if (!conn) return fail(conn.error());
+  auto st = conn->prepare("SELECT name, open_weekdays, open_from, open_to, cost_locked, pin_hash IS NOT NULL, "
+                          "setup_step FROM store WHERE id = 1");
+  if (!st) return fail(st.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(Error::no_rows());
+  auto weekdays = st->int64(1);
+  auto open_from = st->get<std::optional<std::int64_t>>(2);
+  auto open_to = st->get<std::optional<std::int64_t>>(3);
+  st = Statement();
+  if (auto r = conn->execute("UPDATE store SET name=?1, open_weekdays=?2, open_from=?3, open_to=?4 WHERE id=1", name,
+                             weekdays, open_from, open_to);
+      !r) {
+    return fail(r.error());
+  }
+  // The new store opens in the first-run setup, its name already entered.
+  if (auto r = conn->execute("UPDATE store SET setup_step = ?1 WHERE id = 1", 1); !r) return fail(r.error());
+  std::string update_check = get_app_setting(source, "update_check", "on");
+  if (auto r = set_app_setting(*conn, "update_check", update_check); !r) return fail(r.error());
+  return {};
+}
+
+ProfileResult<std::int64_t> add_store_profile(const fs::path& data_dir, std::string_view name, Connection& source) {
+  std::string trimmed = trim_white_space(name);
+  std::size_t length = code_point_count(trimmed);
+  if (length < 1 || length > kMaxNameLength) return fail(kProfileNameLength);
+
+  auto reg = open_store_registry(data_dir);
+  if (!reg) return std::unexpected(reg.error());
+  auto tx = reg->transaction();
+  if (!tx) return fail(tx.error());
+  if (auto r = reg->execute("INSERT INTO profiles(name) VALUES(?1)", trimmed); !r) return fail(r.error());
+  std::int64_t id = reg->last_insert_rowid();
+
+  fs::path folder = profile_dir(data_dir, id);
+  // Whatever is there may be a store's data left behind: never touch it.
+  if (exists_at(folder)) return fail(kProfileFolderTaken);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(Error::from_errno(ec.value()));
+  auto remove_folder = [&] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  };
+  if (auto r = init_new_store_db(folder, trimmed, source); !r) {
+    remove_folder();
+    return std::unexpected(r.error());
+  }
+  if (auto r = tx->commit(); !r) {
+    remove_folder();
+    return fail(r.error());
+  }
+  return id;
+}
+
+}  // namespace harvo::db

@@ -1,0 +1,72 @@
+#pragma once
+
+// Store profiles: one shop per profile, each with its own store database. The registry
+// "stores.sqlite" in the data folder lists them and remembers the selected one. Profile 1 lives
+// in the data folder itself, profile n in stores/<n>.
+//
+// Every operation answers its result or an error text: one of the Japanese sentences below, or
+// the database's or system's own message (callers turn those into the user's text).
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.hpp"
+#include "json/write.hpp"
+
+namespace harvo::db {
+
+template <class T>
+using ProfileResult = std::expected<T, std::string>;
+
+inline constexpr std::string_view kProfileNotFound = "その店舗は見つかりませんでした";
+inline constexpr std::string_view kProfileUnreadable = "店舗のデータを読み込めませんでした。現在の店舗はそのままです";
+inline constexpr std::string_view kProfileTooNew = "この店舗は新しい版で作られています。ソフトを更新してください";
+inline constexpr std::string_view kProfileNameLength = "店舗名を1〜80文字で入力してください";
+inline constexpr std::string_view kProfileFolderTaken =
+    "店舗の追加を完了できませんでした。データを残しているため、窓口にご連絡ください";
+
+struct StoreProfile {
+  std::int64_t id = 0;
+  std::string name;
+};
+void write(json::Writer& w, const StoreProfile& p);
+
+struct StoreProfileList {
+  std::int64_t active_id = 0;
+  std::vector<StoreProfile> stores;
+};
+void write(json::Writer& w, const StoreProfileList& l);
+
+// Opens "stores.sqlite" (created and seeded when missing).
+ProfileResult<Connection> open_store_registry(const std::filesystem::path& data_dir);
+
+std::filesystem::path profile_dir(const std::filesystem::path& data_dir, std::int64_t id);
+
+ProfileResult<std::int64_t> current_profile_id(const std::filesystem::path& data_dir);
+// Selects a registered profile; an unknown id changes nothing and answers kProfileNotFound.
+ProfileResult<void> select_profile(const std::filesystem::path& data_dir, std::int64_t id);
+ProfileResult<void> rename_current_profile(const std::filesystem::path& data_dir, std::string_view name);
+ProfileResult<StoreProfileList> read_store_profiles(const std::filesystem::path& data_dir);
+
+// The profile's store database, upgraded to the current schema (with a copy of an older one
+// first). A missing file is never created.
+ProfileResult<Connection> open_store_profile(const std::filesystem::path& data_dir, std::int64_t id);
+
+// Registers a new profile with a fresh, named store database; answers its id. `source` is the
+// database of profile 1, whose update-check choice the new store inherits. On failure the
+// registry keeps no row and a folder made for it is removed again.
+ProfileResult<std::int64_t> add_store_profile(const std::filesystem::path& data_dir, std::string_view name,
+                                              Connection& source);
+
+ProfileResult<void> init_new_store_db(const std::filesystem::path& folder, std::string_view name, Connection& source);
+
+// The name with Unicode white space removed from both ends.
+std::string trim_white_space(std::string_view text);
+// Length in Unicode code points.
+std::size_t code_point_count(std::string_view text);
+
+}  // namespace harvo::db

@@ -1,0 +1,89 @@
+#include "startup/startup.hpp"
+
+#include <cstdio>
+
+#include "db/backups.hpp"
+#include "db/open_store.hpp"
+#include "db/profiles.hpp"
+
+namespace harvo::startup {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kKeepAutoBackups = 10;
+
+// The day's copy of one store folder, made once a day; a failed copy is only reported.
+void daily_copy(const fs::path& folder, db::Connection& conn, const std::string& label, const char* what) {
+  fs::path path = db::auto_backup_path(folder, label);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) return;
+  if (auto r = db::make_backup_file(conn, path); !r) {
+    std::fprintf(stderr, "%s backup skipped: %s\n", what, r.error().message.c_str());
+  }
+  db::prune_auto_backups(folder, kKeepAutoBackups);
+}
+
+bool company_mode_on(db::Connection& conn) {
+  auto on = conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
+  return on && *on;  // a failed question counts as off
+}
+
+}  // namespace
+
+std::expected<Started, std::string> run_startup(const fs::path& data_dir) {
+  std::error_code ec;
+  fs::create_directories(data_dir, ec);
+  if (ec) return std::unexpected(Error::from_errno(ec.value()).message);
+
+  auto opened = db::open_store_db(data_dir);
+  if (!opened) return std::unexpected(opened.error());
+  db::Connection profile1 = std::move(opened->conn);
+  std::optional<std::string> trouble = db::trouble_text(opened->status);
+  const bool fallback = trouble.has_value();
+
+  const std::string label = db::daily_label(db::backup_stamp(profile1));
+  // A fallback database holds none of the store's data: copying it could only push real copies
+  // out of the pruning window.
+  if (!fallback) daily_copy(data_dir, profile1, label, "auto");
+
+  db::Connection active;
+  bool replaced = false;
+  if (fallback) {
+    (void)db::select_profile(data_dir, 1);
+  } else if (!company_mode_on(profile1)) {
+    auto selected = db::current_profile_id(data_dir);
+    std::int64_t id = selected ? *selected : 1;
+    if (id >= 2) {
+      if (auto conn = db::open_store_profile(data_dir, id)) {
+        active = std::move(*conn);
+        replaced = true;
+      } else {
+        std::fprintf(stderr, "selected store unavailable: %s\n", conn.error().c_str());
+        if (auto r = db::select_profile(data_dir, 1); !r) return std::unexpected(r.error());
+        trouble = "store_unavailable";
+      }
+    }
+  }
+  db::Connection& conn = replaced ? active : profile1;
+
+  fs::path folder = db::store_db_folder(conn, data_dir);
+  if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, label, "store");
+
+  // The registry name follows the shop name, but never the empty name of a fallback database.
+  if (!fallback) {
+    if (auto name = conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
+      (void)db::rename_current_profile(data_dir, *name);
+    }
+  }
+
+  Started started;
+  started.db = std::make_unique<Db>();
+  started.db->data_dir = data_dir;
+  started.db->conn = std::move(conn);
+  started.data_dir.path = data_dir;
+  started.trouble.trouble = std::move(trouble);
+  return started;
+}
+
+}  // namespace harvo::startup
