@@ -1,8 +1,3 @@
-#include <cstdio>
+#include "app/run.hpp"
 
-#include "db/connection.hpp"
-
-int main() {
-  std::printf("ハルボ (SQLite %s)\n", harvo::db::sqlite_version().c_str());
-  return 0;
-}
+int main(int, char** argv) { return harvo::app::run(argv[0] ? argv[0] : "harvo"); }

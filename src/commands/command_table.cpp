@@ -7,6 +7,7 @@ std::vector<Command> command_table() {
   add_trouble_commands(table);
   add_backup_commands(table);
   add_profile_commands(table);
+  add_manual_commands(table);
   return table;
 }
 

@@ -12,5 +12,6 @@ std::vector<Command> command_table();
 void add_trouble_commands(std::vector<Command>& table);
 void add_backup_commands(std::vector<Command>& table);
 void add_profile_commands(std::vector<Command>& table);
+void add_manual_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands

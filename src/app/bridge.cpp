@@ -1,0 +1,176 @@
+#include "app/bridge.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/dialogs.hpp"
+#include "app/page_scheme.hpp"
+#include "app/shell.hpp"
+#include "json/parse.hpp"
+#include "json/write.hpp"
+
+namespace harvo::app {
+namespace {
+
+constexpr const char* kHandlerName = "harvo";
+
+// Every message is a JSON text {kind, ...}; every reply is a JSON text {"ok": value} or
+// {"err": text}, so no value depends on how WebKit converts between JavaScript and native values.
+constexpr const char* kBridgeScript = R"JS((() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.harvo;
+  if (!handler) return;
+  const post = (message) =>
+    handler.postMessage(JSON.stringify(message)).then((text) => {
+      const reply = JSON.parse(text);
+      if ('err' in reply) throw reply.err;
+      return reply.ok;
+    });
+  window.__harvoBridge = {
+    invoke(name, args) { return post({ kind: 'invoke', name, args: args === undefined ? {} : args }); },
+    openDialog(options) { return post({ kind: 'open', options: options || {} }); },
+    saveDialog(options) { return post({ kind: 'save', options: options || {} }); },
+    checkUpdate() { return Promise.resolve(null); },
+  };
+  // Web, mail and phone links that would open a new window (target "_blank", or Ctrl or Shift
+  // held) go to the system's default program. Runs after the page's own handlers.
+  window.addEventListener('click', (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+    const link = e.target instanceof Element ? e.target.closest('a') : null;
+    if (!(link instanceof HTMLAnchorElement) || !link.getAttribute('href')) return;
+    if (link.target !== '_blank' && !e.ctrlKey && !e.shiftKey) return;
+    let url;
+    try { url = new URL(link.href); } catch { return; }
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    e.preventDefault();
+    post({ kind: 'openLink', url: url.href }).catch(() => {});
+  });
+})();)JS";
+
+// Runs `fn` on the main thread: at once when called there, else queued to its loop.
+void on_main_thread(std::function<void()> fn) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(reply);
+  g_object_unref(context);
+}
+
+// The page's pending promise. Answered exactly once, on the main thread; one that is dropped
+// unanswered is rejected, so the page never waits forever.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    if (!reply_) return;
+    on_main_thread([reply = reply_, context = context_] { send(reply, context, "{\"err\":\"no answer\"}"); });
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void resolve(const std::string& json_text) { answer("{\"ok\":" + json_text + "}"); }
+  void reject(const std::string& text) { answer("{\"err\":" + json::to_text(json::Value(text)) + "}"); }
+
+ private:
+  void answer(const std::string& text) {
+    if (!reply_) return;
+    send(reply_, context_, text);
+    reply_ = nullptr;
+    context_ = nullptr;
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+const std::string* string_member(const json::Value& v, std::string_view key) {
+  const json::Value* m = v.find(key);
+  return m && m->is_string() ? &m->as_string() : nullptr;
+}
+
+void serve_invoke(Shell& shell, const json::Value& message, std::shared_ptr<PendingReply> pending) {
+  const std::string* name = string_member(message, "name");
+  if (!name) return pending->reject("the call names no command");
+  if (!shell.ready) return pending->reject("the program is still starting");
+  static const json::Value kNoArgs = json::Object{};
+  const json::Value* args = message.find("args");
+  bool handled = shell.dispatcher.invoke_handler(
+      *name, args ? *args : kNoArgs, false, shell.services, [pending](commands::Reply reply) {
+        on_main_thread([pending, reply = std::move(reply)] {
+          if (reply) {
+            pending->resolve(*reply);
+          } else {
+            pending->reject(reply.error());
+          }
+        });
+      });
+  if (!handled) pending->reject(commands::not_found_text(*name));
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  if (!jsc_value_is_string(message)) {
+    pending->reject("the bridge takes JSON text");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(message);
+  auto parsed = json::parse(text);
+  g_free(text);
+  if (!parsed || !parsed->is_object()) {
+    pending->reject(parsed ? "the bridge takes a JSON object" : parsed.error());
+    return TRUE;
+  }
+  const json::Value& m = *parsed;
+  const std::string* kind = string_member(m, "kind");
+  if (!kind) {
+    pending->reject("the message has no kind");
+  } else if (*kind == "invoke") {
+    serve_invoke(shell, m, pending);
+  } else if (*kind == "open" || *kind == "save") {
+    static const json::Value kNoOptions = json::Object{};
+    const json::Value* options = m.find("options");
+    show_file_dialog(shell.window, *kind == "save", options ? *options : kNoOptions,
+                     [pending](json::Value answer) { pending->resolve(json::to_text(answer)); });
+  } else if (*kind == "openLink") {
+    const std::string* url = string_member(m, "url");
+    auto opened = url ? open_link(*url) : std::unexpected(std::string("no link"));
+    if (opened) {
+      pending->resolve("null");
+    } else {
+      pending->reject(opened.error());
+    }
+  } else {
+    pending->reject("unknown message kind: " + *kind);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+const char* bridge_script() { return kBridgeScript; }
+
+void install_bridge(WebKitUserContentManager* content, Shell& shell) {
+  // Only the program's own page gets the bridge.
+  const char* only_our_page[] = {"harvo://app/*", nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_our_page, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-with-reply-received::harvo", G_CALLBACK(on_message), &shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+}
+
+}  // namespace harvo::app

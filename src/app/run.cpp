@@ -1,0 +1,70 @@
+#include "app/run.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "app/shell.hpp"
+
+namespace harvo::app {
+namespace {
+
+void fail_to_start(const char* error) { std::fprintf(stderr, "アプリの起動に失敗しました: %s\n", error); }
+
+// The window loop is ready: create the window (its page starts loading), then run the start-up
+// step once. The page's calls are delivered through this same loop, so none is served before the
+// step has returned. Later activations come from second starts of the program.
+void on_activate(GtkApplication*, gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  if (shell.window || shell.ready) {
+    focus_main_window(shell);
+    return;
+  }
+  create_main_window(shell);
+
+  auto started = run_startup(data_folder(shell.config.identifier));
+  if (!started) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", started.error().c_str());
+    shell.exit_code = 1;
+    if (shell.window) gtk_widget_destroy(GTK_WIDGET(shell.window));
+    g_application_quit(G_APPLICATION(shell.application));
+    return;
+  }
+  shell.state = std::move(*started);
+  shell.services = services_of(*shell.state, shell.opener);
+  shell.ready = true;
+}
+
+}  // namespace
+
+int run(const char* program) {
+  Shell shell;
+  shell.config = build_app_config();
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fail_to_start("cannot open the display");
+    return 1;
+  }
+  shell.application = gtk_application_new(shell.config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_set_application_name(shell.config.product_name.c_str());
+  g_signal_connect(shell.application, "activate", G_CALLBACK(on_activate), &shell);
+
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(shell.application), nullptr, &error)) {
+    fail_to_start(error ? error->message : "the application could not be registered");
+    if (error) g_error_free(error);
+    g_object_unref(shell.application);
+    return 1;
+  }
+  // The second process's arguments have no effect: the loop sees only the program's name.
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  int status = g_application_run(G_APPLICATION(shell.application), 1, argv);
+  g_object_unref(shell.application);
+  if (status != 0 && shell.exit_code == 0) {
+    fail_to_start("the window loop ended with an error");
+    return status;
+  }
+  return shell.exit_code;
+}
+
+}  // namespace harvo::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "app/config.hpp"
+#include "app/startup_glue.hpp"
+#include "app/system_opener.hpp"
+#include "commands/dispatcher.hpp"
+
+namespace harvo::app {
+
+// Everything the running program holds: its configuration, the one window, the dispatcher and the
+// values the start-up step registered. Lives on the main thread for the whole run.
+struct Shell {
+  AppConfig config;
+  GtkApplication* application = nullptr;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  commands::Dispatcher dispatcher;
+  SystemOpener opener;
+  std::unique_ptr<StartedState> state;
+  commands::Services services;
+  // Set once the start-up step has returned; no command is served before.
+  bool ready = false;
+  int exit_code = 0;
+};
+
+// Creates the window "main" with its web view and starts loading the page.
+void create_main_window(Shell& shell);
+
+// A second start of the program: restore, show and focus the window. Does nothing before the
+// window exists; a failing window operation does not stop the next one.
+void focus_main_window(Shell& shell);
+
+}  // namespace harvo::app

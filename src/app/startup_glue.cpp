@@ -1,0 +1,34 @@
+#include "app/startup_glue.hpp"
+
+#include <glib.h>
+
+#include <system_error>
+
+namespace harvo::app {
+
+std::filesystem::path data_folder(const std::string& identifier) {
+  const char* base = g_get_user_data_dir();
+  if (!base || !*base) return {};
+  return std::filesystem::path(base) / identifier;
+}
+
+std::expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::filesystem::path& data_dir) {
+  if (data_dir.empty()) return std::unexpected("the user's data folder is unknown");
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return std::unexpected(ec.message());
+  auto state = std::make_unique<StartedState>();
+  state->data_dir.path = data_dir;
+  return state;
+}
+
+commands::Services services_of(StartedState& state, platform::App& host) {
+  commands::Services s;
+  s.db = state.db.get();
+  s.data_dir = &state.data_dir;
+  s.trouble = &state.trouble;
+  s.app = &host;
+  return s;
+}
+
+}  // namespace harvo::app

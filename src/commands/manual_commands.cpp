@@ -1,0 +1,39 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "commands/command_table.hpp"
+
+namespace harvo::commands {
+namespace {
+
+// The manual's pages lie in the folder "manual" beside the program.
+Outcome<void> open_manual(platform::App& app, const std::optional<std::string>& mode) {
+  const char* page = nullptr;
+  if (!mode) {
+    page = "index.html";
+  } else if (*mode == "company") {
+    page = "upgrade-1.3.html";
+  } else {
+    return std::unexpected("使い方の画面を選び直してください");
+  }
+
+  std::filesystem::path dir = app.program_dir();
+  if (dir.empty()) return std::unexpected("使い方の紙が見つかりませんでした");
+  std::filesystem::path path = dir / "manual" / page;
+  std::error_code ec;
+  bool exists = std::filesystem::exists(path, ec);
+  if (ec || !exists) return std::unexpected("使い方の紙が見つかりませんでした");
+
+  if (!app.open_with_system(path.string())) return std::unexpected("使い方の紙を開けませんでした");
+  return {};
+}
+
+}  // namespace
+
+void add_manual_commands(std::vector<Command>& table) {
+  table.push_back({"open_manual", commands::bind(open_manual, AppInput{}, OptArg<std::string>{"mode"})});
+}
+
+}  // namespace harvo::commands
