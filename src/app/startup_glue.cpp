@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <system_error>
-
 namespace harvo::app {
 
 std::filesystem::path data_folder(const std::string& identifier) {
@@ -14,12 +12,9 @@ std::filesystem::path data_folder(const std::string& identifier) {
 
 std::expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::filesystem::path& data_dir) {
   if (data_dir.empty()) return std::unexpected("the user's data folder is unknown");
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(ec.message());
-  auto state = std::make_unique<StartedState>();
-  state->data_dir.path = data_dir;
-  return state;
+  auto started = startup::run_startup(data_dir);
+  if (!started) return std::unexpected(std::move(started.error()));
+  return std::make_unique<StartedState>(std::move(*started));
 }
 
 commands::Services services_of(StartedState& state, platform::App& host) {

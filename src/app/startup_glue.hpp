@@ -6,16 +6,12 @@
 #include <string>
 
 #include "commands/services.hpp"
-#include "startup/app_state.hpp"
+#include "startup/startup.hpp"
 
 namespace harvo::app {
 
 // The managed values the start-up step registered, kept for the whole run.
-struct StartedState {
-  std::unique_ptr<startup::Db> db;
-  startup::DataDir data_dir;
-  startup::StartupTrouble trouble;
-};
+using StartedState = startup::Started;
 
 // The data folder: the user's XDG data folder joined with the application identifier; an empty
 // path when the system knows no data folder.

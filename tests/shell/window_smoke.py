@@ -7,6 +7,7 @@ the page through the accessibility bus, the way a screen reader would, and keeps
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -102,6 +103,43 @@ def page_text(document):
     return "\n".join(p for p in parts if p.strip())
 
 
+def make_too_new_store(home):
+    """A store database written by a newer program: the start-up step keeps it and reports "too_new"."""
+    folder = os.path.join(home, ".local", "share", "jp.harvo.app")
+    os.makedirs(folder)
+    db = sqlite3.connect(os.path.join(folder, "shift.db"))
+    db.execute("CREATE TABLE schema_version (version INTEGER NOT NULL)")
+    db.execute("INSERT INTO schema_version (version) VALUES (15)")
+    db.commit()
+    db.close()
+
+
+def install_recording_html_viewer(home):
+    """Makes the system's default program for HTML files one that writes down what it was asked to open."""
+    record = os.path.join(home, "opened.txt")
+    script = os.path.join(home, "record-open.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{record}"\n')
+    os.chmod(script, 0o755)
+    apps = os.path.join(home, ".local", "share", "applications")
+    os.makedirs(apps)
+    with open(os.path.join(apps, "harvo-test-viewer.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                f"Exec={script} %u\nMimeType=text/html;\nNoDisplay=true\n")
+    os.makedirs(os.path.join(home, ".config"))
+    with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/html=harvo-test-viewer.desktop\n")
+    return record
+
+
+def read_lines(path):
+    try:
+        with open(path) as f:
+            return [line.strip() for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
 def screenshot(path):
     root = Gdk.get_default_root_window()
     pixbuf = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
@@ -127,6 +165,8 @@ def main():
         # --- first start: the window, the page, the bridge
         home = tempfile.mkdtemp(prefix="harvo-shell-")
         homes.append(home)
+        make_too_new_store(home)
+        record = install_recording_html_viewer(home)
         first = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         frames = wait_for("window", harvo_frames, 30)
         if not check(len(frames) == 1, f"one window opens (found {len(frames)})"):
@@ -141,12 +181,25 @@ def main():
 
         document = wait_for("page", lambda: find(frame, lambda n: n.get_role() == Atspi.Role.DOCUMENT_WEB), 30)
         check(document is not None and document.get_name() == TITLE, "the page loads with its title")
-        text = wait_for("page text", lambda: page_text(document) if document else "", 30)
-        check(bool(text), "the page shows its content (page files served from the program)")
-        check(os.path.isdir(os.path.join(home, ".local", "share", "jp.harvo.app")), "the data folder is made in the XDG data folder")
-        print("page text:\n  " + "\n  ".join(text.splitlines()[:12]), flush=True)
+        # The page asks startup_trouble through the bridge and shows the answer's screen.
+        too_new = "このパソコンのソフトが、データより古いです"
+        text = wait_for("trouble screen", lambda: (lambda t: t if too_new in t else "")(page_text(document)) if document else "", 30)
+        if not text and document:
+            print("page text:\n  " + "\n  ".join(page_text(document).splitlines()[:12]), flush=True)
+        check(bool(text), "a call through the bridge answers: the page shows the too-new trouble screen")
+        check(os.path.isfile(os.path.join(home, ".local", "share", "jp.harvo.app", "shift.db")),
+              "the start-up step worked in the XDG data folder")
+        time.sleep(1.0)  # let the page finish painting before the picture
         shot = screenshot(os.path.join(ARTIFACTS, "shell-window.png"))
         print(f"screenshot: {shot}", flush=True)
+
+        # Its one button opens the manual installed beside the program, with the system's viewer.
+        button = find(document, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON and n.get_name() == "使い方を見る") if document else None
+        if check(button is not None, "the trouble screen offers the manual"):
+            Atspi.Action.do_action(button, 0)
+            opened = wait_for("manual", lambda: read_lines(record), 15)
+            manual = os.path.join(os.path.dirname(PROGRAM), "manual", "index.html")
+            check(opened in ([manual], ["file://" + manual]), f"open_manual opens the installed manual with the system's viewer (got {opened})")
 
         # --- second start: ends within a few seconds and leaves one window
         started = time.monotonic()
