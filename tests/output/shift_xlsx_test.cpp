@@ -1,0 +1,127 @@
+#include "output/shift_xlsx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+
+#include "output/month_fixture.hpp"
+#include "output/output_test_util.hpp"
+
+namespace harvo::output {
+namespace {
+
+using namespace testing;
+
+// What a spreadsheet program reads from the file: sheet name, cell texts and numbers by
+// reference, column widths, the frozen pane.
+struct Workbook {
+  std::string sheet_name;
+  std::map<std::string, std::string> cells;
+  std::map<int, double> widths;  // by column number from 1
+  std::string pane;
+  std::string styles;
+};
+
+std::string unescape(std::string s) {
+  for (auto [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+    for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, std::string(from).size(), to);
+  }
+  return s;
+}
+
+Workbook open_workbook(const std::string& bytes) {
+  TempDir dir;
+  auto path = dir.path() / "book.xlsx";
+  write_file(path, bytes);
+  auto part = [&](const char* name) { return run("unzip -p '" + path.string() + "' " + name); };
+  Workbook wb;
+  std::smatch m;
+  std::string workbook = part("xl/workbook.xml");
+  if (std::regex_search(workbook, m, std::regex("<sheet name=\"([^\"]*)\""))) wb.sheet_name = unescape(m[1]);
+  std::vector<std::string> shared;
+  std::string strings = part("xl/sharedStrings.xml");
+  std::regex si("<si><t[^>]*>([^<]*)</t></si>");
+  for (auto it = std::sregex_iterator(strings.begin(), strings.end(), si); it != std::sregex_iterator(); ++it) {
+    shared.push_back(unescape((*it)[1]));
+  }
+  std::string sheet = part("xl/worksheets/sheet1.xml");
+  std::regex cell("<c r=\"([A-Z]+[0-9]+)\"[^>]*?( t=\"s\")?>(?:<v>([^<]*)</v>)?</c>");
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it) {
+    std::string v = (*it)[3];
+    wb.cells[(*it)[1]] = (*it)[2].matched ? shared.at(std::stoul(v)) : v;
+  }
+  std::regex col("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([^\"]+)\"");
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), col); it != std::sregex_iterator(); ++it) {
+    for (int c = std::stoi((*it)[1]); c <= std::stoi((*it)[2]); ++c) wb.widths[c] = std::stod((*it)[3]);
+  }
+  if (std::regex_search(sheet, m, std::regex("<pane [^>]*/>"))) wb.pane = m[0];
+  wb.styles = part("xl/styles.xml");
+  return wb;
+}
+
+// A width in characters as the file stores it: the spreadsheet adds its cell padding (5 pixels
+// at 7 pixels per character) and keeps 1/256 steps.
+double stored_width(double chars) {
+  double pixels = std::floor(chars * 7 + 0.5) + 5;
+  return std::floor(pixels / 7 * 256) / 256;
+}
+
+TEST(ShiftXlsx, SmallMonthSheet) {
+  SmallMonth m = small_month();
+  auto bytes = write_shift_xlsx(m.plan, m.rows, m.store);
+  ASSERT_TRUE(bytes) << bytes.error();
+  write_file(artefact_dir() / "shift.xlsx", *bytes);
+  Workbook wb = open_workbook(*bytes);
+  EXPECT_EQ(wb.sheet_name, "2026年4月");
+  const std::map<std::string, std::string> expected{
+      {"A1", "2026年4月　シフト表（駅前店 & カフェ）"},
+      {"A3", "名前"}, {"B3", "1(水)"}, {"E3", "4(土)"}, {"F3", "5(日)"}, {"AE3", "30(木)"},
+      {"AF3", "日数"}, {"AG3", "時間"},
+      {"A4", "山田 花子さん"}, {"B4", "早番"}, {"C4", "<中>"}, {"D4", "休"}, {"H4", "-"}, {"AE4", "遅番"},
+      {"AF4", "3"}, {"AG4", "21"},
+      {"A5", "Smithさん"}, {"B5", "遅番"}, {"C5", "休"}, {"I5", "★"}, {"AF5", "2"}, {"AG5", "8"},
+      {"A6", "長谷川さん"}, {"B6", "翌1:00〜翌3:00"}, {"C6", "？"}, {"AF6", "2"}, {"AG6", "2"},
+      // Anybody's rows count, also of a person without a row in the sheet; rest rows never.
+      {"A7", "出る人数"}, {"B7", "3"}, {"C7", "3"}, {"D7", "0"}, {"H7", "-"}, {"I7", "1"},
+      {"A8", "必要な人数"}, {"B8", "3"}, {"C8", "0"}, {"D8", "4"}, {"J8", "3"}, {"H8", "-"},
+  };
+  for (auto& [ref, text] : expected) EXPECT_EQ(wb.cells[ref], text) << ref;
+  // The count rows leave days and hours empty.
+  EXPECT_FALSE(wb.cells.contains("AF7"));
+  EXPECT_FALSE(wb.cells.contains("AG8"));
+  // Name column from the longest name; day columns at least 13 because of the custom rows.
+  EXPECT_DOUBLE_EQ(wb.widths[1], stored_width(16.4));
+  for (int c = 2; c <= 31; ++c) EXPECT_DOUBLE_EQ(wb.widths[c], stored_width(13)) << c;
+  EXPECT_DOUBLE_EQ(wb.widths[32], stored_width(6));
+  EXPECT_DOUBLE_EQ(wb.widths[33], stored_width(6));
+  EXPECT_EQ(wb.pane, "<pane xSplit=\"1\" ySplit=\"3\" topLeftCell=\"B4\" activePane=\"bottomRight\" state=\"frozen\"/>");
+  for (const char* fill : {"FFF1F5F9", "FFDBEAFE", "FFFEE2E2", "FFE0E7FF", "FFFEF3C7", "FFE2E8F0", "FFFFE4E6"}) {
+    EXPECT_NE(wb.styles.find(fill), std::string::npos) << fill;
+  }
+}
+
+TEST(ShiftXlsx, EmptyMonthAndLongMonth) {
+  // No staff, no patterns, no store name: count rows 4 and 5, default widths, no brackets.
+  model::PlanInput empty = month(2026, 3);
+  Workbook wb = open_workbook(*write_shift_xlsx(empty, {}, ""));
+  EXPECT_EQ(wb.cells["A1"], "2026年3月　シフト表");
+  EXPECT_EQ(wb.cells["A4"], "出る人数");
+  EXPECT_EQ(wb.cells["A5"], "必要な人数");
+  EXPECT_EQ(wb.cells["AG3"], "日数");  // 31 days
+  EXPECT_EQ(wb.cells["AH3"], "時間");
+  EXPECT_DOUBLE_EQ(wb.widths[1], stored_width(18.6));
+  EXPECT_DOUBLE_EQ(wb.widths[2], stored_width(5.9));
+
+  // Pattern names set the day width (at least 5.5); long names are clamped to 28.
+  model::PlanInput plan = month(2026, 3);
+  add_staff(plan, 1, "あいうえおかきくけこさしすせそ");
+  add_pattern(plan, 1, "A", 540, 600, 0);
+  wb = open_workbook(*write_shift_xlsx(plan, {}, ""));
+  EXPECT_DOUBLE_EQ(wb.widths[1], stored_width(28));
+  EXPECT_DOUBLE_EQ(wb.widths[2], stored_width(5.5));
+}
+
+}  // namespace
+}  // namespace harvo::output
