@@ -1,0 +1,81 @@
+#include "output/export_file.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "output/output_test_util.hpp"
+
+namespace harvo::output {
+namespace {
+
+using namespace testing;
+
+std::size_t entries(const std::filesystem::path& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+TEST(ExportFile, WritesAndReplacesWhole) {
+  TempDir dir;
+  auto target = dir.path() / "shift.pdf";
+  ASSERT_TRUE(write_export_file(target, "first version, long"));
+  EXPECT_EQ(read_file(target), "first version, long");
+  std::filesystem::permissions(target, std::filesystem::perms(0640));
+  ASSERT_TRUE(write_export_file(target, "second"));
+  EXPECT_EQ(read_file(target), "second");
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(entries(dir.path()), 1u);  // no temporary file left behind
+}
+
+// A write that fails half-way leaves the user's existing file exactly as it was.
+TEST(ExportFile, FailedWriteKeepsTheExistingFile) {
+  TempDir dir;
+  auto target = dir.path() / "shift.xlsx";
+  write_file(target, "the user's file");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto result = write_export_file(target, std::string(100000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, Error::Kind::file);
+  EXPECT_EQ(read_file(target), "the user's file");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(ExportFile, RefusesFoldersAndMissingFolders) {
+  TempDir dir;
+  EXPECT_FALSE(write_export_file(dir.path(), "x"));
+  EXPECT_FALSE(write_export_file(dir.path() / "missing" / "a.png", "x"));
+  std::filesystem::create_directory(dir.path() / "folder.png");
+  auto r = write_export_file(dir.path() / "folder.png", "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().io, Error::Io::is_a_directory);
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(ExportFile, KnowsTheStoreDatabaseUnderAnyName) {
+  TempDir dir;
+  auto db = (dir.path() / "shift.db").string();
+  write_file(db, "db");
+  struct Case {
+    std::filesystem::path target;
+    bool refused;
+  } cases[] = {
+      {db, true},
+      {dir.path() / "." / "shift.db", true},
+      {dir.path() / "shift.db-wal", true},
+      {dir.path() / "shift.db-journal", true},
+      {dir.path() / "shift.db.pdf", false},
+      {dir.path() / "other.db", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_store_database_file(c.target, db), c.refused) << c.target;
+  EXPECT_FALSE(is_store_database_file(db, std::nullopt));  // an in-memory store has no file
+}
+
+}  // namespace
+}  // namespace harvo::output
