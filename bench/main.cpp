@@ -3,7 +3,10 @@
 
 #include "db/connection.hpp"
 
+void run_output_bench();
+
 int main() {
   std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
+  run_output_bench();
   return 0;
 }
