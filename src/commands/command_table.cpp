@@ -8,6 +8,7 @@ std::vector<Command> command_table() {
   add_backup_commands(table);
   add_profile_commands(table);
   add_manual_commands(table);
+  add_month_commands(table);
   return table;
 }
 

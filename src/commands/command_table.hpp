@@ -13,5 +13,6 @@ void add_trouble_commands(std::vector<Command>& table);
 void add_backup_commands(std::vector<Command>& table);
 void add_profile_commands(std::vector<Command>& table);
 void add_manual_commands(std::vector<Command>& table);
+void add_month_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands
