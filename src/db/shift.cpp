@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "model/calendar.hpp"
+
 namespace harvo::db {
 
 namespace {
@@ -75,15 +77,11 @@ void write(json::Writer& w, const ShiftBackup& b) {
 }
 
 std::pair<std::string, std::string> month_date_bounds(std::int32_t year, std::uint32_t month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int last = month >= 1 && month <= 12 ? kDays[month - 1] : 31;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month == 2 && leap) last = 29;
-  char first_text[32];
-  char last_text[32];
-  std::snprintf(first_text, sizeof first_text, "%04d-%02u-01", static_cast<int>(year), month);
-  std::snprintf(last_text, sizeof last_text, "%04d-%02u-%02d", static_cast<int>(year), month, last);
-  return {first_text, last_text};
+  char first[32];
+  char last[32];
+  std::snprintf(first, sizeof first, "%04d-%02u-01", static_cast<int>(year), month);
+  std::snprintf(last, sizeof last, "%04d-%02u-%02u", static_cast<int>(year), month, model::days_in_month(year, month));
+  return {first, last};
 }
 
 Result<std::vector<model::Assignment>> list_month_assignments(Connection& conn, std::int32_t year,
