@@ -1,14 +1,14 @@
 #pragma once
 
-// A store database in a real file under a temp folder, opened as the program opens it (foreign
-// keys on) and brought to the current schema.
+// A store database in a real file under a temp folder, opened as the program opens every store
+// file (WAL, foreign keys on, migrated to the current schema).
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "db/connection.hpp"
-#include "db/migrations.hpp"
+#include "db/open_store.hpp"
 #include "db/temp_folder.hpp"
 
 namespace harvo::testing {
@@ -18,12 +18,9 @@ struct StoreFile {
   db::Connection conn;
 
   StoreFile() {
-    auto c = db::Connection::open(folder / "shift.db");
+    auto c = db::open_and_migrate(folder / "shift.db");
     EXPECT_TRUE(c) << c.error().message;
-    conn = std::move(*c);
-    EXPECT_TRUE(conn.exec("PRAGMA foreign_keys = ON"));
-    auto m = db::run_migrations(conn);
-    EXPECT_TRUE(m) << m.error().message;
+    if (c) conn = std::move(*c);
   }
 
   // Adds a staff member and answers the id.
