@@ -6,6 +6,8 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 
+export type { Page };
+
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, "../../..");
 const buildDir = process.env.HARVO_BUILD_DIR ?? join(repoRoot, "build");
@@ -95,4 +97,23 @@ export function invokeInPage(page: Page, name: string, args: unknown = {}) {
       ),
     [name, args] as const,
   );
+}
+
+export const SIZES = {
+  normal: { width: 1366, height: 800 },
+  smallest: { width: 1100, height: 640 },
+} as const;
+
+// Opens the page of a running server in a fresh browser of the given size.
+export async function openPage(server: Server, size: { width: number; height: number } = SIZES.normal) {
+  const browser = await openBrowser(size.width, size.height);
+  await browser.page.goto(server.url);
+  return browser;
+}
+
+// Starts the server once on a data folder so that the native start-up makes its files, then stops it.
+export async function prepareDataDir(dataDir = freshDataDir()): Promise<string> {
+  const server = await startServer(dataDir);
+  await server.stop();
+  return dataDir;
 }

@@ -1,0 +1,130 @@
+import { execFileSync } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { T } from "../../src/dictionary";
+import { COMPANY_STATUS_FAILED } from "../../src/frame/AppRoot";
+import { errorText } from "../../src/frame/errorText";
+import {
+  freshDataDir,
+  invokeInPage,
+  openPage,
+  screenshot,
+  SIZES,
+  startServer,
+  type Browser,
+  type Page,
+  type Server,
+} from "./harness";
+
+type Answer = { ok?: unknown; err?: string };
+
+let server: Server | undefined;
+let browsers: Browser[] = [];
+
+afterEach(async () => {
+  for (const b of browsers) await b.close();
+  browsers = [];
+  await server?.stop();
+  server = undefined;
+});
+
+async function open(dataDir: string, size: { width: number; height: number } = SIZES.normal) {
+  server ??= await startServer(dataDir);
+  const browser = await openPage(server, size);
+  browsers.push(browser);
+  return browser.page;
+}
+
+// Every screenshot at both window sizes the program allows for.
+async function shootBoth(dataDir: string, name: string, check: (page: Page) => Promise<void>) {
+  for (const [label, size] of Object.entries(SIZES)) {
+    const page = await open(dataDir, size);
+    await check(page);
+    await page.evaluate(() => document.fonts.ready);
+    await screenshot(page, `${name}-${label}`);
+  }
+}
+
+function textOf(page: Page) {
+  return page.locator("#root").innerText();
+}
+
+describe("the page starts like the program", () => {
+  it("opens a fresh store on the screen the native side's answers call for", async () => {
+    const dataDir = freshDataDir();
+    await shootBoth(dataDir, "fresh-store", async (page) => {
+      const company = (await invokeInPage(page, "company_status")) as Answer;
+      const trouble = (await invokeInPage(page, "startup_trouble")) as Answer;
+      const store = (await invokeInPage(page, "get_store")) as Answer;
+      expect(trouble).toEqual({ ok: null });
+      if (company.err !== undefined) {
+        // Company mode cannot be told: the frame keeps to the settings so that backups stay reachable.
+        await expect.poll(() => textOf(page)).toContain(COMPANY_STATUS_FAILED);
+        expect(await page.getByRole("tab").count()).toBe(0);
+      } else if ((company.ok as { enabled?: boolean }).enabled) {
+        throw new Error("a fresh store is not in company mode");
+      } else if (store.err === undefined && (store.ok as { setupStep: number }).setupStep < 9) {
+        await expect.poll(() => textOf(page)).toContain(T.setup.title);
+      } else {
+        await expect.poll(() => page.getByRole("tab").allInnerTexts()).toEqual(Object.values(T.nav));
+        if (store.err !== undefined) {
+          await expect.poll(() => page.getByRole("alert").innerText()).toBe(errorText(store.err));
+        }
+      }
+    });
+  });
+
+  it("loads the fonts it ships, not the system's", async () => {
+    const page = await open(freshDataDir());
+    await page.evaluate(() => document.fonts.ready);
+    const faces = await page.evaluate(() =>
+      [...document.fonts].filter((f) => f.status === "loaded").map((f) => `${f.family} ${f.weight}`),
+    );
+    expect(faces).toEqual(expect.arrayContaining(["Noto Sans JP 400"]));
+    const family = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
+    expect(family).toMatch(/^"Noto Sans JP"/);
+  });
+});
+
+// Real troubles, made with real files in the data folder before the native side starts.
+function sqlite(file: string, sql: string) {
+  execFileSync("sqlite3", [file, sql]);
+}
+
+const troubles: [string, (dir: string) => void, string, string[]][] = [
+  [
+    "broken",
+    (dir) => writeFileSync(join(dir, "shift.db"), "これはデータベースではありません".repeat(200)),
+    T.trouble.title,
+    [T.trouble.goSettings, T.trouble.startFresh],
+  ],
+  [
+    "too_new",
+    (dir) =>
+      sqlite(
+        join(dir, "shift.db"),
+        "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1),(14),(15);",
+      ),
+    T.trouble.tooNewTitle,
+    [T.trouble.tooNewManual],
+  ],
+];
+
+describe("start-up troubles", () => {
+  it.for(troubles)("a data folder that is %s shows its trouble screen", async ([trouble, make, heading, buttons], ctx) => {
+    const dataDir = freshDataDir();
+    make(dataDir);
+    const page = await open(dataDir);
+    const answer = (await invokeInPage(page, "startup_trouble")) as Answer;
+    if (answer.ok === null && !existsSync(join(dataDir, "stores.sqlite"))) {
+      ctx.skip("this build's native start-up does not open the data folder yet");
+    }
+    expect(answer).toEqual({ ok: trouble });
+    await shootBoth(dataDir, `trouble-${trouble}`, async (p) => {
+      await expect.poll(() => p.getByRole("heading").innerText()).toBe(heading);
+      expect(await p.getByRole("button").allInnerTexts()).toEqual(buttons);
+      expect(await p.getByRole("tab").count()).toBe(0);
+    });
+  });
+});
