@@ -7,6 +7,7 @@ import { COMPANY_STATUS_FAILED } from "../../src/frame/AppRoot";
 import { errorText } from "../../src/frame/errorText";
 import {
   freshDataDir,
+  prepareDataDir,
   invokeInPage,
   openPage,
   screenshot,
@@ -125,6 +126,27 @@ describe("start-up troubles", () => {
       await expect.poll(() => p.getByRole("heading").innerText()).toBe(heading);
       expect(await p.getByRole("button").allInnerTexts()).toEqual(buttons);
       expect(await p.getByRole("tab").count()).toBe(0);
+    });
+  });
+});
+
+describe("native refusals", () => {
+  it("shows a load that the native side refuses in Japanese with that text unchanged", async (ctx) => {
+    const dataDir = await prepareDataDir();
+    const file = join(dataDir, "shift.db");
+    if (!existsSync(file)) ctx.skip("this build's native start-up does not make the store file yet");
+    // The store's one row is gone: reading it is refused with the native side's own sentence.
+    sqlite(file, "PRAGMA foreign_keys=OFF; DELETE FROM store;");
+    const page = await open(dataDir);
+    const company = (await invokeInPage(page, "company_status")) as Answer;
+    const store = (await invokeInPage(page, "get_store")) as Answer;
+    if (company.err?.endsWith("not found") || store.err?.endsWith("not found")) {
+      ctx.skip("this build does not serve the store commands yet");
+    }
+    expect(store.err).toMatch(/[\u3041-\u30f6\u4e00-\u9fa0]/);
+    await shootBoth(dataDir, "refused-load", async (p) => {
+      await expect.poll(() => p.getByRole("alert").innerText()).toBe(store.err);
+      expect(await p.getByRole("tab").allInnerTexts()).toEqual(Object.values(T.nav));
     });
   });
 });
