@@ -7,8 +7,8 @@ import { COMPANY_STATUS_FAILED } from "../../src/frame/AppRoot";
 import { errorText } from "../../src/frame/errorText";
 import {
   freshDataDir,
+  invokeNative,
   prepareDataDir,
-  invokeInPage,
   openPage,
   screenshot,
   SIZES,
@@ -30,9 +30,14 @@ afterEach(async () => {
   server = undefined;
 });
 
-async function open(dataDir: string, size: { width: number; height: number } = SIZES.normal) {
+async function serve(dataDir: string) {
   server ??= await startServer(dataDir);
-  const browser = await openPage(server, size);
+  return server;
+}
+
+async function open(dataDir: string, size: { width: number; height: number } = SIZES.normal) {
+  await serve(dataDir);
+  const browser = await openPage(server!, size);
   browsers.push(browser);
   return browser.page;
 }
@@ -54,11 +59,11 @@ function textOf(page: Page) {
 describe("the page starts like the program", () => {
   it("opens a fresh store on the screen the native side's answers call for", async () => {
     const dataDir = freshDataDir();
+    const native = await serve(dataDir);
+    const company: Answer = await invokeNative(native, "company_status");
+    const store: Answer = await invokeNative(native, "get_store");
+    expect(await invokeNative(native, "startup_trouble")).toEqual({ ok: null });
     await shootBoth(dataDir, "fresh-store", async (page) => {
-      const company = (await invokeInPage(page, "company_status")) as Answer;
-      const trouble = (await invokeInPage(page, "startup_trouble")) as Answer;
-      const store = (await invokeInPage(page, "get_store")) as Answer;
-      expect(trouble).toEqual({ ok: null });
       if (company.err !== undefined) {
         // Company mode cannot be told: the frame keeps to the settings so that backups stay reachable.
         await expect.poll(() => textOf(page)).toContain(COMPANY_STATUS_FAILED);
@@ -116,8 +121,7 @@ describe("start-up troubles", () => {
   it.for(troubles)("a data folder that is %s shows its trouble screen", async ([trouble, make, heading, buttons], ctx) => {
     const dataDir = freshDataDir();
     make(dataDir);
-    const page = await open(dataDir);
-    const answer = (await invokeInPage(page, "startup_trouble")) as Answer;
+    const answer = await invokeNative(await serve(dataDir), "startup_trouble");
     if (answer.ok === null && !existsSync(join(dataDir, "stores.sqlite"))) {
       ctx.skip("this build's native start-up does not open the data folder yet");
     }
@@ -137,9 +141,9 @@ describe("native refusals", () => {
     if (!existsSync(file)) ctx.skip("this build's native start-up does not make the store file yet");
     // The store's one row is gone: reading it is refused with the native side's own sentence.
     sqlite(file, "PRAGMA foreign_keys=OFF; DELETE FROM store;");
-    const page = await open(dataDir);
-    const company = (await invokeInPage(page, "company_status")) as Answer;
-    const store = (await invokeInPage(page, "get_store")) as Answer;
+    const native = await serve(dataDir);
+    const company = await invokeNative(native, "company_status");
+    const store = await invokeNative(native, "get_store");
     if (company.err?.endsWith("not found") || store.err?.endsWith("not found")) {
       ctx.skip("this build does not serve the store commands yet");
     }

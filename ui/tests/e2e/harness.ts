@@ -117,3 +117,13 @@ export async function prepareDataDir(dataDir = freshDataDir()): Promise<string> 
   await server.stop();
   return dataDir;
 }
+
+// Calls a command straight from the test, the way the page's bridge does; resolves with {ok} or {err}.
+export async function invokeNative(server: Server, name: string, args: unknown = {}): Promise<{ ok?: unknown; err?: string }> {
+  const reply = await fetch(new URL(`invoke/${encodeURIComponent(name)}`, server.url), {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(args),
+  });
+  return (await reply.json()) as { ok?: unknown; err?: string };
+}
