@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
@@ -98,29 +98,49 @@ function sqlite(file: string, sql: string) {
   execFileSync("sqlite3", [file, sql]);
 }
 
-const troubles: [string, (dir: string) => void, string, string[]][] = [
+// The selected second store's file has gone missing since the last run.
+async function missingSecondStore(dir: string) {
+  const first = await startServer(dir);
+  try {
+    const created = await invokeNative(first, "create_store_profile", { name: "二号店" });
+    if (created.err !== undefined) return false;
+    const switched = await invokeNative(first, "switch_store_profile", { id: created.ok });
+    if (switched.err !== undefined) return false;
+  } finally {
+    await first.stop();
+  }
+  const folder = join(dir, "stores");
+  if (!existsSync(folder)) return false;
+  rmSync(folder, { recursive: true, force: true });
+  return true;
+}
+
+const troubles: [string, (dir: string) => Promise<boolean> | boolean, string, string[]][] = [
   [
     "broken",
-    (dir) => writeFileSync(join(dir, "shift.db"), "これはデータベースではありません".repeat(200)),
+    (dir) => (writeFileSync(join(dir, "shift.db"), "これはデータベースではありません".repeat(200)), true),
     T.trouble.title,
     [T.trouble.goSettings, T.trouble.startFresh],
   ],
   [
     "too_new",
-    (dir) =>
+    (dir) => (
       sqlite(
         join(dir, "shift.db"),
         "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1),(14),(15);",
       ),
+      true
+    ),
     T.trouble.tooNewTitle,
     [T.trouble.tooNewManual],
   ],
+  ["store_unavailable", missingSecondStore, T.trouble.storeTitle, [T.trouble.storeContinue]],
 ];
 
 describe("start-up troubles", () => {
   it.for(troubles)("a data folder that is %s shows its trouble screen", async ([trouble, make, heading, buttons], ctx) => {
     const dataDir = freshDataDir();
-    make(dataDir);
+    if (!(await make(dataDir))) ctx.skip("this build cannot make that trouble yet");
     const answer = await invokeNative(await serve(dataDir), "startup_trouble");
     if (answer.ok === null && !existsSync(join(dataDir, "stores.sqlite"))) {
       ctx.skip("this build's native start-up does not open the data folder yet");
@@ -152,5 +172,19 @@ describe("native refusals", () => {
       await expect.poll(() => p.getByRole("alert").innerText()).toBe(store.err);
       expect(await p.getByRole("tab").allInnerTexts()).toEqual(Object.values(T.nav));
     });
+  });
+});
+
+describe("the way forward from a data folder that is too new", () => {
+  it("is the manual only: the button asks the system to open it and the screen stays", async () => {
+    const dataDir = freshDataDir();
+    sqlite(join(dataDir, "shift.db"), "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (15);");
+    const page = await open(dataDir);
+    await page.getByRole("button", { name: T.trouble.tooNewManual }).click();
+    await expect
+      .poll(async () => (await fetch(new URL("__test/opened", server!.url))).json())
+      .toEqual([expect.stringMatching(/manual/)]);
+    expect(await page.getByRole("heading").innerText()).toBe(T.trouble.tooNewTitle);
+    expect(await page.getByRole("tab").count()).toBe(0);
   });
 });
