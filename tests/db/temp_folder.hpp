@@ -41,3 +41,41 @@ inline std::string read_file(const std::filesystem::path& p) {
 }
 
 }  // namespace harvo::testing
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+namespace harvo::testing {
+
+// Makes a folder in which nothing can be created, renamed or deleted, even by root (the
+// file system's immutable flag); undone on destruction. `ok()` is false where the file system
+// does not support the flag.
+class Unwritable {
+ public:
+  explicit Unwritable(std::filesystem::path dir) : dir_(std::move(dir)) { ok_ = set(true); }
+  ~Unwritable() {
+    if (ok_) set(false);
+  }
+  Unwritable(const Unwritable&) = delete;
+  Unwritable& operator=(const Unwritable&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool set(bool on) {
+    int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  std::filesystem::path dir_;
+  bool ok_ = false;
+};
+
+}  // namespace harvo::testing

@@ -1,0 +1,182 @@
+#include "db/backups.hpp"
+
+#include "commands/reply.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "db/open_store.hpp"
+#include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+
+namespace harvo::db {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::names_in;
+using testing::query_int;
+using testing::TempFolder;
+
+Connection open_file(const fs::path& file) {
+  auto c = open_and_migrate(file);
+  EXPECT_TRUE(c) << c.error().message;
+  return std::move(*c);
+}
+
+TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
+  TempFolder dir;
+  Connection c = open_file(dir / "shift.db");
+  ASSERT_TRUE(c.exec("PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_TRUE(c.execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
+  ASSERT_GT(fs::file_size(dir / "shift.db-wal"), 0u);
+  // A quote, a URI look-alike and a statement-like tail in the name change nothing.
+  for (const fs::path& target : {dir / "it's here" / "a.hrvbk", dir / "file:b.hrvbk?mode=memory",
+                                 dir / "c'); DROP TABLE staff; --.hrvbk", dir / "no-extension"}) {
+    auto r = make_backup_file(c, target);
+    ASSERT_TRUE(r) << target << ": " << r.error().message;
+    EXPECT_EQ(query_int(target, "SELECT COUNT(*) FROM staff"), 1) << target;
+    EXPECT_EQ(query_int(target, "SELECT MAX(version) FROM schema_version"), 14);
+  }
+  EXPECT_TRUE(fs::exists(dir / "no-extension"));
+  for (const auto& name : names_in(dir.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1);
+}
+
+// A disk that fills up mid-copy (simulated with the file size limit, which binds root too).
+TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  TempFolder dir;
+  Connection c = open_file(dir / "shift.db");
+  ASSERT_TRUE(c.execute("INSERT INTO staff (name) SELECT hex(randomblob(500)) FROM legal_setting"));
+  ASSERT_TRUE(c.exec("INSERT INTO staff (name) SELECT name FROM staff; INSERT INTO staff (name) SELECT name FROM staff;"));
+  testing::write_file(dir / "old.hrvbk", "earlier copy");
+
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 16 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto r = make_backup_file(c, dir / "old.hrvbk");
+  auto fresh = make_backup_file(c, dir / "new.hrvbk");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, Error::Kind::database);
+  ASSERT_FALSE(fresh);
+  EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
+  EXPECT_FALSE(fs::exists(dir / "new.hrvbk"));
+  EXPECT_FALSE(fs::exists(dir / "old.hrvbk.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "new.hrvbk.tmp"));
+}
+
+TEST(Backups, PruningKeepsTheNewestOfEachGroup) {
+  TempFolder dir;
+  fs::create_directories(dir / "backup");
+  auto touch = [&](const std::string& name) { testing::write_file(dir / "backup" / name, name); };
+  for (int d = 1; d <= 12; ++d) touch("auto-2026-01-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "_0000.hrvbk");
+  for (int m = 0; m < 7; ++m) touch("auto-2026-02-01_100" + std::to_string(m) + "-before-restore.hrvbk");
+  for (int m = 0; m < 4; ++m) touch("auto-2026-03-01_100" + std::to_string(m) + "-before-update-v9.hrvbk");
+  for (const char* other : {"auto-2026.txt", "manual.hrvbk", "AUTO-2020-01-01_0000.hrvbk", "auto-x.hrvbk.tmp"}) {
+    touch(other);
+  }
+  prune_auto_backups(dir.path(), 10);
+  auto left = names_in(dir / "backup");
+  auto gone = [&](const std::string& name) { return std::find(left.begin(), left.end(), name) == left.end(); };
+  EXPECT_EQ(left.size(), 12u + 7 + 4 + 4 - 2 - 2 - 1);
+  EXPECT_TRUE(gone("auto-2026-01-01_0000.hrvbk") && gone("auto-2026-01-02_0000.hrvbk"));
+  EXPECT_FALSE(gone("auto-2026-01-03_0000.hrvbk"));
+  EXPECT_TRUE(gone("auto-2026-02-01_1000-before-restore.hrvbk") && gone("auto-2026-02-01_1001-before-restore.hrvbk"));
+  EXPECT_TRUE(gone("auto-2026-03-01_1000-before-update-v9.hrvbk"));
+  for (const char* other : {"auto-2026.txt", "manual.hrvbk", "AUTO-2020-01-01_0000.hrvbk", "auto-x.hrvbk.tmp"}) {
+    EXPECT_FALSE(gone(other)) << other;
+  }
+  // Nothing to do in a folder without "backup".
+  prune_auto_backups(dir / "none", 10);
+}
+
+TEST(Backups, ListingReadsNamesAndOrdersNewestFirst) {
+  TempFolder dir;
+  EXPECT_TRUE(list_auto_backups(dir.path()).empty());
+  fs::create_directories(dir / "backup");
+  struct Case {
+    std::string name;
+    std::optional<std::string> made_at;
+  };
+  std::vector<Case> cases = {
+      {"auto-2026-01-05_0000.hrvbk", "2026-01-05_0000"},
+      {"auto-2026-01-05_1432-before-restore.hrvbk", "2026-01-05_1432-before-restore"},
+      {"auto-2026-01-05_1432-before-restore-2.hrvbk", "2026-01-05_1432-before-restore-2"},
+      {"auto-2026-01-05_1432-before-update-v9.hrvbk", "2026-01-05_1432-before-update-v9"},
+      {"auto-2026-01-05_1432.hrvbk", "2026-01-05_1432"},
+      {"auto-x.hrvbk", "x"},
+      {"auto-.hrvbk", ""},
+      {"auto-2025hrvbk", "2025"},
+      {"auto-2025-04-01_0930.hrvbk.tmp", std::nullopt},
+      {"AUTO-2025-04-01_0930.hrvbk", std::nullopt},
+      {"manual.hrvbk", std::nullopt},
+      {"auto-\xff\xfe.hrvbk", std::nullopt},
+  };
+  for (const auto& c : cases) testing::write_file(dir / "backup" / c.name, std::string(c.name.size(), 'b'));
+  auto list = list_auto_backups(dir.path());
+  std::vector<std::string> made;
+  for (const auto& e : list) {
+    made.push_back(e.made_at);
+    EXPECT_EQ(e.bytes, fs::path(e.path).filename().string().size());
+    EXPECT_EQ(fs::path(e.path).parent_path(), dir / "backup");
+  }
+  EXPECT_EQ(made, (std::vector<std::string>{"x", "2026-01-05_1432-before-update-v9", "2026-01-05_1432-before-restore-2",
+                                            "2026-01-05_1432-before-restore", "2026-01-05_1432", "2026-01-05_0000",
+                                            "2025", ""}));
+  EXPECT_EQ(json::to_json_text(list.back()),
+            R"({"path":")" + (dir / "backup" / "auto-.hrvbk").string() + R"(","madeAt":"","bytes":11,"auto":true})");
+}
+
+TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
+  TempFolder dir;
+  testing::write_file(dir / "text.hrvbk", "just text");
+  testing::write_file(dir / "empty.hrvbk", "");
+  { ASSERT_TRUE(Connection::open(dir / "other.hrvbk")->exec("CREATE TABLE schema_version (version); INSERT INTO schema_version VALUES (3);")); }
+  testing::make_store_file(dir / "v0.hrvbk", 0);
+  testing::make_store_file(dir / "v15.hrvbk", 15);
+  testing::make_store_file(dir / "v9.hrvbk", 9,
+                           "INSERT INTO staff (id, name) VALUES (1, 'a'), (2, 'b');"
+                           "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (1, '2026-01-05', 'rest');");
+  testing::make_store_file(dir / "v2.hrvbk", 2, "INSERT INTO staff (name) VALUES ('a');");
+  struct Case {
+    const char* file;
+    const char* json;
+  };
+  for (const Case& c : {
+           Case{"text.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
+           Case{"empty.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
+           Case{"other.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
+           Case{"v0.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
+           Case{"missing.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
+           Case{"v15.hrvbk", R"({"kind":"too_new","version":15,"staff":null,"shifts":null})"},
+           Case{"v9.hrvbk", R"({"kind":"ok","version":9,"staff":2,"shifts":1})"},
+           Case{"v2.hrvbk", R"({"kind":"ok","version":2,"staff":1,"shifts":null})"},
+       }) {
+    std::string before = testing::read_file(dir / c.file);
+    EXPECT_EQ(json::to_json_text(check_backup(dir / c.file)), c.json) << c.file;
+    EXPECT_EQ(testing::read_file(dir / c.file), before) << c.file;
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing.hrvbk"));
+  EXPECT_EQ(check_backup(dir.path()).kind, "not_ours");
+}
+
+TEST(Backups, StampsAndNames) {
+  std::string stamp = backup_stamp_now();
+  ASSERT_EQ(stamp.size(), 15u) << stamp;
+  EXPECT_EQ(stamp[10], '_');
+  EXPECT_EQ(daily_label(stamp), stamp.substr(0, 10) + "_0000");
+  EXPECT_EQ(daily_label("unknown"), "unknown_0000");
+  EXPECT_EQ(auto_backup_path("/d", "2026-01-05_0000"), fs::path("/d/backup/auto-2026-01-05_0000.hrvbk"));
+  Connection closed;
+  EXPECT_EQ(backup_stamp(closed), "unknown");
+}
+
+}  // namespace
+}  // namespace harvo::db

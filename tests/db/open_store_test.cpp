@@ -1,0 +1,182 @@
+#include "db/open_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "db/backups.hpp"
+#include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+
+namespace harvo::db {
+namespace {
+
+using testing::names_in;
+using testing::query_int;
+using testing::TempFolder;
+
+std::int64_t value(Connection& c, const std::string& sql) {
+  auto v = c.query_value<std::int64_t>(sql);
+  EXPECT_TRUE(v) << sql;
+  return v ? *v : -1;
+}
+
+TEST(OpenStore, EmptyFolderGetsASeededFileAndNoCopy) {
+  TempFolder dir;
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::ok);
+  EXPECT_EQ(value(opened->conn, "SELECT MAX(version) FROM schema_version"), 14);
+  EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM legal_setting"), 29);
+  EXPECT_EQ(value(opened->conn, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(*opened->conn.query_value<std::string>("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(store_db_folder(opened->conn, "/elsewhere"), dir.path());
+  EXPECT_FALSE(std::filesystem::exists(dir / "backup"));
+}
+
+TEST(OpenStore, OlderFileIsCopiedAsItWasThenUpgraded) {
+  TempFolder dir;
+  testing::make_store_file(dir / "shift.db", 9, "INSERT INTO staff (name) VALUES ('佐藤');");
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::ok);
+  EXPECT_EQ(value(opened->conn, "SELECT MAX(version) FROM schema_version"), 14);
+  EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM staff"), 1);
+
+  auto copies = names_in(dir / "backup");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(auto-\d{4}-\d\d-\d\d_\d{4}-before-update-v9\.hrvbk)")))
+      << copies[0];
+  auto copy = dir / "backup" / copies[0];
+  EXPECT_EQ(query_int(copy, "SELECT MAX(version) FROM schema_version"), 9);
+  EXPECT_EQ(query_int(copy, "SELECT COUNT(*) FROM staff"), 1);
+  // Only a current file and an empty-version file get no copy.
+  opened->conn = Connection();
+  ASSERT_TRUE(open_store_db(dir.path()));
+  EXPECT_EQ(names_in(dir / "backup").size(), 1u);
+}
+
+TEST(OpenStore, NewerFileIsLeftUntouchedAndAFallbackRunsInMemory) {
+  TempFolder dir;
+  testing::make_store_file(dir / "shift.db", 15, "UPDATE store SET name = '未来';");
+  std::string before = testing::read_file(dir / "shift.db");
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::too_new);
+  EXPECT_EQ(trouble_text(opened->status), "too_new");
+  EXPECT_FALSE(opened->conn.filename());
+  EXPECT_EQ(value(opened->conn, "SELECT MAX(version) FROM schema_version"), 14);
+  EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM role"), 4);
+  // The fallback refuses what a file refuses.
+  EXPECT_EQ(value(opened->conn, "PRAGMA foreign_keys"), 1);
+  EXPECT_FALSE(opened->conn.exec("INSERT INTO staff_role VALUES (99, 99)"));
+  EXPECT_EQ(testing::read_file(dir / "shift.db"), before);
+  EXPECT_EQ(query_int(dir / "shift.db", "SELECT MAX(version) FROM schema_version"), 15);
+}
+
+std::string set_aside_name(const std::filesystem::path& dir) {
+  for (const auto& name : names_in(dir)) {
+    if (std::regex_match(name, std::regex(R"(shift-よめませんでした-\d{4}-\d\d-\d\d_\d{4}(-\d+)?\.db)"))) return name;
+  }
+  return "";
+}
+
+TEST(OpenStore, UnreadableFileIsSetAsideAndAFreshOneMade) {
+  TempFolder dir;
+  testing::write_file(dir / "shift.db", "これはデータベースではありません");
+  testing::write_file(dir / "shift-よめませんでした-older.db", "an earlier start's file");
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::broken);
+  EXPECT_EQ(trouble_text(opened->status), "broken");
+  EXPECT_EQ(store_db_folder(opened->conn, "/elsewhere"), dir.path());
+  EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM shift_pattern"), 3);
+  std::string aside = set_aside_name(dir.path());
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(testing::read_file(dir / aside), "これはデータベースではありません");
+  EXPECT_EQ(testing::read_file(dir / "shift-よめませんでした-older.db"), "an earlier start's file");
+
+  // Broken again within the same minute: the first set-aside file is kept, not overwritten.
+  opened->conn = Connection();
+  testing::write_file(dir / "shift.db", "second broken file");
+  auto again = open_store_db(dir.path());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, OpenStatus::broken);
+  EXPECT_EQ(testing::read_file(dir / aside), "これはデータベースではありません");
+  int asides = 0;
+  for (const auto& name : names_in(dir.path())) asides += name.ends_with(".db") && name.starts_with("shift-");
+  EXPECT_EQ(asides, 3);
+}
+
+// When SQLite cannot open the file at all, its log files are still the file's: they move with
+// it under the same name and are never deleted.
+TEST(OpenStore, LogFilesGoAsideWithTheFile) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "shift.db");
+  testing::write_file(dir / "shift.db" / "inside", "x");
+  testing::write_file(dir / "shift.db-wal", "wal bytes");
+  testing::write_file(dir / "shift.db-shm", "shm bytes");
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::broken);
+  std::string aside = set_aside_name(dir.path());
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(testing::read_file(dir / aside / "inside"), "x");
+  EXPECT_EQ(testing::read_file(dir / (aside + "-wal")), "wal bytes");
+  EXPECT_EQ(testing::read_file(dir / (aside + "-shm")), "shm bytes");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "shift.db"));
+}
+
+TEST(OpenStore, FileWhoseMigrationFailsCountsAsBroken) {
+  TempFolder dir;
+  // Tables but no recorded version: step 1 cannot run.
+  {
+    auto c = Connection::open(dir / "shift.db");
+    ASSERT_TRUE(c && c->exec("CREATE TABLE store (id INTEGER); INSERT INTO store VALUES (7);"));
+  }
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::broken);
+  EXPECT_EQ(value(opened->conn, "SELECT id FROM store"), 1);
+}
+
+TEST(OpenStore, FolderWhereNothingCanBeWrittenRunsInMemory) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "data");
+  testing::Unwritable lock(dir / "data");
+  if (!lock.ok()) GTEST_SKIP() << "the file system has no immutable flag";
+  auto opened = open_store_db(dir / "data");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::readonly);
+  EXPECT_FALSE(opened->conn.filename());
+  EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM need_default"), 12);
+  EXPECT_EQ(value(opened->conn, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(store_db_folder(opened->conn, dir / "data"), dir / "data");
+  EXPECT_TRUE(names_in(dir / "data").empty());
+}
+
+TEST(OpenStore, ReadingTheVersionChangesNothing) {
+  TempFolder dir;
+  EXPECT_FALSE(read_schema_version(dir / "shift.db"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "shift.db"));
+  testing::write_file(dir / "text.db", "hello");
+  EXPECT_FALSE(read_schema_version(dir / "text.db"));
+  EXPECT_EQ(testing::read_file(dir / "text.db"), "hello");
+  { ASSERT_TRUE(Connection::open(dir / "plain.db")->exec("CREATE TABLE t (v)")); }
+  EXPECT_FALSE(read_schema_version(dir / "plain.db"));
+  testing::make_store_file(dir / "v0.db", 0);
+  EXPECT_EQ(read_schema_version(dir / "v0.db"), 0);
+  testing::make_store_file(dir / "v12.db", 12);
+  EXPECT_EQ(read_schema_version(dir / "v12.db"), 12);
+}
+
+TEST(OpenStore, SameFolderComparesComponents) {
+  EXPECT_TRUE(same_folder("/a/b", "/a/b/"));
+  EXPECT_TRUE(same_folder("/a//b", "/a/b"));
+  EXPECT_TRUE(same_folder("/a/./b", "/a/b"));
+  EXPECT_FALSE(same_folder("/a/b", "/a/b/stores/2"));
+  EXPECT_FALSE(same_folder("/a/b", "/a/bc"));
+}
+
+}  // namespace
+}  // namespace harvo::db

@@ -1,0 +1,57 @@
+#pragma once
+
+// Store database files as older (or newer) releases left them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "db/connection.hpp"
+#include "db/migrations.hpp"
+
+namespace harvo::testing {
+
+// A file that ran the first `version` migrations; above the current version, extra numbers are
+// recorded as a newer release would. `sql` runs afterwards (test data).
+inline void make_store_file(const std::filesystem::path& file, int version, const std::string& sql = "") {
+  std::filesystem::create_directories(file.parent_path());
+  auto c = db::Connection::open(file);
+  ASSERT_TRUE(c) << c.error().message;
+  ASSERT_TRUE(c->exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"));
+  for (int v = 1; v <= std::min(version, db::kSchemaVersion); ++v) {
+    ASSERT_TRUE(db::apply_migration(*c, v, db::migration_scripts()[static_cast<std::size_t>(v - 1)]));
+  }
+  for (int v = db::kSchemaVersion + 1; v <= version; ++v) {
+    ASSERT_TRUE(c->execute("INSERT INTO schema_version VALUES (?1)", v));
+  }
+  if (!sql.empty()) ASSERT_TRUE(c->exec(sql)) << sql;
+}
+
+inline std::int64_t query_int(const std::filesystem::path& file, const std::string& sql) {
+  auto c = db::Connection::open(file, db::OpenMode::read_only);
+  if (!c) return -1;
+  auto v = c->query_value<std::int64_t>(sql);
+  return v ? *v : -1;
+}
+
+inline std::string query_text(const std::filesystem::path& file, const std::string& sql) {
+  auto c = db::Connection::open(file, db::OpenMode::read_only);
+  if (!c) return "<no file>";
+  auto v = c->query_value<std::string>(sql);
+  return v ? *v : "<" + v.error().message + ">";
+}
+
+// File names in a folder, sorted; empty when it does not exist.
+inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    out.push_back(it->path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace harvo::testing
