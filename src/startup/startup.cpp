@@ -49,9 +49,14 @@ std::expected<Started, std::string> run_startup(const fs::path& data_dir) {
 
   db::Connection active;
   bool replaced = false;
+  // Whether the open store is the selected profile, whose registry name follows the shop name.
+  bool open_is_selected = true;
   if (fallback) {
     (void)db::select_profile(data_dir, 1);
-  } else if (!company_mode_on(profile1)) {
+  } else if (company_mode_on(profile1)) {
+    auto selected = db::current_profile_id(data_dir);
+    open_is_selected = selected && *selected == 1;
+  } else {
     auto selected = db::current_profile_id(data_dir);
     std::int64_t id = selected ? *selected : 1;
     if (id >= 2) {
@@ -70,8 +75,9 @@ std::expected<Started, std::string> run_startup(const fs::path& data_dir) {
   fs::path folder = db::store_db_folder(conn, data_dir);
   if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, label, "store");
 
-  // The registry name follows the shop name, but never the empty name of a fallback database.
-  if (!fallback) {
+  // The registry name follows the shop name, but never the empty name of a fallback database,
+  // nor profile 1's name given to another selected profile in company mode.
+  if (!fallback && open_is_selected) {
     if (auto name = conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
       (void)db::rename_current_profile(data_dir, *name);
     }

@@ -1,0 +1,176 @@
+#include "startup/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "db/backups.hpp"
+#include "db/open_store.hpp"
+#include "db/profiles.hpp"
+#include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+
+namespace harvo::startup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::names_in;
+using testing::query_int;
+using testing::query_text;
+using testing::TempFolder;
+
+std::string today_copy() { return "auto-" + db::daily_label(db::backup_stamp_now()) + ".hrvbk"; }
+
+Started start(const fs::path& dir) {
+  auto s = run_startup(dir);
+  EXPECT_TRUE(s) << (s ? "" : s.error());
+  return s ? std::move(*s) : Started{};
+}
+
+std::string registry_names(const fs::path& dir) {
+  return query_text(dir / "stores.sqlite", "SELECT group_concat(id || '=' || name, ',') FROM profiles") + " selected " +
+         std::to_string(query_int(dir / "stores.sqlite", "SELECT profile_id FROM selection"));
+}
+
+TEST(Startup, FreshFolderGetsItsDatabaseRegistryAndOneCopyADay) {
+  TempFolder root;
+  fs::path dir = root / "data" / "app";
+  {
+    Started s = start(dir);
+    ASSERT_TRUE(s.db);
+    EXPECT_FALSE(s.trouble.trouble);
+    EXPECT_EQ(s.data_dir.path, dir);
+    EXPECT_EQ(s.db->data_dir, dir);
+    EXPECT_EQ(db::store_db_folder(s.db->conn, "/"), dir);
+  }
+  EXPECT_EQ(query_int(dir / "shift.db", "SELECT MAX(version) FROM schema_version"), 14);
+  EXPECT_EQ(query_int(dir / "shift.db", "SELECT COUNT(*) FROM legal_setting"), 29);
+  EXPECT_EQ(registry_names(dir), "1= selected 1");  // follows the (still empty) shop name
+  ASSERT_EQ(names_in(dir / "backup"), std::vector<std::string>{today_copy()});
+  auto first = fs::last_write_time(dir / "backup" / today_copy());
+
+  // The same day again: no second copy, no change to the first. The name follows the shop.
+  {
+    auto c = db::open_and_migrate(dir / "shift.db");
+    ASSERT_TRUE(c && c->exec("UPDATE store SET name = '駅前店'"));
+  }
+  Started again = start(dir);
+  EXPECT_FALSE(again.trouble.trouble);
+  EXPECT_EQ(names_in(dir / "backup"), std::vector<std::string>{today_copy()});
+  EXPECT_EQ(fs::last_write_time(dir / "backup" / today_copy()), first);
+  EXPECT_EQ(registry_names(dir), "1=駅前店 selected 1");
+}
+
+TEST(Startup, FolderThatCannotBeMadeStopsTheStart) {
+  TempFolder root;
+  testing::write_file(root / "file", "a file where a folder should be");
+  auto s = run_startup(root / "file" / "app");
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().find("os error 20"), std::string::npos) << s.error();
+}
+
+// Each trouble state: its text, its connection, and what it leaves on disk.
+TEST(Startup, TroubleStatesKeepTheRegistryNameAndTakeNoCopy) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> prepare;
+    const char* trouble;
+    bool on_file;
+  };
+  std::vector<Case> cases = {
+      {"not a database", [](const fs::path& d) { testing::write_file(d / "shift.db", "not a database"); }, "broken",
+       true},
+      {"newer release", [](const fs::path& d) { testing::make_store_file(d / "shift.db", 15, "UPDATE store SET name='新'"); },
+       "too_new", false},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    // Profile 3 selected, profile 1 known as 本店.
+    {
+      auto p1 = db::open_and_migrate(dir / "shift.db");
+      ASSERT_TRUE(p1);
+      ASSERT_TRUE(db::add_store_profile(dir.path(), "二", *p1));
+      ASSERT_TRUE(db::add_store_profile(dir.path(), "三", *p1));
+    }
+    ASSERT_TRUE(db::select_profile(dir.path(), 3));
+    ASSERT_TRUE(db::rename_current_profile(dir.path(), "三号店"));
+    ASSERT_TRUE(db::select_profile(dir.path(), 1));
+    ASSERT_TRUE(db::rename_current_profile(dir.path(), "本店"));
+    ASSERT_TRUE(db::select_profile(dir.path(), 3));
+    fs::remove(dir / "shift.db");
+    fs::remove(dir / "shift.db-wal");
+    fs::remove(dir / "shift.db-shm");
+    c.prepare(dir.path());
+
+    Started s = start(dir.path());
+    EXPECT_EQ(s.trouble.trouble, c.trouble) << c.what;
+    EXPECT_EQ(s.db->conn.filename().has_value(), c.on_file) << c.what;
+    EXPECT_EQ(db::store_db_folder(s.db->conn, dir.path()), dir.path()) << c.what;
+    EXPECT_EQ(*s.db->conn.query_value<std::int64_t>("SELECT COUNT(*) FROM role"), 4) << c.what;
+    EXPECT_EQ(registry_names(dir.path()), "1=本店,2=二,3=三号店 selected 1") << c.what;
+    EXPECT_FALSE(fs::exists(dir / "backup")) << c.what;
+    EXPECT_FALSE(fs::exists(dir / "stores" / "3" / "backup")) << c.what;
+  }
+}
+
+TEST(Startup, UnwritableFolderRunsInMemory) {
+  TempFolder root;
+  fs::create_directory(root / "data");
+  testing::Unwritable lock(root / "data");
+  if (!lock.ok()) GTEST_SKIP() << "the file system has no immutable flag";
+  Started s = start(root / "data");
+  EXPECT_EQ(s.trouble.trouble, "readonly");
+  EXPECT_FALSE(s.db->conn.filename());
+  EXPECT_EQ(*s.db->conn.query_value<std::int64_t>("SELECT COUNT(*) FROM shift_pattern"), 3);
+  EXPECT_TRUE(names_in(root / "data").empty());
+}
+
+TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
+  TempFolder dir;
+  {
+    auto p1 = db::open_and_migrate(dir / "shift.db");
+    ASSERT_TRUE(p1 && p1->exec("UPDATE store SET name = '本店'"));
+    ASSERT_TRUE(db::add_store_profile(dir.path(), "二", *p1));
+    ASSERT_TRUE(db::add_store_profile(dir.path(), "三", *p1));
+  }
+  ASSERT_TRUE(db::select_profile(dir.path(), 3));
+  {
+    auto p3 = db::open_store_profile(dir.path(), 3);
+    ASSERT_TRUE(p3 && p3->exec("UPDATE store SET name = '三号店'"));
+  }
+  {
+    Started s = start(dir.path());
+    EXPECT_FALSE(s.trouble.trouble);
+    EXPECT_EQ(db::store_db_folder(s.db->conn, dir.path()), dir / "stores" / "3");
+    EXPECT_EQ(registry_names(dir.path()), "1=最初の店舗,2=二,3=三号店 selected 3");
+    EXPECT_EQ(names_in(dir / "backup"), std::vector<std::string>{today_copy()});
+    EXPECT_EQ(names_in(dir / "stores" / "3" / "backup"), std::vector<std::string>{today_copy()});
+    EXPECT_EQ(query_text(dir / "stores" / "3" / "backup" / today_copy(), "SELECT name FROM store"), "三号店");
+  }
+  // Its file gone: the first store is opened and selected again.
+  fs::remove_all(dir / "stores" / "3");
+  Started s = start(dir.path());
+  EXPECT_EQ(s.trouble.trouble, "store_unavailable");
+  EXPECT_EQ(db::store_db_folder(s.db->conn, dir.path()), dir.path());
+  EXPECT_EQ(*s.db->conn.query_value<std::string>("SELECT name FROM store"), "本店");
+  EXPECT_EQ(registry_names(dir.path()), "1=本店,2=二,3=三号店 selected 1");
+  EXPECT_FALSE(fs::exists(dir / "stores" / "3"));
+}
+
+TEST(Startup, CompanyModeKeepsTheFirstStoreWhateverIsSelected) {
+  TempFolder dir;
+  {
+    auto p1 = db::open_and_migrate(dir / "shift.db");
+    ASSERT_TRUE(p1 && p1->exec("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}');"
+                               "UPDATE store SET name = '本部'"));
+    ASSERT_TRUE(db::add_store_profile(dir.path(), "二", *p1));
+  }
+  ASSERT_TRUE(db::select_profile(dir.path(), 2));
+  Started s = start(dir.path());
+  EXPECT_FALSE(s.trouble.trouble);
+  EXPECT_EQ(db::store_db_folder(s.db->conn, dir.path()), dir.path());
+  EXPECT_EQ(query_int(dir / "stores.sqlite", "SELECT profile_id FROM selection"), 2);
+  EXPECT_FALSE(fs::exists(dir / "stores" / "2" / "backup"));
+  EXPECT_EQ(registry_names(dir.path()), "1=最初の店舗,2=二 selected 2");
+}
+
+}  // namespace
+}  // namespace harvo::startup
