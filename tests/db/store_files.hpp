@@ -25,7 +25,9 @@ inline void make_store_file(const std::filesystem::path& file, int version, cons
   for (int v = db::kSchemaVersion + 1; v <= version; ++v) {
     ASSERT_TRUE(c->execute("INSERT INTO schema_version VALUES (?1)", v));
   }
-  if (!sql.empty()) ASSERT_TRUE(c->exec(sql)) << sql;
+  if (!sql.empty()) {
+    ASSERT_TRUE(c->exec(sql)) << sql;
+  }
 }
 
 inline std::int64_t query_int(const std::filesystem::path& file, const std::string& sql) {

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "commands/store_commands_fixture.hpp"
+#include "db/backups.hpp"
+#include "db/open_store.hpp"
+#include "db/store_files.hpp"
+
+namespace harvo::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::names_in;
+using testing::query_int;
+using testing::query_text;
+using testing::StartedProgram;
+
+std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
+
+std::int64_t staff_named(db::Connection& c, const std::string& name) {
+  return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
+}
+
+TEST(BackupCommands, MakeListAndNameBackups) {
+  StartedProgram p;
+  EXPECT_TRUE(std::regex_match(p.call("backup_file_name"),
+                               std::regex(R"(\{"ok":"ハルボ-\d{4}-\d\d-\d\d_\d{4}\.hrvbk"\})")));
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
+  fs::path target = p.dir() / "usb" / "ハルボ'の控え";  // no extension, a quote, a new folder
+  EXPECT_EQ(p.call("make_backup", path_arg(target)), R"({"ok":null})");
+  EXPECT_EQ(query_int(target, "SELECT COUNT(*) FROM staff"), 1);
+  EXPECT_EQ(p.call("check_backup", path_arg(target)), R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
+
+  std::string listed = p.call("list_auto_backups", R"({"dir":"/somewhere/else"})");
+  std::string daily = (p.dir() / "backup" / ("auto-" + db::daily_label(db::backup_stamp_now()) + ".hrvbk")).string();
+  EXPECT_NE(listed.find(StartedProgram::quoted(daily)), std::string::npos) << listed;
+}
+
+TEST(BackupCommands, BackupOntoTheOpenDatabaseIsRefused) {
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
+  std::string before = testing::read_file(p.dir() / "shift.db");
+  for (const char* name : {"shift.db", "shift.db-wal", "./shift.db"}) {
+    EXPECT_EQ(p.call("make_backup", path_arg(p.dir() / name)),
+              R"({"err":"その場所には保存できません。別の場所を選んでください。"})")
+        << name;
+  }
+  EXPECT_EQ(staff_named(p.conn(), "佐藤"), 1);
+  p.restart();
+  EXPECT_EQ(staff_named(p.conn(), "佐藤"), 1);
+}
+
+TEST(BackupCommands, RestoreOverADatabaseWithALog) {
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
+  fs::path saved = p.dir() / "saved.hrvbk";
+  ASSERT_EQ(p.call("make_backup", path_arg(saved)), R"({"ok":null})");
+  // Later work that lives only in the log so far.
+  ASSERT_TRUE(p.conn().exec("PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_TRUE(p.conn().exec("UPDATE store SET name = '控えのあと'; INSERT INTO staff (name) VALUES ('あとの人');"));
+  ASSERT_GT(fs::file_size(p.dir() / "shift.db-wal"), 0u);
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(saved)), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  EXPECT_EQ(staff_named(p.conn(), "あとの人"), 0);
+  EXPECT_EQ(*p.conn().query_value<std::string>("SELECT name FROM store"), "");
+  EXPECT_EQ(query_text(p.dir() / "stores.sqlite", "SELECT name FROM profiles WHERE id = 1"), "");
+
+  // The copy taken just before holds the later work, log included.
+  std::string list = p.call("list_auto_backups");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(list, m, std::regex(R"re("path":"([^"]*-before-restore\.hrvbk)")re"))) << list;
+  EXPECT_EQ(query_int(m[1].str(), "SELECT COUNT(*) FROM staff WHERE name = 'あとの人'"), 1);
+  EXPECT_EQ(query_text(m[1].str(), "SELECT name FROM store"), "控えのあと");
+
+  // What is on disk after a new start is the restored data, not the old log.
+  p.restart();
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  EXPECT_EQ(staff_named(p.conn(), "あとの人"), 0);
+  EXPECT_FALSE(fs::exists(p.dir() / "shift.db.replacing"));
+}
+
+TEST(BackupCommands, RestoreUpgradesOlderCopiesAndNamesEachPreRestoreCopy) {
+  StartedProgram p;
+  fs::path old = p.dir() / "v9.hrvbk";
+  testing::make_store_file(old, 9, "UPDATE store SET name = '旧店'; INSERT INTO staff (name) VALUES ('a');");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string stamp = db::backup_stamp_now();
+    EXPECT_EQ(p.call("restore_backup", path_arg(old)), R"({"ok":null})");
+    EXPECT_EQ(p.call("restore_backup", path_arg(old)), R"({"ok":null})");
+    if (db::backup_stamp_now() != stamp) continue;  // the minute turned: try again
+    auto names = names_in(p.dir() / "backup");
+    EXPECT_NE(std::find(names.begin(), names.end(), "auto-" + stamp + "-before-restore.hrvbk"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "auto-" + stamp + "-before-restore-2.hrvbk"), names.end());
+    break;
+  }
+  EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT MAX(version) FROM schema_version"), 14);
+  EXPECT_EQ(query_text(p.dir() / "stores.sqlite", "SELECT name FROM profiles WHERE id = 1"), "旧店");
+  EXPECT_EQ(testing::query_int(old, "SELECT MAX(version) FROM schema_version"), 9);  // the chosen file stays as it was
+}
+
+TEST(BackupCommands, RefusedRestoresWriteNothing) {
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  testing::make_store_file(p.dir() / "new.hrvbk", 15);
+  testing::write_file(p.dir() / "text.hrvbk", "not ours");
+  auto before = names_in(p.dir() / "backup");
+  EXPECT_EQ(p.call("restore_backup", path_arg(p.dir() / "new.hrvbk")), R"({"err":"too_new"})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(p.dir() / "text.hrvbk")), R"({"err":"not_ours"})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(p.dir() / "missing.hrvbk")), R"({"err":"not_ours"})");
+  EXPECT_EQ(names_in(p.dir() / "backup"), before);
+  EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+}
+
+TEST(BackupCommands, RestoringTheOpenFileItselfPutsItBack) {
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  std::string reply = p.call("restore_backup", path_arg(p.dir() / "shift.db"));
+  EXPECT_EQ(reply, R"({"err":"ファイルが見つかりませんでした。場所を確かめてください。"})");
+  EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+  EXPECT_TRUE(p.conn().filename());
+}
+
+// While the program runs on an in-memory fallback, the real file on disk is what a restore
+// replaces, so that file is the one kept as the pre-restore copy.
+TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "good.hrvbk", 14, "INSERT INTO staff (name) VALUES ('戻す人');");
+  StartedProgram p;
+  p.started().db->conn = db::Connection();
+  fs::remove(p.dir() / "shift.db");
+  fs::remove(p.dir() / "shift.db-wal");
+  fs::remove(p.dir() / "shift.db-shm");
+  testing::make_store_file(p.dir() / "shift.db", 15, "UPDATE store SET name = '新しい版の店'");
+  p.restart();
+  ASSERT_EQ(p.started().trouble.trouble, "too_new");
+
+  // The in-memory database has no folder: the data folder's copies are listed.
+  EXPECT_NE(p.call("list_auto_backups").find("\"" + (p.dir() / "backup").string() + "/auto-"),
+            std::string::npos);
+  fs::remove_all(p.dir() / "backup");
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "good.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "戻す人"), 1);
+  EXPECT_EQ(db::store_db_folder(p.conn(), "/"), p.dir());
+
+  auto copies = names_in(p.dir() / "backup");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(copies[0].ends_with("-before-restore.hrvbk")) << copies[0];
+  EXPECT_EQ(query_int(p.dir() / "backup" / copies[0], "SELECT MAX(version) FROM schema_version"), 15);
+  EXPECT_EQ(query_text(p.dir() / "backup" / copies[0], "SELECT name FROM store"), "新しい版の店");
+}
+
+}  // namespace
+}  // namespace harvo::commands
