@@ -9,6 +9,8 @@ std::vector<Command> command_table() {
   add_profile_commands(table);
   add_manual_commands(table);
   add_month_commands(table);
+  add_store_commands(table);
+  add_conditions_commands(table);
   return table;
 }
 

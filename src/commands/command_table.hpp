@@ -14,5 +14,7 @@ void add_backup_commands(std::vector<Command>& table);
 void add_profile_commands(std::vector<Command>& table);
 void add_manual_commands(std::vector<Command>& table);
 void add_month_commands(std::vector<Command>& table);
+void add_store_commands(std::vector<Command>& table);
+void add_conditions_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands

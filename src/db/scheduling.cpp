@@ -7,7 +7,7 @@
 #include "db/staff.hpp"
 #include "db/conditions.hpp"
 #include "model/calendar.hpp"
-#include "model/text.hpp"
+#include "db/profiles.hpp"
 
 namespace harvo::db {
 namespace {
@@ -149,7 +149,7 @@ Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules&
   std::set<std::string> profile_ids;
   for (const model::NeedProfile& p : rules.profiles) {
     bool id_fine = !p.id.empty() && p.id.size() <= 80 && profile_ids.insert(p.id).second;
-    bool name_fine = !model::trim_white_space(p.name).empty() && model::code_point_count(p.name) <= 60;
+    bool name_fine = !trim_white_space(p.name).empty() && code_point_count(p.name) <= 60;
     if (!id_fine || !name_fine) return refuse(kProfile);
     if (auto r = needs_check(p.needs); !r) return r;
   }
