@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""Smoke test of the real desktop program under a virtual display and a private session bus.
+"""Tests of the desktop program's window under a virtual display and a private session bus.
 
-Run it through tests/shell/run_window_smoke.sh, which starts Xvfb and the bus. Reads the window and
-the page through the accessibility bus, the way a screen reader would, and keeps a screenshot.
+Run through tests/shell/run_window_smoke.sh, which starts Xvfb and the bus:
+    window_smoke.py HARVO PROBE ARTIFACTS_DIR
+HARVO is the real program. PROBE is the same shell serving a small probe page that calls the
+bridge, opens the native dialogs and has links. Windows and pages are read and pressed through
+the accessibility bus, the way a screen reader would; screenshots are kept in ARTIFACTS_DIR.
 """
 import os
 import shutil
@@ -18,13 +21,15 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 gi.require_version("Gdk", "3.0")
-from gi.repository import Atspi, Gdk  # noqa: E402
+from gi.repository import Atspi, Gdk, GLib  # noqa: E402
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 PROGRAM = os.path.abspath(sys.argv[1])
-ARTIFACTS = os.path.abspath(sys.argv[2])
+PROBE = os.path.abspath(sys.argv[2])
+ARTIFACTS = os.path.abspath(sys.argv[3])
 TITLE = "ハルボ"
+DATA_FOLDER = os.path.join(".local", "share", "jp.harvo.app")
 failures = []
 
 
@@ -35,7 +40,7 @@ def check(ok, what):
     return ok
 
 
-def wait_for(what, fn, timeout):
+def wait_for(fn, timeout):
     end = time.monotonic() + timeout
     while True:
         value = fn()
@@ -44,29 +49,30 @@ def wait_for(what, fn, timeout):
         time.sleep(0.2)
 
 
-def program_env(home, **extra):
+def program_env(home):
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") or k == "XDG_RUNTIME_DIR"}
     env["HOME"] = home
-    env.update(extra)
     return env
 
 
-def harvo_frames():
-    """The top-level windows of every running 'harvo' application on the accessibility bus."""
-    frames = []
+# ---------------------------------------------------------------- the accessibility tree
+
+def windows_of(app_name, role=None):
+    """The top-level windows of every running application of that name."""
+    found = []
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
         try:
-            if app is None or app.get_name() != "harvo":
+            app = desktop.get_child_at_index(i)
+            if app is None or app.get_name() != app_name:
                 continue
             for j in range(app.get_child_count()):
                 child = app.get_child_at_index(j)
-                if child is not None and child.get_role() == Atspi.Role.FRAME:
-                    frames.append(child)
-        except gi.repository.GLib.GError:
+                if child is not None and (role is None or child.get_role() == role):
+                    found.append(child)
+        except GLib.GError:
             continue  # an application that went away while we looked
-    return frames
+    return found
 
 
 def find(node, pred, depth=0):
@@ -79,33 +85,86 @@ def find(node, pred, depth=0):
             hit = find(node.get_child_at_index(i), pred, depth + 1)
             if hit:
                 return hit
-    except gi.repository.GLib.GError:
+    except GLib.GError:
         return None
     return None
 
 
-def page_text(document):
+def text_of(node):
     parts = []
 
-    def walk(node, depth=0):
-        if node is None or depth > 60:
+    def walk(n, depth=0):
+        if n is None or depth > 60:
             return
         try:
-            text = node.get_text_iface() if hasattr(node, "get_text_iface") else None
-            if text is not None and node.get_child_count() == 0:
+            text = n.get_text_iface()
+            if text is not None and n.get_child_count() == 0:
                 parts.append(text.get_text(0, text.get_character_count()))
-            for i in range(node.get_child_count()):
-                walk(node.get_child_at_index(i), depth + 1)
-        except gi.repository.GLib.GError:
+            for i in range(n.get_child_count()):
+                walk(n.get_child_at_index(i), depth + 1)
+        except GLib.GError:
             pass
 
-    walk(document)
+    walk(node)
     return "\n".join(p for p in parts if p.strip())
 
 
+def document_of(frame):
+    return find(frame, lambda n: n.get_role() == Atspi.Role.DOCUMENT_WEB)
+
+
+def press(app_name, role, name):
+    """Presses the first control with that role and name in any window of the application."""
+    for window in windows_of(app_name):
+        hit = find(window, lambda n: n.get_role() == role and n.get_name() == name)
+        if hit is not None:
+            Atspi.Action.do_action(hit, 0)
+            return True
+    return False
+
+
+def window_showing(app_name, words):
+    """The application's window whose title or text contains the words."""
+    for window in windows_of(app_name):
+        try:
+            if window.get_role() == Atspi.Role.FRAME and window.get_name() == TITLE:
+                continue  # the main window
+            if window.get_name() == words or words in text_of(window):
+                return window
+        except GLib.GError:
+            continue
+    return None
+
+
+def answer(app_name, words, button, timeout=15):
+    """Waits for the dialog that shows the words and presses its button."""
+    def attempt():
+        window = window_showing(app_name, words)
+        hit = find(window, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON and n.get_name() == button) if window else None
+        if hit is None:
+            return False
+        Atspi.Action.do_action(hit, 0)
+        return True
+
+    if not wait_for(attempt, timeout):
+        return False
+    return wait_for(lambda: window_showing(app_name, words) is None, timeout)
+
+
+def screenshot(name):
+    root = Gdk.get_default_root_window()
+    pixbuf = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    path = os.path.join(ARTIFACTS, name)
+    pixbuf.savev(path, "png", [], [])
+    print(f"screenshot: {path}", flush=True)
+
+
+# ---------------------------------------------------------------- fixtures
+
 def make_too_new_store(home):
     """A store database written by a newer program: the start-up step keeps it and reports "too_new"."""
-    folder = os.path.join(home, ".local", "share", "jp.harvo.app")
+    folder = os.path.join(home, DATA_FOLDER)
     os.makedirs(folder)
     db = sqlite3.connect(os.path.join(folder, "shift.db"))
     db.execute("CREATE TABLE schema_version (version INTEGER NOT NULL)")
@@ -114,21 +173,23 @@ def make_too_new_store(home):
     db.close()
 
 
-def install_recording_html_viewer(home):
-    """Makes the system's default program for HTML files one that writes down what it was asked to open."""
+def install_recording_viewer(home, mime_types):
+    """Makes the system's default program for these types one that writes down what it was asked to open."""
     record = os.path.join(home, "opened.txt")
     script = os.path.join(home, "record-open.sh")
     with open(script, "w") as f:
         f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{record}"\n')
     os.chmod(script, 0o755)
     apps = os.path.join(home, ".local", "share", "applications")
-    os.makedirs(apps)
+    os.makedirs(apps, exist_ok=True)
     with open(os.path.join(apps, "harvo-test-viewer.desktop"), "w") as f:
         f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
-                f"Exec={script} %u\nMimeType=text/html;\nNoDisplay=true\n")
-    os.makedirs(os.path.join(home, ".config"))
+                f"Exec={script} %u\nMimeType={';'.join(mime_types)};\nNoDisplay=true\n")
+    os.makedirs(os.path.join(home, ".config"), exist_ok=True)
     with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\ntext/html=harvo-test-viewer.desktop\n")
+        f.write("[Default Applications]\n")
+        for t in mime_types:
+            f.write(f"{t}=harvo-test-viewer.desktop\n")
     return record
 
 
@@ -138,14 +199,6 @@ def read_lines(path):
             return [line.strip() for line in f if line.strip()]
     except FileNotFoundError:
         return []
-
-
-def screenshot(path):
-    root = Gdk.get_default_root_window()
-    pixbuf = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    pixbuf.savev(path, "png", [], [])
-    return path
 
 
 def stop(process):
@@ -158,17 +211,14 @@ def stop(process):
             process.wait()
 
 
-def main():
-    homes = []
-    first = None
+# ---------------------------------------------------------------- the real program
+
+def real_program(home):
+    make_too_new_store(home)
+    record = install_recording_viewer(home, ["text/html"])
+    first = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
-        # --- first start: the window, the page, the bridge
-        home = tempfile.mkdtemp(prefix="harvo-shell-")
-        homes.append(home)
-        make_too_new_store(home)
-        record = install_recording_html_viewer(home)
-        first = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        frames = wait_for("window", harvo_frames, 30)
+        frames = wait_for(lambda: windows_of("harvo", Atspi.Role.FRAME), 30)
         if not check(len(frames) == 1, f"one window opens (found {len(frames)})"):
             return
         frame = frames[0]
@@ -179,29 +229,27 @@ def main():
         cx, cy = (root.get_width() - box.width) // 2, (root.get_height() - box.height) // 2
         check(abs(box.x - cx) <= 1 and abs(box.y - cy) <= 1, f"the window is centred (at {box.x},{box.y}, centre {cx},{cy})")
 
-        document = wait_for("page", lambda: find(frame, lambda n: n.get_role() == Atspi.Role.DOCUMENT_WEB), 30)
+        document = wait_for(lambda: document_of(frame), 30)
         check(document is not None and document.get_name() == TITLE, "the page loads with its title")
+
         # The page asks startup_trouble through the bridge and shows the answer's screen.
         too_new = "このパソコンのソフトが、データより古いです"
-        text = wait_for("trouble screen", lambda: (lambda t: t if too_new in t else "")(page_text(document)) if document else "", 30)
-        if not text and document:
-            print("page text:\n  " + "\n  ".join(page_text(document).splitlines()[:12]), flush=True)
-        check(bool(text), "a call through the bridge answers: the page shows the too-new trouble screen")
-        check(os.path.isfile(os.path.join(home, ".local", "share", "jp.harvo.app", "shift.db")),
-              "the start-up step worked in the XDG data folder")
+        shown = wait_for(lambda: document is not None and too_new in text_of(document), 30)
+        if not shown and document is not None:
+            print("page text:\n  " + "\n  ".join(text_of(document).splitlines()[:12]), flush=True)
+        check(shown, "a call through the bridge answers: the page shows the too-new trouble screen")
+        check(os.path.isfile(os.path.join(home, DATA_FOLDER, "shift.db")), "the start-up step worked in the XDG data folder")
         time.sleep(1.0)  # let the page finish painting before the picture
-        shot = screenshot(os.path.join(ARTIFACTS, "shell-window.png"))
-        print(f"screenshot: {shot}", flush=True)
+        screenshot("shell-window.png")
 
         # Its one button opens the manual installed beside the program, with the system's viewer.
-        button = find(document, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON and n.get_name() == "使い方を見る") if document else None
-        if check(button is not None, "the trouble screen offers the manual"):
-            Atspi.Action.do_action(button, 0)
-            opened = wait_for("manual", lambda: read_lines(record), 15)
+        if check(press("harvo", Atspi.Role.PUSH_BUTTON, "使い方を見る"), "the trouble screen offers the manual"):
+            opened = wait_for(lambda: read_lines(record), 15)
             manual = os.path.join(os.path.dirname(PROGRAM), "manual", "index.html")
-            check(opened in ([manual], ["file://" + manual]), f"open_manual opens the installed manual with the system's viewer (got {opened})")
+            check(opened in ([manual], ["file://" + manual]),
+                  f"open_manual opens the installed manual with the system's viewer (got {opened})")
 
-        # --- second start: ends within a few seconds and leaves one window
+        # A second start ends within a few seconds and leaves one window.
         started = time.monotonic()
         second = subprocess.run([PROGRAM, "--ignored", "argument"], env=program_env(home), cwd="/",
                                 capture_output=True, timeout=20)
@@ -209,38 +257,106 @@ def main():
         check(second.returncode == 0 and took < 5, f"a second start exits at once (code {second.returncode}, {took:.1f} s)")
         time.sleep(0.5)
         check(first.poll() is None, "the first program keeps running")
-        check(len(harvo_frames()) == 1, "one window remains")
-        stop(first)
-        check(first.returncode is not None, "closing ends the program")
-
-        # --- a failing start-up step ends the program with its message
-        broken_home = tempfile.mkdtemp(prefix="harvo-shell-")
-        homes.append(broken_home)
-        os.makedirs(os.path.join(broken_home, ".local"))
-        with open(os.path.join(broken_home, ".local", "share"), "w") as f:
-            f.write("a file where the data folder's parent should be")
-        failed = subprocess.run([PROGRAM], env=program_env(broken_home), capture_output=True, timeout=30)
-        err = failed.stderr.decode("utf-8", "replace")
-        check(failed.returncode != 0 and "Failed to setup app: " in err,
-              f"a failing start-up step ends the program with its message (code {failed.returncode})")
-        check(not harvo_frames(), "no window is left after a failed start")
-
-        # --- no display: building the application fails
-        env = program_env(home)
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        nodisplay = subprocess.run([PROGRAM], env=env, capture_output=True, timeout=30)
-        err = nodisplay.stderr.decode("utf-8", "replace")
-        check(nodisplay.returncode != 0 and err.startswith("アプリの起動に失敗しました"),
-              f"without a display the program stops with its message (code {nodisplay.returncode}: {err.strip()!r})")
+        check(len(windows_of("harvo", Atspi.Role.FRAME)) == 1, "one window remains")
     finally:
-        if first is not None:
-            stop(first)
+        stop(first)
+
+
+def failing_starts(home):
+    # The data folder cannot be made: its parent is a file.
+    os.makedirs(os.path.join(home, ".local"))
+    with open(os.path.join(home, ".local", "share"), "w") as f:
+        f.write("a file where the data folder's parent should be")
+    failed = subprocess.run([PROGRAM], env=program_env(home), capture_output=True, timeout=30)
+    err = failed.stderr.decode("utf-8", "replace")
+    check(failed.returncode != 0 and "Failed to setup app: " in err,
+          f"a failing start-up step ends the program with its message (code {failed.returncode})")
+    check(not windows_of("harvo"), "no window is left after a failed start")
+
+    env = program_env(home)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    nodisplay = subprocess.run([PROGRAM], env=env, capture_output=True, timeout=30)
+    err = nodisplay.stderr.decode("utf-8", "replace")
+    check(nodisplay.returncode != 0 and err.startswith("アプリの起動に失敗しました"),
+          f"without a display the program stops with its message (code {nodisplay.returncode}: {err.strip()!r})")
+
+
+# ---------------------------------------------------------------- the probe page
+
+def probe(home):
+    app = os.path.basename(PROBE)
+    record = install_recording_viewer(home, ["x-scheme-handler/https", "x-scheme-handler/file", "text/plain"])
+    process = subprocess.Popen([PROBE], env=program_env(home), cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        frame = wait_for(lambda: (windows_of(app, Atspi.Role.FRAME) or [None])[0], 30)
+        document = wait_for(lambda: document_of(frame) if frame else None, 30)
+        if not check(document is not None, "the probe page loads"):
+            return
+
+        def log():
+            return text_of(document)
+
+        def log_has(token, timeout=15):
+            return wait_for(lambda: token in log(), timeout)
+
+        log_has("update:")
+        for token, what in [
+            ("bridge=yes", "the bridge is installed before the page's scripts run"),
+            ("trouble:ok=null", "a command's JSON result resolves the page's promise"),
+            ("nothing:err=Command no_such_command not found", "a name that is no command is rejected with its text"),
+            ("manual:err=使い方の画面を選び直してください", "a body's Japanese text rejects the promise unchanged"),
+            ("update:ok=null", "the update check answers nothing for now"),
+        ]:
+            check(token in log(), what)
+
+        # The page's confirm and alert stop its script until answered, so its log is read at the end.
+        check(answer(app, "保存する場所を選ぶ", "保存"), "the native save dialog opens and takes the suggested name")
+        check(answer(app, "ファイルを選ぶ", "やめる"), "the native open dialog opens")
+        if wait_for(lambda: window_showing(app, "消してもよいですか？"), 15):
+            screenshot("shell-confirm.png")
+        check(answer(app, "消してもよいですか？", "OK"), "the page's confirm shows a native box")
+        check(answer(app, "次へ進んでもよいですか？", "やめる"), "a second confirm shows a native box")
+        check(answer(app, "おしらせです", "OK"), "the page's alert shows a native box")
+        check(log_has("ready"), "the page goes on after the alert")
+        for token, what in [
+            ('save:ok="/tmp/シフト表.pdf"', "the save dialog answers the chosen path"),
+            ("open:ok=null", "a cancelled dialog answers null"),
+            ("confirm:true confirm:false", "the confirm answers true for OK and false for cancel"),
+        ]:
+            check(token in log(), what)
+
+        # Links: a web link with target _blank goes to the system; a file link does not leave the page.
+        check(press(app, Atspi.Role.LINK, "外のページ"), "the web link is there")
+        opened = wait_for(lambda: read_lines(record), 10)
+        check(opened == ["https://example.invalid/help"], f"a web link opens with the system's program (got {opened})")
+        press(app, Atspi.Role.LINK, "ファイルへのリンク")
+        press(app, Atspi.Role.LINK, "ページの中")
+        time.sleep(1.0)
+        check(read_lines(record) == ["https://example.invalid/help"], "a file link is not handed to the system")
+        check("ready" in log() and len(windows_of(app, Atspi.Role.FRAME)) == 1, "the window stays on its own page")
+    finally:
+        stop(process)
+
+
+def main():
+    homes = []
+
+    def fresh_home():
+        homes.append(tempfile.mkdtemp(prefix="harvo-shell-"))
+        return homes[-1]
+
+    try:
+        real_program(fresh_home())
+        failing_starts(fresh_home())
+        probe(fresh_home())
+    finally:
         for h in homes:
             shutil.rmtree(h, ignore_errors=True)
 
 
 main()
-total = 0 if not failures else len(failures)
-print(f"{'window smoke test passed' if not failures else str(total) + ' checks failed'}")
-sys.exit(1 if failures else 0)
+if failures:
+    print(f"window tests: {len(failures)} checks failed")
+    sys.exit(1)
+print("window tests passed")
