@@ -1,7 +1,5 @@
 #include "db/backups.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <algorithm>
 
 #include "db/migrations.hpp"

@@ -34,26 +34,34 @@ TEST(OpenStore, EmptyFolderGetsASeededFileAndNoCopy) {
   EXPECT_FALSE(std::filesystem::exists(dir / "backup"));
 }
 
-TEST(OpenStore, OlderFileIsCopiedAsItWasThenUpgraded) {
-  TempFolder dir;
-  testing::make_store_file(dir / "shift.db", 9, "INSERT INTO staff (name) VALUES ('佐藤');");
-  auto opened = open_store_db(dir.path());
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->status, OpenStatus::ok);
-  EXPECT_EQ(value(opened->conn, "SELECT MAX(version) FROM schema_version"), 14);
-  EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM staff"), 1);
+// Every older version: its data is copied as it was, then the file is upgraded in place.
+TEST(OpenStore, OlderFilesAreCopiedAsTheyWereThenUpgraded) {
+  for (int k = 0; k < kSchemaVersion; ++k) {
+    TempFolder dir;
+    testing::make_store_file(dir / "shift.db", k, k >= 1 ? "INSERT INTO staff (name) VALUES ('佐藤');" : "");
+    auto opened = open_store_db(dir.path());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->status, OpenStatus::ok) << k;
+    EXPECT_EQ(value(opened->conn, "SELECT MAX(version) FROM schema_version"), 14) << k;
+    EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM staff"), k >= 1 ? 1 : 0) << k;
 
-  auto copies = names_in(dir / "backup");
-  ASSERT_EQ(copies.size(), 1u);
-  EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(auto-\d{4}-\d\d-\d\d_\d{4}-before-update-v9\.hrvbk)")))
-      << copies[0];
-  auto copy = dir / "backup" / copies[0];
-  EXPECT_EQ(query_int(copy, "SELECT MAX(version) FROM schema_version"), 9);
-  EXPECT_EQ(query_int(copy, "SELECT COUNT(*) FROM staff"), 1);
-  // Only a current file and an empty-version file get no copy.
-  opened->conn = Connection();
-  ASSERT_TRUE(open_store_db(dir.path()));
-  EXPECT_EQ(names_in(dir / "backup").size(), 1u);
+    auto copies = names_in(dir / "backup");
+    if (k == 0) {
+      EXPECT_TRUE(copies.empty()) << "an empty version table gets no copy";
+      continue;
+    }
+    ASSERT_EQ(copies.size(), 1u) << k;
+    EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(auto-\d{4}-\d\d-\d\d_\d{4}-before-update-v)" +
+                                                       std::to_string(k) + R"(\.hrvbk)")))
+        << copies[0];
+    auto copy = dir / "backup" / copies[0];
+    EXPECT_EQ(query_int(copy, "SELECT MAX(version) FROM schema_version"), k);
+    EXPECT_EQ(query_int(copy, "SELECT COUNT(*) FROM staff"), 1) << k;
+    // Opened again at the current version: no further copy.
+    opened->conn = Connection();
+    ASSERT_TRUE(open_store_db(dir.path()));
+    EXPECT_EQ(names_in(dir / "backup").size(), 1u) << k;
+  }
 }
 
 TEST(OpenStore, NewerFileIsLeftUntouchedAndAFallbackRunsInMemory) {
