@@ -62,17 +62,33 @@ describe("AppRoot start-up", () => {
   });
 
   it.each([
-    ["store_unavailable", T.trouble.storeTitle, [T.trouble.storeContinue]],
-    ["too_new", T.trouble.tooNewTitle, [T.trouble.tooNewManual]],
-    ["readonly", T.trouble.title, [T.trouble.goSettings, T.trouble.startFresh]],
-    ["broken", T.trouble.title, [T.trouble.goSettings, T.trouble.startFresh]],
-    ["something_else", T.trouble.title, [T.trouble.goSettings, T.trouble.startFresh]],
-  ])("shows the trouble %s with its own heading and buttons, and no tabs", async (trouble, heading, buttons) => {
+    ["store_unavailable", T.trouble.storeTitle, [T.trouble.storeBody, T.trouble.storeWhat], [T.trouble.storeContinue]],
+    ["too_new", T.trouble.tooNewTitle, [T.trouble.tooNew, T.trouble.tooNewWhat], [T.trouble.tooNewManual]],
+    [
+      "readonly",
+      T.trouble.title,
+      [T.trouble.readonly, T.trouble.whatToDo, T.setupExit.readonlyBeforeSetup],
+      [T.trouble.goSettings, T.trouble.startFresh],
+    ],
+    ["broken", T.trouble.title, [T.trouble.broken, T.trouble.whatToDo], [T.trouble.goSettings, T.trouble.startFresh]],
+    ["something_else", T.trouble.title, [T.trouble.broken, T.trouble.whatToDo], [T.trouble.goSettings, T.trouble.startFresh]],
+  ])("shows the trouble %s with its own texts and buttons, and no tabs", async (trouble, heading, texts, buttons) => {
     host({ startup_trouble: () => trouble });
     await start();
     expect(screen.getByRole("heading").textContent).toBe(heading);
+    expect([...document.querySelectorAll("section p")].map((p) => p.textContent)).toEqual(texts);
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(buttons);
     expect(screen.queryByRole("tab")).toBeNull();
+  });
+
+  it("dismisses a trouble for the rest of the run", async () => {
+    host({ startup_trouble: () => "store_unavailable" });
+    await start();
+    fireEvent.click(screen.getByText(T.trouble.storeContinue));
+    expect(screen.queryByRole("heading")).toBeNull();
+    fireEvent.click(screen.getByText(T.nav.settings));
+    fireEvent.click(screen.getByText(T.nav.shift));
+    expect(screen.queryByText(T.trouble.storeTitle)).toBeNull();
   });
 
   it("keeps the trouble for every tab but the settings after going to the settings", async () => {
