@@ -4,9 +4,11 @@
 #include "db/connection.hpp"
 
 void run_output_bench();
+void run_store_lists_bench();
 
 int main() {
   std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
   run_output_bench();
+  run_store_lists_bench();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "db/scheduling.hpp"
 #include "json/parse.hpp"
@@ -70,10 +71,10 @@ Result<std::vector<model::Staff>> read_staff(Connection& conn, bool include_reti
     return std::pair{st.get<std::int64_t>(0), st.get<std::int64_t>(1)};
   });
   if (!links) return std::unexpected(links.error());
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> roles_of;
+  for (const auto& [staff_id, role_id] : *links) roles_of[staff_id].push_back(role_id);
   for (model::Staff& s : *rows) {
-    for (const auto& [staff_id, role_id] : *links) {
-      if (staff_id == s.id) s.roleIds.push_back(role_id);
-    }
+    if (auto it = roles_of.find(s.id); it != roles_of.end()) s.roleIds = it->second;
   }
   return rows;
 }
