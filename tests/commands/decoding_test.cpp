@@ -5,6 +5,7 @@
 
 #include "commands/bind.hpp"
 #include "commands/dispatcher.hpp"
+#include "db/store_file.hpp"
 #include "json/parse.hpp"
 #include "json/record_write.hpp"
 #include "model/store_records.hpp"
@@ -201,6 +202,51 @@ TEST(CommandDecoding, NamesMatchExactly) {
   for (const char* name : {"Startup_trouble", "startup_trouble ", "startuptrouble", "startup-trouble"}) {
     EXPECT_EQ(call(real, none, name, "{}"), "err Command " + std::string(name) + " not found") << name;
   }
+}
+
+// The same rules hold for the program's own commands, on a real store file.
+TEST(CommandDecoding, TheProgramsOwnTable) {
+  testing::StoreFile file;
+  startup::Db db;
+  db.data_dir = file.folder.path();
+  db.conn = std::move(file.conn);
+  Services services;
+  services.db = &db;
+  Dispatcher d;
+  const std::vector<Case> cases = {
+      {"save_store", R"({"store":["本店",127,null,null,false,9]})",
+       "err invalid args `store` for command `save_store`: invalid length 6, expected struct Store with 7 elements"},
+      {"save_store",
+       R"({"store":{"name":"a","openWeekdays":1,"costLocked":false,"setupStep":0,"hasPin":false,"name":"b"}})",
+       "err invalid args `store` for command `save_store`: duplicate field `name`"},
+      {"list_calendar", R"({"year":2025.0,"month":4})",
+       "err invalid args `year` for command `list_calendar`: invalid type: floating point `2025.0`, expected i32"},
+      {"list_calendar", R"({"month":-1,"year":"2025"})",
+       R"(err invalid args `year` for command `list_calendar`: invalid type: string "2025", expected i32)"},
+      {"list_calendar", R"({"year":2025,"month":4,"store":null,"x":[1]})", "ok []"},
+      {"list_staff", "{}",
+       "err invalid args `includeRetired` for command `list_staff`: command list_staff missing required key includeRetired"},
+      {"save_staff",
+       R"({"input":[null,"花子","part","active",null,null,127,null,null,null,0,null,null,null,null,null,null,null,[],"x"]})",
+       "err invalid args `input` for command `save_staff`: invalid length 20, expected fewer elements in array"},
+      {"save_staff",
+       R"({"input":{"name":"花子","employment":"part","status":"active","availableWeekdays":127,"fixedWeekdays":0,"roleIds":[],"nickname":"はな"}})",
+       "ok 1"},
+      {"add_role", R"({"name":"レジ"})", "ok 5"},
+      {"Add_role", R"({"name":"レジ"})", "err Command Add_role not found"},
+      {"add_role ", R"({"name":"レジ"})", "err Command add_role  not found"},
+      {"addrole", R"({"name":"レジ"})", "err Command addrole not found"},
+      {"save_store", "null",
+       "err invalid args `store` for command `save_store`: command save_store expected a value for key store but the "
+       "IPC call used a bytes payload",
+       true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(d, services, c.name, c.args, c.raw_bytes), c.expected) << c.name << " " << c.args;
+  }
+  EXPECT_EQ(db.conn.query_value<std::string>("SELECT name FROM store").value_or("?"), "");
+  Services none;
+  EXPECT_EQ(call(d, none, "list_roles", "{}"), "err " + state_missing_text("state", "list_roles"));
 }
 
 }  // namespace
