@@ -151,6 +151,16 @@ def answer(app_name, words, button, timeout=15):
     return wait_for(lambda: window_showing(app_name, words) is None, timeout)
 
 
+def x_size_hints(width, height):
+    """The size hints the X window titled like ours, of that size, gives the window manager."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if f'"{TITLE}"' in line and f" {width}x{height}+" in line:
+            window_id = line.split()[0]
+            return subprocess.run(["xprop", "-id", window_id, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
+    return ""
+
+
 def screenshot(name):
     root = Gdk.get_default_root_window()
     pixbuf = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
@@ -228,6 +238,9 @@ def real_program(home):
         root = Gdk.get_default_root_window()
         cx, cy = (root.get_width() - box.width) // 2, (root.get_height() - box.height) // 2
         check(abs(box.x - cx) <= 1 and abs(box.y - cy) <= 1, f"the window is centred (at {box.x},{box.y}, centre {cx},{cy})")
+
+        hints = x_size_hints(box.width, box.height)
+        check("minimum size: 1100 by 640" in hints, "the window asks for a minimum of 1100 x 640")
 
         document = wait_for(lambda: document_of(frame), 30)
         check(document is not None and document.get_name() == TITLE, "the page loads with its title")
