@@ -22,12 +22,20 @@ type Answer = { ok?: unknown; err?: string };
 
 let server: Server | undefined;
 let browsers: Browser[] = [];
+let dirs: string[] = [];
+
+function tempDir(dir: string) {
+  dirs.push(dir);
+  return dir;
+}
 
 afterEach(async () => {
   for (const b of browsers) await b.close();
   browsers = [];
   await server?.stop();
   server = undefined;
+  for (const d of dirs) rmSync(d, { recursive: true, force: true });
+  dirs = [];
 });
 
 async function serve(dataDir: string) {
@@ -58,7 +66,7 @@ function textOf(page: Page) {
 
 describe("the page starts like the program", () => {
   it("opens a fresh store on the screen the native side's answers call for", async () => {
-    const dataDir = freshDataDir();
+    const dataDir = tempDir(freshDataDir());
     const native = await serve(dataDir);
     const company: Answer = await invokeNative(native, "company_status");
     const store: Answer = await invokeNative(native, "get_store");
@@ -82,7 +90,7 @@ describe("the page starts like the program", () => {
   });
 
   it("loads the fonts it ships, not the system's", async () => {
-    const page = await open(freshDataDir());
+    const page = await open(tempDir(freshDataDir()));
     await page.evaluate(() => document.fonts.ready);
     const faces = await page.evaluate(() =>
       [...document.fonts].filter((f) => f.status === "loaded").map((f) => `${f.family} ${f.weight}`),
@@ -139,7 +147,7 @@ const troubles: [string, (dir: string) => Promise<boolean> | boolean, string, st
 
 describe("start-up troubles", () => {
   it.for(troubles)("a data folder that is %s shows its trouble screen", async ([trouble, make, heading, buttons], ctx) => {
-    const dataDir = freshDataDir();
+    const dataDir = tempDir(freshDataDir());
     if (!(await make(dataDir))) ctx.skip("this build cannot make that trouble yet");
     const answer = await invokeNative(await serve(dataDir), "startup_trouble");
     if (answer.ok === null && !existsSync(join(dataDir, "stores.sqlite"))) {
@@ -156,7 +164,7 @@ describe("start-up troubles", () => {
 
 describe("native refusals", () => {
   it("shows a load that the native side refuses in Japanese with that text unchanged", async (ctx) => {
-    const dataDir = await prepareDataDir();
+    const dataDir = tempDir(await prepareDataDir());
     const file = join(dataDir, "shift.db");
     if (!existsSync(file)) ctx.skip("this build's native start-up does not make the store file yet");
     // The store's one row is gone: reading it is refused with the native side's own sentence.
@@ -177,7 +185,7 @@ describe("native refusals", () => {
 
 describe("the way forward from a data folder that is too new", () => {
   it("is the manual only: the button asks the system to open it and the screen stays", async () => {
-    const dataDir = freshDataDir();
+    const dataDir = tempDir(freshDataDir());
     sqlite(join(dataDir, "shift.db"), "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (15);");
     const page = await open(dataDir);
     await page.getByRole("button", { name: T.trouble.tooNewManual }).click();
