@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "json/write.hpp"
 #include "model/scheduling_rules.hpp"
 #include "model/store_records.hpp"
 
@@ -61,6 +62,13 @@ struct PlanInput {
   std::vector<Assignment> adjacentAssignments;  // the previous month's, then the next month's
   bool operator==(const PlanInput&) const = default;
 };
+
+// The JSON forms, keys in declared order (the reply of build_plan_input).
+void write(json::Writer& w, const PlanDay& d);
+void write(json::Writer& w, const PlanStaff& s);
+void write(json::Writer& w, const PlanNeed& n);
+void write(json::Writer& w, const PlanInput& p);
+std::string plan_input_to_json(const PlanInput& p);
 
 // The headcount a day needs: a date's own needs first, then the weekday's time-based needs, then
 // the legacy cells of the day. A closed day needs nobody.
