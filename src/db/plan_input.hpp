@@ -1,0 +1,16 @@
+#pragma once
+
+// Building the plan input of one month from the open store database. It only reads.
+
+#include <cstdint>
+
+#include "db/connection.hpp"
+#include "model/plan_input.hpp"
+
+namespace harvo::db {
+
+// The month's plan input, or the error of the first read that failed. A month outside 1..12
+// has no days.
+Result<model::PlanInput> load_plan_input(Connection& conn, std::int32_t year, std::uint32_t month);
+
+}  // namespace harvo::db
