@@ -96,6 +96,9 @@ TEST(ChartRender, PdfEmbedsOnlyOurFaces) {
   TempDir dir;
   write_file(dir.path() / "chart.pdf", *pdf);
   write_file(artefact_dir() / "chart.pdf", *pdf);
+  // The page as a person sees it, kept beside the PDF.
+  run("pdftoppm -r 72 -png -singlefile '" + (dir.path() / "chart.pdf").string() + "' '" +
+      (artefact_dir() / "chart-page").string() + "'");
   auto fonts = embedded_fonts(dir.path() / "chart.pdf");
   std::set<std::string> faces;
   for (auto& [name, emb] : fonts) {
