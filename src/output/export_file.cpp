@@ -36,8 +36,16 @@ bool is_store_database_file(const std::filesystem::path& target, const std::opti
   return false;
 }
 
-std::expected<void, Error> write_export_file(const std::filesystem::path& target, std::string_view bytes) {
-  if (target.empty() || !target.has_filename()) return std::unexpected(Error::from_errno(ENOENT));
+std::expected<void, Error> write_export_file(const std::filesystem::path& chosen, std::string_view bytes) {
+  if (chosen.empty() || !chosen.has_filename()) return std::unexpected(Error::from_errno(ENOENT));
+  // A link stays a link: the file it points to is the one replaced.
+  std::filesystem::path target = chosen;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(chosen, ec))) {
+    auto resolved = std::filesystem::weakly_canonical(chosen, ec);
+    if (ec) return std::unexpected(Error::from_errno(ec.value()));
+    target = resolved;
+  }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

@@ -27,6 +27,17 @@ TEST(ExportFile, WritesAndReplacesWhole) {
   EXPECT_EQ(entries(dir.path()), 1u);  // no temporary file left behind
 }
 
+TEST(ExportFile, ReplacesWhatALinkPointsTo) {
+  TempDir dir;
+  auto real = dir.path() / "real.png";
+  auto link = dir.path() / "link.png";
+  write_file(real, "old");
+  std::filesystem::create_symlink(real, link);
+  ASSERT_TRUE(write_export_file(link, "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read_file(real), "new");
+}
+
 // A write that fails half-way leaves the user's existing file exactly as it was.
 TEST(ExportFile, FailedWriteKeepsTheExistingFile) {
   TempDir dir;
