@@ -13,6 +13,54 @@ std::string format_double(double d) {
   return s;
 }
 
+std::string format_real(double d) {
+  if (!std::isfinite(d)) return "null";
+  if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  std::string out;
+  if (sci.front() == '-') {
+    out.push_back('-');
+    sci.remove_prefix(1);
+  }
+  std::size_t e_at = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_at)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::string_view exp_text = sci.substr(e_at + 1);
+  if (exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  // The value is 0.DIGITS x 10^point.
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  const int last = point - length;  // exponent of the last digit
+  if (last >= 0 && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(last), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits.front();
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(point - 1);
+  }
+  return out;
+}
+
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes are no valid sequence.
@@ -137,6 +185,11 @@ Writer& Writer::value(std::uint64_t u) {
 Writer& Writer::value(double d) {
   separate();
   out_ += format_double(d);
+  return *this;
+}
+Writer& Writer::real(double d) {
+  separate();
+  out_ += format_real(d);
   return *this;
 }
 Writer& Writer::value(std::string_view s) {

@@ -12,6 +12,11 @@ namespace harvo::json {
 // written as null by the writers.
 std::string format_double(double d);
 
+// Shortest text that reads back as the same double, always marked as a real: a decimal point or
+// an exponent (1000.0, 0.5, 0.00001, 1e-7, 1e16, 1.5e300), digits laid out as in the stored
+// documents of company mode; non-finite values become null.
+std::string format_real(double d);
+
 // Compact JSON writing with no whitespace. Strings escape only the quotation mark, the reverse
 // solidus and the control characters below U+0020; everything else stays as UTF-8 (bytes that are
 // no valid UTF-8 become U+FFFD so the output is always valid JSON).
@@ -29,6 +34,8 @@ class Writer {
   Writer& value(int i) { return value(static_cast<std::int64_t>(i)); }
   Writer& value(unsigned u) { return value(static_cast<std::uint64_t>(u)); }
   Writer& value(double d);
+  // A double in the format_real form.
+  Writer& real(double d);
   Writer& value(std::string_view s);
   Writer& value(const char* s) { return value(std::string_view(s)); }
   Writer& value(const std::string& s) { return value(std::string_view(s)); }

@@ -59,5 +59,30 @@ TEST(JsonWrite, RoundTripsCompactlyInStoredOrder) {
   EXPECT_EQ(to_text(Value(std::nan(""))), "null");
 }
 
+TEST(JsonWrite, RealsAlwaysCarryAPointOrAnExponent) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1000.0, "1000.0"}, {0.5, "0.5"},       {1e-7, "1e-7"},       {1e16, "1e16"},
+      {1e15, "1000000000000000.0"},           {123.456, "123.456"}, {-2.5, "-2.5"},
+      {0.0, "0.0"},       {-0.0, "-0.0"},     {0.00001, "0.00001"}, {1.25e-5, "0.0000125"},
+      {1.5e300, "1.5e300"}, {1.2345678901234567e20, "1.2345678901234567e20"}, {5e-324, "5e-324"},
+      {0.1 + 0.2, "0.30000000000000004"},     {1.25, "1.25"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_real(c.value), c.text);
+    auto back = parse(format_real(c.value));
+    ASSERT_TRUE(back) << c.text;
+    EXPECT_TRUE(back->is_real()) << c.text;
+    EXPECT_EQ(back->as_double(), c.value) << c.text;
+  }
+  EXPECT_EQ(format_real(std::nan("")), "null");
+  Writer w;
+  w.begin_array().real(2.0).value(2.0).end_array();
+  EXPECT_EQ(w.text(), "[2.0,2]");
+}
+
 }  // namespace
 }  // namespace harvo::json
