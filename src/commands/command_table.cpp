@@ -11,6 +11,7 @@ std::vector<Command> command_table() {
   add_month_commands(table);
   add_store_commands(table);
   add_conditions_commands(table);
+  add_company_commands(table);
   add_output_commands(table);
   return table;
 }

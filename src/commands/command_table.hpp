@@ -16,6 +16,7 @@ void add_manual_commands(std::vector<Command>& table);
 void add_month_commands(std::vector<Command>& table);
 void add_store_commands(std::vector<Command>& table);
 void add_conditions_commands(std::vector<Command>& table);
+void add_company_commands(std::vector<Command>& table);
 void add_output_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands

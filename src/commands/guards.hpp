@@ -7,6 +7,7 @@
 
 #include "commands/bind.hpp"
 #include "db/connection.hpp"
+#include "startup/app_state.hpp"
 
 namespace harvo::commands {
 
@@ -16,6 +17,10 @@ inline constexpr std::string_view kCompanyModeRefused = "この操作は複数�
 // Whether the connection's database holds the company document (company mode is on when
 // profile 1's does). A failure answers the user's text.
 Outcome<bool> company_mode_enabled(db::Connection& conn);
+
+// Profile 1's database, where the company document lives: the open connection when profile 1 is
+// open, else profile 1's file opened into `holder` (closed again when the caller drops it).
+Outcome<db::Connection*> profile1_connection(startup::Db& db, db::Connection& holder);
 
 // Passes for 2000 <= year <= 2100 and 1 <= month <= 12.
 Outcome<void> month_guard(std::int32_t year, std::uint32_t month);

@@ -27,13 +27,9 @@ Outcome<std::int64_t> create_store_profile(startup::Db& db, const std::string& n
   std::lock_guard lock(db.mutex);
   // Company mode and the inherited settings are those of profile 1, whichever store is open.
   db::Connection opened;
-  db::Connection* profile1 = &db.conn;
-  if (!db::same_folder(db::store_db_folder(db.conn, db.data_dir), db.data_dir)) {
-    auto conn = db::open_store_profile(db.data_dir, 1);
-    if (!conn) return std::unexpected(user_error_text(conn.error()));
-    opened = std::move(*conn);
-    profile1 = &opened;
-  }
+  auto profile1_or = profile1_connection(db, opened);
+  if (!profile1_or) return std::unexpected(profile1_or.error());
+  db::Connection* profile1 = *profile1_or;
   auto company = company_mode_enabled(*profile1);
   if (!company) return std::unexpected(company.error());
   if (*company) return std::unexpected(std::string(kAddInCompanyMode));
