@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.hpp"
-#include "db/store_file.hpp"
+#include "db/store_fixture.hpp"
 #include "json/parse.hpp"
 
 namespace harvo::commands {
@@ -17,7 +17,7 @@ const std::string kRuleNamesPattern =
 const std::string kLastPattern = "勤務パターンは、少なくとも1つ必要です。先に新しいものを足してから消してください。";
 
 struct Served {
-  testing::StoreFile file;
+  testing::StoreDb file;
   startup::Db db;
   Services services;
   Dispatcher dispatcher;

@@ -5,7 +5,7 @@
 
 #include "commands/bind.hpp"
 #include "commands/dispatcher.hpp"
-#include "db/store_file.hpp"
+#include "db/store_fixture.hpp"
 #include "json/parse.hpp"
 #include "json/record_write.hpp"
 #include "model/store_records.hpp"
@@ -206,7 +206,7 @@ TEST(CommandDecoding, NamesMatchExactly) {
 
 // The same rules hold for the program's own commands, on a real store file.
 TEST(CommandDecoding, TheProgramsOwnTable) {
-  testing::StoreFile file;
+  testing::StoreDb file;
   startup::Db db;
   db.data_dir = file.folder.path();
   db.conn = std::move(file.conn);

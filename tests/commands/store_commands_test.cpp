@@ -2,7 +2,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "db/profiles.hpp"
-#include "db/store_file.hpp"
+#include "db/store_fixture.hpp"
 #include "json/parse.hpp"
 
 namespace harvo::commands {
@@ -15,7 +15,7 @@ const std::string kNoRow = "見つかりませんでした。一覧から選び�
 
 // A store file in a data folder, served through the program's command table.
 struct Served {
-  testing::StoreFile file;
+  testing::StoreDb file;
   startup::Db db;
   Services services;
   Dispatcher dispatcher;

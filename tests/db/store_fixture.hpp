@@ -19,6 +19,8 @@ class StoreDb {
     EXPECT_TRUE(c);
     conn = std::move(*c);
     EXPECT_TRUE(conn.exec("PRAGMA foreign_keys = ON"));
+    // Durability across power loss is not under test; the 14 migration commits need no fsync.
+    EXPECT_TRUE(conn.exec("PRAGMA synchronous = OFF"));
     auto r = db::run_migrations(conn);
     EXPECT_TRUE(r) << r.error().message;
   }
