@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -17,28 +18,10 @@
 namespace harvo::commands {
 namespace {
 
-constexpr std::string_view kNameMissing = "名前を入れてください";
-constexpr std::string_view kEndBeforeStart = "終わりの時間が、始まりの時間より前になっています";
 constexpr std::string_view kRulesInCompanyMode = "条件は複数店舗の管理画面から変更してください";
 
-template <class T>
-Outcome<T> user_result(db::Result<T>&& r) {
-  if (!r) return std::unexpected(user_error_text(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*r);
-  }
-}
 
-std::unexpected<std::string> refuse(std::string_view message) { return std::unexpected(std::string(message)); }
 
-template <class Write>
-Outcome<void> guarded_write(startup::Db& db, Write write) {
-  std::lock_guard lock(db.mutex);
-  if (auto g = company_mode_guard(db.conn); !g) return g;
-  return user_result(write(db.conn));
-}
 
 Outcome<std::vector<model::ShiftPattern>> list_patterns(startup::Db& db) {
   std::lock_guard lock(db.mutex);

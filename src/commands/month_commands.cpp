@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -14,17 +15,7 @@ namespace harvo::commands {
 
 namespace {
 
-constexpr std::string_view kEndBeforeStart = "終わりの時間が、始まりの時間より前になっています";
 
-template <class T>
-Outcome<T> user_result(db::Result<T>&& r) {
-  if (!r) return std::unexpected(user_error_text(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*r);
-  }
-}
 
 // Checked before the lock, so a faulty cell gets its own message even in company mode.
 Outcome<void> check_cell(const model::Assignment& a) {
@@ -48,12 +39,6 @@ Outcome<void> check_wish(const model::DayWish& w) {
 }
 
 // Runs `write` under the lock once company mode is known to be off.
-template <class Write>
-Outcome<void> guarded_write(startup::Db& db, Write write) {
-  std::lock_guard lock(db.mutex);
-  if (auto g = company_mode_guard(db.conn); !g) return g;
-  return user_result(write(db.conn));
-}
 
 Outcome<std::vector<model::Assignment>> list_assignments(startup::Db& db, std::int32_t year, std::uint32_t month) {
   if (auto g = month_guard(year, month); !g) return std::unexpected(g.error());

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -15,24 +16,12 @@
 namespace harvo::commands {
 namespace {
 
-constexpr std::string_view kNameMissing = "名前を入れてください";
 constexpr std::string_view kRoleNameTooLong = "仕事の名前は20文字までにしてください";
 constexpr std::string_view kRoleNotFound = "その仕事は見つかりませんでした";
 constexpr std::string_view kLastActiveRole = "仕事は、少なくともひとつは残してください";
-constexpr std::string_view kEndBeforeStart = "終わりの時間が、始まりの時間より前になっています";
 constexpr std::size_t kMaxRoleName = 20;
 
-template <class T>
-Outcome<T> user_result(db::Result<T>&& r) {
-  if (!r) return std::unexpected(user_error_text(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*r);
-  }
-}
 
-std::unexpected<std::string> refuse(std::string_view message) { return std::unexpected(std::string(message)); }
 
 // The trimmed role name, or the refusal of an empty or too long one.
 Outcome<std::string> role_name(const std::string& name) {
