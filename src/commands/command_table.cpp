@@ -13,6 +13,8 @@ std::vector<Command> command_table() {
   add_conditions_commands(table);
   add_company_commands(table);
   add_output_commands(table);
+  add_cost_commands(table);
+  add_legal_commands(table);
   return table;
 }
 
