@@ -5,10 +5,12 @@
 
 void run_output_bench();
 void run_store_lists_bench();
+void run_legal_bench();
 
 int main() {
   std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
   run_output_bench();
   run_store_lists_bench();
+  run_legal_bench();
   return 0;
 }
