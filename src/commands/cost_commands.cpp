@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -30,22 +31,9 @@ namespace harvo::commands {
 namespace {
 
 constexpr std::string_view kTimesMissing = "働いた時間を入れてください";
-constexpr std::string_view kEndBeforeStart = "終わりの時間が、始まりの時間より前になっています";
 constexpr std::string_view kPinMissing = "暗証番号を決めてください";
 constexpr std::string_view kPinShort = "暗証番号は4文字以上にしてください";
 constexpr std::size_t kPinMinLength = 4;
-
-template <class T>
-Outcome<T> user_result(db::Result<T>&& r) {
-  if (!r) return std::unexpected(user_error_text(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*r);
-  }
-}
-
-Outcome<void> refuse(std::string_view text) { return std::unexpected(std::string(text)); }
 
 // The record as it will be stored: times only for a worked day, the break inside the worked span.
 Outcome<model::ActualWork> checked_actual(model::ActualWork a) {
@@ -55,8 +43,8 @@ Outcome<model::ActualWork> checked_actual(model::ActualWork a) {
     a.breakMin.reset();
     return a;
   }
-  if (!a.startMin || !a.endMin) return std::unexpected(std::string(kTimesMissing));
-  if (*a.endMin <= *a.startMin) return std::unexpected(std::string(kEndBeforeStart));
+  if (!a.startMin || !a.endMin) return refuse(kTimesMissing);
+  if (*a.endMin <= *a.startMin) return refuse(kEndBeforeStart);
   if (a.breakMin) a.breakMin = std::clamp<std::int64_t>(*a.breakMin, 0, legal::sat_sub(*a.endMin, *a.startMin));
   return a;
 }
@@ -71,15 +59,11 @@ Outcome<std::vector<model::ActualWork>> list_actual(startup::Db& db, std::int32_
 Outcome<void> set_actual(startup::Db& db, const model::ActualWork& sent) {
   auto a = checked_actual(sent);
   if (!a) return std::unexpected(a.error());
-  std::lock_guard lock(db.mutex);
-  if (auto g = company_mode_guard(db.conn); !g) return g;
-  return user_result(db::upsert_actual_work(db.conn, *a));
+  return guarded_write(db, [&](db::Connection& conn) { return db::upsert_actual_work(conn, *a); });
 }
 
 Outcome<void> clear_actual(startup::Db& db, std::int64_t staff_id, const std::string& date) {
-  std::lock_guard lock(db.mutex);
-  if (auto g = company_mode_guard(db.conn); !g) return g;
-  return user_result(db::delete_actual_work(db.conn, staff_id, date));
+  return guarded_write(db, [&](db::Connection& conn) { return db::delete_actual_work(conn, staff_id, date); });
 }
 
 Outcome<model::WorkReport> work_report(startup::Db& db, std::int32_t year, std::uint32_t month,
@@ -129,9 +113,7 @@ Outcome<void> set_cost_lock(startup::Db& db, bool on, const std::optional<std::s
     if (!pin) return refuse(kPinMissing);
     if (db::code_point_count(db::trim_white_space(*pin)) < kPinMinLength) return refuse(kPinShort);
   }
-  std::lock_guard lock(db.mutex);
-  if (auto g = company_mode_guard(db.conn); !g) return g;
-  return user_result(db::write_cost_lock(db.conn, on, pin.value_or("")));
+  return guarded_write(db, [&](db::Connection& conn) { return db::write_cost_lock(conn, on, pin.value_or("")); });
 }
 
 Outcome<bool> check_pin(startup::Db& db, const std::string& pin) {

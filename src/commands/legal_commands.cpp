@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -38,9 +39,7 @@ namespace {
 Outcome<model::LegalSettings> get_legal_settings(startup::Db& db) {
   std::lock_guard lock(db.mutex);
   if (auto g = company_mode_guard(db.conn); !g) return std::unexpected(g.error());
-  auto settings = db::load_legal_settings(db.conn);
-  if (!settings) return std::unexpected(user_error_text(settings.error()));
-  return std::move(*settings);
+  return user_result(db::load_legal_settings(db.conn));
 }
 
 Outcome<void> save_legal_settings(startup::Db& db, const std::vector<SettingPairArg>& sent) {
@@ -50,8 +49,7 @@ Outcome<void> save_legal_settings(startup::Db& db, const std::vector<SettingPair
   if (auto problem = db::legal_pairs_problem(pairs)) return std::unexpected(std::move(*problem));
   std::lock_guard lock(db.mutex);
   if (auto g = company_mode_guard(db.conn); !g) return g;
-  if (auto r = db::store_legal_settings(db.conn, pairs); !r) return std::unexpected(user_error_text(r.error()));
-  return {};
+  return user_result(db::store_legal_settings(db.conn, pairs));
 }
 
 Outcome<legal::LegalReport> legal_report(startup::Db& db, std::int32_t year, std::uint32_t month,
