@@ -125,6 +125,19 @@ TEST(WorkReport, PlanAndActualBasisWithTheCostOfTheMonth) {
             R"({"err":"その年月は開けません。「前の月」「次の月」で移動してください。"})");
 }
 
+TEST(WorkReport, AWeekThatStartsInTheMonthBeforeCountsWhole) {
+  CostStore s;
+  // Sunday 29 March to Saturday 4 April 2026: three March days of 600 (120 daily excess each, all
+  // March's) and four April days of 450. The week's 3600 minutes less the 360 daily excess pass
+  // the weekly 2400 by 840, and the week belongs to April, the month of its seventh day.
+  for (const char* d : {"2026-03-29", "2026-03-30", "2026-03-31"}) s.custom(d, 540, 1200, 60);
+  for (const char* d : {"2026-04-01", "2026-04-02", "2026-04-03", "2026-04-04"}) s.custom(d, 540, 1050, 60);
+  const std::string reply = s.call("work_report", R"({"year":2026,"month":4,"basis":"plan"})");
+  EXPECT_NE(reply.find(R"("days":4,"workMin":1800,"nightMin":0,"overtimeMin":840,)"), std::string::npos) << reply;
+  const std::string march = s.call("work_report", R"({"year":2026,"month":3,"basis":"plan"})");
+  EXPECT_NE(march.find(R"("days":3,"workMin":1800,"nightMin":0,"overtimeMin":360,)"), std::string::npos) << march;
+}
+
 TEST(WageRatesAndCostLock, RatesPinsAndCompanyMode) {
   CostStore s;
   EXPECT_EQ(s.call("get_wage_rates"),
