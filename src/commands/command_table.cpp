@@ -15,6 +15,7 @@ std::vector<Command> command_table() {
   add_output_commands(table);
   add_cost_commands(table);
   add_legal_commands(table);
+  add_plan_commands(table);
   return table;
 }
 

@@ -20,5 +20,6 @@ void add_company_commands(std::vector<Command>& table);
 void add_output_commands(std::vector<Command>& table);
 void add_cost_commands(std::vector<Command>& table);
 void add_legal_commands(std::vector<Command>& table);
+void add_plan_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands

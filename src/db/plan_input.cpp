@@ -1,5 +1,8 @@
 #include "db/plan_input.hpp"
 
+#include <algorithm>
+#include <map>
+
 #include "db/conditions.hpp"
 #include "db/coverage.hpp"
 #include "db/scheduling.hpp"
@@ -19,6 +22,27 @@ const model::DayWish* wish_of(const std::vector<model::DayWish>& wishes, model::
     if (w.staffId == staff && w.date == date) return &w;
   }
   return nullptr;
+}
+
+// The need overrides of every date of the month, each date's cells in the order of a read of
+// that date alone (role, then pattern).
+Result<std::map<std::string, std::vector<model::NeedCell>>> month_need_overrides(Connection& conn, std::int32_t year,
+                                                                                 std::uint32_t month) {
+  std::map<std::string, std::vector<model::NeedCell>> out;
+  if (model::days_in_month(year, month) == 0) return out;
+  auto [first, last] = month_date_bounds(year, month);
+  auto st = conn.prepare(
+      "SELECT date, role_id, pattern_id, count FROM need_override WHERE date BETWEEN ?1 AND ?2 "
+      "ORDER BY date, role_id, pattern_id");
+  if (!st) return std::unexpected(st.error());
+  if (auto b = st->bind_all(first, last); !b) return std::unexpected(b.error());
+  for (;;) {
+    auto has = st->step();
+    if (!has) return std::unexpected(has.error());
+    if (!*has) break;
+    out[st->text(0)].push_back({st->int64(1), st->int64(2), st->int64(3)});
+  }
+  return out;
 }
 
 }  // namespace
@@ -76,30 +100,43 @@ Result<model::PlanInput> load_plan_input(Connection& conn, std::int32_t year, st
     p.days.push_back(std::move(day));
   }
 
-  // Legacy needs of the open days that have no time-based needs.
+  // Legacy needs of the open days that have no time-based needs: the defaults of each day kind
+  // are read once, the overrides of the whole month in one statement.
+  std::vector<std::pair<std::string, std::vector<model::NeedCell>>> defaults_by_kind;
+  auto overrides_by_date = month_need_overrides(conn, year, month);
+  if (!overrides_by_date) return std::unexpected(overrides_by_date.error());
+  const std::vector<model::NeedCell> no_cells;
   for (const model::PlanDay& day : p.days) {
     if (!day.open) continue;
     bool dated = false;
     for (const model::DateNeeds& dn : p.rules.dateNeeds) dated = dated || dn.date == day.date;
     const auto& weekly = p.rules.weekdayNeeds;
     if (dated || (day.weekday < weekly.size() && weekly[day.weekday])) continue;
-    auto defaults = read_need_default(conn, day.kind);
-    if (!defaults) return std::unexpected(defaults.error());
-    auto overrides = read_need_override(conn, day.date);
-    if (!overrides) return std::unexpected(overrides.error());
+    auto known = std::find_if(defaults_by_kind.begin(), defaults_by_kind.end(),
+                              [&](const auto& entry) { return entry.first == day.kind; });
+    if (known == defaults_by_kind.end()) {
+      auto read = read_need_default(conn, day.kind);
+      if (!read) return std::unexpected(read.error());
+      defaults_by_kind.emplace_back(day.kind, std::move(*read));
+      known = defaults_by_kind.end() - 1;
+    }
+    const std::vector<model::NeedCell>& defaults = known->second;
+    auto dated_overrides = overrides_by_date->find(day.date);
+    const std::vector<model::NeedCell>& overrides =
+        dated_overrides == overrides_by_date->end() ? no_cells : dated_overrides->second;
     auto find = [](const std::vector<model::NeedCell>& cells, const model::NeedCell& like) {
       for (const model::NeedCell& c : cells) {
         if (c.roleId == like.roleId && c.patternId == like.patternId) return &c;
       }
       return static_cast<const model::NeedCell*>(nullptr);
     };
-    for (const model::NeedCell& c : *defaults) {
-      const model::NeedCell* o = find(*overrides, c);
+    for (const model::NeedCell& c : defaults) {
+      const model::NeedCell* o = find(overrides, c);
       std::int64_t count = o ? o->count : c.count;
       if (count >= 1) p.needs.push_back({day.index, c.roleId, c.patternId, count});
     }
-    for (const model::NeedCell& o : *overrides) {
-      if (!find(*defaults, o) && o.count >= 1) p.needs.push_back({day.index, o.roleId, o.patternId, o.count});
+    for (const model::NeedCell& o : overrides) {
+      if (!find(defaults, o) && o.count >= 1) p.needs.push_back({day.index, o.roleId, o.patternId, o.count});
     }
   }
 

@@ -73,4 +73,13 @@ void write(json::Writer& w, const PlanInput& p) {
 
 std::string plan_input_to_json(const PlanInput& p) { return json::to_json_text(p); }
 
+json::Value plan_input_to_value(const PlanInput& p) { return json::to_value(p); }
+
+std::unordered_map<Id, std::size_t> staff_index_by_id(const PlanInput& p) {
+  std::unordered_map<Id, std::size_t> out;
+  out.reserve(p.staff.size());
+  for (std::size_t i = 0; i < p.staff.size(); ++i) out.emplace(p.staff[i].staff.id, i);
+  return out;
+}
+
 }  // namespace harvo::model

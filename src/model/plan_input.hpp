@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "json/write.hpp"
@@ -69,6 +70,11 @@ void write(json::Writer& w, const PlanStaff& s);
 void write(json::Writer& w, const PlanNeed& n);
 void write(json::Writer& w, const PlanInput& p);
 std::string plan_input_to_json(const PlanInput& p);
+// The same document as an in-memory value.
+json::Value plan_input_to_value(const PlanInput& p);
+
+// Staff id -> position in `staff` (the first, should an id appear twice).
+std::unordered_map<Id, std::size_t> staff_index_by_id(const PlanInput& p);
 
 // The headcount a day needs: a date's own needs first, then the weekday's time-based needs, then
 // the legacy cells of the day. A closed day needs nobody.
