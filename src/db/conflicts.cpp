@@ -266,6 +266,8 @@ bool can_place_shift(const PlanInput& plan, const model::Placement& p, std::span
     if (pair_conflict(plan, a, candidate_shift(plan, q))) return false;
   }
   for (const Assignment& b : plan.adjacentAssignments) {
+    // Other people's shifts matter only through a staff pair; skip reading them otherwise.
+    if (b.staffId != a.staffId && !find_pair(plan, a.staffId, b.staffId)) continue;
     if (pair_conflict(plan, a, b)) return false;
   }
   return true;

@@ -270,18 +270,17 @@ StaffingTable::StaffingTable(const PlanInput& plan) : plan_(&plan) {
 
   // Neighbouring-month work reaches the day of its date and, shifted back a day, the day after.
   std::vector<std::pair<std::uint32_t, Interval>> reach;
+  std::vector<Interval> one;
   for (const Assignment& a : plan.adjacentAssignments) {
     auto e = epoch_of(a.date);
-    if (!e) continue;
+    if (!e || !first_epoch) continue;
     for (int d : {0, -1}) {
-      std::int64_t target = *e - d;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (days_[i].epoch != target) continue;
-        std::vector<Interval> one;
-        add_work(a, d, one);
-        for (const Interval& iv : one) reach.emplace_back(static_cast<std::uint32_t>(i), iv);
-        break;
-      }
+      // Days of a month are consecutive, so the day index follows from the day number.
+      const std::int64_t i = *e - d - *first_epoch;
+      if (i < 0 || i >= static_cast<std::int64_t>(n) || days_[static_cast<std::size_t>(i)].epoch != *e - d) continue;
+      one.clear();
+      add_work(a, d, one);
+      for (const Interval& iv : one) reach.emplace_back(static_cast<std::uint32_t>(i), iv);
     }
   }
   std::stable_sort(reach.begin(), reach.end(), [](auto& a, auto& b) { return a.first < b.first; });
