@@ -1,8 +1,11 @@
 // The planners' inner loop on a 30-staff, 31-day month with time-of-day needs: how many staffing
 // tables and placement checks a second the time-of-day planner can ask for. Each measure runs for
 // about a third of a second and reports calls per second.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "db/conflicts.hpp"
@@ -10,6 +13,19 @@
 #include "engine/measures.hpp"
 #include "model/calendar.hpp"
 #include "model/plan_input.hpp"
+
+// Counts every allocation of the bench program, to show which calls allocate.
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -90,6 +106,15 @@ model::PlanInput july() {
   return p;
 }
 
+// Allocations per call over a round of calls made after a warm-up round.
+template <class F>
+double allocations_per_call(F&& call, std::uint64_t calls = 4096) {
+  for (std::uint64_t i = 0; i < calls; ++i) call(i);
+  const std::uint64_t before = g_allocations.load();
+  for (std::uint64_t i = 0; i < calls; ++i) call(i);
+  return static_cast<double>(g_allocations.load() - before) / static_cast<double>(calls);
+}
+
 template <class F>
 double calls_per_second(F&& call) {
   using clock = std::chrono::steady_clock;
@@ -132,11 +157,13 @@ void run_planning_bench() {
   db::StaffingTable table(plan);
   db::DayStaffing out;
   std::int64_t sink = 0;
-  const double table_nearby = calls_per_second([&](std::uint64_t n) {
+  auto table_call = [&](std::uint64_t n) {
     const std::size_t d = n % days;
     table.build(nearby[d], d, out);
     sink += out.missing;
-  });
+  };
+  const double table_nearby = calls_per_second(table_call);
+  const double table_allocs = allocations_per_call(table_call);
   const double table_month = calls_per_second([&](std::uint64_t n) {
     const std::size_t d = n % days;
     table.build(month_rows, d, out);
@@ -155,10 +182,12 @@ void run_planning_bench() {
                           static_cast<std::uint32_t>(engine::next_random(rng) % days),
                           static_cast<std::int64_t>(1 + engine::next_random(rng) % 5), 1});
   }
-  const double place_nearby = calls_per_second([&](std::uint64_t n) {
+  auto place_call = [&](std::uint64_t n) {
     const Placement& c = candidates[n % candidates.size()];
     sink += checker.can_place(c, nearby_placed[c.day]);
-  });
+  };
+  const double place_nearby = calls_per_second(place_call);
+  const double place_allocs = allocations_per_call(place_call);
   const double place_month = calls_per_second([&](std::uint64_t n) {
     sink += checker.can_place(candidates[n % candidates.size()], month);
   });
@@ -168,10 +197,12 @@ void run_planning_bench() {
   });
 
   std::printf("planning inner loop (30 staff, 31 days, time-of-day needs, %zu placements)\n", month.size());
-  std::printf("  staffing table, reused, nearby rows (~%zu)    %12.0f calls/s\n", nearby[10].size(), table_nearby);
+  std::printf("  staffing table, reused, nearby rows (~%zu)    %12.0f calls/s  %.3f allocations/call\n",
+              nearby[10].size(), table_nearby, table_allocs);
   std::printf("  staffing table, reused, whole month's rows    %12.0f calls/s\n", table_month);
   std::printf("  build_staffing_table, one-off, nearby rows    %12.0f calls/s\n", table_once);
-  std::printf("  can_place (indexed), placements within 2 days %12.0f calls/s\n", place_nearby);
+  std::printf("  can_place (indexed), placements within 2 days %12.0f calls/s  %.3f allocations/call\n",
+              place_nearby, place_allocs);
   std::printf("  can_place (indexed), whole month placed       %12.0f calls/s\n", place_month);
   std::printf("  can_place_shift (plain), within 2 days        %12.0f calls/s\n", place_plain);
   if (sink == 42) std::printf(" \n");

@@ -336,7 +336,14 @@ void StaffingTable::add_work(const Assignment& a, int d, std::vector<Interval>& 
 }
 
 TimeStaffing& StaffingTable::next_row(DayStaffing& out) {
-  if (rowCount_ == out.rows.size()) out.rows.emplace_back();
+  if (rowCount_ == out.rows.size()) {
+    if (spareRows_.empty()) {
+      out.rows.emplace_back();
+    } else {
+      out.rows.push_back(std::move(spareRows_.back()));
+      spareRows_.pop_back();
+    }
+  }
   return out.rows[rowCount_];
 }
 
@@ -371,7 +378,11 @@ void StaffingTable::build(std::span<const Assignment> rows, std::size_t day, Day
       pattern_rows(rows, info, day, out);
     }
   }
-  out.rows.resize(rowCount_);
+  // Rows left over keep their buffers for the next day that needs more rows.
+  while (out.rows.size() > rowCount_) {
+    spareRows_.push_back(std::move(out.rows.back()));
+    out.rows.pop_back();
+  }
 }
 
 void StaffingTable::time_rows(std::span<const Assignment> rows, const DayInfo& info, DayStaffing& out) {

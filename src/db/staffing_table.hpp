@@ -160,6 +160,7 @@ class StaffingTable {
 
   // Buffers reused between calls.
   std::size_t rowCount_ = 0;
+  std::vector<TimeStaffing> spareRows_;
   std::vector<Interval> work_;
   std::vector<std::int64_t> bounds_;
   std::vector<std::uint32_t> present_;  // indexes into work_ of the present members' first interval
