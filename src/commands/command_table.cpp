@@ -16,6 +16,8 @@ std::vector<Command> command_table() {
   add_cost_commands(table);
   add_legal_commands(table);
   add_plan_commands(table);
+  add_make_commands(table);
+  add_candidate_commands(table);
   return table;
 }
 

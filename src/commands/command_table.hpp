@@ -21,5 +21,7 @@ void add_output_commands(std::vector<Command>& table);
 void add_cost_commands(std::vector<Command>& table);
 void add_legal_commands(std::vector<Command>& table);
 void add_plan_commands(std::vector<Command>& table);
+void add_make_commands(std::vector<Command>& table);
+void add_candidate_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands
