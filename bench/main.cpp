@@ -1,5 +1,6 @@
 // Benchmarks of the planners and the output; each measure prints its own report.
 #include <cstdio>
+#include <string_view>
 
 #include "db/connection.hpp"
 
@@ -7,12 +8,16 @@ void run_output_bench();
 void run_store_lists_bench();
 void run_legal_bench();
 void run_planning_bench();
+void run_planner_bench();
 
-int main() {
+// With a name (output, lists, legal, planning, planners) only that measure runs.
+int main(int argc, char** argv) {
   std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
-  run_output_bench();
-  run_store_lists_bench();
-  run_legal_bench();
-  run_planning_bench();
+  const std::string_view only = argc > 1 ? argv[1] : "";
+  if (only.empty() || only == "output") run_output_bench();
+  if (only.empty() || only == "lists") run_store_lists_bench();
+  if (only.empty() || only == "legal") run_legal_bench();
+  if (only.empty() || only == "planning") run_planning_bench();
+  if (only.empty() || only == "planners") run_planner_bench();
   return 0;
 }

@@ -273,9 +273,11 @@ class Planner {
   }
 
   std::uint64_t search(std::uint64_t budget_ms, std::uint64_t stall_limit) {
+    best_ms_ = elapsed_ms(start_);
     if (st_.slots.empty()) return 0;
     cost_ = std::make_unique<CostTracker>(plan_, st_);
     std::int64_t current = cost_->total(free_->count());
+    final_cost_ = current;
     std::uint64_t iterations = 0, stall = 0;
     std::vector<std::int32_t> list;
     for (;;) {
@@ -297,9 +299,16 @@ class Planner {
           move_level(current, stall, list);
           break;
       }
+      if (current < final_cost_) {
+        final_cost_ = current;
+        best_ms_ = elapsed_ms(start_);
+      }
     }
     return iterations;
   }
+
+  std::int64_t final_cost() const { return final_cost_; }
+  std::uint64_t best_ms() const { return best_ms_; }
 
   std::vector<Placement> rows() const {
     std::vector<Placement> out;
@@ -537,6 +546,8 @@ class Planner {
   std::unique_ptr<RankSet> free_;
   std::unique_ptr<RankSet> held_;
   std::unique_ptr<CostTracker> cost_;
+  std::int64_t final_cost_ = 0;
+  std::uint64_t best_ms_ = 0;
 };
 
 }  // namespace
@@ -553,6 +564,9 @@ PlanResult run_heuristic(const model::PlanInput& plan, const std::vector<Placeme
   PlanResult result;
   result.iterations = planner.search(budget_ms, stall_limit);
   result.rows = planner.rows();
+  result.cost = planner.final_cost();
+  result.best_ms = planner.best_ms();
+  result.attempts = 1;
   result.elapsed_ms = elapsed_ms(start);
   return result;
 }

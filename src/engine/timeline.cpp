@@ -223,6 +223,7 @@ class Timeline {
       }
     }
     result.rows = std::move(best_rows);
+    result.cost = best_cost;
     result.iterations = counter_;
     result.elapsed_ms = elapsed_ms(start_);
     return result;
