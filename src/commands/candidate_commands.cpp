@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "commands/candidate_commands.hpp"
+#include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -22,12 +23,6 @@ namespace harvo::commands {
 namespace {
 
 constexpr std::string_view kNoSuchDay = "その日が見つかりません";
-
-template <class T>
-Outcome<T> user_result(db::Result<T>&& r) {
-  if (!r) return std::unexpected(user_error_text(r.error()));
-  return std::move(*r);
-}
 
 std::int64_t candidate_score(const model::ReplacementCandidate& c) {
   std::int64_t score = 0;

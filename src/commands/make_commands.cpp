@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -26,12 +27,6 @@ constexpr std::string_view kCarryNote = "先月をもとに作る";
 constexpr std::string_view kNothingCarried =
     "先月をもとにしても、今月に入れられる勤務がありませんでした。今月のシフトはそのままです";
 constexpr std::uint64_t kMakeSeed = 20260901;
-
-template <class T>
-Outcome<T> user_result(db::Result<T>&& r) {
-  if (!r) return std::unexpected(user_error_text(r.error()));
-  return std::move(*r);
-}
 
 // The placements as "pattern" rows, then a "rest" row for every person on every open day they do
 // not work. Closed days get no row at all.
