@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.hpp"
+#include "commands/error_text.hpp"
 #include "db/conditions.hpp"
 #include "db/conflicts.hpp"
 #include "db/plan_input.hpp"
@@ -55,6 +56,9 @@ class PlanFromStore : public ::testing::Test {
     ASSERT_TRUE(upsert_calendar_day(conn(), "2026-04-12", "open", "臨時"));
     ASSERT_TRUE(upsert_calendar_day(conn(), "2026-04-13", "closed", "休業"));
     ASSERT_TRUE(replace_need_override(conn(), "2026-04-16", {{3, 1, 0}, {3, 3, 2}}));
+    ASSERT_TRUE(replace_need_override(conn(), "2026-04-13", {{3, 3, 2}}));  // a closed day
+    ASSERT_TRUE(replace_need_override(conn(), "2026-04-15", {{3, 3, 2}}));  // a day planned by time
+    ASSERT_TRUE(replace_need_override(conn(), "2026-05-01", {{3, 3, 9}}));  // another month
     ASSERT_TRUE(upsert_day_wish(conn(), {a, "2026-04-20", "must_rest", {}, {}}));
 
     for (const Assignment& row :
@@ -108,6 +112,9 @@ TEST_F(PlanFromStore, NeedsComeFromDateThenWeekdayThenLegacyCells) {
   // is opened by the calendar, Monday 13th closed.
   for (Case k : {Case{0, 2}, {7, 1}, {1, 4}, {8, 7}, {15, 5}, {4, 0}, {11, 4}, {12, 0}}) {
     EXPECT_EQ(model::day_need_peak(plan, k.day), k.peak) << plan.days[k.day].date;
+  }
+  for (const model::PlanNeed& n : plan.needs) {
+    EXPECT_TRUE(n.day != 12 && n.day != 14 && n.count != 9) << n.day;
   }
   EXPECT_EQ(plan.days[11].note, "臨時");
   EXPECT_EQ(plan.days[12].note, "休業");
@@ -220,6 +227,17 @@ TEST_F(PlanCommands, BuildPlanInputAnswersTheMonthsInput) {
     EXPECT_EQ(call("build_plan_input", args).error(), "その年月は開けません。「前の月」「次の月」で移動してください。");
     EXPECT_EQ(call("carry_preview", args).error(), "その年月は開けません。「前の月」「次の月」で移動してください。");
   }
+}
+
+TEST_F(PlanCommands, AStoredRulesTextThatNoLongerReadsFailsTheBuild) {
+  ASSERT_TRUE(update_scheduling_rules_body(db.conn, "{\"openingHours\":"));
+  auto reply = call("build_plan_input", R"({"year":2026,"month":4})");
+  ASSERT_FALSE(reply);
+  auto failed = load_plan_input(db.conn, 2026, 4);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(reply.error(), commands::user_error_text(failed.error()));
+  // The preview reads only last month's rows.
+  EXPECT_TRUE(call("carry_preview", R"({"year":2026,"month":4})"));
 }
 
 TEST_F(PlanCommands, CarryPreviewCountsLastMonthAndItsDraft) {
