@@ -61,6 +61,40 @@ TEST(Timeline, CoversTheTimeNeedsWithoutOverstaffing) {
   EXPECT_EQ(timeline_cost(p, a.rows) % 5, 0);
 }
 
+TEST(Timeline, PlacementsNeverBreakHardRules) {
+  model::PlanInput p = timed_month({need(540, 1020, 2), need(1020, 1380, 1)});
+  add_pattern(p, 1, 540, 1020);
+  add_pattern(p, 2, 1020, 1380);
+  add_pattern(p, 3, 1320, 1740);  // a night shift past the requested hours
+  p.rules.patternRules.push_back({2, std::nullopt, "next_day"});
+  p.rules.pairs.push_back({1, 2, true});
+  p.rules.pairs.push_back({3, 4, false});
+  for (model::Id id = 1; id <= 6; ++id) add_person(p, id, {1});
+  for (const model::PlanDay& d : p.days) {
+    if (d.weekday == 0) {
+      p.days[d.index].open = false;
+      for (model::PlanStaff& s : p.staff) s.availableDays[d.index] = false;
+    }
+  }
+  p.allWishes.push_back({5, "2026-04-08", "must_rest", std::nullopt, std::nullopt});
+  p.staff[4].availableDays[7] = false;
+  p.staff[5].staff.availableTo = 1020;
+  const PlanResult r = run_timeline(p, {}, kNoClock, 11);
+  ASSERT_FALSE(r.rows.empty());
+  std::vector<model::Assignment> month;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    const Placement& x = r.rows[i];
+    std::vector<Placement> others = r.rows;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    EXPECT_TRUE(db::can_place_shift(p, x, others)) << i;
+    EXPECT_TRUE(p.days[x.day].open);
+    if (x.staffId == 5) { EXPECT_NE(x.day, 7u); }
+    if (x.staffId == 6) { EXPECT_EQ(x.patternId, 1); }
+    month.push_back(db::candidate_shift(p, x));
+  }
+  EXPECT_TRUE(db::collect_blocking_conflicts(p, month).empty());
+}
+
 TEST(Timeline, ShortfallWeighsPersonMinutesPatternRowsAndCoverage) {
   model::PlanInput p = month_plan(2026, 4);
   add_pattern(p, 1, 540, 1020);
