@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,26 @@ std::string every_key(const std::string& value) {
   return out + "}";
 }
 
+// Relative paths among the odd values (a backup made "to" the text 2025-02-30) land in the temp
+// folder, never in the folder the tests run from.
+class WorkIn {
+ public:
+  explicit WorkIn(const std::filesystem::path& dir) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~WorkIn() {
+    std::error_code ec;
+    std::filesystem::current_path(before_, ec);
+  }
+
+ private:
+  std::filesystem::path before_;
+};
+
 // Whatever JSON the page sends, every command answers once, with a result or a non-empty text.
 TEST(AnyJson, EveryCommandAnswersEveryShapeOfArguments) {
   testing::StoreDb file;
+  WorkIn here(file.folder.path());
   startup::Db db;
   db.data_dir = file.folder.path();
   db.conn = std::move(file.conn);
