@@ -108,6 +108,12 @@ TEST(CarryLastMonth, PlansFromLastMonthAndReadsTheSavedMonthBack) {
   // Carrying again replaces the month and keeps what it replaced under its own note.
   s.ok("carry_last_month");
   EXPECT_EQ(s.count("SELECT COUNT(*) FROM shift_backup WHERE note='先月をもとに作る'"), 1);
+  // A month that needs nobody takes nothing over: refused, and the saved month stays.
+  ASSERT_TRUE(s.conn().exec("DELETE FROM need_default"));
+  EXPECT_EQ(s.call("carry_last_month", kMonth),
+            R"({"err":"先月をもとにしても、今月に入れられる勤務がありませんでした。今月のシフトはそのままです"})");
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM shift_backup WHERE note='先月をもとに作る'"), 1);
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM shift_assignment WHERE date LIKE '2026-04-%'"), 5 * 30);
 }
 
 TEST(DayStaffingCommands, SummaryAndDetailOfTheSavedMonth) {
