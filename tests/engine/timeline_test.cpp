@@ -57,8 +57,8 @@ TEST(Timeline, CoversTheTimeNeedsWithoutOverstaffing) {
   }
   for (const auto& [day, n] : per_day) EXPECT_LE(n, 3) << day;
   EXPECT_EQ(per_day.size(), p.days.size());
-  // The cost counts 5 per row besides the shortfall; every cost term of a full month is known.
-  EXPECT_EQ(timeline_cost(p, a.rows) % 5, 0);
+  // The cost the planner kept through its pruning is the month's cost computed afresh.
+  EXPECT_EQ(a.cost, timeline_cost(p, a.rows));
 }
 
 TEST(Timeline, PlacementsNeverBreakHardRules) {
@@ -81,6 +81,7 @@ TEST(Timeline, PlacementsNeverBreakHardRules) {
   p.staff[5].staff.availableTo = 1020;
   const PlanResult r = run_timeline(p, {}, kNoClock, 11);
   ASSERT_FALSE(r.rows.empty());
+  EXPECT_EQ(r.cost, timeline_cost(p, r.rows));
   std::vector<model::Assignment> month;
   for (std::size_t i = 0; i < r.rows.size(); ++i) {
     const Placement& x = r.rows[i];
