@@ -303,10 +303,11 @@ bool StaffingTable::holds_role(std::uint32_t staffPos, std::int64_t roleId) cons
   return holds(plan_->staff[staffPos].staff, roleId);
 }
 
-int StaffingTable::day_offset(const Assignment& a, const DayInfo& info) const {
+int StaffingTable::day_offset(const Assignment& a, std::size_t day) const {
+  const DayInfo& info = days_[day];
   if (a.date.size() == 10) {
     // Stored dates are always written the one way, so a text match settles the common cases.
-    if (a.date == plan_->days[&info - days_.data()].date) return 0;
+    if (a.date == plan_->days[day].date) return 0;
     if (a.date == info.prevDate) return -1;
     if (a.date == info.nextDate) return 1;
   }
@@ -373,7 +374,7 @@ void StaffingTable::build(std::span<const Assignment> rows, std::size_t day, Day
   rowCount_ = 0;
   if (pd.open) {
     if (info.timeNeeds) {
-      time_rows(rows, info, out);
+      time_rows(rows, day, out);
     } else {
       pattern_rows(rows, info, day, out);
     }
@@ -385,10 +386,11 @@ void StaffingTable::build(std::span<const Assignment> rows, std::size_t day, Day
   }
 }
 
-void StaffingTable::time_rows(std::span<const Assignment> rows, const DayInfo& info, DayStaffing& out) {
+void StaffingTable::time_rows(std::span<const Assignment> rows, std::size_t day, DayStaffing& out) {
+  const DayInfo& info = days_[day];
   work_.clear();
   for (const Assignment& a : rows) {
-    int d = day_offset(a, info);
+    int d = day_offset(a, day);
     if (d == 0 || d == -1) add_work(a, d, work_);
   }
   work_.insert(work_.end(), adjWork_.begin() + info.adjFirst, adjWork_.begin() + info.adjEnd);

@@ -142,11 +142,11 @@ class StaffingTable {
   std::optional<std::uint32_t> pattern_pos(std::int64_t id) const;
   bool holds_role(std::uint32_t staffPos, std::int64_t roleId) const;
   // d of the row relative to the tabled day: 0, -1, or anything else meaning "not used".
-  int day_offset(const model::Assignment& a, const DayInfo& info) const;
+  int day_offset(const model::Assignment& a, std::size_t day) const;
   // Appends the row's intervals (offset d) to `out`; false when it gives none.
   void add_work(const model::Assignment& a, int d, std::vector<Interval>& out) const;
   bool try_seat(std::size_t person, std::uint32_t staffPos, const model::Assignment* a);
-  void time_rows(std::span<const model::Assignment> rows, const DayInfo& info, DayStaffing& out);
+  void time_rows(std::span<const model::Assignment> rows, std::size_t day, DayStaffing& out);
   void pattern_rows(std::span<const model::Assignment> rows, const DayInfo& info, std::size_t day, DayStaffing& out);
   TimeStaffing& next_row(DayStaffing& out);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/measures.hpp"
 #include "engine/plan_fixture.hpp"
 #include "json/write.hpp"
 
@@ -202,6 +203,77 @@ TEST(StaffingTable, ReusedTableGivesTheSameAsOneOffBuilds) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].day, 3u);
   EXPECT_TRUE(collect_day_staffing(p, rows, 6, 6).empty());
+}
+
+// The most seats any assignment of people to seats can fill, by trying every choice.
+int most_filled(const std::vector<std::vector<std::int64_t>>& people_roles,
+                const std::vector<std::optional<std::int64_t>>& seats, std::size_t person, std::vector<bool>& taken) {
+  if (person == people_roles.size()) return 0;
+  int best = most_filled(people_roles, seats, person + 1, taken);  // this person sits nowhere
+  for (std::size_t s = 0; s < seats.size(); ++s) {
+    if (taken[s]) continue;
+    const auto& roles = people_roles[person];
+    if (seats[s] && std::find(roles.begin(), roles.end(), *seats[s]) == roles.end()) continue;
+    taken[s] = true;
+    best = std::max(best, 1 + most_filled(people_roles, seats, person + 1, taken));
+    taken[s] = false;
+  }
+  return best;
+}
+
+// Every time row must report the people at work through it and leave exactly the seats that no
+// seating could fill, on random days of short shifts and role seats.
+TEST(StaffingTable, TimeRowsMatchABruteForceCountOfPresenceAndSeating) {
+  std::uint64_t rng = 2024;
+  auto draw = [&](std::uint64_t n) { return static_cast<std::int64_t>(engine::next_random(rng) % n); };
+  for (int round = 0; round < 300; ++round) {
+    model::TimeNeed need{480, 1080, 0, {}};
+    for (std::int64_t role = 1; role <= 2; ++role) {
+      if (draw(2)) need.roles.push_back({role, draw(3)});
+    }
+    std::int64_t role_sum = 0;
+    for (const auto& rn : need.roles) role_sum += rn.count;
+    // Often no open seat at all, where who takes which role seat decides what stays empty.
+    need.total = draw(2) ? role_sum : 1 + draw(5);
+    model::PlanInput p = timed_plan({need});
+    std::vector<Assignment> rows;
+    const std::int64_t people = 1 + draw(6);
+    for (std::int64_t s = 1; s <= people; ++s) {
+      std::vector<std::int64_t> roles;
+      if (draw(2)) roles.push_back(1);
+      if (draw(2)) roles.push_back(2);
+      add_person(p, s, roles);
+      const std::int64_t from = 420 + 60 * draw(10);
+      rows.push_back(custom_shift(s, "2025-04-10", from, from + 60 * (1 + draw(6))));
+    }
+    std::vector<std::optional<std::int64_t>> seats;
+    std::int64_t role_seats = 0;
+    for (const auto& rn : need.roles) {
+      for (std::int64_t k = 0; k < rn.count; ++k) seats.push_back(rn.roleId);
+      role_seats += std::max<std::int64_t>(rn.count, 0);
+    }
+    for (std::int64_t k = role_seats; k < need.total; ++k) seats.push_back(std::nullopt);
+
+    DayStaffing t = build_staffing_table(p, rows, 9);
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_EQ(t.rows.front().startMin, 480);
+    EXPECT_EQ(t.rows.back().endMin, 1080);
+    // Shifts start and end on the hour: every hour inside a row must agree with the row (rows
+    // of equal counts are joined).
+    for (const TimeStaffing& r : t.rows) {
+      ASSERT_EQ(r.startMin % 60, 0);
+      for (std::int64_t h = r.startMin; h < r.endMin; h += 60) {
+        std::vector<std::vector<std::int64_t>> present;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (*rows[i].fromMin <= h && *rows[i].toMin >= h + 60) present.push_back(p.staff[i].staff.roleIds);
+        }
+        std::vector<bool> taken(seats.size(), false);
+        ASSERT_EQ(r.have, static_cast<std::int64_t>(present.size())) << h << " " << json::to_json_text(t);
+        ASSERT_EQ(r.missing, static_cast<std::int64_t>(seats.size()) - most_filled(present, seats, 0, taken))
+            << "round " << round << " at " << h << ": " << json::to_json_text(t);
+      }
+    }
+  }
 }
 
 TEST(StaffingTable, WritesItsJsonForm) {
