@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "commands/body_helpers.hpp"
+#include "text/utf8.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -29,7 +30,7 @@ Outcome<std::vector<model::ShiftPattern>> list_patterns(startup::Db& db) {
 }
 
 Outcome<std::int64_t> save_pattern(startup::Db& db, const model::PatternInput& input) {
-  if (db::trim_white_space(input.name).empty()) return refuse(kNameMissing);
+  if (text::trim_white_space(input.name).empty()) return refuse(kNameMissing);
   if (input.endMin <= input.startMin) return refuse(kEndBeforeStart);
   model::PatternInput p = input;
   // endMin > startMin here, so the length is positive; a length beyond int64 cannot be a break.
@@ -89,7 +90,7 @@ Outcome<std::vector<model::CoverageGroup>> list_coverage_groups(startup::Db& db)
 }
 
 Outcome<std::int64_t> save_coverage_group(startup::Db& db, const model::CoverageGroupInput& group) {
-  if (db::trim_white_space(group.name).empty()) return refuse(kNameMissing);
+  if (text::trim_white_space(group.name).empty()) return refuse(kNameMissing);
   std::lock_guard lock(db.mutex);
   if (auto g = company_mode_guard(db.conn); !g) return std::unexpected(g.error());
   return user_result(db::upsert_coverage_group(db.conn, group));

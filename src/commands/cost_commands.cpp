@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/body_helpers.hpp"
+#include "text/utf8.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -111,7 +112,7 @@ Outcome<std::vector<std::pair<std::string, std::optional<double>>>> get_wage_rat
 Outcome<void> set_cost_lock(startup::Db& db, bool on, const std::optional<std::string>& pin) {
   if (on) {
     if (!pin) return refuse(kPinMissing);
-    if (db::code_point_count(db::trim_white_space(*pin)) < kPinMinLength) return refuse(kPinShort);
+    if (text::code_point_count(text::trim_white_space(*pin)) < kPinMinLength) return refuse(kPinShort);
   }
   return guarded_write(db, [&](db::Connection& conn) { return db::write_cost_lock(conn, on, pin.value_or("")); });
 }

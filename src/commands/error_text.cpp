@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text/utf8.hpp"
+
 namespace harvo::commands {
 namespace {
 
@@ -23,27 +25,6 @@ constexpr std::string_view kFallback = "うまくいきませんでした。少�
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// Decodes one UTF-8 code point at s[i]; advances i. Bytes that are no valid sequence give U+FFFD.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (int k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  i += len;
-  return cp;
-}
-
 // Lower case for keyword matching. The keywords are ASCII, so only the mappings that can produce
 // ASCII letters matter: A-Z, KELVIN SIGN and LATIN CAPITAL I WITH DOT ABOVE.
 std::string to_lower(std::string_view s) {
@@ -51,7 +32,7 @@ std::string to_lower(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     std::size_t start = i;
-    char32_t cp = next_code_point(s, i);
+    char32_t cp = text::next_code_point(s, i);
     if (cp >= 'A' && cp <= 'Z') {
       out.push_back(static_cast<char>(cp - 'A' + 'a'));
     } else if (cp == 0x212A) {
@@ -67,7 +48,7 @@ std::string to_lower(std::string_view s) {
 
 bool has_kana_or_kanji(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = next_code_point(s, i);
+    char32_t cp = text::next_code_point(s, i);
     if ((cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF)) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "commands/body_helpers.hpp"
+#include "text/utf8.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
@@ -25,9 +26,9 @@ constexpr std::size_t kMaxRoleName = 20;
 
 // The trimmed role name, or the refusal of an empty or too long one.
 Outcome<std::string> role_name(const std::string& name) {
-  std::string n = db::trim_white_space(name);
+  std::string n = text::trim_white_space(name);
   if (n.empty()) return refuse(kNameMissing);
-  if (db::code_point_count(n) > kMaxRoleName) return refuse(kRoleNameTooLong);
+  if (text::code_point_count(n) > kMaxRoleName) return refuse(kRoleNameTooLong);
   return n;
 }
 
@@ -150,7 +151,7 @@ Outcome<std::vector<model::Staff>> list_staff(startup::Db& db, bool include_reti
 
 // The checks of a staff member that need no database, in their fixed order.
 Outcome<void> check_staff(const model::StaffInput& in) {
-  if (db::trim_white_space(in.name).empty()) return refuse(kNameMissing);
+  if (text::trim_white_space(in.name).empty()) return refuse(kNameMissing);
   if (in.availableFrom && in.availableTo && *in.availableTo <= *in.availableFrom) return refuse(kEndBeforeStart);
   if (in.weeklyHours) {
     if (auto r = db::validate_weekday_needs(*in.weeklyHours); !r) return std::unexpected(r.error());

@@ -3,6 +3,7 @@
 #include "db/app_settings.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
+#include "text/utf8.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -20,59 +21,12 @@ constexpr std::string_view kRegistrySchema =
 std::unexpected<std::string> fail(const Error& e) { return std::unexpected(e.message); }
 std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
-// Decodes the code point at s[i] and advances i; a byte that starts no valid sequence counts as
-// one code point of its own.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  i += len;
-  return cp;
-}
-
-// Unicode's White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 bool exists_at(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
 }
 
 }  // namespace
-
-std::string trim_white_space(std::string_view text) {
-  std::size_t begin = text.size(), end = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t at = i;
-    if (!is_white_space(next_code_point(text, i))) {
-      if (begin == text.size()) begin = at;
-      end = i;
-    }
-  }
-  if (begin == text.size()) return {};
-  return std::string(text.substr(begin, end - begin));
-}
-
-std::size_t code_point_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) next_code_point(text, i);
-  return n;
-}
 
 void write(json::Writer& w, const StoreProfile& p) {
   w.begin_object();
@@ -185,8 +139,8 @@ ProfileResult<void> init_new_store_db(const fs::path& folder, std::string_view n
 }
 
 ProfileResult<std::int64_t> add_store_profile(const fs::path& data_dir, std::string_view name, Connection& source) {
-  std::string trimmed = trim_white_space(name);
-  std::size_t length = code_point_count(trimmed);
+  std::string trimmed = text::trim_white_space(name);
+  std::size_t length = text::code_point_count(trimmed);
   if (length < 1 || length > kMaxNameLength) return fail(kProfileNameLength);
 
   auto reg = open_store_registry(data_dir);

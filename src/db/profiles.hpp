@@ -64,9 +64,5 @@ ProfileResult<std::int64_t> add_store_profile(const std::filesystem::path& data_
 
 ProfileResult<void> init_new_store_db(const std::filesystem::path& folder, std::string_view name, Connection& source);
 
-// The name with Unicode white space removed from both ends.
-std::string trim_white_space(std::string_view text);
-// Length in Unicode code points.
-std::size_t code_point_count(std::string_view text);
 
 }  // namespace harvo::db

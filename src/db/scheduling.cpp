@@ -8,6 +8,7 @@
 #include "db/conditions.hpp"
 #include "model/calendar.hpp"
 #include "db/profiles.hpp"
+#include "text/utf8.hpp"
 
 namespace harvo::db {
 namespace {
@@ -149,7 +150,7 @@ Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules&
   std::set<std::string> profile_ids;
   for (const model::NeedProfile& p : rules.profiles) {
     bool id_fine = !p.id.empty() && p.id.size() <= 80 && profile_ids.insert(p.id).second;
-    bool name_fine = !trim_white_space(p.name).empty() && code_point_count(p.name) <= 60;
+    bool name_fine = !text::trim_white_space(p.name).empty() && text::code_point_count(p.name) <= 60;
     if (!id_fine || !name_fine) return refuse(kProfile);
     if (auto r = needs_check(p.needs); !r) return r;
   }

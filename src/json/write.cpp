@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/utf8.hpp"
+
 namespace harvo::json {
 
 std::string format_double(double d) {
@@ -61,42 +63,14 @@ std::string format_real(double d) {
   return out;
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes are no valid sequence.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) {
-    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-  };
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if (b == 0xE0 && b1 < 0xA0) return 0;
-    if (b == 0xED && b1 > 0x9F) return 0;
-    return 3;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if (b == 0xF0 && b1 < 0x90) return 0;
-    if (b == 0xF4 && b1 > 0x8F) return 0;
-    return 4;
-  }
-  return 0;
-}
-
-}  // namespace
-
 void append_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      std::size_t n = utf8_sequence_length(s, i);
+      char32_t cp = 0;
+      std::size_t n = text::decode_utf8(s.substr(i), cp);
       if (n == 0) {
         out += "\xEF\xBF\xBD";
         ++i;

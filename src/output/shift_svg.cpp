@@ -8,6 +8,7 @@
 #include "output/clock_text.hpp"
 #include "output/month_grid.hpp"
 #include "output/xml_text.hpp"
+#include "text/utf8.hpp"
 
 namespace harvo::output {
 
@@ -80,7 +81,7 @@ float estimate_em(const std::vector<std::string_view>& chars, std::size_t count)
 
 // The first character of a pattern's name, "？" for an empty name.
 std::string pattern_symbol(const std::string& clean_name) {
-  auto chars = split_code_points(clean_name);
+  auto chars = text::split_code_points(clean_name);
   return chars.empty() ? std::string("？") : std::string(chars.front());
 }
 
@@ -248,7 +249,7 @@ std::string render_shift_svg(const model::PlanInput& plan, const std::vector<mod
 
     // Name with "さん", shrunk and then cut to fit.
     const std::string clean = drop_non_xml_chars(staff.name);
-    const auto chars = split_code_points(clean);
+    const auto chars = text::split_code_points(clean);
     const float u = estimate_em(chars, chars.size()) + 2;
     float f = Fn;
     std::string shown;

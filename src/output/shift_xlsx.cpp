@@ -14,6 +14,7 @@
 #include "output/clock_text.hpp"
 #include "output/month_grid.hpp"
 #include "output/xml_text.hpp"
+#include "text/utf8.hpp"
 
 namespace harvo::output {
 
@@ -79,7 +80,7 @@ class Sheet {
   lxw_workbook* wb_;
 };
 
-std::size_t char_count(std::string_view s) { return split_code_points(s).size(); }
+std::size_t char_count(std::string_view s) { return text::split_code_points(s).size(); }
 
 }  // namespace
 

@@ -17,7 +17,4 @@ std::string drop_non_xml_chars(std::string_view text);
 // dropping what XML cannot carry.
 std::string escape_xml_text(std::string_view text);
 
-// The text split into its code points, each as its UTF-8 bytes. Expects valid UTF-8.
-std::vector<std::string_view> split_code_points(std::string_view text);
-
 }  // namespace harvo::output
