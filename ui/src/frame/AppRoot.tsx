@@ -198,7 +198,7 @@ export function AppRoot() {
           loadStores();
           if (makeNow) openDialog("make");
         }}
-        onGoSettings={goSettings}
+        onOpenSettings={goSettings}
       />
     );
   }
@@ -243,13 +243,13 @@ export function AppRoot() {
       {tab === "shift" && (
         <div className={css.pane}>
           <ShiftToolbar
-            concernCount={0}
+            concerns={0}
             canUndo={false}
-            onWishes={() => openDialog("wishes")}
-            onMake={() => openDialog("make")}
+            onOpenWishes={() => openDialog("wishes")}
+            onMakeShift={() => openDialog("make")}
             onCarry={() => openDialog("carry")}
-            onConcerns={() => openDialog("concerns")}
-            onCopies={() => openDialog("copies")}
+            onOpenConcerns={() => openDialog("concerns")}
+            onOpenBackups={() => openDialog("copies")}
             onSavePrint={() => openDialog("savePrint")}
             onUndo={() => undefined}
           />

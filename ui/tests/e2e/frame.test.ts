@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { COMPANY_STATUS_FAILED } from "../../src/frame/AppRoot";
-import { errorText } from "../../src/frame/errorText";
+import { defaultMonth } from "../../src/frame/time";
 import {
   freshDataDir,
   invokeNative,
@@ -64,28 +64,46 @@ function textOf(page: Page) {
   return page.locator("#root").innerText();
 }
 
+// What the page's two stores ask for when it starts, with the arguments they send.
+function startupLoads(): [string, Record<string, unknown>][] {
+  const { year, month } = defaultMonth;
+  return [
+    ["list_roles", {}],
+    ["list_staff", { includeRetired: false }],
+    ["get_store", {}],
+    ["list_patterns", {}],
+    ["list_coverage_groups", {}],
+    ["list_calendar", { year, month }],
+    ["list_wishes", { year, month }],
+    ["build_plan_input", { year, month }],
+    ["get_scheduling_rules", {}],
+  ];
+}
+
+// The native side's answers to the start-up loads, by command.
+async function askStartupLoads(native: Server) {
+  const answers = new Map<string, Answer>();
+  for (const [name, args] of startupLoads()) answers.set(name, await invokeNative(native, name, args));
+  return answers;
+}
+
+const JAPANESE = /[\u3041-\u3093\u30a1-\u30f6\u4e00-\u9fa0]/;
+
 describe("the page starts like the program", () => {
-  it("opens a fresh store on the screen the native side's answers call for", async () => {
+  it("opens a fresh store on the first-run setup", async () => {
     const dataDir = tempDir(freshDataDir());
     const native = await serve(dataDir);
-    const company: Answer = await invokeNative(native, "company_status");
-    const store: Answer = await invokeNative(native, "get_store");
+    expect(await invokeNative(native, "company_status")).toEqual({ ok: { enabled: false } });
     expect(await invokeNative(native, "startup_trouble")).toEqual({ ok: null });
+    // The setup is shown only once the month store has loaded the store, so every load must answer.
+    const answers = await askStartupLoads(native);
+    const refused = [...answers].filter(([, a]) => a.err !== undefined).map(([name, a]) => `${name}: ${a.err}`);
+    expect(refused).toEqual([]);
+    expect((answers.get("get_store")!.ok as { setupStep: number }).setupStep).toBe(0);
     await shootBoth(dataDir, "fresh-store", async (page) => {
-      if (company.err !== undefined) {
-        // Company mode cannot be told: the frame keeps to the settings so that backups stay reachable.
-        await expect.poll(() => textOf(page)).toContain(COMPANY_STATUS_FAILED);
-        expect(await page.getByRole("tab").count()).toBe(0);
-      } else if ((company.ok as { enabled?: boolean }).enabled) {
-        throw new Error("a fresh store is not in company mode");
-      } else if (store.err === undefined && (store.ok as { setupStep: number }).setupStep < 9) {
-        await expect.poll(() => textOf(page)).toContain(T.setup.title);
-      } else {
-        await expect.poll(() => page.getByRole("tab").allInnerTexts()).toEqual(Object.values(T.nav));
-        if (store.err !== undefined) {
-          await expect.poll(() => page.getByRole("alert").innerText()).toBe(errorText(store.err));
-        }
-      }
+      await expect.poll(() => page.locator("[data-screen=setup]").count()).toBe(1);
+      expect(await textOf(page)).toContain(T.setup.title);
+      expect(await page.getByRole("tab").count()).toBe(0);
     });
   });
 
@@ -146,14 +164,10 @@ const troubles: [string, (dir: string) => Promise<boolean> | boolean, string, st
 ];
 
 describe("start-up troubles", () => {
-  it.for(troubles)("a data folder that is %s shows its trouble screen", async ([trouble, make, heading, buttons], ctx) => {
+  it.for(troubles)("a data folder that is %s shows its trouble screen", async ([trouble, make, heading, buttons]) => {
     const dataDir = tempDir(freshDataDir());
-    if (!(await make(dataDir))) ctx.skip("this build cannot make that trouble yet");
-    const answer = await invokeNative(await serve(dataDir), "startup_trouble");
-    if (answer.ok === null && !existsSync(join(dataDir, "stores.sqlite"))) {
-      ctx.skip("this build's native start-up does not open the data folder yet");
-    }
-    expect(answer).toEqual({ ok: trouble });
+    expect(await make(dataDir)).toBe(true);
+    expect(await invokeNative(await serve(dataDir), "startup_trouble")).toEqual({ ok: trouble });
     await shootBoth(dataDir, `trouble-${trouble}`, async (p) => {
       await expect.poll(() => p.getByRole("heading").innerText()).toBe(heading);
       expect(await p.getByRole("button").allInnerTexts()).toEqual(buttons);
@@ -162,22 +176,35 @@ describe("start-up troubles", () => {
   });
 });
 
-describe("native refusals", () => {
-  it("shows a load that the native side refuses in Japanese with that text unchanged", async (ctx) => {
+describe("a company state that cannot be read", () => {
+  it("keeps the frame on the settings, below the company-status error, so that backups stay reachable", async () => {
     const dataDir = tempDir(await prepareDataDir());
-    const file = join(dataDir, "shift.db");
-    if (!existsSync(file)) ctx.skip("this build's native start-up does not make the store file yet");
-    // The store's one row is gone: reading it is refused with the native side's own sentence.
-    sqlite(file, "PRAGMA foreign_keys=OFF; DELETE FROM store;");
+    sqlite(join(dataDir, "shift.db"), "DROP TABLE company_state;");
     const native = await serve(dataDir);
-    const company = await invokeNative(native, "company_status");
-    const store = await invokeNative(native, "get_store");
-    if (company.err?.endsWith("not found") || store.err?.endsWith("not found")) {
-      ctx.skip("this build does not serve the store commands yet");
-    }
-    expect(store.err).toMatch(/[\u3041-\u30f6\u4e00-\u9fa0]/);
+    expect((await invokeNative(native, "company_status")).err).toMatch(JAPANESE);
+    expect(await invokeNative(native, "startup_trouble")).toEqual({ ok: null });
+    const page = await open(dataDir);
+    await expect.poll(() => page.getByRole("alert").innerText()).toBe(COMPANY_STATUS_FAILED);
+    expect(await page.locator("[data-screen=settings]").count()).toBe(1);
+    expect(await page.getByRole("tab").count()).toBe(0);
+  });
+});
+
+describe("native refusals", () => {
+  it("shows a load that the native side refuses in Japanese with that text unchanged", async () => {
+    const dataDir = tempDir(await prepareDataDir());
+    // The store's one row is gone: reading it is refused with the native side's own sentence.
+    sqlite(join(dataDir, "shift.db"), "PRAGMA foreign_keys=OFF; DELETE FROM store;");
+    const native = await serve(dataDir);
+    expect(await invokeNative(native, "company_status")).toEqual({ ok: { enabled: false } });
+    const answers = await askStartupLoads(native);
+    expect(answers.get("get_store")!.err).toMatch(JAPANESE);
+    // The loads run side by side and the first refusal to come back is the one shown, so every
+    // refusal must be a sentence of the native side's own.
+    const refusals = [...answers.values()].flatMap((a) => (a.err === undefined ? [] : [a.err]));
+    for (const text of refusals) expect(text).toMatch(JAPANESE);
     await shootBoth(dataDir, "refused-load", async (p) => {
-      await expect.poll(() => p.getByRole("alert").innerText()).toBe(store.err);
+      await expect.poll(() => p.getByRole("alert").innerText()).toBeOneOf(refusals);
       expect(await p.getByRole("tab").allInnerTexts()).toEqual(Object.values(T.nav));
     });
   });

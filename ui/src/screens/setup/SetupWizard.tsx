@@ -4,7 +4,8 @@ import css from "./SetupWizard.module.css";
 export interface SetupWizardProps {
   // makeNow: ended with the button that makes the month at once.
   onDone: (makeNow: boolean) => void;
-  onGoSettings: () => void;
+  // Leaves for the settings tab; the frame then keeps the wizard away for the rest of the run.
+  onOpenSettings: () => void;
 }
 
 export function SetupWizard(_props: SetupWizardProps) {

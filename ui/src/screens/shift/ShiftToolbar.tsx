@@ -1,13 +1,15 @@
 export interface ShiftToolbarProps {
-  concernCount: number;
-  canUndo: boolean;
-  onWishes: () => void;
-  onMake: () => void;
+  // The number shown on the concerns button.
+  concerns: number;
+  onOpenWishes: () => void;
+  onMakeShift: () => void;
   onCarry: () => void;
-  onConcerns: () => void;
-  onCopies: () => void;
-  onSavePrint: () => void;
+  onOpenConcerns: () => void;
   onUndo: () => void;
+  canUndo: boolean;
+  // The month's earlier copies.
+  onOpenBackups: () => void;
+  onSavePrint: () => void;
 }
 
 export function ShiftToolbar(_props: ShiftToolbarProps) {
