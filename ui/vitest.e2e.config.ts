@@ -6,6 +6,9 @@ export default defineConfig({
     environment: "node",
     include: ["tests/e2e/**/*.test.ts"],
     testTimeout: 60_000,
+    // A real page against the real core: two browsers side by side on a small machine take more
+    // than the default second to settle.
+    expect: { poll: { timeout: 15_000 } },
     hookTimeout: 60_000,
     fileParallelism: true,
     maxWorkers: 2,

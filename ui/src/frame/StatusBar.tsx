@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { T } from "../dictionary";
 import { workReport } from "./commands";
 import type { Assignment, ShiftPattern, Staff, Store } from "./records";
@@ -73,6 +73,39 @@ export function usePlannedCost(inputs: CostInputs): "locked" | "loading" | CostV
   return result && result.token === token ? result.value : "loading";
 }
 
+// Which ends of the sideways-scrolling legend hide swatches, so that the bar can fade them out
+// instead of cutting a label in half. A vertical wheel moves the legend sideways.
+function useLegendEnds(ref: RefObject<HTMLDivElement | null>, content: unknown) {
+  const [ends, setEnds] = useState({ start: false, end: false });
+  useEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const measure = () => {
+      const start = el.scrollLeft > 0;
+      const end = el.scrollLeft + el.clientWidth < el.scrollWidth - 1;
+      setEnds((was) => (was.start === start && was.end === end ? was : { start, end }));
+    };
+    const wheel = (e: WheelEvent) => {
+      if (e.deltaY === 0 || el.scrollWidth <= el.clientWidth) return;
+      el.scrollLeft += e.deltaY;
+      e.preventDefault();
+    };
+    measure();
+    el.addEventListener("scroll", measure);
+    el.addEventListener("wheel", wheel, { passive: false });
+    window.addEventListener("resize", measure);
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(el);
+    return () => {
+      el.removeEventListener("scroll", measure);
+      el.removeEventListener("wheel", wheel);
+      window.removeEventListener("resize", measure);
+      observer?.disconnect();
+    };
+  }, [ref, content]);
+  return ends;
+}
+
 interface Props {
   patterns: ShiftPattern[];
   showCost: boolean;
@@ -81,6 +114,8 @@ interface Props {
 }
 
 export function StatusBar({ patterns, showCost, cost, onCost }: Props) {
+  const legendRef = useRef<HTMLDivElement>(null);
+  const ends = useLegendEnds(legendRef, patterns);
   const valueText =
     cost === "locked"
       ? T.status.locked
@@ -91,7 +126,12 @@ export function StatusBar({ patterns, showCost, cost, onCost }: Props) {
           : T.format.yen(cost);
   return (
     <footer className={css.bar}>
-      <div className={css.legend}>
+      <div
+        ref={legendRef}
+        className={css.legend}
+        data-more-start={ends.start || undefined}
+        data-more-end={ends.end || undefined}
+      >
         {legend(patterns).map((s) => (
           <span key={s.key} className={css.item}>
             <span className={css.swatch} style={{ background: s.bg, color: s.ink }}>

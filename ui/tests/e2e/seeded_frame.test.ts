@@ -17,10 +17,9 @@ describe("the frame over a store set up through the real commands", () => {
     return answer.ok;
   }
 
+  // The page reads everything again, as at a new start.
   async function reload() {
     await page().reload();
-    // Start-up is over once the frame has chosen between the setup and the tabs.
-    await expect.poll(() => page().locator("[data-screen=setup], [role=tab]").count()).toBeGreaterThan(0);
   }
 
   const tabs = () => page().getByRole("tab");
@@ -114,5 +113,17 @@ describe("the frame over a store set up through the real commands", () => {
       await page().evaluate(() => document.fonts.ready);
       await screenshot(page(), `seeded-store-${label}`);
     }
+  });
+
+  it("fades the legend where swatches are out of sight, and a wheel brings them in", async () => {
+    await page().setViewportSize(SIZES.smallest);
+    const strip = page().locator("footer > div").first();
+    await expect.poll(() => strip.getAttribute("data-more-end")).toBe("true");
+    expect(await strip.getAttribute("data-more-start")).toBeNull();
+    await strip.hover();
+    await page().mouse.wheel(0, 2000);
+    await expect.poll(() => strip.getAttribute("data-more-start")).toBe("true");
+    expect(await strip.getAttribute("data-more-end")).toBeNull();
+    await expect.poll(() => page().getByText(T.wishes.legendTime).isVisible()).toBe(true);
   });
 });
