@@ -94,6 +94,11 @@ fs::path wal_path(const fs::path& db_file) { return fs::path(db_file.string() + 
 fs::path shm_path(const fs::path& db_file) { return fs::path(db_file.string() + "-shm"); }
 
 Result<void> make_backup_file(Connection& conn, const fs::path& target) {
+  // The system would read such a name only up to the NUL, and the copy would delete and replace
+  // whatever file that shorter name points at.
+  if (target.native().find('\0') != fs::path::string_type::npos) {
+    return std::unexpected(Error::database("unable to open database file"));
+  }
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   fs::path tmp = target;

@@ -72,6 +72,21 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_FALSE(fs::exists(dir / "new.hrvbk.tmp"));
 }
 
+// A NUL in a chosen path would cut the name short at the operating system, so the copy would
+// delete and replace the file named by the part before it.
+TEST(Backups, PathWithANulIsRefusedAndTouchesNothing) {
+  TempFolder dir;
+  Connection c = open_file(dir / "shift.db");
+  testing::write_file(dir / "keep.txt", "precious");
+  for (const std::string& tail : {std::string("\0x", 2), std::string("\0", 1)}) {
+    auto r = make_backup_file(c, fs::path((dir / "keep.txt").string() + tail));
+    EXPECT_FALSE(r) << tail.size();
+    EXPECT_TRUE(testing::read_file(dir / "keep.txt") == "precious") << tail.size();
+  }
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"keep.txt", "shift.db", "shift.db-shm", "shift.db-wal"}));
+}
+
 TEST(Backups, PruningKeepsTheNewestOfEachGroup) {
   TempFolder dir;
   fs::create_directories(dir / "backup");
