@@ -145,6 +145,19 @@ TEST(Migrations, CurrentDatabaseIsLeftAsItIsAndNewerIsNeverTouched) {
   EXPECT_EQ(*schema_version(c), 15);
 }
 
+// However far above the current version a file is, the runner applies nothing to it.
+TEST(Migrations, NoNewerVersionIsMistakenForAnOlderOne) {
+  for (std::int64_t newer : {std::int64_t{15}, std::int64_t{4294967297}, std::int64_t{9223372036854775807}}) {
+    Connection c = memory();
+    ASSERT_TRUE(c.exec("CREATE TABLE schema_version (version INTEGER NOT NULL);"));
+    ASSERT_TRUE(c.execute("INSERT INTO schema_version (version) VALUES (?1)", newer));
+    auto r = run_migrations(c);
+    EXPECT_TRUE(r) << newer << ": " << (r ? "" : r.error().message);
+    EXPECT_EQ(count(c, "SELECT COUNT(*) FROM sqlite_schema"), 1) << newer;
+    EXPECT_EQ(*schema_version(c), newer);
+  }
+}
+
 // Each older version upgrades to exactly the schema a fresh database gets.
 TEST(Migrations, EveryEarlierVersionUpgradesToTheFreshShape) {
   Connection fresh = memory();
