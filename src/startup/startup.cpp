@@ -31,8 +31,12 @@ bool company_mode_on(db::Connection& conn) {
 
 }  // namespace
 
-std::expected<Started, std::string> run_startup(const fs::path& data_dir) {
+std::expected<Started, std::string> run_startup(const fs::path& given_dir) {
   std::error_code ec;
+  // SQLite reports a database's file with its full path; the data folder is compared with that
+  // folder to tell whether profile 1 is open, so it is held in the same form.
+  const fs::path data_dir = fs::absolute(given_dir, ec);
+  if (ec) return std::unexpected(Error::from_errno(ec.value()).message);
   fs::create_directories(data_dir, ec);
   if (ec) return std::unexpected(Error::from_errno(ec.value()).message);
 
