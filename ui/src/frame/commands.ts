@@ -124,7 +124,8 @@ export const daySummary = (year: number, month: number, date: string) =>
 export const exportShift = (year: number, month: number, kind: string, path: string) =>
   invokeCommand<number>("export_shift", { year, month, kind, path });
 export const getLegalSettings = () => invokeCommand<LegalSettings>("get_legal_settings");
-export const saveLegalSettings = (pairs: [string, unknown][]) => invokeCommand<null>("save_legal_settings", { pairs });
+// Each pair is a setting's key and its value written as text (null clears it).
+export const saveLegalSettings = (pairs: [string, string | null][]) => invokeCommand<null>("save_legal_settings", { pairs });
 export const legalReport = (year: number, month: number, basis: string) =>
   invokeCommand<unknown>("legal_report", { year, month, basis });
 
