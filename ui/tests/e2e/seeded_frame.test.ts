@@ -115,6 +115,20 @@ describe("the frame over a store set up through the real commands", () => {
     }
   });
 
+  it("shows the lock mark instead of the planned cost while the costs are locked, and never asks for it", async () => {
+    await call("set_cost_lock", { on: true, pin: "2468" });
+    const asked: string[] = [];
+    page().on("request", (r) => {
+      if (r.url().endsWith("/invoke/work_report")) asked.push(r.url());
+    });
+    await reload();
+    await expect.poll(() => costButton().innerText()).toBe(T.status.plannedCost + T.status.locked);
+    // The shifts have been read by now; an unlocked page would have asked for their cost.
+    await expect.poll(() => page().getByText(T.banner.makeNow).count()).toBe(0);
+    expect(asked).toEqual([]);
+    await call("set_cost_lock", { on: false, pin: null });
+  });
+
   it("fades the legend where swatches are out of sight, and a wheel brings them in", async () => {
     await page().setViewportSize(SIZES.smallest);
     const strip = page().locator("footer > div").first();
