@@ -33,10 +33,11 @@ bool company_mode_on(db::Connection& conn) {
 
 std::expected<Started, std::string> run_startup(const fs::path& given_dir) {
   std::error_code ec;
-  // SQLite reports a database's file with its full path; the data folder is compared with that
-  // folder to tell whether profile 1 is open, so it is held in the same form.
-  const fs::path data_dir = fs::absolute(given_dir, ec);
+  // SQLite reports a database's file with its full path, links resolved; the data folder is
+  // compared with that folder to tell whether profile 1 is open, so it is held in the same form.
+  fs::path data_dir = fs::absolute(given_dir, ec);
   if (ec) return std::unexpected(Error::from_errno(ec.value()).message);
+  if (fs::path resolved = fs::weakly_canonical(data_dir, ec); !ec) data_dir = std::move(resolved);
   fs::create_directories(data_dir, ec);
   if (ec) return std::unexpected(Error::from_errno(ec.value()).message);
 

@@ -59,19 +59,24 @@ TEST(Startup, FreshFolderGetsItsDatabaseRegistryAndOneCopyADay) {
   EXPECT_EQ(registry_names(dir), "1=駅前店 selected 1");
 }
 
-// A data folder given relative to the working folder still names profile 1's folder: the open
-// database's file is reported with its full path, and the commands that ask whether profile 1 is
-// open compare the two.
-TEST(Startup, RelativeDataFolderIsProfileOnesFolder) {
+// A data folder given relative to the working folder, or reached through a link, still names
+// profile 1's folder: SQLite reports the open database's file with its full, resolved path, and the
+// commands that ask whether profile 1 is open compare the two.
+TEST(Startup, RelativeOrLinkedDataFolderIsProfileOnesFolder) {
   TempFolder root;
-  const fs::path before = fs::current_path();
-  fs::current_path(root.path());
-  auto s = run_startup("data");
-  fs::current_path(before);
-  ASSERT_TRUE(s) << s.error();
-  EXPECT_TRUE(db::same_folder(db::store_db_folder(s->db->conn, "/"), s->db->data_dir)) << s->db->data_dir;
-  EXPECT_TRUE(db::same_folder(s->data_dir.path, s->db->data_dir));
+  fs::create_directory(root / "real");
+  fs::create_directory_symlink(root / "real", root / "link");
+  for (const fs::path& given : {fs::path("data"), root / "link" / "app"}) {
+    const fs::path before = fs::current_path();
+    fs::current_path(root.path());
+    auto s = run_startup(given);
+    fs::current_path(before);
+    ASSERT_TRUE(s) << given << ": " << s.error();
+    EXPECT_TRUE(db::same_folder(db::store_db_folder(s->db->conn, "/"), s->db->data_dir)) << s->db->data_dir;
+    EXPECT_TRUE(db::same_folder(s->data_dir.path, s->db->data_dir)) << given;
+  }
   EXPECT_EQ(names_in(root / "data" / "backup"), std::vector<std::string>{today_copy()});
+  EXPECT_EQ(names_in(root / "real" / "app" / "backup"), std::vector<std::string>{today_copy()});
 }
 
 TEST(Startup, FolderThatCannotBeMadeStopsTheStart) {
