@@ -127,3 +127,21 @@ export async function invokeNative(server: Server, name: string, args: unknown =
   });
   return (await reply.json()) as { ok?: unknown; err?: string };
 }
+
+// Lets the page's own modules (wrappers, stores) run in the test process: their calls go to the
+// real native core the way the page's bridge sends them. Answers the function that removes it.
+export function installNodeBridge(server: Server): () => void {
+  const scope = globalThis as { window?: unknown };
+  scope.window = {
+    __harvoBridge: {
+      invoke: async (name: string, args: Record<string, unknown>) => {
+        const answer = await invokeNative(server, name, args);
+        if (answer.err !== undefined) throw answer.err;
+        return answer.ok;
+      },
+    },
+  };
+  return () => {
+    delete scope.window;
+  };
+}

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import * as C from "../../src/frame/commands";
 import { emptySchedulingRules, emptyStaffInput } from "../../src/frame/records";
 import { dateText } from "../../src/frame/time";
-import { invokeNative, startServer, type Server } from "./harness";
+import { installNodeBridge, startServer, type Server } from "./harness";
 
 // The page's own command wrappers, run in this process with a bridge that hands each call to the
 // real native core exactly as the page's bridge does. The decoder refuses a missing key or a value
@@ -14,6 +14,7 @@ import { invokeNative, startServer, type Server } from "./harness";
 describe("every command wrapper of the frame speaks the native side's argument keys", () => {
   let server: Server;
   let folder: string;
+  let removeBridge = () => {};
   const year = 2031;
   const month = 3;
   const day = dateText(year, month, 4);
@@ -21,19 +22,11 @@ describe("every command wrapper of the frame speaks the native side's argument k
   beforeAll(async () => {
     server = await startServer();
     folder = mkdtempSync(join(tmpdir(), "harvo-wrappers-"));
-    (globalThis as { window?: unknown }).window = {
-      __harvoBridge: {
-        invoke: async (name: string, args: Record<string, unknown>) => {
-          const answer = await invokeNative(server, name, args);
-          if (answer.err !== undefined) throw answer.err;
-          return answer.ok;
-        },
-      },
-    };
+    removeBridge = installNodeBridge(server);
   });
 
   afterAll(async () => {
-    delete (globalThis as { window?: unknown }).window;
+    removeBridge();
     await server?.stop();
     rmSync(folder, { recursive: true, force: true });
   });
