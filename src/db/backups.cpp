@@ -206,7 +206,40 @@ BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& compan
   return {"ok", v, count("SELECT COUNT(*) FROM staff"), count("SELECT COUNT(*) FROM shift_assignment")};
 }
 
-Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
+namespace {
+
+// A chosen file may be a live store whose latest changes are still in its log beside it; a plain
+// copy of the main file would drop them. Such a file is read through SQLite (read-only, so the
+// user's file is left as it is) into one complete file beside the target.
+Result<fs::path> consolidated_source(const fs::path& target, const fs::path& source) {
+  std::error_code ec;
+  if (!fs::exists(wal_path(source), ec)) return source;
+  auto conn = Connection::open(source, OpenMode::read_only);
+  if (!conn) return std::unexpected(conn.error());
+  fs::path whole = target;
+  whole.replace_extension("db.restoring.tmp");
+  fs::remove(whole, ec);
+  if (auto r = conn->execute("VACUUM INTO ?1", whole.string()); !r) {
+    fs::remove(whole, ec);
+    return std::unexpected(r.error());
+  }
+  return whole;
+}
+
+}  // namespace
+
+Result<void> replace_db_file(const fs::path& target, const fs::path& source_file) {
+  auto source_or = consolidated_source(target, source_file);
+  if (!source_or) return std::unexpected(source_or.error());
+  const fs::path& source = *source_or;
+  struct RemoveWorkingCopy {
+    const fs::path& path;
+    bool owned;
+    ~RemoveWorkingCopy() {
+      std::error_code ignored;
+      if (owned) fs::remove(path, ignored);
+    }
+  } cleanup{source, source != source_file};
   fs::path aside = target;
   aside.replace_extension("db.replacing");
   std::error_code ec;

@@ -45,6 +45,29 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
 }
 
 // A disk that fills up mid-copy (simulated with the file size limit, which binds root too).
+// A chosen file may be a live store whose latest changes still sit in its log beside it; putting
+// it in place must keep them.
+TEST(Backups, ReplacingTakesTheSourcesUncheckpointedLog) {
+  TempFolder dir;
+  fs::create_directories(dir / "live");
+  Connection live = open_file(dir / "live" / "shift.db");
+  ASSERT_TRUE(live.exec("PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_TRUE(live.execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
+  ASSERT_GT(fs::file_size(dir / "live" / "shift.db-wal"), 0u);
+  fs::create_directories(dir / "chosen");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::copy_file(dir / "live" / (std::string("shift.db") + suffix), dir / "chosen" / (std::string("copy.hrvbk") + suffix));
+  }
+  { Connection target = open_file(dir / "shift.db"); }
+
+  ASSERT_TRUE(replace_db_file(dir / "shift.db", dir / "chosen" / "copy.hrvbk"));
+  EXPECT_EQ(query_int(dir / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '佐藤'"), 1);
+  // The chosen file and its log are left as they were, and no working copy stays behind.
+  EXPECT_TRUE(fs::exists(dir / "chosen" / "copy.hrvbk-wal"));
+  EXPECT_EQ(names_in(dir / "chosen"), (std::vector<std::string>{"copy.hrvbk", "copy.hrvbk-shm", "copy.hrvbk-wal"}));
+  for (const std::string& name : names_in(dir.path())) EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
+}
+
 TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   TempFolder dir;
   Connection c = open_file(dir / "shift.db");
