@@ -23,8 +23,10 @@ export function freshDataDir(): string {
   return mkdtempSync(join(tmpdir(), "harvo-e2e-"));
 }
 
-// Starts the real native core on a data folder; resolves once it prints its URL.
-export async function startServer(dataDir = freshDataDir()): Promise<Server> {
+// Starts the real native core on a data folder; resolves once it prints its URL. A folder made here
+// goes when the server stops; a given one is the caller's.
+export async function startServer(given?: string): Promise<Server> {
+  const dataDir = given ?? freshDataDir();
   const child: ChildProcess = spawn(join(buildDir, "harvo-testserver"), ["--data-dir", dataDir, "--port", "0"], {
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -44,6 +46,7 @@ export async function startServer(dataDir = freshDataDir()): Promise<Server> {
         child.kill("SIGTERM");
         await ended;
       }
+      if (given === undefined) rmSync(dataDir, { recursive: true, force: true });
     },
   };
 }
