@@ -104,6 +104,16 @@ std::string tidy(std::string message) {
 }  // namespace
 
 std::expected<Value, std::string> parse(std::string_view text) {
+  // The library reads a NUL byte as the end of the input (so "{}\0junk" would pass) and skips a
+  // leading byte-order mark. Neither belongs in JSON text: a NUL inside a string must be escaped.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    Position p = position_of(text, nul + 1);
+    return std::unexpected("invalid JSON at line " + std::to_string(p.line) + " column " + std::to_string(p.column) +
+                           ": a NUL byte is not allowed");
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return std::unexpected("invalid JSON at line 1 column 1: a byte-order mark is not allowed");
+  }
   Builder builder;
   bool ok = false;
   try {

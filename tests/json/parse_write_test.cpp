@@ -22,8 +22,12 @@ TEST(JsonParse, KeepsNumberFormsAndRepeatedKeys) {
 }
 
 TEST(JsonParse, RefusesWhatIsNotExactlyOneValue) {
-  for (const char* text : {"", "{", "[1,]", "{} x", "{'a':1}", "nul", "\"\xff\"", "[1] [2]"}) {
-    EXPECT_FALSE(parse(text)) << text;
+  using namespace std::string_literals;
+  // A byte-order mark is no JSON whitespace, and a NUL byte does not end the text: what follows
+  // it still counts.
+  for (const std::string& text : {""s, "{"s, "[1,]"s, "{} x"s, "{'a':1}"s, "nul"s, "\"\xff\""s, "[1] [2]"s,
+                                  "\xEF\xBB\xBF{}"s, "{}\0"s, "{}\0 x"s, "[1]\0[2]"s, "\0{}"s, "\f{}"s}) {
+    EXPECT_FALSE(parse(text)) << testing::PrintToString(text);
   }
   EXPECT_TRUE(parse(" \t\r\n{}\n "));
 }
