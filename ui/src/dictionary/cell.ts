@@ -3,4 +3,5 @@ export const cell = {
   rest: "休",
   customMark: "★",
   timeMark: "時",
+  closed: "-",
 } as const;

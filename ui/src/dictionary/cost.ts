@@ -1,2 +1,25 @@
-// Written with its screen.
-export const cost = {} as const;
+export const cost = {
+  title: "人件費のめやす",
+  note: "これは、めやすです。給与を決めるものではありません。税金・保険・その地域の下限の時給は見ていません。",
+  basisPlan: "予定から出しています",
+  basisActual: "実際に働いた時間から出しています",
+  ratesUnset:
+    "割増率が0になっているものがあります。そのぶんは足さずに出しています。「設定」の「働き方の決まりごと」で変えられます。",
+  colName: "名前",
+  colDays: "出勤",
+  colWork: "今月のまとめ",
+  colNight: "夜の勤務",
+  colBase: "時給ぶん",
+  colOvertime: "時間外",
+  colExtra: "割増",
+  extraBreakdown: (overtime: string, night: string, holiday: string) =>
+    "時間外 " + overtime + " ／ 夜の勤務 " + night + " ／ お休みの日 " + holiday,
+  colMonthly: "月給",
+  colCommute: "交通費",
+  colAllowance: "手当",
+  colTotal: "合計",
+  total: "今月の合計",
+  close: "閉じる",
+  hoursUnit: (text: string) => text,
+  daysUnit: (count: number) => count + "日",
+} as const;

@@ -1,2 +1,18 @@
-// Written with its screen.
-export const pin = {} as const;
+export const pin = {
+  ask: "暗証番号を入力してください",
+  askWhy: "人件費を守る設定になっています。",
+  wrong: "暗証番号が違います",
+  ok: "開く",
+  cancel: "やめる",
+  setTitle: "人件費を守る",
+  setBody: "人件費や時給を開くときに、暗証番号を求めます。ふだんのシフト作りには影響しません。",
+  setNote:
+    "そばにいる人の目に、うっかり入らないようにするためのものです。暗証番号を忘れても困らないよう、この画面からはいつでも外せます。",
+  setOn: "人件費を守る",
+  newPin: "暗証番号（4文字以上）",
+  savePin: "この暗証番号にする",
+  turnedOn: "人件費を守るようにしました",
+  turnedOff: "人件費を守るのをやめました",
+  turnOff: "人件費を守るのをやめる",
+  tooShort: "暗証番号は4文字以上にしてください",
+} as const;

@@ -1,2 +1,5 @@
-// Written with its screen.
-export const staffForm = {} as const;
+// The staff editor adds the rest of this section; the records tab's toast and the labour-law card need these.
+export const staffForm = {
+  save: "保存する",
+  saved: "保存しました",
+} as const;

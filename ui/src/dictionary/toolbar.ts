@@ -1,2 +1,5 @@
-// Written with its screen.
-export const toolbar = {} as const;
+// The month toolbar adds the rest of this section; the records tab's month bar needs these two.
+export const toolbar = {
+  prevMonth: "前月",
+  nextMonth: "翌月",
+} as const;

@@ -127,14 +127,20 @@ export const getLegalSettings = () => invokeCommand<LegalSettings>("get_legal_se
 // Each pair is a setting's key and its value written as text (null clears it).
 export const saveLegalSettings = (pairs: [string, string | null][]) => invokeCommand<null>("save_legal_settings", { pairs });
 export const legalReport = (year: number, month: number, basis: string) =>
-  invokeCommand<unknown>("legal_report", { year, month, basis });
+  invokeCommand<import("./records").LegalReport>("legal_report", { year, month, basis });
 
 export const workReport = (year: number, month: number, basis: string) =>
-  invokeCommand<{ records: unknown[]; cost: { total: number } & Record<string, unknown> }>("work_report", {
+  invokeCommand<import("./records").WorkReport>("work_report", {
     year,
     month,
     basis,
   });
+export const listActual = (year: number, month: number) =>
+  invokeCommand<import("./records").ActualWork[]>("list_actual", { year, month });
+export const setActual = (actual: import("./records").ActualWork) => invokeCommand<null>("set_actual", { actual });
+export const clearActual = (staffId: number, date: string) => invokeCommand<null>("clear_actual", { staffId, date });
+export const checkPin = (pin: string) => invokeCommand<boolean>("check_pin", { pin });
+export const setCostLock = (on: boolean, pin: string | null) => invokeCommand<null>("set_cost_lock", { on, pin });
 export const updateState = () => invokeCommand<import("./records").UpdateState>("update_state", {});
 export const updateChecked = (found: string | null) => invokeCommand<null>("update_checked", { found });
 export const applyUpdate = () => invokeCommand<string>("apply_update", {});

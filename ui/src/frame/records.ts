@@ -228,3 +228,101 @@ export const emptyStaffInput: StaffInput = {
   fixedWeekdays: 0,
   roleIds: [],
 };
+
+export interface ActualWork {
+  staffId: number;
+  date: string;
+  worked: boolean;
+  startMin: number | null;
+  endMin: number | null;
+  breakMin: number | null;
+  note: string;
+}
+
+export interface WorkDayRow {
+  staffId: number;
+  date: string;
+  day: number;
+  worked: boolean;
+  startMin: number | null;
+  endMin: number | null;
+  breakMin: number;
+  workMin: number;
+  nightMin: number;
+  isActual: boolean;
+}
+
+export interface CostRow {
+  staffId: number;
+  days: number;
+  workMin: number;
+  nightMin: number;
+  overtimeMin: number;
+  overtimeOverMin: number;
+  holidayMin: number;
+  base: number;
+  nightExtra: number;
+  overtimeExtra: number;
+  overtimeOverExtra: number;
+  holidayExtra: number;
+  monthly: number;
+  commute: number;
+  allowance: number;
+  total: number;
+}
+
+export interface CostSummary {
+  basis: string;
+  staff: CostRow[];
+  total: number;
+  ratesUnset: string[];
+  actualDays: number;
+}
+
+export interface WorkReport {
+  records: WorkDayRow[];
+  cost: CostSummary;
+}
+
+export interface Finding {
+  fromMin?: number | null;
+  toMin?: number | null;
+  otherStaffId?: number | null;
+  severity: string;
+  kind: string;
+  day?: number | null;
+  date?: string | null;
+  roleId?: number | null;
+  staffId?: number | null;
+  patternId?: number | null;
+  groupId?: number | null;
+  count?: number | null;
+  count2?: number | null;
+  months?: number | null;
+}
+
+export interface LegalMonthRow {
+  staffId: number;
+  overtimeMin: number;
+  holidayWorkMin: number;
+  totalMin: number;
+  workMin: number;
+  days: number;
+  yearOvertimeMin: number;
+  overCount: number;
+}
+
+export interface AverageDetail {
+  staffId: number;
+  months: number;
+  avgMin: number;
+  span: string[];
+}
+
+export interface LegalReport {
+  findings: Finding[];
+  month: LegalMonthRow[];
+  avgDetail: AverageDetail[];
+  flexSkipped: boolean;
+  no36: boolean;
+}

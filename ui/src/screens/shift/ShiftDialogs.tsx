@@ -1,3 +1,6 @@
+import { PinDialog } from "../records/PinDialog";
+import { SavePrintDialog } from "../output/SavePrintDialog";
+
 export type ShiftDialog = "wishes" | "make" | "carry" | "pin" | "concerns" | "savePrint" | "copies";
 
 export interface ShiftDialogsProps {
@@ -8,6 +11,13 @@ export interface ShiftDialogsProps {
 }
 
 // The dialogs of the shift tab, above everything else of the frame.
-export function ShiftDialogs(_props: ShiftDialogsProps) {
-  return null;
+export function ShiftDialogs({ open, close, openDialog, onPinUnlocked }: ShiftDialogsProps) {
+  return (
+    <>
+      {open.savePrint && (
+        <SavePrintDialog onClose={() => close("savePrint")} onOpenConcerns={() => openDialog("concerns")} />
+      )}
+      {open.pin && <PinDialog onOk={onPinUnlocked} onClose={() => close("pin")} />}
+    </>
+  );
 }

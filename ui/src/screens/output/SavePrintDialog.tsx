@@ -1,0 +1,175 @@
+import { useEffect, useRef, useState } from "react";
+import { T } from "../../dictionary";
+import { exportShift, previewShift, shiftSvg } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { saveFileDialog } from "../../frame/fileDialogs";
+import { monthStore } from "../../stores/monthStore";
+import { monthConcernCount, monthHasShifts, printSheet, saveDialogOptions, type ExportKind } from "./monthOutput";
+import css from "./SavePrintDialog.module.css";
+
+interface Props {
+  onClose: () => void;
+  onOpenConcerns: () => void;
+}
+
+const CHOICES: { kind: ExportKind | "print"; name: string; why: string }[] = [
+  { kind: "png", name: T.save.png, why: T.save.pngWhy },
+  { kind: "pdf", name: T.save.pdf, why: T.save.pdfWhy },
+  { kind: "excel", name: T.save.excel, why: T.save.excelWhy },
+  { kind: "print", name: T.save.print, why: T.save.printWhy },
+];
+
+export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const [preview, setPreview] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [done, setDone] = useState<string | null>(null);
+  // Decided once, when the dialog opens.
+  const [concerns] = useState(() => monthConcernCount());
+  const [warn, setWarn] = useState(() => concerns > 0);
+
+  const busyRef = useRef(busy);
+  busyRef.current = busy;
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useEffect(() => {
+    let alive = true;
+    setPreview(null);
+    setError(null);
+    if (!monthHasShifts()) {
+      setError(T.save.noShift);
+      return;
+    }
+    previewShift(year, month).then(
+      (url) => alive && setPreview(url),
+      (e) => alive && setError(errorText(e)),
+    );
+    return () => {
+      alive = false;
+    };
+  }, [year, month]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      if (!busyRef.current) closeRef.current();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  const saveAs = async (kind: ExportKind) => {
+    setBusy(true);
+    setDone(null);
+    setError(null);
+    try {
+      const path = await saveFileDialog(saveDialogOptions(kind, year, month));
+      if (path === null) {
+        setDone(T.save.canceled);
+        return;
+      }
+      await exportShift(year, month, kind, path);
+      setDone(T.save.saved);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const print = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      printSheet(await shiftSvg(year, month));
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const enabled = preview !== null && !busy;
+
+  return (
+    <div
+      className={css.backdrop}
+      data-dialog="save-print"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget && !busy) onClose();
+      }}
+    >
+      <div className={css.panel} role="dialog" aria-modal="true" aria-label={T.save.title}>
+        <div className={css.head}>
+          <span className={css.title}>{T.save.title}</span>
+          <button type="button" className={css.x} aria-label={T.save.close} onClick={onClose}>
+            ✕
+          </button>
+        </div>
+        <div className={css.body}>
+          {warn && (
+            <div className={css.warning} role="alert">
+              <span>{"⚠ " + T.save.concernsBefore(concerns)}</span>
+              <button
+                type="button"
+                onClick={() => {
+                  setWarn(false);
+                  onClose();
+                  onOpenConcerns();
+                }}
+              >
+                {T.save.concernsCheck}
+              </button>
+              <button type="button" onClick={() => setWarn(false)}>
+                {T.save.concernsIgnore}
+              </button>
+            </div>
+          )}
+          <div className={css.lead}>{T.save.lead}</div>
+          <div className={css.choices}>
+            {CHOICES.map((c) => (
+              <button
+                key={c.kind}
+                type="button"
+                className={css.choice}
+                disabled={!enabled}
+                onClick={() => void (c.kind === "print" ? print() : saveAs(c.kind))}
+              >
+                <span className={css.name}>{c.name}</span>
+                <span className={css.why}>{c.why}</span>
+              </button>
+            ))}
+          </div>
+          {done && (
+            <div className={css.done} role="status">
+              {"✓ " + done}
+            </div>
+          )}
+          {error && (
+            <div className={css.error} role="alert">
+              {error}
+            </div>
+          )}
+          <div className={css.previewLabel}>{T.save.preview}</div>
+          <div className={css.previewBox}>
+            {preview !== null ? (
+              <img className={css.picture} src={preview} alt="" />
+            ) : error === null ? (
+              <span className={css.loading}>{T.save.loading}</span>
+            ) : null}
+          </div>
+        </div>
+        <div className={css.foot}>
+          <button type="button" className={css.close} onClick={onClose}>
+            {T.save.close}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

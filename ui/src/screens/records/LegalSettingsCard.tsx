@@ -1,0 +1,315 @@
+import { useEffect, useState, type ReactNode } from "react";
+import { T } from "../../dictionary";
+import { getLegalSettings, saveLegalSettings } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import css from "./Card.module.css";
+import { buildPairs, hourFieldText, readNumber, typeHours, valuesFromSettings, type LegalValues } from "./legalForm";
+
+// Shown only inside the company's store settings, which bring this text with them.
+export const BACK_TO_SAVED = "保存前の設定に戻す";
+
+interface Props {
+  onDirty?: (dirty: boolean) => void;
+  onSaved?: () => void;
+}
+
+function Group({ title, children }: { title?: ReactNode; children: ReactNode }) {
+  return (
+    <fieldset className={css.group}>
+      {title !== undefined && <legend className={css.groupTitle}>{title}</legend>}
+      {children}
+    </fieldset>
+  );
+}
+
+export function LegalSettingsCard({ onDirty, onSaved }: Props) {
+  const [values, setValues] = useState<LegalValues | null>(null);
+  const [snapshot, setSnapshot] = useState<LegalValues>({});
+  const [pending, setPending] = useState<Record<string, string>>({});
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [saved, setSaved] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    let alive = true;
+    getLegalSettings().then(
+      (settings) => {
+        if (!alive) return;
+        const v = valuesFromSettings(settings);
+        setValues(v);
+        setSnapshot(v);
+      },
+      (e) => alive && setLoadError(errorText(e)),
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  const dirty =
+    values !== null &&
+    (Object.keys(pending).length > 0 || Object.keys(values).some((k) => values[k] !== (snapshot[k] ?? null)));
+  useEffect(() => {
+    if (values !== null) onDirty?.(dirty);
+  }, [dirty, values, onDirty]);
+  useEffect(() => () => onDirty?.(false), [onDirty]);
+
+  if (loadError !== null) {
+    return (
+      <div className={css.alert} role="alert">
+        {loadError}
+      </div>
+    );
+  }
+  if (values === null) return null;
+
+  const set = (key: string, value: string | null) => setValues((v) => ({ ...(v ?? {}), [key]: value }));
+  const setMany = (part: LegalValues) => setValues((v) => ({ ...(v ?? {}), ...part }));
+  const flag = (key: string) => values[key] === "1";
+  const text = (key: string) => values[key] ?? "";
+
+  const hourField = (key: string, label: string) => (
+    <label className={css.line}>
+      <span className={css.lineLabel}>{label}</span>
+      <input
+        className={css.short}
+        inputMode="decimal"
+        aria-label={label}
+        value={hourFieldText(values, pending, key)}
+        onChange={(e) => {
+          const next = typeHours(values, pending, key, e.target.value);
+          setValues(next.values);
+          setPending(next.pending);
+        }}
+      />
+      <span className={css.unit}>{T.legal.hourUnit}</span>
+    </label>
+  );
+
+  const textField = (key: string, label: string, unit?: string) => (
+    <label className={css.line}>
+      <span className={css.lineLabel}>{label}</span>
+      <input
+        className={css.short}
+        inputMode="decimal"
+        aria-label={label}
+        value={text(key)}
+        onChange={(e) => set(key, e.target.value)}
+      />
+      {unit && <span className={css.unit}>{unit}</span>}
+    </label>
+  );
+
+  const checkBox = (key: string, label: string) => (
+    <label className={css.check}>
+      <input type="checkbox" checked={flag(key)} onChange={(e) => set(key, e.target.checked ? "1" : "0")} />
+      <span>{label}</span>
+    </label>
+  );
+
+  const weekdayChoice = (key: string, label: string, withNone: boolean) => (
+    <div className={css.line} role="radiogroup" aria-label={label}>
+      <span className={css.lineLabel}>{label}</span>
+      <span className={css.pills}>
+        {withNone && (
+          <button
+            type="button"
+            role="radio"
+            aria-checked={values[key] === null}
+            className={values[key] === null ? css.pillOn : css.pill}
+            onClick={() => set(key, null)}
+          >
+            {T.legal.legalHolidayNone}
+          </button>
+        )}
+        {T.format.weekdays.map((letter, i) => (
+          <button
+            key={i}
+            type="button"
+            role="radio"
+            aria-checked={values[key] === String(i)}
+            className={values[key] === String(i) ? css.pillOn : css.pill}
+            onClick={() => set(key, String(i))}
+          >
+            {letter}
+          </button>
+        ))}
+      </span>
+    </div>
+  );
+
+  const minutesOf = (key: string) => readNumber(values[key] ?? null) ?? 0;
+
+  const save = async () => {
+    setError(null);
+    setSaved(null);
+    const built = buildPairs(values, snapshot, pending);
+    if ("error" in built) {
+      setError(built.error);
+      return;
+    }
+    const { pairs } = built;
+    setBusy(true);
+    try {
+      if (pairs.length > 0) {
+        await saveLegalSettings(pairs);
+        onSaved?.();
+      }
+      const merged = { ...values, ...Object.fromEntries(pairs) };
+      setValues(merged);
+      setSnapshot(merged);
+      setPending({});
+      setSaved(T.legal.saved);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const special = flag("special_workplace");
+
+  return (
+    <section className={css.card} aria-label={T.legal.title} data-card="legal">
+      <h3 className={css.title}>{T.legal.title}</h3>
+      <p className={css.para}>{T.legal.intro}</p>
+      {onDirty && (
+        <button
+          type="button"
+          className={css.secondary}
+          onClick={() => {
+            setValues(snapshot);
+            setPending({});
+            setError(null);
+            setSaved(null);
+          }}
+        >
+          {BACK_TO_SAVED}
+        </button>
+      )}
+      <p className={css.note}>{T.legal.disclaimer}</p>
+
+      <Group title={T.legal.weeklyPickTitle}>
+        <label className={css.radio}>
+          <input
+            type="radio"
+            name="weekly-pick"
+            checked={!special}
+            onChange={() => setMany({ special_workplace: "0", weekly_limit_min: "2400" })}
+          />
+          <span>{T.legal.weeklyPick40}</span>
+        </label>
+        <label className={css.radio}>
+          <input
+            type="radio"
+            name="weekly-pick"
+            checked={special}
+            onChange={() => setMany({ special_workplace: "1", weekly_limit_min: "2640" })}
+          />
+          <span>{T.legal.weeklyPick44}</span>
+        </label>
+        <p className={css.hint}>{T.legal.weeklyPickHint}</p>
+        <p className={css.note}>{T.legal.weeklyPickNotice}</p>
+      </Group>
+
+      <Group title={T.legal.holidayTitle}>
+        {textField("holiday_per_week", T.legal.holidayPerWeek, T.legal.holidayPerWeekUnit)}
+        {weekdayChoice("legal_holiday_weekday", T.legal.legalHolidayWeekday, true)}
+        <p className={css.hint}>{T.legal.legalHolidayHint}</p>
+        {weekdayChoice("week_start", T.legal.weekStart, false)}
+        <p className={css.hint}>{T.legal.weekStartHint}</p>
+      </Group>
+
+      <Group title={T.legal.otTitle}>
+        {checkBox("has_36", T.legal.has36)}
+        <p className={css.hint}>{T.legal.has36Hint}</p>
+        {flag("has_36") && (
+          <>
+            <label className={css.line}>
+              <span className={css.lineLabel}>{T.legal.otYearStart}</span>
+              <select
+                className={css.select}
+                aria-label={T.legal.otYearStart}
+                value={values.ot_year_start_month ?? "4"}
+                onChange={(e) => set("ot_year_start_month", e.target.value)}
+              >
+                {Array.from({ length: 12 }, (_, i) => (
+                  <option key={i} value={String(i + 1)}>
+                    {i + 1}
+                  </option>
+                ))}
+              </select>
+              <span className={css.unit}>{T.legal.otYearStartUnit}</span>
+            </label>
+            {checkBox("special_clause", T.legal.specialClause)}
+            <p className={css.hint}>{T.legal.specialClauseHint}</p>
+          </>
+        )}
+      </Group>
+
+      <Group>
+        {checkBox("flex_work", T.legal.flexTitle)}
+        <p className={css.hint}>{T.legal.flexHint}</p>
+        {flag("flex_work") && <p className={css.note}>{T.legal.flexOnNotice}</p>}
+      </Group>
+
+      <Group title={T.legal.rateTitle}>
+        {textField("rate_overtime", T.legal.rateOvertime)}
+        {textField("rate_overtime_over", T.legal.rateOvertimeOver)}
+        {textField("rate_night", T.legal.rateNight)}
+        {textField("rate_holiday", T.legal.rateHoliday)}
+        <p className={css.hint}>{T.legal.rateHint}</p>
+      </Group>
+
+      <Group title={T.legal.minorTitle}>
+        {textField("minor_age", T.legal.minorAge, T.legal.minorAgeUnit)}
+        <p className={css.hint}>{T.legal.minorHint}</p>
+      </Group>
+
+      <details className={css.fold}>
+        <summary className={css.foldTitle}>{T.legal.sourceTitle}</summary>
+        <Group title={T.legal.basicTitle}>
+          {hourField("daily_limit_min", T.legal.dailyLimit)}
+          {hourField("weekly_limit_min", T.legal.weeklyLimit)}
+        </Group>
+        <Group title={T.legal.breakTitle}>
+          <p className={css.readOnly}>
+            {T.legal.breakRule(T.format.hours(minutesOf("break_th1_min")), T.format.hours(minutesOf("break_need1_min")))}
+          </p>
+          <p className={css.readOnly}>
+            {T.legal.breakRule(T.format.hours(minutesOf("break_th2_min")), T.format.hours(minutesOf("break_need2_min")))}
+          </p>
+        </Group>
+        <Group title={T.legal.otTitle}>
+          {hourField("ot_month_limit_min", T.legal.otMonthLimit)}
+          {hourField("ot_year_limit_min", T.legal.otYearLimit)}
+          {hourField("ot_year_special_min", T.legal.otYearSpecial)}
+          {hourField("total_month_limit_min", T.legal.totalMonthLimit)}
+          <p className={css.hint}>{T.legal.totalMonthLimitHint}</p>
+          {hourField("total_avg_limit_min", T.legal.totalAvgLimit)}
+          <p className={css.hint}>{T.legal.totalAvgLimitHint}</p>
+          {hourField("ot_over_threshold_min", T.legal.otOverThreshold)}
+          {textField("ot_month_over_count", T.legal.otMonthOverCount, T.legal.otMonthOverCountUnit)}
+        </Group>
+        <p className={css.hint}>{T.legal.sourceBody}</p>
+      </details>
+
+      <div className={css.foot}>
+        <button type="button" className={css.primary} disabled={busy} onClick={() => void save()}>
+          {T.staffForm.save}
+        </button>
+        {error && (
+          <span className={css.error} role="alert">
+            {error}
+          </span>
+        )}
+        {saved && (
+          <span className={css.saved} role="status">
+            {saved}
+          </span>
+        )}
+      </div>
+    </section>
+  );
+}
