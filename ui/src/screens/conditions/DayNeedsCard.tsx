@@ -1,0 +1,100 @@
+import { useEffect, useRef, useState } from "react";
+import { T } from "../../dictionary";
+import { getNeeds, saveNeeds } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
+import css from "./Card.module.css";
+import { putCell } from "./needCells";
+import { NeedGrid } from "./NeedGrid";
+
+export const DAY_KINDS = ["busy", "normal", "quiet"] as const;
+
+export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patterns: ShiftPattern[]; onSaved: () => void }) {
+  const [kind, setKind] = useState<string>("normal");
+  const [cells, setCells] = useState<NeedCell[]>([]);
+  const [dirty, setDirty] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const state = useRef({ kind, cells, dirty });
+  state.current = { kind, cells, dirty };
+
+  const show = async (k: string) => {
+    try {
+      const loaded = await getNeeds(k);
+      setCells(loaded);
+      setDirty(false);
+      setError(null);
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  useEffect(() => {
+    void show(kind);
+  }, [kind]);
+
+  // A pattern added or deleted: the shown kind's edits are kept by saving them before the grid reloads.
+  const patternCount = useRef(patterns.length);
+  useEffect(() => {
+    if (patternCount.current === patterns.length) return;
+    patternCount.current = patterns.length;
+    const { kind: k, cells: c, dirty: d } = state.current;
+    void (async () => {
+      if (d) await saveNeeds(k, c).catch(() => undefined);
+      await show(k);
+    })();
+  }, [patterns.length]);
+
+  const save = async () => {
+    try {
+      await saveNeeds(kind, cells);
+      setDirty(false);
+      setError(null);
+      onSaved();
+      return true;
+    } catch (e) {
+      setError(errorText(e));
+      return false;
+    }
+  };
+
+  const choose = async (k: string) => {
+    if (k === kind) return;
+    if (dirty && !(await save())) return;
+    setKind(k);
+  };
+
+  return (
+    <section className={css.card} aria-label={T.conditions.needsTitle}>
+      <h3 className={css.title}>{T.conditions.needsTitle}</h3>
+      <p className={css.hint}>{T.conditions.needsHint}</p>
+      <div className={css.segments} role="group">
+        {DAY_KINDS.map((k) => (
+          <button
+            key={k}
+            type="button"
+            aria-pressed={k === kind}
+            className={k === kind ? `${css.segment} ${css.segmentOn}` : css.segment}
+            onClick={() => void choose(k)}
+          >
+            {T.conditions.kind[k]}
+          </button>
+        ))}
+      </div>
+      <NeedGrid
+        roles={roles}
+        patterns={patterns}
+        cells={cells}
+        onEdit={(r, p, n) => {
+          setCells((c) => putCell(c, r, p, n, true));
+          setDirty(true);
+        }}
+      />
+      <div style={{ marginTop: 10 }}>
+        <button type="button" className={css.primary} onClick={() => void save()}>
+          {T.staffForm.save}
+        </button>
+      </div>
+      {error !== null && <div className={css.error}>{error}</div>}
+    </section>
+  );
+}

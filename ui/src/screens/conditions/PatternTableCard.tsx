@@ -1,0 +1,154 @@
+import { useEffect, useState } from "react";
+import { T } from "../../dictionary";
+import { deletePattern, patternInUse, savePattern } from "../../frame/commands";
+import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { errorText } from "../../frame/errorText";
+import type { PatternInput, ShiftPattern } from "../../frame/records";
+import { minutesText, parseTimeText } from "../../frame/time";
+import { monthStore } from "../../stores/monthStore";
+import css from "./Card.module.css";
+
+export interface PatternRow {
+  id: number;
+  name: string;
+  from: string;
+  to: string;
+  breakText: string;
+}
+
+export function rowOf(p: ShiftPattern): PatternRow {
+  return { id: p.id, name: p.name, from: minutesText(p.startMin), to: minutesText(p.endMin), breakText: String(p.breakMin) };
+}
+
+const WHOLE = /^\d+$/;
+
+export function checkPatternRow(row: PatternRow): { error: string } | { pattern: PatternInput } {
+  const name = row.name.trim();
+  if (name === "") return { error: T.check.needName };
+  const start = parseTimeText(row.from);
+  const end = parseTimeText(row.to);
+  if (start === null || end === null) return { error: T.check.timeShape };
+  if (end <= start) return { error: T.check.endBeforeStart };
+  const b = row.breakText.trim();
+  if (b !== "" && !WHOLE.test(b)) return { error: T.check.minutesShape };
+  return {
+    pattern: { id: row.id > 0 ? row.id : null, name, startMin: start, endMin: end, breakMin: b === "" ? 0 : Number(b) },
+  };
+}
+
+export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern[]; onSaved: () => void }) {
+  const [rows, setRows] = useState<PatternRow[]>(() => patterns.map(rowOf));
+  const [error, setError] = useState<string | null>(null);
+  const [pending, setPending] = useState<{ id: number; body: string } | null>(null);
+
+  useEffect(() => setRows(patterns.map(rowOf)), [patterns]);
+
+  const edit = (i: number, p: Partial<PatternRow>) => setRows((rs) => rs.map((r, j) => (j === i ? { ...r, ...p } : r)));
+
+  const saveRow = async (row: PatternRow) => {
+    const checked = checkPatternRow(row);
+    if ("error" in checked) return setError(checked.error);
+    setError(null);
+    try {
+      await savePattern(checked.pattern);
+      await monthStore.getState().reloadPatterns();
+      onSaved();
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const add = async () => {
+    setError(null);
+    try {
+      await savePattern({ id: null, name: T.conditions.newPattern, startMin: 600, endMin: 1080, breakMin: 45 });
+      await monthStore.getState().reloadPatterns();
+      onSaved();
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const askDelete = async (row: PatternRow) => {
+    let count = 0;
+    try {
+      count = await patternInUse(row.id);
+    } catch {
+      count = 0;
+    }
+    setPending({ id: row.id, body: T.check.deletePattern(row.name.trim() || T.conditions.newPattern, count) });
+  };
+
+  const remove = async (id: number) => {
+    setPending(null);
+    setError(null);
+    try {
+      await deletePattern(id);
+      await monthStore.getState().reloadPatterns();
+      onSaved();
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const cell = (i: number, row: PatternRow, key: keyof PatternRow, label: string, cls: string) => (
+    <input
+      className={`${css.input} ${cls}`}
+      aria-label={label}
+      value={row[key]}
+      onChange={(e) => edit(i, { [key]: e.target.value })}
+      onBlur={() => void saveRow(rows[i])}
+    />
+  );
+
+  return (
+    <section className={css.card} aria-label={T.conditions.patternTitle}>
+      <h3 className={css.title}>{T.conditions.patternTitle}</h3>
+      <p className={css.hint}>{T.conditions.patternHint}</p>
+      <table className={css.table}>
+        <thead>
+          <tr>
+            <th>{T.conditions.colName}</th>
+            <th>{T.conditions.colFrom}</th>
+            <th>{T.conditions.colTo}</th>
+            <th>
+              {T.conditions.colBreak}（{T.conditions.minutesUnit}）
+            </th>
+            <th />
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((row, i) => (
+            <tr key={row.id}>
+              <td>{cell(i, row, "name", `${T.conditions.colName} ${i + 1}`, "")}</td>
+              <td>{cell(i, row, "from", `${T.conditions.colFrom} ${i + 1}`, css.short)}</td>
+              <td>{cell(i, row, "to", `${T.conditions.colTo} ${i + 1}`, css.short)}</td>
+              <td>
+                {cell(i, row, "breakText", `${T.conditions.colBreak} ${i + 1}`, css.num)} {T.conditions.minutesUnit}
+              </td>
+              <td>
+                <button type="button" className={css.link} onClick={() => void askDelete(row)}>
+                  {T.conditions.remove}
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {error !== null && <div className={css.error}>{error}</div>}
+      <button type="button" className={css.add} onClick={() => void add()}>
+        {"＋ " + T.conditions.patternAdd}
+      </button>
+      <p className={css.note}>{T.conditions.patternNote}</p>
+      {pending && (
+        <ConfirmDialog
+          body={pending.body}
+          okLabel={T.confirm.delete}
+          danger
+          onOk={() => void remove(pending.id)}
+          onCancel={() => setPending(null)}
+        />
+      )}
+    </section>
+  );
+}

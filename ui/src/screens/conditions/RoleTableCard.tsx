@@ -1,0 +1,199 @@
+import { useEffect, useState } from "react";
+import { T } from "../../dictionary";
+import { addRole, deleteRole, renameRole, roleUsage, setRoleActive } from "../../frame/commands";
+import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { errorText } from "../../frame/errorText";
+import type { Role, RoleUsage } from "../../frame/records";
+import { staffStore } from "../../stores/staffStore";
+import css from "./Card.module.css";
+
+export function usageText(u: RoleUsage | undefined): string {
+  return u ? T.roleCard.usedBy(u.staff, u.needs, u.dayNeeds, u.coverage) : T.roleCard.pending;
+}
+
+export function inUse(u: RoleUsage): boolean {
+  return u.staff > 0 || u.needs > 0 || u.dayNeeds > 0 || u.coverage > 0;
+}
+
+interface Dialog {
+  body: string;
+  okLabel: string;
+  cancelLabel?: string;
+  danger?: boolean;
+  onOk: () => void;
+}
+
+export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () => void }) {
+  const [names, setNames] = useState<Record<number, string>>({});
+  const [usage, setUsage] = useState<Record<number, RoleUsage>>({});
+  const [error, setError] = useState<string | null>(null);
+  const [adding, setAdding] = useState<string | null>(null);
+  const [dialog, setDialog] = useState<Dialog | null>(null);
+
+  useEffect(() => {
+    setNames(Object.fromEntries(roles.map((r) => [r.id, r.name])));
+    let live = true;
+    setUsage({});
+    for (const r of roles) {
+      roleUsage(r.id).then(
+        (u) => live && setUsage((all) => ({ ...all, [r.id]: u })),
+        () => undefined,
+      );
+    }
+    return () => {
+      live = false;
+    };
+  }, [roles]);
+
+  const run = async (action: () => Promise<unknown>) => {
+    setError(null);
+    try {
+      await action();
+      await staffStore.getState().reloadRoles();
+      onSaved();
+      return true;
+    } catch (e) {
+      setError(errorText(e));
+      return false;
+    }
+  };
+
+  const rename = async (role: Role) => {
+    const text = (names[role.id] ?? "").trim();
+    if (text === role.name) return;
+    if (text === "") return setNames((n) => ({ ...n, [role.id]: role.name }));
+    const ok = await run(() => renameRole(role.id, text));
+    if (!ok) setNames((n) => ({ ...n, [role.id]: role.name }));
+  };
+
+  const hide = (role: Role) =>
+    setDialog({
+      body: T.roleCard.confirmHide(role.name, usage[role.id] ? usageText(usage[role.id]) : T.roleCard.noUse),
+      okLabel: T.roleCard.hide,
+      onOk: () => {
+        setDialog(null);
+        void run(() => setRoleActive(role.id, false));
+      },
+    });
+
+  // The shown usage may predate a save in another card, so the decision asks afresh.
+  const remove = async (role: Role) => {
+    let u = usage[role.id];
+    try {
+      u = await roleUsage(role.id);
+      setUsage((all) => ({ ...all, [role.id]: u! }));
+    } catch {
+      // keep what is shown
+    }
+    if (u && inUse(u)) {
+      setDialog({
+        body: T.roleCard.cannotRemove(role.name, usageText(u)),
+        okLabel: T.roleCard.close,
+        cancelLabel: T.roleCard.close,
+        onOk: () => setDialog(null),
+      });
+      return;
+    }
+    setDialog({
+      body: T.roleCard.confirmRemove(role.name),
+      okLabel: T.roleCard.remove,
+      danger: true,
+      onOk: () => {
+        setDialog(null);
+        void run(() => deleteRole(role.id));
+      },
+    });
+  };
+
+  const submitAdd = async () => {
+    const name = (adding ?? "").trim();
+    if (name === "") return setAdding(null);
+    if (await run(() => addRole(name))) setAdding(null);
+  };
+
+  return (
+    <section className={css.card} aria-label={T.roleCard.title}>
+      <h3 className={css.title}>{T.roleCard.title}</h3>
+      <p className={css.hint}>{T.roleCard.hint}</p>
+      <table className={css.table}>
+        <thead>
+          <tr>
+            <th>{T.roleCard.colName}</th>
+            <th>{T.roleCard.colUsage}</th>
+            <th />
+          </tr>
+        </thead>
+        <tbody>
+          {roles.map((role) => (
+            <tr key={role.id} className={role.active ? undefined : css.dim}>
+              <td>
+                <input
+                  className={css.input}
+                  aria-label={`${T.roleCard.colName} ${role.name}`}
+                  value={names[role.id] ?? role.name}
+                  onChange={(e) => setNames((n) => ({ ...n, [role.id]: e.target.value }))}
+                  onBlur={() => void rename(role)}
+                  onKeyDown={(e) => {
+                    if (e.key === "Enter") (e.target as HTMLInputElement).blur();
+                  }}
+                />
+                {!role.active && <span className={css.mark}>{T.roleCard.inactive}</span>}
+              </td>
+              <td style={{ fontSize: 13 }}>{usageText(usage[role.id])}</td>
+              <td style={{ whiteSpace: "nowrap", textAlign: "right" }}>
+                {role.active ? (
+                  <button type="button" className={css.secondary} onClick={() => hide(role)}>
+                    {T.roleCard.hide}
+                  </button>
+                ) : (
+                  <button type="button" className={css.secondary} onClick={() => void run(() => setRoleActive(role.id, true))}>
+                    {T.roleCard.reuse}
+                  </button>
+                )}{" "}
+                <button type="button" className={css.link} onClick={() => void remove(role)}>
+                  {T.roleCard.remove}
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {adding === null ? (
+        <button type="button" className={css.add} onClick={() => setAdding("")}>
+          {"＋ " + T.roleCard.add}
+        </button>
+      ) : (
+        <div className={css.row} style={{ marginTop: 8 }}>
+          <input
+            autoFocus
+            className={css.input}
+            placeholder={T.roleCard.newPlaceholder}
+            value={adding}
+            onChange={(e) => setAdding(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === "Enter") void submitAdd();
+            }}
+          />
+          <button type="button" className={css.primary} onClick={() => void submitAdd()}>
+            {T.roleCard.addSubmit}
+          </button>
+          <button type="button" className={css.secondary} onClick={() => setAdding(null)}>
+            {T.roleCard.addCancel}
+          </button>
+        </div>
+      )}
+      {error !== null && <div className={css.error}>{error}</div>}
+      <p className={css.note}>{T.roleCard.hiddenNote}</p>
+      {dialog && (
+        <ConfirmDialog
+          body={dialog.body}
+          okLabel={dialog.okLabel}
+          cancelLabel={dialog.cancelLabel}
+          danger={dialog.danger}
+          onOk={dialog.onOk}
+          onCancel={() => setDialog(null)}
+        />
+      )}
+    </section>
+  );
+}
