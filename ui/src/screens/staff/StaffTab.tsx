@@ -92,7 +92,7 @@ export function StaffTab() {
             <tbody>
               {staff.map((m) => {
                 const age = ageOn(m.birthday, today);
-                const tags = m.roleIds.map((id) => roles.find((r) => r.id === id)).filter((r) => r !== undefined);
+                const tags = (m.roleIds ?? []).map((id) => roles.find((r) => r.id === id)).filter((r) => r !== undefined);
                 return (
                   <tr key={m.id} className={css.row} onClick={() => setEditing(asInput(m))}>
                     <td className={css.name}>

@@ -1,0 +1,147 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { emptySchedulingRules, type Role, type ShiftPattern } from "../../frame/records";
+import { monthStore } from "../../stores/monthStore";
+import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { CalendarCard } from "./CalendarCard";
+import { DayNeedsCard } from "./DayNeedsCard";
+import { SchedulingRulesCard } from "./rules/SchedulingRulesCard";
+
+const month0 = monthStore.getState();
+const roles: Role[] = [{ id: 1, name: "ホール", sortOrder: 1, active: true }];
+const patterns: ShiftPattern[] = [
+  { id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 },
+  { id: 11, name: "遅番", startMin: 840, endMin: 1320, breakMin: 45, sortOrder: 2 },
+];
+const defaults: Record<string, { roleId: number; patternId: number; count: number }[]> = {
+  busy: [{ roleId: 1, patternId: 10, count: 3 }],
+  normal: [{ roleId: 1, patternId: 10, count: 2 }],
+  quiet: [],
+};
+let host: FakeHost;
+const flush = () => act(async () => {
+  for (let i = 0; i < 6; i++) await Promise.resolve();
+});
+const sent = (name: string) => host.calls.filter((c) => c[0] === name).map((c) => c[1]);
+
+beforeEach(() => {
+  host = installFakeHost({
+    get_needs: (a) => defaults[a.dayKind as string],
+    save_needs: () => null,
+    get_need_override: () => [],
+    save_need_override: () => null,
+    save_calendar_day: () => null,
+    list_calendar: () => [],
+    list_wishes: () => [],
+    build_plan_input: () => ({ days: [], needs: [] }),
+  });
+  monthStore.setState({ year: 2026, month: 5, calendar: [], store: null, rules: null, schedulingDraft: null, patterns });
+});
+afterEach(() => {
+  cleanup();
+  monthStore.setState(month0, true);
+});
+
+describe("the day needs card", () => {
+  it("saves the edited kind before showing another", async () => {
+    render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: "忙しい日" }));
+    await flush();
+    fireEvent.change(screen.getByLabelText("ホール 遅番"), { target: { value: "150" } });
+    expect((screen.getByLabelText("ホール 遅番") as HTMLInputElement).value).toBe("99");
+    fireEvent.change(screen.getByLabelText("ホール 早番"), { target: { value: "0" } });
+    fireEvent.click(screen.getByRole("button", { name: "ひまな日" }));
+    await flush();
+    expect(sent("save_needs")).toEqual([{ dayKind: "busy", cells: [{ roleId: 1, patternId: 11, count: 99 }] }]);
+    expect(sent("get_needs").map((a) => a.dayKind)).toEqual(["normal", "busy", "quiet"]);
+  });
+
+  it("switches without saving when nothing was edited", async () => {
+    render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: "忙しい日" }));
+    await flush();
+    expect(sent("save_needs")).toEqual([]);
+  });
+});
+
+describe("the calendar card", () => {
+  it("starts a day without an override from its kind's defaults and saves them as the date's own, zeros included", async () => {
+    monthStore.setState({ calendar: [{ date: "2026-05-03", kind: "busy", note: "" }] });
+    render(<CalendarCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+    fireEvent.click(screen.getByRole("button", { name: /^3忙しい日/ }));
+    await flush();
+    expect((screen.getByLabelText("ホール 早番") as HTMLInputElement).value).toBe("3");
+    fireEvent.click(screen.getByRole("button", { name: "保存する" }));
+    await flush();
+    expect(sent("save_need_override")).toEqual([
+      {
+        date: "2026-05-03",
+        cells: [
+          { roleId: 1, patternId: 10, count: 3 },
+          { roleId: 1, patternId: 11, count: 0 },
+        ],
+      },
+    ]);
+  });
+
+  it("shows nobody for a closed day without an override, and the day's date with its weekday", async () => {
+    monthStore.setState({ calendar: [{ date: "2026-05-04", kind: "closed", note: "" }] });
+    render(<CalendarCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+    fireEvent.click(screen.getByRole("button", { name: /^4/ }));
+    await flush();
+    expect(screen.getByText("5月4日（月）")).toBeTruthy();
+    expect((screen.getByLabelText("ホール 早番") as HTMLInputElement).value).toBe("0");
+    expect(sent("get_needs")).toEqual([]);
+  });
+});
+
+describe("the scheduling rules card", () => {
+  it("keeps the working copy after a refused save and shows the core's sentence", async () => {
+    host.answers.save_scheduling_rules = () => {
+      throw "営業時間の時間帯を確認してください";
+    };
+    render(<SchedulingRulesCard />);
+    const save = screen.getByRole("button", { name: "この条件を保存" }) as HTMLButtonElement;
+    expect(save.disabled).toBe(true);
+    fireEvent.change(screen.getByLabelText("月曜"), { target: { value: "own" } });
+    expect(screen.getByText("変更はまだ保存されていません")).toBeTruthy();
+    fireEvent.click(save);
+    await flush();
+    expect(screen.getByRole("alert").textContent).toBe("営業時間の時間帯を確認してください");
+    const draft = monthStore.getState().schedulingDraft!;
+    expect(draft.openingHours[1]).toEqual([{ startMin: 540, endMin: 1080 }]);
+    expect(sent("save_scheduling_rules")).toEqual([{ rules: draft }]);
+  });
+
+  it("is unchanged again when an edit is taken back, and drops the copy on request", async () => {
+    monthStore.setState({ rules: { ...emptySchedulingRules, openingHours: [null, null] } });
+    render(<SchedulingRulesCard />);
+    fireEvent.change(screen.getByLabelText("火曜"), { target: { value: "closed" } });
+    expect(screen.getByText("変更はまだ保存されていません")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "保存前の状態に戻す" }));
+    expect(monthStore.getState().schedulingDraft).toBeNull();
+    expect(screen.queryByText("変更はまだ保存されていません")).toBeNull();
+  });
+
+  it("adds a pair once and names the duplicate", async () => {
+    const { staffStore } = await import("../../stores/staffStore");
+    const s = (id: number, name: string) => ({ id, name }) as never;
+    staffStore.setState({ staff: [s(4, "佐藤"), s(2, "鈴木")] });
+    render(<SchedulingRulesCard />);
+    fireEvent.click(screen.getByRole("tab", { name: "同時勤務を避ける" }));
+    const pick = () => {
+      fireEvent.change(screen.getByLabelText("ひとり目"), { target: { value: "4" } });
+      fireEvent.change(screen.getByLabelText("ふたり目"), { target: { value: "2" } });
+      fireEvent.click(screen.getByRole("button", { name: "組み合わせを追加" }));
+    };
+    pick();
+    expect(monthStore.getState().schedulingDraft!.pairs).toEqual([{ staffA: 2, staffB: 4, sameDay: false }]);
+    expect(within(screen.getByRole("list")).getByText("鈴木 ・ 佐藤")).toBeTruthy();
+    pick();
+    expect(screen.getByText("その組み合わせは登録済みです")).toBeTruthy();
+    expect(monthStore.getState().schedulingDraft!.pairs).toHaveLength(1);
+    staffStore.setState({ staff: [] });
+  });
+});

@@ -1,0 +1,152 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { T } from "../../dictionary";
+import { emptyStaffInput, type Role, type StaffInput, type Store } from "../../frame/records";
+import { monthStore } from "../../stores/monthStore";
+import { recordsStore } from "../../stores/recordsStore";
+import { shiftTableStore } from "../../stores/shiftTableStore";
+import { installFakeHost } from "../../stores/testBridge";
+import { StaffEditor } from "./StaffEditor";
+
+const month0 = monthStore.getState();
+const shifts0 = shiftTableStore.getState();
+const records0 = recordsStore.getState();
+const roles: Role[] = [
+  { id: 1, name: "ホール", sortOrder: 1, active: true },
+  { id: 2, name: "洗い場", sortOrder: 2, active: false },
+];
+const store = (costLocked: boolean): Store => ({
+  name: "",
+  openWeekdays: 127,
+  openFrom: null,
+  openTo: null,
+  costLocked,
+  setupStep: 9,
+  hasPin: true,
+});
+const member: StaffInput = { ...emptyStaffInput, id: 7, name: "花子", hourlyWage: 1200, roleIds: [2] };
+
+function shifts(n: number) {
+  const { year, month } = monthStore.getState();
+  const date = (d: number) => `${year}-${String(month).padStart(2, "0")}-${String(d).padStart(2, "0")}`;
+  const list = Array.from({ length: n }, (_, i) => ({
+    staffId: 7,
+    date: date(i + 1),
+    kind: "pattern" as const,
+    patternId: 1,
+    fromMin: null,
+    toMin: null,
+  }));
+  shiftTableStore.setState({ year, month, loaded: true, assignments: [...list, { ...list[0], date: date(20), kind: "rest" as const }] });
+}
+
+function open(initial: StaffInput, over: { onSave?: (i: StaffInput) => Promise<void>; onAddRole?: (n: string) => Promise<void> } = {}) {
+  const onSave = vi.fn(over.onSave ?? (async () => undefined));
+  const onAddRole = vi.fn(over.onAddRole ?? (async () => undefined));
+  const onClose = vi.fn();
+  render(<StaffEditor initial={initial} roles={roles} onSave={onSave} onClose={onClose} onAddRole={onAddRole} />);
+  return { onSave, onAddRole, onClose };
+}
+
+const radio = (label: string) => screen.getByRole("radio", { name: label });
+
+beforeEach(() => {
+  installFakeHost({ list_assignments: () => [] });
+  monthStore.setState({ store: store(false) });
+});
+afterEach(() => {
+  cleanup();
+  monthStore.setState(month0, true);
+  shiftTableStore.setState(shifts0, true);
+  recordsStore.setState(records0, true);
+});
+
+describe("the staff editor", () => {
+  it.each([
+    ["active", "leave", 3, true],
+    ["active", "retired", 3, true],
+    ["leave", "retired", 3, false],
+    ["active", "leave", 0, false],
+  ])("from %s to %s with %i shifts asks first: %s", async (from, to, n, asks) => {
+    shifts(n);
+    const { onSave } = open({ ...member, status: from });
+    fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
+    fireEvent.click(radio(T.option.status[to]));
+    fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+    if (asks) {
+      expect(screen.getByText(/この月のシフトが3日入っています/)).toBeTruthy();
+      expect(onSave).not.toHaveBeenCalled();
+      fireEvent.click(screen.getByRole("button", { name: T.confirm.ok }));
+    }
+    await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1));
+    expect(onSave.mock.calls[0][0].status).toBe(to);
+  });
+
+  it("hides wages while costs are locked, and still sends the stored ones", async () => {
+    monthStore.setState({ store: store(true) });
+    const { onSave } = open(member);
+    fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
+    expect(screen.queryByLabelText(T.staffForm.hourlyWage)).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+    await waitFor(() => expect(onSave).toHaveBeenCalled());
+    expect(onSave.mock.calls[0][0].hourlyWage).toBe(1200);
+  });
+
+  it("shows wages once a PIN has opened the costs", () => {
+    monthStore.setState({ store: store(true) });
+    recordsStore.getState().unlock();
+    open(member);
+    fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
+    expect(screen.getByLabelText(T.staffForm.hourlyWage)).toBeTruthy();
+  });
+
+  it("keeps a retired role for the member who holds it, and offers it to nobody else", () => {
+    open(member);
+    expect((screen.getByRole("checkbox", { name: "洗い場" }) as HTMLInputElement).checked).toBe(true);
+    cleanup();
+    open({ ...emptyStaffInput });
+    expect(screen.queryByRole("checkbox", { name: "洗い場" })).toBeNull();
+  });
+
+  it.each([
+    ["  ", 0],
+    [" 洗い場 ", 0],
+    ["レジ", 1],
+  ])("adding the role %j calls the store %i times", async (text, calls) => {
+    const { onAddRole } = open(member);
+    fireEvent.click(screen.getByRole("button", { name: "＋ " + T.staffForm.addRole }));
+    fireEvent.change(screen.getByPlaceholderText(T.staffForm.newRolePlaceholder), { target: { value: text } });
+    fireEvent.click(screen.getByRole("button", { name: T.staffForm.addRoleSubmit }));
+    await waitFor(() => expect(screen.queryByPlaceholderText(T.staffForm.newRolePlaceholder)).toBeNull());
+    expect(onAddRole).toHaveBeenCalledTimes(calls);
+    if (calls) expect(onAddRole).toHaveBeenCalledWith("レジ");
+  });
+
+  it("shows a failed save in the box and stays open", async () => {
+    const { onClose } = open(member, { onSave: () => Promise.reject("「花子」さんは、もういます") });
+    fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("「花子」さんは、もういます"));
+    expect(onClose).not.toHaveBeenCalled();
+    expect((screen.getByRole("button", { name: T.staffForm.save }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("closes at once when nothing changed, and asks when something did", async () => {
+    const first = open(member);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(first.onClose).toHaveBeenCalled();
+    cleanup();
+    const second = open(member);
+    fireEvent.change(screen.getAllByRole("textbox")[0], { target: { value: "花" } });
+    fireEvent.click(screen.getByRole("button", { name: T.staffForm.cancel }));
+    expect(second.onClose).not.toHaveBeenCalled();
+    expect(screen.getByText(T.check.discard)).toBeTruthy();
+    const ask = within(screen.getByRole("dialog", { name: T.confirm.title }));
+    await act(async () => fireEvent.click(ask.getByRole("button", { name: T.confirm.close })));
+    expect(second.onClose).toHaveBeenCalled();
+  });
+
+  it("cannot save without a name", () => {
+    open({ ...emptyStaffInput });
+    expect((screen.getByRole("button", { name: T.staffForm.create }) as HTMLButtonElement).disabled).toBe(true);
+  });
+});
