@@ -94,7 +94,7 @@ describe("the staff editor", () => {
 
   it("shows wages once a PIN has opened the costs", () => {
     monthStore.setState({ store: store(true) });
-    recordsStore.getState().unlock();
+    recordsStore.setState({ unlockedUntil: Date.now() + 60_000 });
     open(member);
     fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
     expect(screen.getByLabelText(T.staffForm.hourlyWage)).toBeTruthy();

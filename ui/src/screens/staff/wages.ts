@@ -8,6 +8,7 @@ export function wagesVisible(costLocked: boolean, unlocked: boolean): boolean {
 
 export function useWagesShown(): boolean {
   const locked = monthStore((s) => s.store?.costLocked ?? false);
-  const unlocked = recordsStore((s) => s.isUnlocked());
-  return wagesVisible(locked, unlocked);
+  // The unlock's end is stored; the store clears it when the time runs out, which re-renders.
+  const until = recordsStore((s) => s.unlockedUntil);
+  return wagesVisible(locked, Date.now() < until);
 }
