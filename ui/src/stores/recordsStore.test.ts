@@ -53,6 +53,21 @@ describe("loading the month", () => {
     expect(recordsStore.getState().loading).toBe(false);
   });
 
+  it("keeps the later of two overlapping loads, whichever answers first", async () => {
+    const april = deferred<unknown>();
+    installFakeHost({
+      work_report: (a) => (a.month === 4 ? april.promise : report(a.basis as string, 5)),
+      list_actual: () => [],
+      legal_report: () => legal,
+    });
+    const first = recordsStore.getState().load(2026, 4);
+    await recordsStore.getState().load(2026, 5);
+    april.resolve(report("actual", 4));
+    await first;
+    expect(recordsStore.getState().report?.cost.total).toBe(5);
+    expect(recordsStore.getState().loading).toBe(false);
+  });
+
   it("saves a day, then reloads; a failed save reloads nothing", async () => {
     const host = installFakeHost({ set_actual: () => null, work_report: () => report("plan", 0), list_actual: () => [], legal_report: () => legal });
     const day = { staffId: 1, date: "2026-04-01", worked: true, startMin: 540, endMin: 600, breakMin: 0, note: "" };

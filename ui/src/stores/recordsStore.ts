@@ -30,6 +30,8 @@ export interface RecordsState {
 
 // At most one expiry timer: the costs lock again by themselves when the unlock runs out.
 let expiry: ReturnType<typeof setTimeout> | null = null;
+// Counts loads, so that only the latest one's replies are kept.
+let loads = 0;
 
 export const recordsStore = createStore<RecordsState>((set, get) => {
   const armExpiry = () => {
@@ -61,6 +63,7 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
 
     load: async (year, month) => {
       const { basis } = get();
+      const ticket = ++loads;
       set({ loading: true });
       try {
         const [report, plan, actuals, legal] = await Promise.all([
@@ -69,9 +72,10 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
           listActual(year, month),
           legalReport(year, month, basis),
         ]);
-        set({ report, planReport: plan ?? report, actuals, legal });
+        // A reply overtaken by a later load (another month or basis) is dropped.
+        if (ticket === loads) set({ report, planReport: plan ?? report, actuals, legal });
       } finally {
-        set({ loading: false });
+        if (ticket === loads) set({ loading: false });
       }
     },
 

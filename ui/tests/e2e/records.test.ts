@@ -39,7 +39,7 @@ describe("records, actual work and cost", () => {
       staffIds.push((await call("save_staff", { input: { ...emptyStaffInput, name, hourlyWage: wage, roleIds: [roleId] } })) as number);
     }
     const patterns = (await call("list_patterns")) as ShiftPattern[];
-    const early = await call("save_pattern", { pattern: { id: null, name: "通し", startMin: 540, endMin: 1080, breakMin: 60 } });
+    const early = await call("save_pattern", { pattern: { id: null, name: "日勤", startMin: 540, endMin: 1080, breakMin: 60 } });
     const patternId = (early as number) ?? patterns[0].id;
     for (let day = 1; day <= 10; day++) {
       for (const [i, staffId] of staffIds.entries()) {

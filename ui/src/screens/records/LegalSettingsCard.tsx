@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { getLegalSettings, saveLegalSettings } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
@@ -50,10 +50,14 @@ export function LegalSettingsCard({ onDirty, onSaved }: Props) {
   const dirty =
     values !== null &&
     (Object.keys(pending).length > 0 || Object.keys(values).some((k) => values[k] !== (snapshot[k] ?? null)));
+  // Held in a ref so that a new callback on each render of the owner neither re-reports nor resets.
+  const dirtyRef = useRef(onDirty);
+  dirtyRef.current = onDirty;
+  const loaded = values !== null;
   useEffect(() => {
-    if (values !== null) onDirty?.(dirty);
-  }, [dirty, values, onDirty]);
-  useEffect(() => () => onDirty?.(false), [onDirty]);
+    if (loaded) dirtyRef.current?.(dirty);
+  }, [dirty, loaded]);
+  useEffect(() => () => dirtyRef.current?.(false), []);
 
   if (loadError !== null) {
     return (
