@@ -1,2 +1,7 @@
-// Written with its screen.
-export const concerns = {} as const;
+export const concerns = {
+  title: (n: number) => "気になるところ（" + n + "つ）",
+  goThere: "そこを見る",
+  dismissAll: "全部そのままでいい",
+  close: "閉じる",
+  none: "気になるところはありません",
+} as const;

@@ -1,2 +1,15 @@
-// Written with its screen.
-export const popover = {} as const;
+export const popover = {
+  now: "いま：",
+  undecided: "まだ決まっていません",
+  rest: "休み",
+  ownTime: "時間を自分で決める",
+  makeRest: "休みにする",
+  replace: "この人を別の人に替える",
+  daySummary: (n: number, m: number) => "この日は " + n + "人 出ます（必要 " + m + "人）",
+  wishMust: "この日は「必ず休み」の希望が出ています",
+  wishPrefer: "この日は「できれば休み」の希望が出ています",
+  wishTime: (from: string, to: string) => "この日は " + from + "〜" + to + " なら出られます",
+  timeHint: "「9:00」のように入れてください。夜をまたぐときは「翌5:00」と書けます。",
+  back: "やめる",
+  applyTime: "この時間にする",
+} as const;

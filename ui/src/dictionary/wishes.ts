@@ -1,6 +1,27 @@
-// The wishes dialog adds the rest of this section; the frame's legend needs these.
 export const wishes = {
   legendMust: "必ず休み",
   legendPrefer: "できれば休み",
   legendTime: "時間の希望",
+  title: "休みの希望を入れる",
+  modeLabel: "クリックで入れるもの",
+  modeRest: "休みの希望",
+  modeTime: "時間の希望",
+  restHow: "マスをクリックするたびに、こう変わります",
+  rest1: "1回目 → できれば休み",
+  rest2: "2回目 → 必ず休み",
+  rest3: "3回目 → もとに戻る",
+  restTimeNote: "時間の希望が入っているマスを押すと できれば休み に変わります",
+  timeHow: "マスをクリックすると、その人のその日の「出られる時間」を決められます",
+  mustMark: "▓",
+  preferMark: "░",
+  noneMark: "・",
+  empty: "スタッフを追加すると、ここに出ます",
+  popTitle: "出られる時間を決める",
+  quick: [
+    { label: "夕方から", from: "17:00", to: "22:00" },
+    { label: "午前だけ", from: "9:00", to: "13:00" },
+    { label: "日中だけ", from: "10:00", to: "15:00" },
+  ] as readonly { label: string; from: string; to: string }[],
+  clear: "希望を消す",
+  apply: "この内容にする",
 } as const;

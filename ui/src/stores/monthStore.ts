@@ -178,7 +178,7 @@ export const monthStore = createStore<MonthState>((set, get) => {
       const before = get().patterns;
       const patterns = await listPatterns();
       set({ patterns });
-      const gone = before.filter((p) => !patterns.some((q) => q.id === p.id)).map((p) => p.id);
+      const gone = before.filter((p) => !patterns.some((q) => q.id === p.id));
       if (gone.length > 0) {
         const failure = await monthPatternsVanished(gone);
         if (failure) set({ error: failure });
