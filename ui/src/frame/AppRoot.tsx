@@ -8,6 +8,7 @@ import { SetupWizard } from "../screens/setup/SetupWizard";
 import { ShiftDialogs, type ShiftDialog } from "../screens/shift/ShiftDialogs";
 import { ShiftGrid } from "../screens/shift/ShiftGrid";
 import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
+import { concernLineCount } from "../screens/shift/findings";
 import { StaffTab } from "../screens/staff/StaffTab";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthStore } from "../stores/monthStore";
@@ -17,6 +18,7 @@ import { staffStore } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
 import { companyStatus, startupTrouble, updateState } from "./commands";
+import { errorText } from "./errorText";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
 import { StatusBar, usePlannedCost } from "./StatusBar";
 import { Toast } from "./Toast";
@@ -243,15 +245,23 @@ export function AppRoot() {
       {tab === "shift" && (
         <div className={css.pane}>
           <ShiftToolbar
-            concerns={0}
-            canUndo={false}
+            concerns={shifts.dismissed ? 0 : concernLineCount(shifts.concerns, shifts.legal?.findings ?? [])}
+            canUndo={shifts.undoStack.length > 0}
             onOpenWishes={() => openDialog("wishes")}
             onMakeShift={() => openDialog("make")}
             onCarry={() => openDialog("carry")}
             onOpenConcerns={() => openDialog("concerns")}
             onOpenBackups={() => openDialog("copies")}
             onSavePrint={() => openDialog("savePrint")}
-            onUndo={() => undefined}
+            onUndo={() => {
+              shiftTableStore
+                .getState()
+                .undo(month.year, month.month)
+                .then(
+                  (r) => r === "ok" && shiftTableStore.getState().setNotice("undone"),
+                  (e) => monthStore.setState({ error: errorText(e) }),
+                );
+            }}
           />
           {bannerVersion !== "" && !later && (
             <Banner>

@@ -1,5 +1,265 @@
-import { EmptyPanel } from "../../frame/EmptyPanel";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { T } from "../../dictionary";
+import { errorText } from "../../frame/errorText";
+import { weekdayOf } from "../../frame/time";
+import { monthStore } from "../../stores/monthStore";
+import { shiftTableStore } from "../../stores/shiftTableStore";
+import { staffStore } from "../../stores/staffStore";
+import { CellPopover, type PopoverTarget } from "./CellPopover";
+import { cellKey, cellLook, dutyOfAssignment, isWorking, rowSummary, type Duty } from "./duty";
+import css from "./ShiftGrid.module.css";
+import { StaffingRows } from "./StaffingRows";
+
+export const ALERT_MS = 3200;
+export const HIGHLIGHT_MS = 2600;
+const POPOVER_RIGHT_ROOM = 250;
+const POPOVER_BOTTOM_ROOM = 290;
+
+export function popoverPlace(cell: { right: number; bottom: number }, win: { width: number; height: number }) {
+  return {
+    x: Math.max(8, Math.min(cell.right + 6, win.width - POPOVER_RIGHT_ROOM)),
+    y: Math.max(8, Math.min(cell.bottom + 4, win.height - POPOVER_BOTTOM_ROOM)),
+  };
+}
+
+export function wholeMonthCellWidth(tableWidth: number, nameWidth: number, days: number): number {
+  return Math.max(30, Math.floor((tableWidth - nameWidth) / days));
+}
+
+function dayClass(weekday: number): string {
+  if (weekday === 6) return css.sat;
+  if (weekday === 0) return css.sun;
+  return "";
+}
 
 export function ShiftGrid() {
-  return <EmptyPanel name="shift-grid" />;
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const patterns = monthStore((s) => s.patterns);
+  const wishes = monthStore((s) => s.wishes);
+  const needByDay = monthStore((s) => s.needByDay);
+  // The open days follow the calendar, the store's weekdays and the opening hours of the rules.
+  monthStore((s) => s.calendar);
+  monthStore((s) => s.store);
+  monthStore((s) => s.rules);
+  const staffList = staffStore((s) => s.staff);
+  const roles = staffStore((s) => s.roles);
+  const cells = shiftTableStore((s) => s.cells);
+  const view = shiftTableStore((s) => s.view);
+  const showRole = shiftTableStore((s) => s.showRole);
+  const highlight = shiftTableStore((s) => s.highlight);
+
+  const [target, setTarget] = useState<PopoverTarget | null>(null);
+  const [alert, setAlert] = useState<string | null>(null);
+  const [flash, setFlash] = useState<string | null>(null);
+  const [wholeWidth, setWholeWidth] = useState<number | null>(null);
+  const scrollRef = useRef<HTMLDivElement>(null);
+
+  const month0 = monthStore.getState();
+  const days = month0.days();
+  const dayIndexes = useMemo(() => Array.from({ length: days }, (_, i) => i), [days]);
+  const open = dayIndexes.map((i) => month0.isOpen(i));
+  const weekdays = dayIndexes.map((i) => weekdayOf(year, month, i + 1));
+  const dates = dayIndexes.map((i) => month0.dateOf(i));
+  const rows = staffList.filter((s) => s.status === "active");
+  const duties: (Duty | null)[][] = rows.map((s) => dates.map((d) => dutyOfAssignment(cells.get(cellKey(s.id, d)))));
+  const working = dayIndexes.map((i) => duties.filter((r) => isWorking(r[i])).length);
+  const whole = view === "whole-month";
+
+  // The style sheet follows the view and the role display.
+  useEffect(() => {
+    document.documentElement.dataset.view = view;
+    document.documentElement.dataset.role = showRole ? "on" : "off";
+  }, [view, showRole]);
+
+  useEffect(() => setTarget(null), [year, month]);
+
+  useLayoutEffect(() => {
+    const box = scrollRef.current;
+    if (!whole || !box) {
+      setWholeWidth(null);
+      return;
+    }
+    const measure = () => {
+      const raw = getComputedStyle(box).getPropertyValue("--name-w").trim();
+      const nameWidth = raw === "" ? 130 : parseFloat(raw) || 130;
+      setWholeWidth(wholeMonthCellWidth(box.clientWidth, nameWidth, days));
+    };
+    measure();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(box);
+    return () => observer?.disconnect();
+  }, [whole, days]);
+
+  useEffect(() => {
+    if (alert === null) return;
+    const timer = setTimeout(() => setAlert(null), ALERT_MS);
+    return () => clearTimeout(timer);
+  }, [alert]);
+
+  useEffect(() => {
+    if (!highlight) return;
+    const key = highlight.staffId + "#" + highlight.dayIndex;
+    const cell = scrollRef.current?.querySelector<HTMLElement>(`[data-cell="${key}"]`);
+    cell?.scrollIntoView?.({ block: "center", inline: "center", behavior: "smooth" });
+    setFlash(key);
+    const timer = setTimeout(() => {
+      setFlash(null);
+      shiftTableStore.getState().setHighlight(null);
+    }, HIGHLIGHT_MS);
+    return () => clearTimeout(timer);
+  }, [highlight]);
+
+  const write = (run: () => Promise<void>) => {
+    run().catch((e) => setAlert(errorText(e)));
+  };
+
+  const onPick = (duty: Duty, overMustRest: boolean) => {
+    if (!target) return;
+    const date = dates[target.dayIndex];
+    const staffId = target.staffId;
+    setTarget(null);
+    write(() => shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest));
+  };
+
+  const onReplace = (fromStaff: number, toStaff: number, duty: Duty) => {
+    if (!target) return;
+    const date = dates[target.dayIndex];
+    setTarget(null);
+    write(() =>
+      shiftTableStore.getState().changeMany(year, month, [
+        { staffId: fromStaff, date, duty: { kind: "rest" } },
+        { staffId: toStaff, date, duty },
+      ]),
+    );
+  };
+
+  const roleNames = (ids: number[]) =>
+    ids
+      .map((id) => roles.find((r) => r.id === id)?.name)
+      .filter((n): n is string => n !== undefined)
+      .join("・");
+
+  const tableStyle = wholeWidth !== null ? ({ "--cell-w": wholeWidth + "px" } as React.CSSProperties) : undefined;
+  const needTotal = dayIndexes.reduce((sum, i) => sum + (open[i] ? (needByDay[i] ?? 0) : 0), 0);
+  const workingTotal = dayIndexes.reduce((sum, i) => sum + (open[i] ? working[i] : 0), 0);
+
+  return (
+    <div className={css.wrap} data-screen="shift-grid">
+      {alert !== null && (
+        <div className={css.alert} role="alert">
+          {alert}
+        </div>
+      )}
+      <div className={css.scroll} ref={scrollRef} onScroll={() => target && setTarget(null)}>
+        <table className={css.table} style={tableStyle} data-view={view}>
+          <thead>
+            <tr>
+              <th className={css.nameHead}>
+                {T.table.name}
+                <span className={css.count}>{"（" + T.table.people(rows.length) + "）"}</span>
+              </th>
+              {dayIndexes.map((i) => (
+                <th key={i} className={`${css.dayHead} ${dayClass(weekdays[i])}`}>
+                  <span className={css.dayNumber}>{i + 1}</span>
+                  <span className={css.weekday}>{T.format.weekdays[weekdays[i]]}</span>
+                </th>
+              ))}
+              {!whole && <th className={css.sumHead}>{T.table.month}</th>}
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((s, r) => {
+              const summary = rowSummary(duties[r], patterns);
+              return (
+                <tr key={s.id}>
+                  <th className={css.nameCell} scope="row">
+                    <span className={css.person}>{T.format.person(s.name)}</span>
+                    {showRole && (s.roleIds ?? []).length > 0 && <span className={css.roles}>{roleNames(s.roleIds)}</span>}
+                  </th>
+                  {dayIndexes.map((i) => {
+                    const duty = duties[r][i];
+                    const look = cellLook(open[i], duty, wishes.find((w) => w.staffId === s.id && w.date === dates[i]), patterns);
+                    const key = s.id + "#" + i;
+                    const selected = target?.staffId === s.id && target.dayIndex === i;
+                    return (
+                      <td
+                        key={i}
+                        data-cell={key}
+                        data-look={look.style}
+                        title={look.tip || undefined}
+                        className={[
+                          css.cell,
+                          css[look.style],
+                          selected ? css.selected : "",
+                          flash === key ? css.flash : "",
+                          open[i] ? css.clickable : "",
+                        ].join(" ")}
+                        onClick={(e) => {
+                          if (!open[i]) return;
+                          const rect = e.currentTarget.getBoundingClientRect();
+                          const place = popoverPlace(rect, { width: window.innerWidth, height: window.innerHeight });
+                          setTarget({ staffId: s.id, staffName: s.name, dayIndex: i, duty, ...place });
+                        }}
+                      >
+                        {look.text}
+                      </td>
+                    );
+                  })}
+                  {!whole && (
+                    <td className={css.sumCell}>
+                      <div>{T.table.days(summary.days) + " " + T.table.hours(summary.hours)}</div>
+                      {summary.longestRun >= 7 ? (
+                        <div className={css.runWarn}>{"⚠ " + T.table.runWarn(summary.longestRun)}</div>
+                      ) : (
+                        <div className={css.run}>{T.table.runMax(summary.longestRun)}</div>
+                      )}
+                    </td>
+                  )}
+                </tr>
+              );
+            })}
+          </tbody>
+          <tfoot>
+            <tr className={css.footRow}>
+              <th className={css.footHead} scope="row">
+                {T.table.working}
+              </th>
+              {dayIndexes.map((i) => (
+                <td
+                  key={i}
+                  data-foot="working"
+                  className={`${css.footCell} ${open[i] && working[i] < (needByDay[i] ?? 0) ? css.short : ""}`}
+                >
+                  {open[i] ? working[i] : T.cell.closed}
+                </td>
+              ))}
+              {!whole && <td className={css.footSum}>{T.table.people(workingTotal)}</td>}
+            </tr>
+            <tr className={css.footRow}>
+              <th className={css.footHead} scope="row">
+                {T.table.needed}
+              </th>
+              {dayIndexes.map((i) => (
+                <td key={i} data-foot="needed" className={css.footCell}>
+                  {open[i] ? (needByDay[i] ?? 0) : T.cell.closed}
+                </td>
+              ))}
+              {!whole && <td className={css.footSum}>{T.table.people(needTotal)}</td>}
+            </tr>
+            <StaffingRows dayIndexes={dayIndexes} wholeMonth={whole} showRole={showRole} />
+          </tfoot>
+        </table>
+      </div>
+      {target && (
+        <CellPopover
+          key={target.staffId + "#" + target.dayIndex}
+          target={target}
+          onPick={onPick}
+          onReplace={onReplace}
+          onClose={() => setTarget(null)}
+        />
+      )}
+    </div>
+  );
 }

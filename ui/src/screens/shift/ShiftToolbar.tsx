@@ -1,3 +1,9 @@
+import { T } from "../../dictionary";
+import { daysInMonth } from "../../frame/time";
+import { monthStore } from "../../stores/monthStore";
+import { shiftTableStore } from "../../stores/shiftTableStore";
+import css from "./ShiftToolbar.module.css";
+
 export interface ShiftToolbarProps {
   // The number shown on the concerns button.
   concerns: number;
@@ -12,6 +18,66 @@ export interface ShiftToolbarProps {
   onSavePrint: () => void;
 }
 
-export function ShiftToolbar(_props: ShiftToolbarProps) {
-  return null;
+export function ShiftToolbar(props: ShiftToolbarProps) {
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const view = shiftTableStore((s) => s.view);
+  const showRole = shiftTableStore((s) => s.showRole);
+  const making = shiftTableStore((s) => s.making);
+
+  return (
+    <div className={css.bar} data-screen="shift-toolbar">
+      <div className={css.nav}>
+        <button type="button" className={css.navButton} disabled={making} onClick={() => void monthStore.getState().goPrevMonth()}>
+          {"◀ " + T.toolbar.prevMonth}
+        </button>
+        <span className={css.month}>{T.format.yearMonth(year, month)}</span>
+        <button type="button" className={css.navButton} disabled={making} onClick={() => void monthStore.getState().goNextMonth()}>
+          {T.toolbar.nextMonth + " ▶"}
+        </button>
+      </div>
+      <span className={css.range}>{T.format.rangeShort(1, daysInMonth(year, month))}</span>
+      <label className={css.check}>
+        <input
+          type="checkbox"
+          checked={view === "whole-month"}
+          onChange={(e) => shiftTableStore.getState().setView(e.target.checked ? "whole-month" : "normal")}
+        />
+        {T.toolbar.wholeMonth}
+      </label>
+      <label className={css.check}>
+        <input type="checkbox" checked={showRole} onChange={() => shiftTableStore.getState().toggleRole()} />
+        {T.toolbar.showRole}
+      </label>
+      <div className={css.spacer} />
+      {props.canUndo ? (
+        <button type="button" className={css.plain} onClick={props.onUndo}>
+          {"↩ " + T.toolbar.undo}
+        </button>
+      ) : (
+        <button type="button" className={css.plain} onClick={props.onOpenBackups}>
+          {"↩ " + T.toolbar.beforeMake}
+        </button>
+      )}
+      <button type="button" className={css.plain} onClick={props.onCarry}>
+        {T.toolbar.carry}
+      </button>
+      <button type="button" className={css.plain} onClick={props.onOpenWishes}>
+        {T.toolbar.wishes}
+      </button>
+      <span className={css.separator} />
+      <button type="button" className={css.primary} onClick={props.onMakeShift}>
+        {T.toolbar.make}
+      </button>
+      {props.concerns > 0 && (
+        <button type="button" className={css.concerns} onClick={props.onOpenConcerns}>
+          <span className={css.dot} aria-hidden="true" />
+          {"⚠ " + T.toolbar.concerns + " " + props.concerns}
+        </button>
+      )}
+      <button type="button" className={css.plain} onClick={props.onSavePrint}>
+        {T.toolbar.savePrint}
+      </button>
+    </div>
+  );
 }

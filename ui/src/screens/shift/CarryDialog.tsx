@@ -1,0 +1,123 @@
+import { useEffect, useRef, useState } from "react";
+import { T } from "../../dictionary";
+import { carryPreview } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { monthStore } from "../../stores/monthStore";
+import { shiftTableStore } from "../../stores/shiftTableStore";
+import css from "./MakeDialog.module.css";
+import { DoneView } from "./MakeDialog";
+import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
+import type { CarryPreview } from "./monthRecords";
+import { monthBefore } from "../../frame/time";
+
+type Step = "confirm" | "working" | "done" | "error";
+
+export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; onShowConcerns: () => void }) {
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const [step, setStep] = useState<Step>("confirm");
+  const [preview, setPreview] = useState<CarryPreview | null>(null);
+  const [concerns, setConcerns] = useState(0);
+  const [error, setError] = useState("");
+  const alive = useRef(true);
+  useEffect(
+    () => () => {
+      alive.current = false;
+    },
+    [],
+  );
+
+  useEffect(() => {
+    let mine = true;
+    setPreview(null);
+    carryPreview(year, month).then(
+      (p) => mine && setPreview(p as CarryPreview),
+      () => undefined,
+    );
+    return () => {
+      mine = false;
+    };
+  }, [year, month]);
+
+  const go = async () => {
+    setStep("working");
+    try {
+      const made = await shiftTableStore.getState().carry(year, month);
+      if (!alive.current) return;
+      setConcerns(made.concerns);
+      setStep("done");
+    } catch (e) {
+      if (!alive.current) return;
+      setError(errorText(e));
+      setStep("error");
+    }
+  };
+
+  if (step === "working") {
+    return (
+      <Modal onClose={null} screen="carry-dialog">
+        <div className={css.working}>
+          <div className={css.workingTitle}>{T.carry.working}</div>
+          <div className={css.workingHint}>{T.carry.workingHint}</div>
+        </div>
+      </Modal>
+    );
+  }
+  if (step === "done") {
+    return (
+      <Modal onClose={onClose} screen="carry-dialog">
+        <DoneView title={T.carry.doneTitle(month)} concerns={concerns} onClose={onClose} onShowConcerns={onShowConcerns} />
+      </Modal>
+    );
+  }
+  if (step === "error") {
+    return (
+      <Modal onClose={onClose} screen="carry-dialog">
+        <ModalHead title={T.carry.title} onClose={onClose} />
+        <ModalBody>
+          <div className={css.errorBox} role="alert">
+            {error}
+          </div>
+        </ModalBody>
+        <ModalFoot>
+          <Button onClick={onClose}>{T.make.close}</Button>
+        </ModalFoot>
+      </Modal>
+    );
+  }
+
+  const from = preview?.fromMonth ?? monthBefore(year, month).month;
+  const nothingLast = preview !== null && preview.lastCount === 0;
+  return (
+    <Modal onClose={onClose} screen="carry-dialog">
+      <ModalHead title={T.carry.title} onClose={onClose} />
+      <ModalBody>
+        {nothingLast ? (
+          <div className={css.notice}>{T.carry.noLastMonth(from)}</div>
+        ) : (
+          <>
+            <div className={css.lead}>{T.carry.lead(from, month)}</div>
+            <div className={css.known}>
+              <div>{T.carry.knownLast(from, preview?.lastCount ?? 0)}</div>
+              <div>{T.carry.knownDraft(preview?.draftCount ?? 0)}</div>
+            </div>
+            <div className={css.how}>
+              <div>{T.carry.howWeekday}</div>
+              <div>{T.carry.howRecheck}</div>
+              <div>{T.carry.howHard}</div>
+            </div>
+            <div className={css.warn}>{T.make.willReplace}</div>
+          </>
+        )}
+      </ModalBody>
+      <ModalFoot>
+        <Button onClick={onClose}>{T.make.cancel}</Button>
+        {!nothingLast && (
+          <Button kind="primary" onClick={() => void go()}>
+            {T.carry.go}
+          </Button>
+        )}
+      </ModalFoot>
+    </Modal>
+  );
+}

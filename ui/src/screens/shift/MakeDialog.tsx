@@ -1,0 +1,228 @@
+import { useEffect, useRef, useState } from "react";
+import { T } from "../../dictionary";
+import { diagnoseBefore } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { monthStore } from "../../stores/monthStore";
+import { shiftTableStore } from "../../stores/shiftTableStore";
+import { staffStore } from "../../stores/staffStore";
+import { findingText, groupFindings, orderFindings, type FindingLookups } from "./findings";
+import css from "./MakeDialog.module.css";
+import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
+import type { Finding } from "./monthRecords";
+
+export const MIN_WORKING_MS = 450;
+export const TAKING_LONG_MS = 15000;
+const LISTED = 4;
+
+type Step = "confirm" | "working" | "done" | "error";
+
+interface Props {
+  onClose: () => void;
+  onShowConcerns: () => void;
+}
+
+export function useFindingLookups(): FindingLookups {
+  const staff = staffStore((s) => s.staff);
+  const roles = staffStore((s) => s.roles);
+  const patterns = monthStore((s) => s.patterns);
+  const coverage = monthStore((s) => s.coverage);
+  return { staff, roles, patterns, coverage };
+}
+
+// The needed headcount of the month's first ordinary open day that needs anyone.
+export function firstNormalNeed(): number {
+  const m = monthStore.getState();
+  for (let i = 0; i < m.days(); i++) {
+    if (m.isOpen(i) && m.dayKindOf(i) === "normal" && m.needOf(i) > 0) return m.needOf(i);
+  }
+  return 0;
+}
+
+export function DoneView({
+  title,
+  concerns,
+  onClose,
+  onShowConcerns,
+}: {
+  title: string;
+  concerns: number;
+  onClose: () => void;
+  onShowConcerns: () => void;
+}) {
+  return (
+    <>
+      <ModalBody>
+        <div className={css.done}>
+          <div className={css.doneMark} aria-hidden="true">
+            ✓
+          </div>
+          <div className={css.doneTitle}>{title}</div>
+          <div className={concerns > 0 ? css.doneConcerns : css.doneClean}>
+            {concerns > 0 ? T.make.doneConcerns(concerns) : T.make.doneClean}
+          </div>
+        </div>
+      </ModalBody>
+      <ModalFoot>
+        {concerns > 0 ? (
+          <>
+            <Button onClick={onClose}>{T.make.later}</Button>
+            <Button
+              kind="primary"
+              onClick={() => {
+                onClose();
+                onShowConcerns();
+              }}
+            >
+              {T.make.seeConcerns}
+            </Button>
+          </>
+        ) : (
+          <Button kind="primary" onClick={onClose}>
+            {T.make.close}
+          </Button>
+        )}
+      </ModalFoot>
+    </>
+  );
+}
+
+export function MakeDialog({ onClose, onShowConcerns }: Props) {
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const wishes = monthStore((s) => s.wishes);
+  monthStore((s) => s.needByDay);
+  monthStore((s) => s.calendar);
+  const staff = staffStore((s) => s.staff);
+  const lookups = useFindingLookups();
+  const [step, setStep] = useState<Step>("confirm");
+  const [before, setBefore] = useState<Finding[]>([]);
+  const [concerns, setConcerns] = useState(0);
+  const [error, setError] = useState("");
+  const [long, setLong] = useState(false);
+  const alive = useRef(true);
+  useEffect(
+    () => () => {
+      alive.current = false;
+    },
+    [],
+  );
+
+  useEffect(() => {
+    let mine = true;
+    setBefore([]);
+    diagnoseBefore(year, month).then(
+      (list) => mine && setBefore(list as Finding[]),
+      () => undefined,
+    );
+    return () => {
+      mine = false;
+    };
+  }, [year, month]);
+
+  const go = async () => {
+    setStep("working");
+    setLong(false);
+    const timer = setTimeout(() => alive.current && setLong(true), TAKING_LONG_MS);
+    const wait = new Promise((resolve) => setTimeout(resolve, MIN_WORKING_MS));
+    try {
+      const [made] = await Promise.all([shiftTableStore.getState().make(year, month), wait]);
+      if (!alive.current) return;
+      setConcerns(made.concerns);
+      setStep("done");
+    } catch (e) {
+      await wait;
+      if (!alive.current) return;
+      setError(errorText(e));
+      setStep("error");
+    } finally {
+      clearTimeout(timer);
+    }
+  };
+
+  const closable = step === "working" ? null : onClose;
+  const groups = orderFindings(groupFindings(before));
+  const days = monthStore.getState().days();
+
+  if (step === "working") {
+    return (
+      <Modal onClose={null} screen="make-dialog">
+        <div className={css.working}>
+          <div className={css.workingTitle}>{T.make.working}</div>
+          <div className={css.dots} aria-hidden="true">
+            {[0, 1, 2, 3, 4].map((i) => (
+              <span key={i} style={{ animationDelay: i * 0.15 + "s" }} />
+            ))}
+          </div>
+          <div className={css.workingHint}>{long ? T.make.workingLong : T.make.workingHint}</div>
+        </div>
+      </Modal>
+    );
+  }
+
+  if (step === "done") {
+    return (
+      <Modal onClose={closable} screen="make-dialog">
+        <DoneView title={T.make.doneTitle(month)} concerns={concerns} onClose={onClose} onShowConcerns={onShowConcerns} />
+      </Modal>
+    );
+  }
+
+  if (step === "error") {
+    return (
+      <Modal onClose={closable} width={560} screen="make-dialog">
+        <ModalHead title={T.make.failedTitle} onClose={onClose} />
+        <ModalBody>
+          <div className={css.errorBox} role="alert">
+            {error}
+          </div>
+          {before.length > 0 && (
+            <ul className={css.list}>
+              {before.slice(0, LISTED).map((f, i) => (
+                <li key={i} className={f.severity === "blocking" ? css.blocking : ""}>
+                  {findingText(f, lookups, 1)}
+                </li>
+              ))}
+            </ul>
+          )}
+        </ModalBody>
+        <ModalFoot>
+          <Button onClick={onClose}>{T.make.close}</Button>
+        </ModalFoot>
+      </Modal>
+    );
+  }
+
+  return (
+    <Modal onClose={closable} screen="make-dialog">
+      <ModalHead title={T.make.title} onClose={onClose} />
+      <ModalBody>
+        <div className={css.lead}>{T.make.confirmRange(year, month, days)}</div>
+        <ul className={css.known}>
+          <li>{"・" + T.make.knownStaff(staff.filter((s) => s.status === "active").length)}</li>
+          <li>{"・" + T.make.knownWishes(wishes.filter((w) => w.kind !== "time").length)}</li>
+          <li>{"・" + T.make.knownNeed(firstNormalNeed())}</li>
+        </ul>
+        {groups.length > 0 && (
+          <div className={css.before}>
+            <div className={css.beforeTitle}>{T.make.beforeTitle}</div>
+            <ul className={css.list}>
+              {groups.slice(0, LISTED).map((g, i) => (
+                <li key={i} className={g.finding.severity === "blocking" ? css.blocking : ""}>
+                  {findingText(g.finding, lookups, g.n)}
+                </li>
+              ))}
+            </ul>
+            {groups.length > LISTED && <div className={css.more}>{T.make.beforeMore(groups.length - LISTED)}</div>}
+          </div>
+        )}
+        <div className={css.warn}>{T.make.willReplace}</div>
+      </ModalBody>
+      <ModalFoot>
+        <Button onClick={onClose}>{T.make.cancel}</Button>
+        <Button kind="primary" onClick={() => void go()}>
+          {T.make.go}
+        </Button>
+      </ModalFoot>
+    </Modal>
+  );
+}

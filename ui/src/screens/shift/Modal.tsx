@@ -1,0 +1,78 @@
+import { useEffect, useRef, type ReactNode } from "react";
+import css from "./Modal.module.css";
+
+interface Props {
+  // Null while the dialog may not be closed (a command runs).
+  onClose: (() => void) | null;
+  width?: number;
+  // Escape when it should do less than closing (an open popover inside).
+  onEscape?: () => void;
+  screen: string;
+  children: ReactNode;
+}
+
+// A dimmed backdrop with one panel; Escape and a press on the backdrop itself close it.
+export function Modal({ onClose, onEscape, width = 480, screen, children }: Props) {
+  const closeRef = useRef(onEscape ?? onClose);
+  closeRef.current = onEscape ?? onClose;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      closeRef.current?.();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+  return (
+    <div
+      className={css.backdrop}
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) onClose?.();
+      }}
+    >
+      <div className={css.panel} style={{ width }} role="dialog" aria-modal="true" data-screen={screen}>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export function ModalHead({ title, onClose }: { title: ReactNode; onClose?: () => void }) {
+  return (
+    <div className={css.head}>
+      <span className={css.title}>{title}</span>
+      {onClose && (
+        <button type="button" className={css.x} onClick={onClose} aria-label="close">
+          ✕
+        </button>
+      )}
+    </div>
+  );
+}
+
+export function ModalBody({ children }: { children: ReactNode }) {
+  return <div className={css.body}>{children}</div>;
+}
+
+export function ModalFoot({ children }: { children: ReactNode }) {
+  return <div className={css.foot}>{children}</div>;
+}
+
+export function Button({
+  kind = "plain",
+  onClick,
+  disabled,
+  children,
+}: {
+  kind?: "plain" | "primary";
+  onClick: () => void;
+  disabled?: boolean;
+  children: ReactNode;
+}) {
+  return (
+    <button type="button" className={kind === "primary" ? css.primary : css.plain} onClick={onClick} disabled={disabled}>
+      {children}
+    </button>
+  );
+}
