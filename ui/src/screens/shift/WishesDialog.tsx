@@ -88,11 +88,11 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
               : T.wishes.timeHow}
           </span>
           <span className={css.legend}>
-            <span className={css.must}>{T.wishes.mustMark}</span>
+            <span className={css.mustMark}>{T.wishes.mustMark}</span>
             {T.wishes.legendMust}
-            <span className={css.prefer}>{T.wishes.preferMark}</span>
+            <span className={css.preferMark}>{T.wishes.preferMark}</span>
             {T.wishes.legendPrefer}
-            <span className={css.time}>{T.cell.timeMark}</span>
+            <span className={css.timeMark}>{T.cell.timeMark}</span>
             {T.wishes.legendTime}
           </span>
         </div>
