@@ -92,7 +92,7 @@ describe("the frame over a store set up through the real commands", () => {
     await reload();
     const { year, month } = defaultMonth;
     await expect.poll(() => page().getByRole("status").filter({ hasText: T.banner.notMadeYet(month) }).count()).toBe(1);
-    expect(await page().getByRole("button", { name: T.banner.makeNow }).count()).toBe(1);
+    expect(await page().getByRole("status").getByRole("button", { name: T.banner.makeNow }).count()).toBe(1);
     expect(await costButton().count()).toBe(0);
 
     const patterns = (await call("list_patterns")) as ShiftPattern[];
@@ -124,7 +124,7 @@ describe("the frame over a store set up through the real commands", () => {
     await reload();
     await expect.poll(() => costButton().innerText()).toBe(T.status.plannedCost + T.status.locked);
     // The shifts have been read by now; an unlocked page would have asked for their cost.
-    await expect.poll(() => page().getByText(T.banner.makeNow).count()).toBe(0);
+    await expect.poll(() => page().getByRole("status").getByText(T.banner.makeNow).count()).toBe(0);
     expect(asked).toEqual([]);
     await call("set_cost_lock", { on: false, pin: null });
   });
