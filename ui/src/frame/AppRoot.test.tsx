@@ -27,6 +27,9 @@ function host(over: FakeHost["answers"] = {}): FakeHost {
     get_scheduling_rules: () => emptySchedulingRules,
     list_assignments: () => [],
     update_state: () => ({ found: null, shouldCheck: false }),
+    list_store_profiles: () => ({ activeId: 1, stores: [{ id: 1, name: "まる" }] }),
+    list_auto_backups: () => [],
+    get_legal_settings: () => ({}),
     ...over,
   });
 }

@@ -144,3 +144,35 @@ export const setCostLock = (on: boolean, pin: string | null) => invokeCommand<nu
 export const updateState = () => invokeCommand<import("./records").UpdateState>("update_state", {});
 export const updateChecked = (found: string | null) => invokeCommand<null>("update_checked", { found });
 export const applyUpdate = () => invokeCommand<string>("apply_update", {});
+
+export const setUpdateCheck = (on: boolean) => invokeCommand<null>("set_update_check", { on });
+
+export interface BackupEntry {
+  path: string;
+  madeAt: string;
+  bytes: number;
+  auto: boolean;
+}
+export interface BackupCheck {
+  kind: string;
+  version: number | null;
+  staff: number | null;
+  shifts: number | null;
+}
+export const listAutoBackups = () => invokeCommand<BackupEntry[]>("list_auto_backups", {});
+export const backupFileName = () => invokeCommand<string>("backup_file_name", {});
+export const makeBackup = (path: string) => invokeCommand<null>("make_backup", { path });
+export const checkBackup = (path: string) => invokeCommand<BackupCheck>("check_backup", { path });
+export const restoreBackup = (path: string) => invokeCommand<null>("restore_backup", { path });
+
+export interface StoreProfile {
+  id: number;
+  name: string;
+}
+export interface StoreProfileList {
+  activeId: number;
+  stores: StoreProfile[];
+}
+export const listStoreProfiles = () => invokeCommand<StoreProfileList>("list_store_profiles", {});
+export const switchStoreProfile = (id: number) => invokeCommand<null>("switch_store_profile", { id });
+export const createStoreProfile = (name: string) => invokeCommand<number>("create_store_profile", { name });

@@ -1,3 +1,158 @@
-export function StoreSwitcher(_props: { disabled: boolean }) {
-  return null;
+import { useCallback, useEffect, useRef, useState } from "react";
+import {
+  createStoreProfile,
+  listStoreProfiles,
+  switchStoreProfile,
+  type StoreProfileList,
+} from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { monthStore } from "../../stores/monthStore";
+import { pageReload } from "./pageReload";
+import css from "./StoreSwitcher.module.css";
+
+// This component's texts are its own rather than a dictionary section.
+const ADD = "＋ 店舗を追加";
+const SWITCH_HINT = "シフト表で店舗を切り替えられます";
+const KEPT_HINT = "スタッフ・条件・シフト・控えは店舗ごとに保存されます";
+const DIALOG_TITLE = "管理する店舗を追加";
+const DIALOG_BODY = "新しい店舗は、スタッフや条件の設定から始めます。";
+const NAME_LABEL = "店舗名 ";
+const NAME_ARIA = "追加する店舗名";
+const CONFIRM = "追加してこの店舗を開く";
+const PREPARING = "用意しています…";
+const CANCEL = "やめる";
+const MAX_NAME = 80;
+
+export function StoreSwitcher({ disabled }: { disabled: boolean }) {
+  const shopName = monthStore((s) => s.store?.name);
+  const [list, setList] = useState<StoreProfileList | null>(null);
+  const [adding, setAdding] = useState(false);
+  const [name, setName] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const busyRef = useRef(false);
+
+  const load = useCallback(async () => {
+    try {
+      setList(await listStoreProfiles());
+    } catch (e) {
+      setError(errorText(e));
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load, shopName, disabled]);
+
+  const switchTo = async (id: number) => {
+    busyRef.current = true;
+    setBusy(true);
+    setError("");
+    try {
+      await switchStoreProfile(id);
+      pageReload.run();
+    } catch (e) {
+      setError(errorText(e));
+      busyRef.current = false;
+      setBusy(false);
+    }
+  };
+
+  const trimmed = name.trim();
+
+  const add = async () => {
+    if (trimmed === "" || busyRef.current) return;
+    busyRef.current = true;
+    setBusy(true);
+    setError("");
+    let id: number;
+    try {
+      id = await createStoreProfile(trimmed);
+    } catch (e) {
+      setError(errorText(e));
+      busyRef.current = false;
+      setBusy(false);
+      return;
+    }
+    setAdding(false);
+    setName("");
+    await load();
+    await switchTo(id);
+  };
+
+  return (
+    <div className={css.bar} data-store-switcher="">
+      {list && list.stores.length > 0 && (
+        <ul className={css.list} aria-label="店舗">
+          {list.stores.map((s) => {
+            const active = s.id === list.activeId;
+            return (
+              <li key={s.id}>
+                <button
+                  type="button"
+                  className={active ? `${css.store} ${css.active}` : css.store}
+                  aria-pressed={active}
+                  title={s.name}
+                  disabled={disabled || busy || active}
+                  onClick={() => void switchTo(s.id)}
+                >
+                  {s.name}
+                </button>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      <button type="button" className={css.add} onClick={() => setAdding(true)}>
+        {ADD}
+      </button>
+      {disabled && <span className={css.hint}>{SWITCH_HINT}</span>}
+      <span className={css.hint}>{KEPT_HINT}</span>
+      {error !== "" && (
+        <span className={css.alert} role="alert">
+          {error}
+        </span>
+      )}
+      {adding && (
+        <div className={css.backdrop}>
+          <div className={css.dialog} role="dialog" aria-modal="true" aria-label={DIALOG_TITLE}>
+            <h2 className={css.dialogHead}>{DIALOG_TITLE}</h2>
+            <div className={css.dialogBody}>
+              <p>{DIALOG_BODY}</p>
+              <label className={css.field}>
+                {NAME_LABEL}
+                <input
+                  className={css.input}
+                  aria-label={NAME_ARIA}
+                  autoFocus
+                  maxLength={MAX_NAME}
+                  value={name}
+                  onChange={(e) => setName(e.target.value)}
+                  onKeyDown={(e) => {
+                    if (e.key === "Enter" && !e.nativeEvent.isComposing) {
+                      e.preventDefault();
+                      void add();
+                    }
+                  }}
+                />
+              </label>
+              {error !== "" && (
+                <p className={css.alert} role="alert">
+                  {error}
+                </p>
+              )}
+            </div>
+            <div className={css.dialogFoot}>
+              <button type="button" className={css.button} disabled={busy} onClick={() => setAdding(false)}>
+                {CANCEL}
+              </button>
+              <button type="button" className={css.primary} disabled={busy || trimmed === ""} onClick={() => void add()}>
+                {busy ? PREPARING : CONFIRM}
+              </button>
+            </div>
+          </div>
+        </div>
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,300 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { T } from "../../dictionary";
+import type { Store } from "../../frame/records";
+import { monthStore } from "../../stores/monthStore";
+import { recordsStore } from "../../stores/recordsStore";
+import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { emptySchedulingRules } from "../../frame/records";
+import { SettingsScreen } from "./SettingsScreen";
+import { UpdateCard } from "./UpdateCard";
+import { longDateText, updateResultText } from "./updateTexts";
+
+const month0 = monthStore.getState();
+const records0 = recordsStore.getState();
+const store: Store = { name: "まる", openWeekdays: 127, openFrom: null, openTo: null, costLocked: false, setupStep: 9, hasPin: false };
+
+const updateIdle = {
+  current: "1.4.0",
+  checkOn: true,
+  lastChecked: null,
+  found: null,
+  shouldCheck: false,
+  canInstall: false,
+  blocked: null,
+};
+
+function host(over: FakeHost["answers"] = {}): FakeHost {
+  return installFakeHost({
+    get_legal_settings: () => ({ nightFromMin: 1320, nightToMin: 1740 }),
+    list_auto_backups: () => [],
+    update_state: () => updateIdle,
+    get_store: () => store,
+    list_patterns: () => [],
+    list_coverage_groups: () => [],
+    list_calendar: () => [],
+    list_wishes: () => [],
+    build_plan_input: () => ({ days: [], needs: [] }),
+    get_scheduling_rules: () => emptySchedulingRules,
+    ...over,
+  });
+}
+
+async function settle() {
+  await act(async () => {
+    for (let i = 0; i < 8; i++) await Promise.resolve();
+  });
+}
+
+async function show(over: FakeHost["answers"] = {}, s: Store | null = store) {
+  const h = host(over);
+  monthStore.setState({ store: s, loaded: true });
+  render(<SettingsScreen />);
+  await settle();
+  return h;
+}
+
+const night = () => within(screen.getByRole("region", { name: T.settings.nightTitle }));
+const argsOf = (h: FakeHost, name: string) => h.calls.filter((c) => c[0] === name).map((c) => c[1]);
+
+beforeEach(() => {
+  monthStore.setState(month0, true);
+  recordsStore.setState(records0, true);
+});
+
+afterEach(() => {
+  cleanup();
+  delete window.__harvoBridge;
+});
+
+describe("update texts", () => {
+  it.each([
+    ["not_installed", T.update.notInstalled],
+    ["no_space", T.update.noSpace],
+    ["backup_failed", T.update.backupFailed],
+    ["offline", T.update.offline],
+    ["no_update", T.update.latest],
+    ["not_ready", T.update.notReady],
+    ["failed", T.update.installFailed],
+    ["install_failed", T.update.installFailed],
+    ["toString", T.update.installFailed],
+    [null, T.update.installFailed],
+  ])("result %s reads as its text", (kind, text) => expect(updateResultText(kind)).toBe(text));
+
+  it.each([
+    ["2025-03-07", "2025年3月7日"],
+    ["2026-12-31", "2026年12月31日"],
+    ["2025-3-07", ""],
+    ["2025-03-07T10:00", ""],
+    ["", ""],
+    [null, ""],
+  ])("long date of %s is %s", (text, shown) => expect(longDateText(text)).toBe(shown));
+});
+
+describe("settings screen", () => {
+  it("lists its cards in order, and shows the load failure with a retry when there is no store", async () => {
+    await show();
+    const cards = [...document.querySelectorAll("[data-screen=settings] > div > section")].map((c) =>
+      c.getAttribute("aria-label"),
+    );
+    expect(cards).toEqual([
+      T.manual.title,
+      T.pin.setTitle,
+      T.settings.nightTitle,
+      T.legal.title,
+      T.backup.title,
+      T.update.title,
+      T.settings.aboutTitle,
+    ]);
+    cleanup();
+    const h = await show({ get_store: () => Promise.reject("database is locked") }, null);
+    expect(document.querySelector("[data-screen=settings]")!.textContent).toBe("");
+    act(() => monthStore.setState({ error: "いまは読めません" }));
+    expect(screen.getByRole("heading").textContent).toBe(T.loadFailed.title);
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await settle();
+    expect(h.names()).toContain("get_store");
+  });
+
+  it("opens the manual without a mode and shows a refusal inside the card", async () => {
+    const h = await show({ open_manual: () => Promise.reject("使い方のファイルが見つかりません") });
+    fireEvent.click(screen.getByText(T.manual.open));
+    await settle();
+    expect(argsOf(h, "open_manual")).toEqual([{ mode: null }]);
+    expect(screen.getByRole("alert").textContent).toBe("使い方のファイルが見つかりません");
+  });
+
+  it.each([
+    ["abc", T.pin.tooShort, null],
+    ["    ", T.pin.tooShort, null],
+    ["\u3000ab\u3000", T.pin.tooShort, null],
+    ["  1234 ", null, "1234"],
+    ["暗証番号", null, "暗証番号"],
+  ])("a PIN typed as %j", async (typed, refusal, sent) => {
+    recordsStore.setState({ unlockedUntil: Date.now() + 60_000 });
+    const h = await show({ set_cost_lock: () => null, get_store: () => ({ ...store, costLocked: true }) });
+    fireEvent.change(screen.getByPlaceholderText(T.pin.newPin), { target: { value: typed } });
+    fireEvent.click(screen.getByText(T.pin.savePin));
+    await settle();
+    if (refusal) {
+      expect(screen.getByRole("alert").textContent).toBe(refusal);
+      expect(argsOf(h, "set_cost_lock")).toEqual([]);
+      expect(recordsStore.getState().isUnlocked()).toBe(true);
+    } else {
+      expect(argsOf(h, "set_cost_lock")).toEqual([{ on: true, pin: sent }]);
+      expect(recordsStore.getState().isUnlocked()).toBe(false);
+      expect(screen.getByText("🔒 " + T.pin.turnedOn)).toBeTruthy();
+      expect(screen.getByText(T.pin.turnOff)).toBeTruthy();
+    }
+  });
+
+  it("turns the PIN off without asking for it, locks the costs again and says so", async () => {
+    recordsStore.setState({ unlockedUntil: Date.now() + 60_000 });
+    const h = await show({ set_cost_lock: () => null, get_store: () => store }, { ...store, costLocked: true });
+    fireEvent.click(screen.getByText(T.pin.turnOff));
+    await settle();
+    expect(argsOf(h, "set_cost_lock")).toEqual([{ on: false, pin: null }]);
+    expect(recordsStore.getState().isUnlocked()).toBe(false);
+    expect(screen.getByText(T.pin.turnedOff)).toBeTruthy();
+    expect(screen.getByPlaceholderText(T.pin.newPin)).toBeTruthy();
+  });
+
+  it.each([
+    ["22:00", "5:00", ["1320", "1740"]],
+    ["0:00", "6:00", ["0", "360"]],
+    ["9:00", "9:00", ["540", "1980"]],
+    ["21:30", "23:45", ["1290", "1425"]],
+  ])("saves the night range %s to %s as %j", async (from, to, sent) => {
+    const h = await show({ save_legal_settings: () => null });
+    fireEvent.change(night().getByLabelText(T.settings.nightTitle + " はじまり"), { target: { value: from } });
+    fireEvent.change(night().getByLabelText(T.settings.nightTitle + " おわり"), { target: { value: to } });
+    fireEvent.click(night().getByText(T.staffForm.save));
+    await settle();
+    expect(argsOf(h, "save_legal_settings")).toEqual([{ pairs: [["night_from_min", sent[0]], ["night_to_min", sent[1]]] }]);
+    expect(night().getByText(T.conditions.saved)).toBeTruthy();
+  });
+
+  it("shows the stored night end past midnight as a clock time, refuses a bad time and shows a refusal", async () => {
+    const h = await show({ save_legal_settings: () => Promise.reject("夜の時間が正しくありません") });
+    const from = night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " はじまり");
+    const to = night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " おわり");
+    expect([from.value, to.value]).toEqual(["22:00", "5:00"]);
+    fireEvent.change(to, { target: { value: "5時" } });
+    fireEvent.click(night().getByText(T.staffForm.save));
+    await settle();
+    expect(night().getByRole("alert").textContent).toBe(T.check.timeShape);
+    expect(argsOf(h, "save_legal_settings")).toEqual([]);
+    fireEvent.change(to, { target: { value: "4:00" } });
+    fireEvent.click(night().getByText(T.staffForm.save));
+    await settle();
+    expect(night().getByRole("alert").textContent).toBe("夜の時間が正しくありません");
+  });
+
+  it("keeps the usual night hours when they cannot be read", async () => {
+    await show({ get_legal_settings: () => Promise.reject("database is locked") });
+    expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " はじまり").value).toBe("22:00");
+    expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " おわり").value).toBe("5:00");
+    expect(night().queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("update card", () => {
+  async function card(over: FakeHost["answers"], checkUpdate?: () => Promise<unknown>) {
+    const h = installFakeHost({ update_checked: () => null, set_update_check: () => null, ...over });
+    if (checkUpdate) window.__harvoBridge!.checkUpdate = checkUpdate;
+    render(<UpdateCard />);
+    await settle();
+    return h;
+  }
+
+  it("stays hidden while the state cannot be read", async () => {
+    await card({ update_state: () => Promise.reject("Command update_state not found") });
+    expect(document.body.textContent).toBe("");
+  });
+
+  it("shows the version, the last check date and the auto switch, and records a change of the switch", async () => {
+    let on = true;
+    const h = await card({
+      update_state: () => ({ ...updateIdle, checkOn: on, lastChecked: "2025-03-07" }),
+      set_update_check: (a) => {
+        on = a.on as boolean;
+        return null;
+      },
+    });
+    expect(screen.getByText(T.update.current("1.4.0"))).toBeTruthy();
+    expect(screen.getByText(T.update.lastChecked("2025年3月7日"))).toBeTruthy();
+    const box = screen.getByLabelText<HTMLInputElement>(T.update.autoTitle);
+    expect(box.checked).toBe(true);
+    fireEvent.click(box);
+    await settle();
+    expect(argsOf(h, "set_update_check")).toEqual([{ on: false }]);
+    expect(box.checked).toBe(false);
+    expect(screen.queryByText(T.update.install)).toBeNull();
+  });
+
+  it("with a found version and too little space, says why and keeps the install button off", async () => {
+    await card({ update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: false, blocked: "no_space" }) });
+    expect(screen.getByText(T.update.found("1.5.0"))).toBeTruthy();
+    expect(screen.getByText(T.update.noSpace)).toBeTruthy();
+    expect(screen.getByText<HTMLButtonElement>(T.update.install).disabled).toBe(true);
+    expect(screen.getByText(T.update.oneWay)).toBeTruthy();
+  });
+
+  it.each([
+    ["no_update", T.update.latest],
+    ["offline", T.update.offline],
+    ["install_failed", T.update.installFailed],
+    [42, T.update.installFailed],
+  ])("apply_update answering %j shows %s and frees the buttons", async (reply, text) => {
+    let states = 0;
+    await card({
+      update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: true, lastChecked: String(++states) }),
+      apply_update: () => reply,
+    });
+    fireEvent.click(screen.getByText(T.update.install));
+    expect(screen.getByText<HTMLButtonElement>(T.update.installing).disabled).toBe(true);
+    expect(screen.getByText<HTMLButtonElement>(T.update.checkNow).disabled).toBe(true);
+    await settle();
+    expect(screen.getByRole("status").textContent).toBe(text);
+    expect(screen.getByText<HTMLButtonElement>(T.update.install).disabled).toBe(false);
+    expect(states).toBe(2);
+  });
+
+  it("after a successful install stays in the installing state", async () => {
+    await card({ update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: true }), apply_update: () => "ok" });
+    fireEvent.click(screen.getByText(T.update.install));
+    await settle();
+    expect(screen.getByText<HTMLButtonElement>(T.update.installing).disabled).toBe(true);
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it.each([
+    ["a newer release", () => Promise.resolve({ version: "2.0.0" }), T.update.found("2.0.0"), ["2.0.0"]],
+    ["none", () => Promise.resolve(null), T.update.latest, [null]],
+    ["a failed check", () => Promise.reject(new Error("net")), T.update.offline, []],
+  ])("check now with %s", async (_what, check, text, recorded) => {
+    const h = await card({ update_state: () => updateIdle }, check);
+    fireEvent.click(screen.getByText(T.update.checkNow));
+    expect(screen.getByText(T.update.checking)).toBeTruthy();
+    await settle();
+    expect(screen.getByRole("status").textContent).toBe(text);
+    expect(argsOf(h, "update_checked").map((a) => a.found)).toEqual(recorded);
+    expect(screen.getByText<HTMLButtonElement>(T.update.checkNow).disabled).toBe(false);
+  });
+
+  it("check now says not ready when the state is gone by then", async () => {
+    let first = true;
+    await card({
+      update_state: () => {
+        if (first) {
+          first = false;
+          return updateIdle;
+        }
+        throw "Command update_state not found";
+      },
+    });
+    fireEvent.click(screen.getByText(T.update.checkNow));
+    await settle();
+    expect(screen.getByRole("status").textContent).toBe(T.update.notReady);
+  });
+});

@@ -1,0 +1,195 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { T } from "../../dictionary";
+import {
+  backupFileName,
+  checkBackup,
+  listAutoBackups,
+  makeBackup,
+  restoreBackup,
+  type BackupCheck,
+  type BackupEntry,
+} from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
+import css from "./BackupsCard.module.css";
+import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
+import { pageReload } from "./pageReload";
+
+const FILTERS = [{ name: T.backup.fileLabel, extensions: ["hrvbk"] }];
+const RELOAD_DELAY_MS = 900;
+
+interface Pending {
+  path: string;
+  check: BackupCheck;
+  when: string;
+}
+
+export function BackupsCard() {
+  const [copies, setCopies] = useState<BackupEntry[]>([]);
+  const [pending, setPending] = useState<Pending | null>(null);
+  const [success, setSuccess] = useState("");
+  const [error, setError] = useState("");
+  const busy = useRef(false);
+
+  const reloadList = useCallback(async () => {
+    try {
+      setCopies(await listAutoBackups());
+    } catch (e) {
+      setError(errorText(e));
+    }
+  }, []);
+
+  useEffect(() => {
+    void reloadList();
+  }, [reloadList]);
+
+  const save = async () => {
+    try {
+      const suggested = await backupFileName();
+      const path = await saveFileDialog({ defaultPath: suggested, filters: FILTERS });
+      if (path === null) return;
+      await makeBackup(path);
+      await reloadList();
+      setSuccess(T.backup.made(fileNameOf(path) || suggested));
+      setError("");
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const inspect = async (path: string, when: string) => {
+    setSuccess("");
+    setError("");
+    try {
+      const check = await checkBackup(path);
+      if (check.kind === "not_ours") return setError(T.backup.notOurs);
+      if (check.kind === "too_new") return setError(T.backup.tooNew);
+      setPending({ path, check, when });
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const restoreFromFile = async () => {
+    try {
+      const path = await openFileDialog({ filters: FILTERS, multiple: false });
+      if (path !== null) await inspect(path, "");
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const confirm = async () => {
+    if (!pending || busy.current) return;
+    busy.current = true;
+    try {
+      await restoreBackup(pending.path);
+      setPending(null);
+      setSuccess(T.backup.restored);
+      setTimeout(() => pageReload.run(), RELOAD_DELAY_MS);
+    } catch (e) {
+      setPending(null);
+      setError(T.backup.failed + "\u3000" + errorText(e));
+      busy.current = false;
+    }
+  };
+
+  return (
+    <section className={css.card} aria-label={T.backup.title}>
+      <div className={css.head}>
+        <h2 className={css.title}>{T.backup.title}</h2>
+        <p className={css.note}>{T.backup.intro}</p>
+        <p className={css.note}>{T.backup.where}</p>
+      </div>
+      <div className={css.body}>
+        <div className={css.row}>
+          <button type="button" className={css.primary} onClick={() => void save()}>
+            {T.backup.makeBtn}
+          </button>
+          <span className={css.hint}>{T.backup.makeHint}</span>
+        </div>
+        <div className={css.row}>
+          <button type="button" className={css.button} onClick={() => void restoreFromFile()}>
+            {T.backup.restoreBtn}
+          </button>
+          <span className={css.hint}>{T.backup.restoreHint}</span>
+        </div>
+        {success !== "" && (
+          <p className={css.success} role="status">
+            {success}
+          </p>
+        )}
+        {error !== "" && (
+          <p className={css.error} role="alert">
+            {error}
+          </p>
+        )}
+        <h3 className={css.subTitle}>{T.backup.autoTitle}</h3>
+        <span className={css.hint}>{T.backup.auto}</span>
+        {copies.length === 0 ? (
+          <p className={css.empty}>{T.backup.autoEmpty}</p>
+        ) : (
+          <ul className={css.list}>
+            {copies.map((c) => {
+              const when = backupTimeText(c.madeAt);
+              return (
+                <li key={c.path} className={css.item}>
+                  <span className={css.when}>{when}</span>
+                  <span className={css.size}>{backupSizeText(c.bytes)}</span>
+                  <button type="button" className={css.small} onClick={() => void inspect(c.path, when)}>
+                    {T.backup.autoRestore}
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        )}
+      </div>
+      {pending && <RestoreDialog pending={pending} onNo={() => setPending(null)} onYes={() => void confirm()} />}
+    </section>
+  );
+}
+
+function RestoreDialog({ pending, onNo, onYes }: { pending: Pending; onNo: () => void; onYes: () => void }) {
+  const noRef = useRef(onNo);
+  noRef.current = onNo;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      noRef.current();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  const when = pending.when !== "" ? pending.when : fileNameOf(pending.path);
+  return (
+    <div
+      className={css.backdrop}
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) onNo();
+      }}
+    >
+      <div className={css.dialog} role="dialog" aria-modal="true" aria-labelledby="restore-title">
+        <h2 id="restore-title" className={css.dialogHead}>
+          {T.backup.confirmTitle}
+        </h2>
+        <div className={css.dialogBody}>
+          <p>{T.backup.confirmBody(when, pending.check.staff ?? 0, pending.check.shifts ?? 0)}</p>
+          <p className={css.warn}>{T.backup.confirmWarn}</p>
+          <p className={css.hint}>{T.backup.confirmSafe}</p>
+        </div>
+        <div className={css.dialogFoot}>
+          <button type="button" className={css.button} onClick={onNo} autoFocus>
+            {T.backup.confirmNo}
+          </button>
+          <button type="button" className={css.danger} onClick={onYes}>
+            {T.backup.confirmYes}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
