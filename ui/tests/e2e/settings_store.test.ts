@@ -58,10 +58,11 @@ describe("settings, backups and stores", () => {
     expect((await call<Store>("get_store")).costLocked).toBe(true);
     expect(await call("check_pin", { pin: "2580" })).toBe(true);
 
-    await page().getByLabel(T.settings.nightTitle + " はじまり").fill("23:00");
-    await page().getByLabel(T.settings.nightTitle + " おわり").fill("6:00");
-    await button(T.staffForm.save).click();
-    await expect.poll(() => page().getByText(T.conditions.saved).count()).toBe(1);
+    const night = page().getByRole("region", { name: T.settings.nightTitle });
+    await night.getByLabel(T.settings.nightTitle + " はじまり").fill("23:00");
+    await night.getByLabel(T.settings.nightTitle + " おわり").fill("6:00");
+    await night.getByRole("button", { name: T.staffForm.save, exact: true }).click();
+    await expect.poll(() => night.getByText(T.conditions.saved).count()).toBe(1);
     const legal = await call<Record<string, number>>("get_legal_settings");
     expect([legal.nightFromMin, legal.nightToMin]).toEqual([1380, 1800]);
     await page().reload();
