@@ -1,0 +1,190 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { T } from "../dictionary";
+import type { Assignment, ShiftPattern } from "../frame/records";
+import { cellKey } from "../screens/shift/duty";
+import { monthStore } from "./monthStore";
+import { monthPatternsVanished, shiftTableStore, UNDO_LIMIT } from "./shiftTableStore";
+import { installFakeHost, type FakeHost } from "./testBridge";
+
+const shifts0 = shiftTableStore.getState();
+const month0 = monthStore.getState();
+
+const early: Assignment = { staffId: 1, date: "2027-01-05", kind: "pattern", patternId: 3, fromMin: null, toMin: null, breakMin: null };
+
+function finding(kind: string, date: string) {
+  return { kind, date, severity: "notice", day: 0, staffId: 1, roleId: null, patternId: null, groupId: null, fromMin: null, toMin: null, otherStaffId: null, count: null, count2: null, months: null };
+}
+
+// A host with a small saved month that keeps what is written to it.
+function host(over: FakeHost["answers"] = {}) {
+  const db = new Map<string, Assignment>([[cellKey(early.staffId, early.date), early]]);
+  let diagnosis: unknown[] = [];
+  const h = installFakeHost({
+    list_assignments: () => [...db.values()],
+    set_assignment: (a) => {
+      const row = a.assignment as Assignment;
+      db.set(cellKey(row.staffId, row.date), row);
+      return null;
+    },
+    clear_assignment: (a) => {
+      db.delete(cellKey(a.staffId as number, a.date as string));
+      return null;
+    },
+    diagnose_current: () => diagnosis,
+    legal_report: () => ({ findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false }),
+    ...over,
+  });
+  return { h, db, setDiagnosis: (d: unknown[]) => (diagnosis = d) };
+}
+
+const state = () => shiftTableStore.getState();
+
+beforeEach(async () => {
+  shiftTableStore.setState(shifts0, true);
+  monthStore.setState(month0, true);
+});
+
+afterEach(() => {
+  delete window.__harvoBridge;
+});
+
+describe("hand changes of cells", () => {
+  it("hands a shift to another member as one undo entry; one undo puts back both cells, clearing the empty one", async () => {
+    const { h, db } = host();
+    await state().loadMonth(2027, 1);
+    await state().changeMany(2027, 1, [
+      { staffId: 1, date: early.date, duty: { kind: "rest" } },
+      { staffId: 2, date: early.date, duty: { kind: "pattern", patternId: 3 } },
+    ]);
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "rest" });
+    expect(state().dutyOf(2, early.date)).toEqual({ kind: "pattern", patternId: 3 });
+    expect(state().undoStack).toHaveLength(1);
+
+    h.calls.length = 0;
+    expect(await state().undo(2027, 1)).toBe("ok");
+    expect(h.names().slice(0, 2)).toEqual(["clear_assignment", "set_assignment"]);
+    expect([...db.values()]).toEqual([early]);
+    expect(state().dutyOf(2, early.date)).toBeNull();
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "pattern", patternId: 3 });
+    expect(state().canUndo()).toBe(false);
+    expect(await state().undo(2027, 1)).toBe("none");
+  });
+
+  it("writes the first cell back when the second write fails, and leaves the table and the undo stack as they were", async () => {
+    const { h, db } = host();
+    await state().loadMonth(2027, 1);
+    let writes = 0;
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = (a) => {
+      writes += 1;
+      if (writes === 2) throw "この日は保存できませんでした";
+      return plain(a);
+    };
+    await expect(
+      state().changeMany(2027, 1, [
+        { staffId: 1, date: early.date, duty: { kind: "rest" } },
+        { staffId: 2, date: early.date, duty: { kind: "pattern", patternId: 3 } },
+      ]),
+    ).rejects.toBe("この日は保存できませんでした");
+    expect([...db.values()]).toEqual([early]);
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "pattern", patternId: 3 });
+    expect(state().undoStack).toHaveLength(0);
+    expect(monthStore.getState().error).toBeNull();
+  });
+
+  it("reloads the month and says so when the rollback fails too", async () => {
+    const { h } = host();
+    await state().loadMonth(2027, 1);
+    h.answers.clear_assignment = () => {
+      throw "消せません";
+    };
+    // The first write is stored, the second refused, and taking the first back fails.
+    let writes = 0;
+    h.answers.set_assignment = () => {
+      writes += 1;
+      if (writes >= 2) throw "書けません";
+      return null;
+    };
+    await expect(
+      state().changeMany(2027, 1, [
+        { staffId: 2, date: "2027-01-06", duty: { kind: "rest" } },
+        { staffId: 3, date: "2027-01-06", duty: { kind: "rest" } },
+      ]),
+    ).rejects.toBe("書けません");
+    expect(monthStore.getState().error).toBe(T.change.rollbackFailed + "（消せません）");
+    expect(h.names().filter((n) => n === "list_assignments")).toHaveLength(2);
+  });
+
+  it("keeps only the last 50 changes to undo", async () => {
+    host();
+    await state().loadMonth(2027, 1);
+    for (let i = 0; i < UNDO_LIMIT + 1; i++) {
+      await state().changeDuty(2027, 1, 1, early.date, i % 2 ? { kind: "rest" } : { kind: "custom", from: "9:00", to: "1" + (i % 9) + ":00", breakMin: 0 });
+    }
+    expect(state().undoStack).toHaveLength(UNDO_LIMIT);
+    // The oldest kept entry is the second change: its before is what the first change wrote.
+    expect(state().undoStack[0][0].before?.kind).toBe("custom");
+  });
+
+  it.each([
+    [[], [finding("long_run", "2027-01-05"), finding("hard_broken", "2027-01-06")], "up:2", false],
+    [[finding("long_run", "2027-01-05"), finding("hard_broken", "2027-01-06")], [finding("long_run", "2027-01-05")], "down:1", true],
+    // Equal findings on another date fold into the same line: nothing changes.
+    [[finding("long_run", "2027-01-05")], [finding("long_run", "2027-01-05"), finding("long_run", "2027-01-09")], "same", true],
+  ])("compares the concern lines before and after a change", async (before, after, notice, staysDismissed) => {
+    const { setDiagnosis } = host();
+    setDiagnosis(before);
+    await state().loadMonth(2027, 1);
+    state().dismissConcerns();
+    setDiagnosis(after);
+    await state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    expect(state().notice).toBe(notice);
+    expect(state().dismissed).toBe(staysDismissed);
+  });
+
+  it("writes own times, and a rest that clears the must-rest override", async () => {
+    const { db } = host();
+    await state().loadMonth(2027, 1);
+    await state().changeDuty(2027, 1, 4, "2027-01-07", { kind: "custom", from: "22:00", to: "翌2:00", breakMin: 60 }, true);
+    expect(db.get(cellKey(4, "2027-01-07"))).toMatchObject({ kind: "custom", fromMin: 1320, toMin: 1560, breakMin: 60, overMustRest: true, patternId: null });
+    await state().changeDuty(2027, 1, 4, "2027-01-07", { kind: "rest" }, true);
+    expect(db.get(cellKey(4, "2027-01-07"))).toMatchObject({ kind: "rest", fromMin: null, overMustRest: false });
+  });
+});
+
+describe("loading and making the month", () => {
+  it("empties the undo stack when the month is made and answers the lines of its concerns", async () => {
+    const { setDiagnosis } = host({
+      make_shift: () => ({ before: [], after: [finding("long_run", "2027-01-05"), finding("long_run", "2027-01-06")], filled: 40, total: 44, elapsedMs: 3 }),
+      legal_report: () => ({ findings: [finding("legal_daily_over", "2027-01-05")], month: [], avgDetail: [], flexSkipped: false, no36: false }),
+    });
+    setDiagnosis([]);
+    await state().loadMonth(2027, 1);
+    await state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    state().dismissConcerns();
+    expect(await state().make(2027, 1)).toEqual({ concerns: 2, filled: 40, total: 44 });
+    expect(state().undoStack).toHaveLength(0);
+    expect(state().dismissed).toBe(false);
+    expect(state().making).toBe(false);
+    expect(state().concerns).toHaveLength(2);
+  });
+
+  it("asks for no diagnosis or report for an empty month", async () => {
+    const { h } = host({ list_assignments: () => [] });
+    await state().loadMonth(2027, 2);
+    expect(h.names()).toEqual(["list_assignments"]);
+    expect(state().legal).toBeNull();
+    expect(state().concerns).toEqual([]);
+  });
+
+  it("keeps the shifts of deleted patterns as own times when the month cannot be read again", async () => {
+    const { h } = host();
+    await state().loadMonth(2027, 1);
+    h.answers.list_assignments = () => {
+      throw "読めません";
+    };
+    const gone: ShiftPattern = { id: 3, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 };
+    expect(await monthPatternsVanished([gone])).toBe("読めません");
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "custom", from: "9:00", to: "17:00", breakMin: 45 });
+  });
+});
