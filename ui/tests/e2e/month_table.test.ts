@@ -113,6 +113,26 @@ describe("the month table", () => {
     await page().setViewportSize(SIZES.normal);
   });
 
+  it("fits the whole month into the window, and keeps every toolbar button in sight at the smallest size", async () => {
+    for (const [label, size] of Object.entries(SIZES)) {
+      await page().setViewportSize(size);
+      const buttons = toolbar().getByRole("button");
+      for (let i = 0; i < (await buttons.count()); i++) {
+        const box = (await buttons.nth(i).boundingBox())!;
+        expect(box.x + box.width, await buttons.nth(i).innerText()).toBeLessThanOrEqual(size.width);
+      }
+      await toolbar().getByLabel(T.toolbar.wholeMonth).check();
+      expect(await page().evaluate(() => document.documentElement.dataset.view)).toBe("whole-month");
+      await expect.poll(() => page().getByRole("columnheader", { name: T.table.month }).count()).toBe(0);
+      const last = (await page().locator("thead th").last().boundingBox())!;
+      const scroller = (await page().locator("[data-screen=shift-grid] table").locator("..").boundingBox())!;
+      expect(last.x + last.width).toBeLessThanOrEqual(scroller.x + scroller.width + 1);
+      await screenshot(page(), `month-whole-${label}`);
+      await toolbar().getByLabel(T.toolbar.wholeMonth).uncheck();
+    }
+    await page().setViewportSize(SIZES.normal);
+  });
+
   it("changes a cell on the spot, stores it, and undoes it", async () => {
     const rows = await saved();
     const shift = rows.find((a) => a.kind === "pattern")!;

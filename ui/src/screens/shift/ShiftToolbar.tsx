@@ -37,6 +37,7 @@ export function ShiftToolbar(props: ShiftToolbarProps) {
         </button>
       </div>
       <span className={css.range}>{T.format.rangeShort(1, daysInMonth(year, month))}</span>
+      <div className={css.checks}>
       <label className={css.check}>
         <input
           type="checkbox"
@@ -49,6 +50,7 @@ export function ShiftToolbar(props: ShiftToolbarProps) {
         <input type="checkbox" checked={showRole} onChange={() => shiftTableStore.getState().toggleRole()} />
         {T.toolbar.showRole}
       </label>
+      </div>
       <div className={css.spacer} />
       {props.canUndo ? (
         <button type="button" className={css.plain} onClick={props.onUndo}>
