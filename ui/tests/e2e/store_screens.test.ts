@@ -186,6 +186,26 @@ describe("staff and conditions screens on a real store", () => {
     await screenshot(page(), "conditions-calendar-1366");
   });
 
+  it("shows the other cards and rules tabs in order", async () => {
+    const screen = page().locator("[data-screen=conditions]");
+    await screen.getByRole("region", { name: T.conditions.coverageTitle }).getByRole("button", { name: "＋ " + T.conditions.coverageAdd }).click();
+    const coverage = screen.getByRole("region", { name: T.conditions.coverageTitle });
+    await expect.poll(() => coverage.getByLabel(T.conditions.groupName).count()).toBe(1);
+    await coverage.scrollIntoViewIfNeeded();
+    await screenshot(page(), "conditions-coverage-1366");
+    await screen.getByRole("region", { name: T.roleCard.title }).scrollIntoViewIfNeeded();
+    await screenshot(page(), "conditions-roles-1366");
+    const rules = screen.getByRole("region", { name: "曜日・時間帯に合わせたシフトの条件" });
+    await rules.getByRole("tab", { name: "人数パターン・日付指定" }).click();
+    await rules.getByRole("button", { name: "＋ 人数パターンを作る" }).click();
+    await rules.locator("details summary").first().click();
+    await rules.scrollIntoViewIfNeeded();
+    await screenshot(page(), "conditions-profiles-1366");
+    await rules.getByRole("tab", { name: "休憩・勤務後の休み" }).click();
+    await screenshot(page(), "conditions-pattern-rules-1366");
+    await rules.getByRole("button", { name: "保存前の状態に戻す" }).click();
+  });
+
   it("stays readable at the smallest window", async () => {
     await page().setViewportSize(SIZES.smallest);
     await screenshot(page(), "conditions-1100");

@@ -35,6 +35,8 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   const [cells, setCells] = useState<NeedCell[]>([]);
   const [edited, setEdited] = useState<Set<string>>(new Set());
   const [note, setNote] = useState("");
+  // Which date and kind the shown cells belong to; a save waits until they match the selection.
+  const [loadedFor, setLoadedFor] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const shown = useRef({ cells, edited });
   shown.current = { cells, edited };
@@ -59,6 +61,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     cellsOfDay(date, kind).then(
       (loaded) => {
         if (!live) return;
+        setLoadedFor(date + kind);
         if (kind === "closed") {
           setEdited(new Set());
           setCells(loaded);
@@ -166,6 +169,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
             roles={roles}
             patterns={patterns}
             cells={cells}
+            disabled={loadedFor !== date + kind}
             onEdit={(r, p, n) => {
               setCells((c) => putCell(c, r, p, n, false));
               setEdited((s) => new Set(s).add(cellKey(r, p)));
@@ -175,6 +179,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
             <button
               type="button"
               className={css.primary}
+              disabled={loadedFor !== date + kind}
               onClick={() => void run(() => saveNeedOverride(date, allShownCells(roles, patterns, cells)))}
             >
               {T.staffForm.save}

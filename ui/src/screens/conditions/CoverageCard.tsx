@@ -28,7 +28,6 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
   useEffect(() => {
     setGroups((shown) => mergeGroups(coverage, shown, edited));
     // Only a new list from the store merges; edits alone do not.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [coverage]);
 
   const edit = (id: number, p: Partial<CoverageGroup>) => {

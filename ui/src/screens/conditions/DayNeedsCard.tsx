@@ -13,6 +13,8 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   const [kind, setKind] = useState<string>("normal");
   const [cells, setCells] = useState<NeedCell[]>([]);
   const [dirty, setDirty] = useState(false);
+  // The kind whose cells the grid holds: until the shown kind's cells arrive, nothing can be typed or saved.
+  const [loadedKind, setLoadedKind] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const state = useRef({ kind, cells, dirty });
   state.current = { kind, cells, dirty };
@@ -21,6 +23,7 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     try {
       const loaded = await getNeeds(k);
       setCells(loaded);
+      setLoadedKind(k);
       setDirty(false);
       setError(null);
     } catch (e) {
@@ -84,13 +87,14 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
         roles={roles}
         patterns={patterns}
         cells={cells}
+        disabled={loadedKind !== kind}
         onEdit={(r, p, n) => {
           setCells((c) => putCell(c, r, p, n, true));
           setDirty(true);
         }}
       />
       <div style={{ marginTop: 10 }}>
-        <button type="button" className={css.primary} onClick={() => void save()}>
+        <button type="button" className={css.primary} disabled={loadedKind !== kind} onClick={() => void save()}>
           {T.staffForm.save}
         </button>
       </div>

@@ -8,11 +8,13 @@ export function NeedGrid({
   patterns,
   cells,
   onEdit,
+  disabled = false,
 }: {
   roles: Role[];
   patterns: ShiftPattern[];
   cells: NeedCell[];
   onEdit: (roleId: number, patternId: number, count: number) => void;
+  disabled?: boolean;
 }) {
   return (
     <table className={css.table} style={{ width: "auto" }}>
@@ -35,6 +37,7 @@ export function NeedGrid({
                   type="number"
                   min={0}
                   max={99}
+                  disabled={disabled}
                   aria-label={`${r.name} ${p.name}`}
                   value={countOf(cells, r.id, p.id) ?? 0}
                   onChange={(e) => onEdit(r.id, p.id, clampNeed(e.target.value))}

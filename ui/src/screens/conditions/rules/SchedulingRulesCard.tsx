@@ -435,7 +435,7 @@ function PatternRulesTab({ rules, patterns, onChange }: TabProps & { patterns: S
                     onChange={(v) => put({ ...rule, breakStartMin: v }, p.id)}
                   />
                   から{p.breakMin}分
-                  {rule.breakStartMin === null && <span className={card.hint}>（中ほどに自動設定）</span>}
+                  {rule.breakStartMin === null && <span className={css.auto}>（中ほどに自動設定）</span>}
                 </>
               ) : (
                 <span>休憩なし</span>
