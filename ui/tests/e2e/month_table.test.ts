@@ -116,10 +116,13 @@ describe("the month table", () => {
   it("fits the whole month into the window, and keeps every toolbar button in sight at the smallest size", async () => {
     for (const [label, size] of Object.entries(SIZES)) {
       await page().setViewportSize(size);
+      // One line of buttons, all inside the window.
       const buttons = toolbar().getByRole("button");
+      const top = (await buttons.first().boundingBox())!.y;
       for (let i = 0; i < (await buttons.count()); i++) {
         const box = (await buttons.nth(i).boundingBox())!;
         expect(box.x + box.width, await buttons.nth(i).innerText()).toBeLessThanOrEqual(size.width);
+        expect(Math.abs(box.y - top), await buttons.nth(i).innerText()).toBeLessThan(8);
       }
       await toolbar().getByLabel(T.toolbar.wholeMonth).check();
       expect(await page().evaluate(() => document.documentElement.dataset.view)).toBe("whole-month");
@@ -172,6 +175,22 @@ describe("the month table", () => {
     const taker = after.find((a) => a.date === shift.date && a.staffId !== shift.staffId && a.patternId === shift.patternId && label.startsWith(""));
     expect(taker).toBeDefined();
     expect(after.find((a) => a.staffId === shift.staffId && a.date === shift.date)!.kind).toBe("rest");
+  });
+
+  it("opens the staffing breakdown of a day with the names of the people counted", async () => {
+    const rows = await saved();
+    const date = dateText(year, month, 1);
+    await page().locator('[data-staffing="0"] button').click();
+    const shown = dialog("day-staffing");
+    await expect.poll(() => shown.count()).toBe(1);
+    const text = await shown.innerText();
+    const names = ["佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺"];
+    for (const a of rows.filter((r) => r.date === date && r.kind === "pattern")) {
+      expect(text).toContain(names[staffIds.indexOf(a.staffId)]);
+    }
+    await screenshot(page(), "month-day-staffing");
+    await page().keyboard.press("Escape");
+    await expect.poll(() => shown.count()).toBe(0);
   });
 
   it("lists the concerns and the wishes of the month", async () => {

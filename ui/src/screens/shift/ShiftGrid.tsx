@@ -65,6 +65,7 @@ export function ShiftGrid() {
   const duties: (Duty | null)[][] = rows.map((s) => dates.map((d) => dutyOfAssignment(cells.get(cellKey(s.id, d)))));
   const working = dayIndexes.map((i) => duties.filter((r) => isWorking(r[i])).length);
   const whole = view === "whole-month";
+  const wishAt = useMemo(() => new Map(wishes.map((w) => [cellKey(w.staffId, w.date), w])), [wishes]);
 
   // The style sheet follows the view and the role display.
   useEffect(() => {
@@ -179,7 +180,7 @@ export function ShiftGrid() {
                   </th>
                   {dayIndexes.map((i) => {
                     const duty = duties[r][i];
-                    const look = cellLook(open[i], duty, wishes.find((w) => w.staffId === s.id && w.date === dates[i]), patterns);
+                    const look = cellLook(open[i], duty, wishAt.get(cellKey(s.id, dates[i])), patterns);
                     const key = s.id + "#" + i;
                     const selected = target?.staffId === s.id && target.dayIndex === i;
                     return (
