@@ -211,4 +211,45 @@ describe("the month table", () => {
     await screenshot(page(), "month-wishes");
     await page().keyboard.press("Escape");
   });
+
+  it("brings back the month as it was before it was made anew", async () => {
+    const key = (a: Assignment) => [a.staffId, a.date, a.kind, a.patternId ?? ""].join("|");
+    const before = (await saved()).map(key).sort();
+    await toolbar().getByRole("button", { name: T.toolbar.make, exact: true }).click();
+    await dialog("make-dialog").getByRole("button", { name: T.make.go }).click();
+    await expect.poll(() => dialog("make-dialog").innerText(), { timeout: 30000 }).toContain(T.make.doneTitle(month));
+    await page().keyboard.press("Escape");
+
+    await toolbar().getByRole("button", { name: "↩ " + T.toolbar.beforeMake }).click();
+    const copies = dialog("shift-copies");
+    await expect.poll(() => copies.getByRole("button", { name: T.shiftBackup.restore }).count()).toBeGreaterThan(0);
+    expect(await copies.innerText()).toContain(T.shiftBackup.rows(before.length));
+    await screenshot(page(), "month-copies");
+    await copies.getByRole("button", { name: T.shiftBackup.restore }).first().click();
+    await expect.poll(() => copies.count()).toBe(0);
+    expect((await saved()).map(key).sort()).toEqual(before);
+    const shift = (await saved()).find((a) => a.kind === "pattern")!;
+    await expect.poll(() => cell(shift.staffId, Number(shift.date.slice(8)) - 1).innerText()).toBe(
+      patterns.find((p) => p.id === shift.patternId)!.name[0],
+    );
+  });
+
+  it("makes the next month from this one", async () => {
+    await toolbar().getByRole("button", { name: T.toolbar.nextMonth + " ▶" }).click();
+    const next = month === 12 ? { year: year + 1, month: 1 } : { year, month: month + 1 };
+    await expect.poll(() => toolbar().innerText()).toContain(T.format.yearMonth(next.year, next.month));
+    await toolbar().getByRole("button", { name: T.toolbar.carry }).click();
+    const carry = dialog("carry-dialog");
+    const working = (await saved()).filter((a) => a.kind !== "rest").length;
+    await expect.poll(() => carry.innerText()).toContain(T.carry.knownLast(month, working));
+    await screenshot(page(), "month-carry");
+    await carry.getByRole("button", { name: T.carry.go }).click();
+    await expect.poll(() => carry.innerText(), { timeout: 30000 }).toContain(T.carry.doneTitle(next.month));
+    await page().keyboard.press("Escape");
+    const rows = (await call("list_assignments", next)) as Assignment[];
+    expect(rows.length).toBeGreaterThan(0);
+    for (const a of rows.filter((r) => r.kind === "pattern").slice(0, 20)) {
+      expect(await cell(a.staffId, Number(a.date.slice(8)) - 1).innerText()).toBe(patterns.find((p) => p.id === a.patternId)!.name[0]);
+    }
+  });
 });
