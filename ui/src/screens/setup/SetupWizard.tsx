@@ -1,4 +1,22 @@
+import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
+import {
+  deletePattern,
+  getNeeds,
+  patternInUse,
+  saveNeeds,
+  savePattern,
+  setSetupStep,
+} from "../../frame/commands";
+import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { errorText } from "../../frame/errorText";
+import { emptyStaffInput, type ShiftPattern } from "../../frame/records";
+import { hasWeekday, minutesText, toggleWeekday } from "../../frame/time";
+import { monthStore } from "../../stores/monthStore";
+import { staffStore } from "../../stores/staffStore";
+import { StaffEditor } from "../staff/StaffEditor";
+import { checkOpeningHours, countsOfPattern, mergeNormalNeeds, typedCount } from "./setupLogic";
+import { SetupPatternRow } from "./SetupPatternRow";
 import css from "./SetupWizard.module.css";
 
 export interface SetupWizardProps {
@@ -8,13 +26,363 @@ export interface SetupWizardProps {
   onOpenSettings: () => void;
 }
 
-export function SetupWizard(_props: SetupWizardProps) {
+const STEPS = 4;
+const CLOSING = 5;
+
+const shownStep = (stored: number) => (stored === 0 ? 1 : stored);
+
+export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
+  const store = monthStore((s) => s.store);
+  const patterns = monthStore((s) => s.patterns);
+  const month = monthStore((s) => s.month);
+  const staff = staffStore((s) => s.staff);
+  const roles = staffStore((s) => s.roles);
+
+  const [step, setStep] = useState(1);
+  const [name, setName] = useState("");
+  const [mask, setMask] = useState(127);
+  const [fromText, setFromText] = useState("11:00");
+  const [toText, setToText] = useState("23:00");
+  const [counts, setCounts] = useState<Map<number, number>>(() => new Map());
+  const [countTexts, setCountTexts] = useState<Map<number, string>>(() => new Map());
+  const [error, setError] = useState("");
+  const [editorOpen, setEditorOpen] = useState(false);
+  const [toDelete, setToDelete] = useState<{ pattern: ShiftPattern; inUse: number } | null>(null);
+  const moving = useRef(false);
+
+  // The entries follow the store record each time it is read again.
+  useEffect(() => {
+    if (!store) return;
+    if (store.setupStep >= 0 && store.setupStep <= CLOSING) setStep(shownStep(store.setupStep));
+    setName(store.name);
+    setMask(store.openWeekdays);
+    setFromText(minutesText(store.openFrom ?? 660));
+    setToText(minutesText(store.openTo ?? 1380));
+  }, [store]);
+
+  // The counts come from the table once, when the first pattern is known; typing wins over them.
+  const firstPatternId = patterns[0]?.id;
+  const countsFetched = useRef(false);
+  useEffect(() => {
+    if (firstPatternId === undefined || countsFetched.current) return;
+    countsFetched.current = true;
+    getNeeds("normal")
+      .catch(() => [])
+      .then((cells) => {
+        const fetched = countsOfPattern(cells, firstPatternId);
+        setCounts((typed) => new Map([...fetched, ...typed]));
+      });
+  }, [firstPatternId]);
+
+  if (!store) return null;
+
+  const moveTo = async (target: number) => {
+    if (moving.current) return;
+    moving.current = true;
+    setError("");
+    const forward = target > step;
+    try {
+      if (step === 1) {
+        const hours = checkOpeningHours(fromText, toText);
+        if (forward && hours.fault === "shape") return setError(T.check.timeShape);
+        if (forward && hours.fault === "order") return setError(T.check.endBeforeStart);
+        const kept = hours.fault === "none" ? hours : { from: store.openFrom, to: store.openTo };
+        await monthStore.getState().saveStoreInfo({
+          ...store,
+          name: name.trim(),
+          openWeekdays: mask,
+          openFrom: kept.from,
+          openTo: kept.to,
+        });
+      }
+      if (step === 3 && firstPatternId !== undefined) {
+        const cells = await getNeeds("normal");
+        await saveNeeds("normal", mergeNormalNeeds(cells, firstPatternId, counts, roles));
+      }
+      const stored = Math.min(CLOSING, Math.max(0, target));
+      await setSetupStep(stored);
+      setStep(shownStep(stored));
+      await monthStore.getState().load();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      moving.current = false;
+    }
+  };
+
+  const finish = async (makeNow: boolean) => {
+    try {
+      await setSetupStep(9);
+    } catch {
+      return; // stays on the closing screen
+    }
+    onDone(makeNow);
+  };
+
+  const askDelete = async (pattern: ShiftPattern) => {
+    setError("");
+    if (patterns.length <= 1) return setError(T.setupExit.patternLastKeep);
+    const inUse = await patternInUse(pattern.id).catch(() => 0);
+    setToDelete({ pattern, inUse });
+  };
+
+  const confirmDelete = async () => {
+    const target = toDelete;
+    setToDelete(null);
+    if (!target) return;
+    try {
+      await deletePattern(target.pattern.id);
+      await monthStore.getState().reloadPatterns();
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const addPattern = async () => {
+    try {
+      await savePattern({ id: null, name: T.conditions.newPattern, startMin: 540, endMin: 1020, breakMin: 45 });
+      await monthStore.getState().reloadPatterns();
+    } catch {
+      /* the list simply stays as it was */
+    }
+  };
+
+  const activeStaff = staff.filter((s) => s.status === "active");
+  const activeRoles = roles.filter((r) => r.active);
+
+  if (step === CLOSING) {
+    return (
+      <div className={css.screen} data-screen="setup">
+        <div className={css.head}>
+          <span className={css.title}>{T.setup.title}</span>
+        </div>
+        <div className={css.body}>
+          <div className={css.ready}>
+            <div className={css.readyMark} aria-hidden="true">
+              ✓
+            </div>
+            <h1 className={css.readyTitle}>{T.setup.readyTitle}</h1>
+            <p className={css.readyText}>{T.setup.readyBody(month)}</p>
+            <p className={css.readyDid}>{T.setup.readyDid(store.name, patterns.length, activeStaff.length)}</p>
+          </div>
+        </div>
+        <div className={css.foot}>
+          <button type="button" className={css.button} onClick={() => void finish(false)}>
+            {T.setup.readyLater}
+          </button>
+          <span className={css.spacer} />
+          <button type="button" className={css.primary} onClick={() => void finish(true)}>
+            {T.setup.readyGo(month)}
+          </button>
+        </div>
+      </div>
+    );
+  }
+
   return (
-    <div className={css.screen} data-screen="setup">
+    <div className={css.screen} data-screen="setup" data-step={step}>
       <div className={css.head}>
         <span className={css.title}>{T.setup.title}</span>
+        <span className={css.counter}>{T.setup.step(step, STEPS)}</span>
+        <span className={css.dots} aria-hidden="true">
+          {[1, 2, 3, 4].map((n) => (
+            <span key={n} className={n <= step ? `${css.dot} ${css.dotOn}` : css.dot} />
+          ))}
+        </span>
       </div>
-      <div className={css.body} />
+      <div className={css.body}>
+        <div className={css.column}>
+          {step === 1 && (
+            <section>
+              <h1 className={css.lead}>{T.setup.s1Lead}</h1>
+              <p className={css.sub}>{T.setup.s1Sub}</p>
+              <div className={css.panel}>
+                <label className={css.fieldRow}>
+                  <span className={css.label}>{T.setup.storeName}</span>
+                  <input
+                    className={`${css.input} ${css.nameInput}`}
+                    placeholder={T.setup.storeNamePlaceholder}
+                    value={name}
+                    onChange={(e) => setName(e.target.value)}
+                  />
+                </label>
+                <div className={css.fieldRow}>
+                  <span className={css.label}>{T.setup.closedWeekdays}</span>
+                  <div className={css.weekdays} role="group" aria-label={T.setup.closedWeekdays}>
+                    {T.format.weekdays.map((letter, wd) => {
+                      const closed = !hasWeekday(mask, wd);
+                      return (
+                        <button
+                          key={wd}
+                          type="button"
+                          aria-pressed={closed}
+                          className={closed ? `${css.weekday} ${css.weekdayOn}` : css.weekday}
+                          onClick={() => setMask((m) => toggleWeekday(m, wd))}
+                        >
+                          {letter}
+                        </button>
+                      );
+                    })}
+                  </div>
+                </div>
+                <p className={css.hint}>{T.setup.closedHint}</p>
+                <div className={css.fieldRow}>
+                  <span className={css.label}>{T.setup.openHours}</span>
+                  <input
+                    className={`${css.input} ${css.timeInput}`}
+                    aria-label={T.setup.openHours + " はじまり"}
+                    value={fromText}
+                    onChange={(e) => setFromText(e.target.value)}
+                  />
+                  <span>〜</span>
+                  <input
+                    className={`${css.input} ${css.timeInput}`}
+                    aria-label={T.setup.openHours + " おわり"}
+                    value={toText}
+                    onChange={(e) => setToText(e.target.value)}
+                  />
+                </div>
+              </div>
+            </section>
+          )}
+          {step === 2 && (
+            <section>
+              <h1 className={css.lead}>{T.setup.s2Lead}</h1>
+              <p className={css.sub}>{T.setup.s2Sub}</p>
+              <div className={css.panel}>
+                <table className={css.patterns}>
+                  <thead>
+                    <tr>
+                      <th>{T.conditions.colName}</th>
+                      <th>{T.conditions.colFrom}</th>
+                      <th>{T.conditions.colTo}</th>
+                      <th>{T.conditions.colBreak}</th>
+                      <th />
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {patterns.map((p) => (
+                      <SetupPatternRow key={p.id} pattern={p} onDelete={() => void askDelete(p)} />
+                    ))}
+                  </tbody>
+                </table>
+                <button type="button" className={css.addButton} onClick={() => void addPattern()}>
+                  {T.conditions.patternAdd}
+                </button>
+              </div>
+              <p className={css.hint}>{T.setup.s2Foot}</p>
+            </section>
+          )}
+          {step === 3 && (
+            <section>
+              <h1 className={css.lead}>{T.setup.s3Lead}</h1>
+              <p className={css.sub}>{T.setup.s3Sub}</p>
+              <div className={css.panel}>
+                {firstPatternId === undefined ? (
+                  <>
+                    <p className={css.text}>{T.setup.needPatternFirst}</p>
+                    <button type="button" className={css.addButton} onClick={() => void moveTo(2)}>
+                      {T.setupExit.backToPatterns}
+                    </button>
+                  </>
+                ) : (
+                  <>
+                    {activeRoles.map((r) => (
+                      <label key={r.id} className={css.fieldRow}>
+                        <span className={css.label}>{r.name}</span>
+                        <input
+                          className={`${css.input} ${css.countInput}`}
+                          inputMode="numeric"
+                          placeholder="0"
+                          value={countTexts.get(r.id) ?? (counts.has(r.id) ? String(counts.get(r.id)) : "")}
+                          onChange={(e) => {
+                            const text = e.target.value;
+                            setCountTexts((m) => new Map(m).set(r.id, text));
+                            setCounts((m) => new Map(m).set(r.id, typedCount(text)));
+                          }}
+                        />
+                        <span>{T.setup.s3Unit}</span>
+                      </label>
+                    ))}
+                    <p className={css.hint}>{T.conditions.needsHint}</p>
+                  </>
+                )}
+              </div>
+            </section>
+          )}
+          {step === 4 && (
+            <section>
+              <h1 className={css.lead}>{T.setup.s4Lead}</h1>
+              <p className={css.sub}>{T.setup.s4Sub}</p>
+              <div className={css.panel}>
+                {activeStaff.length === 0 ? (
+                  <p className={css.empty}>{T.setup.s4Empty}</p>
+                ) : (
+                  <ul className={css.staffList}>
+                    {activeStaff.map((s) => {
+                      const roleNames = s.roleIds
+                        .map((id) => roles.find((r) => r.id === id)?.name)
+                        .filter((n): n is string => n !== undefined);
+                      return (
+                        <li key={s.id} className={css.staffItem}>
+                          <span className={css.staffName}>{T.format.person(s.name)}</span>
+                          {roleNames.length > 0 && <span className={css.staffRoles}>{roleNames.join("・")}</span>}
+                        </li>
+                      );
+                    })}
+                  </ul>
+                )}
+                <button type="button" className={css.addButton} onClick={() => setEditorOpen(true)}>
+                  {T.setup.s4Add}
+                </button>
+              </div>
+            </section>
+          )}
+          <p className={css.anytime}>{T.setup.anytime}</p>
+          {error !== "" && (
+            <p className={css.error} role="alert">
+              {error}
+            </p>
+          )}
+          <button type="button" className={css.link} onClick={onOpenSettings}>
+            {T.setupExit.openSettings}
+          </button>
+        </div>
+      </div>
+      <div className={css.foot}>
+        <button type="button" className={css.button} onClick={() => void moveTo(step - 1)}>
+          {T.setup.back}
+        </button>
+        <span className={css.spacer} />
+        <button type="button" className={css.button} onClick={() => void moveTo(step + 1)}>
+          {T.setup.skip}
+        </button>
+        <button type="button" className={css.primary} onClick={() => void moveTo(step + 1)}>
+          {T.setup.next}
+        </button>
+      </div>
+      {toDelete && (
+        <ConfirmDialog
+          body={T.check.deletePattern(toDelete.pattern.name.trim() || T.conditions.newPattern, toDelete.inUse)}
+          okLabel={T.confirm.delete}
+          danger
+          onOk={() => void confirmDelete()}
+          onCancel={() => setToDelete(null)}
+        />
+      )}
+      {editorOpen && (
+        <StaffEditor
+          initial={emptyStaffInput}
+          roles={roles}
+          onSave={async (input) => {
+            await staffStore.getState().save(input);
+            await staffStore.getState().load();
+            setEditorOpen(false);
+          }}
+          onClose={() => setEditorOpen(false)}
+          onAddRole={(roleName) => staffStore.getState().addRole(roleName)}
+        />
+      )}
     </div>
   );
 }
