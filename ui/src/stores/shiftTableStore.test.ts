@@ -142,6 +142,20 @@ describe("hand changes of cells", () => {
     expect(state().dismissed).toBe(staysDismissed);
   });
 
+  it("keeps a stored change, and the concerns as they were, when the diagnosis cannot be read afterwards", async () => {
+    const { h, setDiagnosis } = host();
+    setDiagnosis([finding("long_run", "2027-01-05")]);
+    await state().loadMonth(2027, 1);
+    h.answers.diagnose_current = () => {
+      throw "読めません";
+    };
+    await state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "rest" });
+    expect(state().concerns).toHaveLength(1);
+    expect(state().notice).toBe("same");
+    expect(await state().undo(2027, 1)).toBe("ok");
+  });
+
   it("writes own times, and a rest that clears the must-rest override", async () => {
     const { db } = host();
     await state().loadMonth(2027, 1);

@@ -237,7 +237,11 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
       for (const a of after) cells = withCell(cells, a.staffId, a.date, a).cells;
       set({ cells, assignments: [...cells.values()], undoStack: [...get().undoStack, written].slice(-UNDO_LIMIT) });
 
-      const concerns = (await diagnoseCurrent(year, month)) as Finding[];
+      // The change is stored; a diagnosis that cannot be read leaves the concerns as they were.
+      const concerns = await diagnoseCurrent(year, month).then(
+        (list) => list as Finding[],
+        () => get().concerns,
+      );
       const d = groupFindings(concerns).length - before;
       set({
         concerns,
@@ -257,7 +261,10 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
         cells = withCell(cells, step.staffId, step.date, step.before).cells;
       }
       set({ cells, assignments: [...cells.values()], undoStack: stack.slice(0, -1) });
-      const concerns = (await diagnoseCurrent(year, month)) as Finding[];
+      const concerns = await diagnoseCurrent(year, month).then(
+        (list) => list as Finding[],
+        () => get().concerns,
+      );
       set({ concerns });
       await get().refreshLegal(year, month);
       return "ok";

@@ -31,7 +31,7 @@ export function ConcernsPanel({ onClose }: { onClose: () => void }) {
   const nameOf = (id: number) => staff.find((s) => s.id === id)?.name ?? "";
 
   return (
-    <Modal onClose={onClose} width={620} screen="concerns">
+    <Modal onClose={onClose} width={620} maxHeight="80vh" screen="concerns">
       <ModalHead title={T.concerns.title(total)} onClose={onClose} />
       <ModalBody>
         {total === 0 ? (

@@ -5,6 +5,7 @@ interface Props {
   // Null while the dialog may not be closed (a command runs).
   onClose: (() => void) | null;
   width?: number;
+  maxHeight?: string;
   // Escape when it should do less than closing (an open popover inside).
   onEscape?: () => void;
   screen: string;
@@ -12,7 +13,7 @@ interface Props {
 }
 
 // A dimmed backdrop with one panel; Escape and a press on the backdrop itself close it.
-export function Modal({ onClose, onEscape, width = 480, screen, children }: Props) {
+export function Modal({ onClose, onEscape, width = 480, maxHeight = "90vh", screen, children }: Props) {
   const closeRef = useRef(onEscape ?? onClose);
   closeRef.current = onEscape ?? onClose;
   useEffect(() => {
@@ -31,7 +32,7 @@ export function Modal({ onClose, onEscape, width = 480, screen, children }: Prop
         if (e.target === e.currentTarget) onClose?.();
       }}
     >
-      <div className={css.panel} style={{ width }} role="dialog" aria-modal="true" data-screen={screen}>
+      <div className={css.panel} style={{ width, maxHeight }} role="dialog" aria-modal="true" data-screen={screen}>
         {children}
       </div>
     </div>

@@ -9,6 +9,7 @@ import { deferred, installFakeHost } from "../../stores/testBridge";
 import { CarryDialog } from "./CarryDialog";
 import { ConcernsPanel } from "./ConcernsPanel";
 import { MakeDialog, MIN_WORKING_MS } from "./MakeDialog";
+import { WishesDialog } from "./WishesDialog";
 
 const month0 = monthStore.getState();
 const shifts0 = shiftTableStore.getState();
@@ -117,5 +118,37 @@ describe("the concerns panel", () => {
     render(<ConcernsPanel onClose={vi.fn()} />);
     expect(screen.getByText(T.concerns.none)).toBeTruthy();
     expect(screen.queryByText(T.legal.heading)).toBeNull();
+  });
+});
+
+describe("the wishes dialog", () => {
+  it("cycles a rest wish in three clicks and takes a night time wish in time mode", async () => {
+    const h = installFakeHost({ set_wish: () => null, clear_wish: () => null });
+    monthStore.setState({ store: { name: "", openWeekdays: 127, openFrom: null, openTo: null, costLocked: false, setupStep: 9, hasPin: false }, wishes: [] });
+    const { container } = render(<WishesDialog onClose={vi.fn()} />);
+    const cell = () => container.querySelector('[data-wish="1#4"]') as HTMLElement;
+    expect(container.querySelector('[data-wish="2#4"]')).toBeNull();
+    const shown: string[] = [];
+    for (let i = 0; i < 3; i++) {
+      fireEvent.click(cell());
+      await flush();
+      shown.push(cell().textContent!);
+    }
+    expect(shown).toEqual([T.wishes.preferMark, T.wishes.mustMark, T.wishes.noneMark]);
+    expect(h.names()).toEqual(["set_wish", "set_wish", "clear_wish"]);
+
+    fireEvent.click(screen.getByRole("button", { name: T.wishes.modeTime }));
+    fireEvent.click(cell());
+    fireEvent.change(screen.getByLabelText("from"), { target: { value: "22:00" } });
+    fireEvent.change(screen.getByLabelText("to"), { target: { value: "17:00" } });
+    fireEvent.click(screen.getByRole("button", { name: T.wishes.apply }));
+    expect(screen.getByRole("alert").textContent).toBe(T.check.endBeforeStart);
+    expect(h.names()).toHaveLength(3);
+    fireEvent.change(screen.getByLabelText("from"), { target: { value: "翌1:00" } });
+    fireEvent.change(screen.getByLabelText("to"), { target: { value: "翌5:00" } });
+    fireEvent.click(screen.getByRole("button", { name: T.wishes.apply }));
+    await flush();
+    expect(h.calls.at(-1)).toEqual(["set_wish", { wish: { staffId: 1, date: "2027-01-05", kind: "time", fromMin: 1500, toMin: 1740 } }]);
+    expect(cell().textContent).toBe("翌1");
   });
 });
