@@ -3,7 +3,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import type { Store } from "../../src/frame/records";
+import type { Store, UpdateState } from "../../src/frame/records";
+import { longDateText, updateResultText } from "../../src/screens/settings/updateTexts";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // The settings screen, the backups card and the store switcher, driven in a real browser against the
@@ -109,6 +110,40 @@ describe("settings, backups and stores", () => {
     await expect.poll(() => page().getByText(T.backup.beforeRestore, { exact: false }).count()).toBeGreaterThan(0);
     await page().getByText(T.backup.autoTitle).scrollIntoViewIfNeeded();
     await screenshot(page(), "backup-list-1366x800");
+  });
+
+  it("shows the update state, records the automatic check switch and a check with no newer release", async (ctx) => {
+    // The update commands arrive with the native updater; without them the card stays hidden.
+    const probe = await invokeInPage(page(), "update_state", {});
+    if ("err" in probe) ctx.skip();
+    await page().getByRole("tab", { name: T.nav.settings }).click();
+    const card = page().getByRole("region", { name: T.update.title });
+    const first = await call<UpdateState>("update_state");
+    await expect.poll(() => card.innerText()).toContain(T.update.current(first.current));
+    const box = card.getByLabel(T.update.autoTitle);
+    expect(await box.isChecked()).toBe(first.checkOn);
+    await box.click();
+    await expect.poll(async () => (await call<UpdateState>("update_state")).checkOn).toBe(!first.checkOn);
+    expect(await box.isChecked()).toBe(!first.checkOn);
+
+    // The test server's updater knows no newer release.
+    await card.getByRole("button", { name: T.update.checkNow }).click();
+    await expect.poll(() => card.getByRole("status").innerText()).toBe(T.update.latest);
+    const checked = await call<UpdateState>("update_state");
+    expect(checked.lastChecked).not.toBeNull();
+    await expect.poll(() => card.innerText()).toContain(T.update.lastChecked(longDateText(checked.lastChecked)));
+
+    // A release found earlier is offered, with the reason when it cannot be installed here.
+    await call("update_checked", { found: "99.0.0" });
+    await page().reload();
+    await page().getByRole("tab", { name: T.nav.settings }).click();
+    const found = await call<UpdateState>("update_state");
+    await expect.poll(() => card.innerText()).toContain(T.update.found(found.found ?? ""));
+    const install = card.getByRole("button", { name: T.update.install });
+    expect(await install.isDisabled()).toBe(!found.canInstall);
+    if (!found.canInstall) expect(await card.innerText()).toContain(updateResultText(found.blocked ?? "failed"));
+    await card.scrollIntoViewIfNeeded();
+    await screenshot(page(), "settings-update-1366x800");
   });
 
   it("adds a second store, opens it at its own setup, and switches back", async () => {
