@@ -23,7 +23,7 @@ export function ConcernsPanel({ onClose }: { onClose: () => void }) {
 
   const goThere = (g: FindingGroup) => {
     const staffId = g.finding.staffId ?? staff.find((s) => s.status === "active")?.id;
-    if (staffId === undefined || g.finding.day === null) return;
+    if (staffId == null || g.finding.day == null) return;
     shiftTableStore.getState().setHighlight({ staffId, dayIndex: g.finding.day });
     onClose();
   };
@@ -44,7 +44,7 @@ export function ConcernsPanel({ onClose }: { onClose: () => void }) {
                   <li key={i} className={`${css.line} ${g.finding.severity === "blocking" ? css.blocking : ""}`}>
                     <span className={css.number}>{i + 1 + "."}</span>
                     <span className={css.text}>{findingText(g.finding, lookups, g.n)}</span>
-                    {g.finding.day !== null && (
+                    {g.finding.day != null && (
                       <button type="button" className={css.go} onClick={() => goThere(g)}>
                         {T.concerns.goThere}
                       </button>

@@ -18,7 +18,7 @@ export interface FindingLookups {
 }
 
 function keyOf(f: Finding): string {
-  const part = (v: number | null) => (v === null || v === undefined ? "" : String(v));
+  const part = (v: number | null | undefined) => (v === null || v === undefined ? "" : String(v));
   return [f.kind, part(f.staffId), part(f.roleId), part(f.patternId), part(f.groupId), part(f.fromMin), part(f.toMin), part(f.otherStaffId)].join("|");
 }
 
@@ -93,7 +93,7 @@ export function findingText(f: Finding, lookups: FindingLookups, n = 1): string 
   const entries = T.finding;
   const many = f.kind + "_many";
   const entry = (n > 1 && entries[many]) || entries[f.kind] || entries.unknown;
-  const nameOf = <R extends { id: number; name: string }>(list: R[], id: number | null) =>
+  const nameOf = <R extends { id: number; name: string }>(list: R[], id: number | null | undefined) =>
     id === null || id === undefined ? undefined : list.find((r) => r.id === id)?.name;
   const values: FindingValues = {
     times: n,

@@ -1,21 +1,7 @@
 // The replies of the month's commands, as the native side writes them.
+import type { Finding } from "../../frame/records";
 
-export interface Finding {
-  fromMin: number | null;
-  toMin: number | null;
-  otherStaffId: number | null;
-  severity: string;
-  kind: string;
-  day: number | null;
-  date: string | null;
-  roleId: number | null;
-  staffId: number | null;
-  patternId: number | null;
-  groupId: number | null;
-  count: number | null;
-  count2: number | null;
-  months: number | null;
-}
+export type { AverageDetail, Finding, LegalReport } from "../../frame/records";
 
 export interface MakeShiftResult {
   before: Finding[];
@@ -80,19 +66,4 @@ export interface DayStaffing {
   rows: TimeStaffing[];
   openingHours: { startMin: number; endMin: number }[] | null;
   profileName: string | null;
-}
-
-export interface AverageDetail {
-  staffId: number;
-  months: number;
-  avgMin: number;
-  span: string[];
-}
-
-export interface LegalReport {
-  findings: Finding[];
-  month: unknown[];
-  avgDetail: AverageDetail[];
-  flexSkipped: boolean;
-  no36: boolean;
 }
