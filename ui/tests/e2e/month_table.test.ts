@@ -209,7 +209,25 @@ describe("the month table", () => {
     const wishes = (await call("list_wishes", { year, month })) as { staffId: number; date: string; kind: string }[];
     expect(wishes.find((w) => w.staffId === staffIds[1] && w.date === dateText(year, month, 5))?.kind).toBe("prefer_rest");
     await screenshot(page(), "month-wishes");
+    await dialog("wishes").getByRole("button", { name: T.wishes.modeTime }).click();
+    await page().locator(`[data-wish="${staffIds[2]}#9"]`).click();
+    const pop = dialog("time-wish");
+    await pop.getByRole("button", { name: T.wishes.quick[1].label }).click();
+    await pop.getByRole("button", { name: T.wishes.apply }).click();
+    await expect.poll(() => page().locator(`[data-wish="${staffIds[2]}#9"]`).innerText()).toBe("9");
+    await page().locator(`[data-wish="${staffIds[2]}#9"]`).click();
+    await screenshot(page(), "month-time-wish");
+    // Escape closes the popover first, then the dialog.
     await page().keyboard.press("Escape");
+    await expect.poll(() => pop.count()).toBe(0);
+    expect(await dialog("wishes").count()).toBe(1);
+    await page().keyboard.press("Escape");
+    await expect.poll(() => dialog("wishes").count()).toBe(0);
+    // The table shows the new time wish where nothing is planned.
+    const time = ((await call("list_wishes", { year, month })) as { staffId: number; date: string; kind: string; fromMin: number }[]).find(
+      (w) => w.staffId === staffIds[2] && w.date === dateText(year, month, 10),
+    );
+    expect(time).toMatchObject({ kind: "time", fromMin: 540, toMin: 780 });
   });
 
   it("brings back the month as it was before it was made anew", async () => {
