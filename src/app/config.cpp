@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "program_config.hpp"
+
 namespace harvo::app {
 
 AppConfig app_config() {
   AppConfig c;
   c.product_name = "ハルボ";
-  c.version = "1.3.0";
+  c.version = std::string(config::kVersion);
   c.identifier = "jp.harvo.app";
   c.entry = "index.html";
   c.window.title = c.product_name;

@@ -18,6 +18,7 @@ std::vector<Command> command_table() {
   add_plan_commands(table);
   add_make_commands(table);
   add_candidate_commands(table);
+  add_update_commands(table);
   return table;
 }
 

@@ -23,5 +23,6 @@ void add_legal_commands(std::vector<Command>& table);
 void add_plan_commands(std::vector<Command>& table);
 void add_make_commands(std::vector<Command>& table);
 void add_candidate_commands(std::vector<Command>& table);
+void add_update_commands(std::vector<Command>& table);
 
 }  // namespace harvo::commands

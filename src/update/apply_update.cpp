@@ -1,0 +1,60 @@
+#include "update/apply_update.hpp"
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+#include "db/backups.hpp"
+#include "db/open_store.hpp"
+#include "update/update_state.hpp"
+#include "update/updater.hpp"
+
+namespace harvo::update {
+
+std::filesystem::path program_folder(const platform::App& app) {
+  std::filesystem::path dir = app.program_dir();
+  return dir.empty() ? std::filesystem::path("/") : dir;
+}
+
+std::filesystem::path before_update_copy_path(const std::filesystem::path& store_folder, const std::string& stamp) {
+  return db::auto_backup_path(store_folder, stamp + "-before-update-v" + std::to_string(kBackupSchemaVersion));
+}
+
+std::string apply_update(platform::App& app, startup::Db& db) {
+  if (!has_install_space(program_folder(app))) return "no_space";
+
+  std::filesystem::path store_folder;
+  {
+    std::lock_guard lock(db.mutex);
+    store_folder = db::store_db_folder(db.conn, db.data_dir);
+  }
+  {
+    std::lock_guard lock(db.mutex);
+    std::filesystem::path path = before_update_copy_path(store_folder, db::backup_stamp_now());
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (auto copied = db::make_backup_file(db.conn, path); !copied) return "backup_failed";
+  }
+
+  const UpdaterSettings* settings = app.updater_settings();
+  if (!settings) return "not_ready";
+  auto updater = Updater::make(*settings);
+  if (!updater) {
+    std::fprintf(stderr, "updater not ready: %s\n", updater.error().c_str());
+    return "not_ready";
+  }
+  auto release = updater->check();
+  if (!release) {
+    std::fprintf(stderr, "update check failed: %s\n", release.error().c_str());
+    return "offline";
+  }
+  if (!*release) return "no_update";
+  if (auto installed = updater->download_and_install(**release); !installed) {
+    std::fprintf(stderr, "update not installed: %s\n", installed.error().c_str());
+    return "install_failed";
+  }
+  updater->restart();
+  return "ok";
+}
+
+}  // namespace harvo::update
