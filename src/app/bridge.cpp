@@ -7,6 +7,7 @@
 #include "app/dialogs.hpp"
 #include "app/page_scheme.hpp"
 #include "app/shell.hpp"
+#include "app/update_service.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
@@ -30,7 +31,7 @@ constexpr const char* kBridgeScript = R"JS((() => {
     invoke(name, args) { return post({ kind: 'invoke', name, args: args === undefined ? {} : args }); },
     openDialog(options) { return post({ kind: 'open', options: options || {} }); },
     saveDialog(options) { return post({ kind: 'save', options: options || {} }); },
-    checkUpdate() { return Promise.resolve(null); },
+    checkUpdate() { return post({ kind: 'checkUpdate' }); },
   };
   // Web, mail and phone links that would open a new window (target "_blank", or Ctrl or Shift
   // held) go to the system's default program. Runs after the page's own handlers.
@@ -143,6 +144,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     const json::Value* options = m.find("options");
     show_file_dialog(shell.window, *kind == "save", options ? *options : kNoOptions,
                      [pending](json::Value answer) { pending->resolve(json::to_text(answer)); });
+  } else if (*kind == "checkUpdate") {
+    check_for_update(shell.opener.updater_settings(), [pending](std::expected<std::string, std::string> answer) {
+      on_main_thread([pending, answer = std::move(answer)] {
+        if (answer) {
+          pending->resolve(*answer);
+        } else {
+          pending->reject(answer.error());
+        }
+      });
+    });
   } else if (*kind == "openLink") {
     const std::string* url = string_member(m, "url");
     auto opened = url ? open_link(*url) : std::unexpected(std::string("no link"));

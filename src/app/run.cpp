@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell.hpp"
+#include "app/update_service.hpp"
 
 namespace harvo::app {
 namespace {
@@ -22,6 +23,7 @@ void on_activate(GtkApplication*, gpointer data) {
   }
   create_main_window(shell);
 
+  shell.opener.install_updater(updater_settings());
   auto started = run_startup(data_folder(shell.config.identifier));
   if (!started) {
     std::fprintf(stderr, "Failed to setup app: %s\n", started.error().c_str());

@@ -29,7 +29,9 @@ window.__harvoBridge = {
   },
   openDialog(options) { return fetch('/dialog/open', { method: 'POST', body: JSON.stringify(options || {}) }).then((r) => r.json()); },
   saveDialog(options) { return fetch('/dialog/save', { method: 'POST', body: JSON.stringify(options || {}) }).then((r) => r.json()); },
-  checkUpdate() { return fetch('/update/check', { method: 'POST' }).then((r) => r.json()); },
+  checkUpdate() {
+    return fetch('/update/check', { method: 'POST' }).then((r) => (r.ok ? r.json() : r.text().then((t) => Promise.reject(t))));
+  },
 };
 </script>)";
 
@@ -108,7 +110,28 @@ int main(int argc, char** argv) {
   server.Post("/dialog/save", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(harvo::json::to_text((*host)->next_dialog_answer()), "application/json");
   });
+  // What the page's update check answers: null (no newer release) until a test sets a release
+  // record, or {"fail": text} for a check that fails with that text.
+  std::mutex update_mutex;
+  harvo::json::Value update_answer = nullptr;
   server.Post("/update/check", [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(update_mutex);
+    const harvo::json::Value* fail = update_answer.is_object() ? update_answer.find("fail") : nullptr;
+    if (fail && fail->is_string()) {
+      res.status = 503;
+      res.set_content(fail->as_string(), "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_content(harvo::json::to_text(update_answer), "application/json");
+  });
+  server.Post("/__test/update-check", [&](const httplib::Request& req, httplib::Response& res) {
+    auto parsed = harvo::json::parse(req.body);
+    if (!parsed || !(parsed->is_null() || parsed->is_object())) {
+      res.status = 400;
+      return;
+    }
+    std::lock_guard lock(update_mutex);
+    update_answer = std::move(*parsed);
     res.set_content("null", "application/json");
   });
   // Test settings: the answers the next dialogs give, and what the page asked the system to open.

@@ -319,7 +319,7 @@ def probe(home):
             ("trouble:ok=null", "a command's JSON result resolves the page's promise"),
             ("nothing:err=Command no_such_command not found", "a name that is no command is rejected with its text"),
             ("manual:err=使い方の画面を選び直してください", "a body's Japanese text rejects the promise unchanged"),
-            ("update:ok=null", "the update check answers nothing for now"),
+            ("update:err=", "the update check runs natively (the probe's release address is a closed local port) and its failure rejects the page's promise"),
         ]:
             check(token in log(), what)
 

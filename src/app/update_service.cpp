@@ -1,0 +1,40 @@
+// Built into each program separately (not into the shared shell objects), so the window test's
+// probe can carry its own release address.
+
+#include "app/update_service.hpp"
+
+#include <thread>
+
+#include "json/write.hpp"
+
+namespace harvo::app {
+
+update::UpdaterSettings updater_settings() {
+  update::UpdaterSettings s = update::program_updater_settings();
+#ifdef HARVO_PROBE_UPDATES
+  s.endpoint = "http://127.0.0.1:9/shift-harvo/u1/latest.json";
+  s.allow_loopback_http = true;
+#endif
+  return s;
+}
+
+void check_for_update(const update::UpdaterSettings* settings,
+                      std::function<void(std::expected<std::string, std::string>)> answer) {
+  if (!settings) return answer(std::unexpected("the updater is not installed"));
+  std::thread([settings = *settings, answer = std::move(answer)] {
+    auto updater = update::Updater::make(settings);
+    if (!updater) return answer(std::unexpected(updater.error()));
+    auto release = updater->check();
+    if (!release) return answer(std::unexpected(release.error()));
+    if (!*release) return answer(std::string("null"));
+    json::Writer w;
+    w.begin_object();
+    w.key("version").value((*release)->version);
+    w.key("notes").value((*release)->notes);
+    w.key("pub_date").value((*release)->pub_date);
+    w.end_object();
+    answer(w.take());
+  }).detach();
+}
+
+}  // namespace harvo::app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "update/updater.hpp"
+
+namespace harvo::app {
+
+// The updater settings this program installs at start: the release server and key of the
+// program's configuration (the window test's probe build points them at a closed local port,
+// so it never reaches the release server).
+update::UpdaterSettings updater_settings();
+
+// The page's own update check: runs the manifest check off the main thread and answers on it with
+// the JSON of the newer release ({"version", "notes", "pub_date"}), null for none, or the failure.
+void check_for_update(const update::UpdaterSettings* settings,
+                      std::function<void(std::expected<std::string, std::string>)> answer);
+
+}  // namespace harvo::app
