@@ -124,7 +124,8 @@ describe("settings, backups and stores", () => {
     expect(await box.isChecked()).toBe(first.checkOn);
     await box.click();
     await expect.poll(async () => (await call<UpdateState>("update_state")).checkOn).toBe(!first.checkOn);
-    expect(await box.isChecked()).toBe(!first.checkOn);
+    // The card reads the state again after the switch is stored: wait for that render.
+    await expect.poll(() => box.isChecked()).toBe(!first.checkOn);
 
     // The test server's updater knows no newer release.
     await card.getByRole("button", { name: T.update.checkNow }).click();
