@@ -43,7 +43,7 @@ void apply_update_task(const Request& request, Responder respond) {
   platform::App* app = request.services.app;
   startup::Db* db = request.services.db;
   if (!app) return respond(std::unexpected(state_missing_text("app", request.name)));
-  if (!db) return respond(std::unexpected(state_missing_text("db", request.name)));
+  if (!db) return respond(std::unexpected(state_missing_text("state", request.name)));
   std::thread([app, db, respond = std::move(respond)] {
     std::string result = update::apply_update(*app, *db);
     respond(json::to_json_text(result));

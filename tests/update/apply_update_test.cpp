@@ -73,6 +73,8 @@ TEST(ApplyUpdate, RefusalsLeaveTheProgramFolderAsItWas) {
       {"an older version", "no_update",
        [&](UpdateProgram& p, const MinisignKey&) { p.publish("1.2.9", good, p.key); }},
       {"the server fails", "offline", [&](UpdateProgram& p, const MinisignKey&) { p.server.set_manifest("{}", 500); }},
+      {"the manifest is larger than any manifest", "offline",
+       [&](UpdateProgram& p, const MinisignKey&) { p.server.set_manifest(std::string(std::size_t{2} << 20, ' ')); }},
       {"the manifest is no JSON", "offline",
        [&](UpdateProgram& p, const MinisignKey&) { p.server.set_manifest("<html>"); }},
       {"no release for this platform", "offline",
