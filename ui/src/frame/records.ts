@@ -285,20 +285,20 @@ export interface WorkReport {
 }
 
 export interface Finding {
-  fromMin?: number | null;
-  toMin?: number | null;
-  otherStaffId?: number | null;
+  fromMin: number | null;
+  toMin: number | null;
+  otherStaffId: number | null;
   severity: string;
   kind: string;
-  day?: number | null;
-  date?: string | null;
-  roleId?: number | null;
-  staffId?: number | null;
-  patternId?: number | null;
-  groupId?: number | null;
-  count?: number | null;
-  count2?: number | null;
-  months?: number | null;
+  day: number | null;
+  date: string | null;
+  roleId: number | null;
+  staffId: number | null;
+  patternId: number | null;
+  groupId: number | null;
+  count: number | null;
+  count2: number | null;
+  months: number | null;
 }
 
 export interface LegalMonthRow {

@@ -4,6 +4,7 @@ import { T } from "../../dictionary";
 import type { Assignment } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
+import { cellKey } from "../shift/duty";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { PRINT_CLEANUP_MS, PRINT_DELAY_MS, printSheet, saveDialogOptions } from "./monthOutput";
 import { SavePrintDialog } from "./SavePrintDialog";
@@ -35,7 +36,7 @@ const choices = () => [T.save.png, T.save.pdf, T.save.excel, T.save.print].map(c
 
 beforeEach(() => {
   monthStore.setState({ ...month0, year: 2026, month: 4 }, true);
-  shiftTableStore.setState({ ...shifts0, assignments: [oneShift] }, true);
+  shiftTableStore.setState({ ...shifts0, assignments: [oneShift], cells: new Map([[cellKey(1, "2026-04-01"), oneShift]]) }, true);
 });
 afterEach(() => {
   cleanup();
@@ -48,7 +49,7 @@ afterEach(() => {
 describe("the save-and-print dialog", () => {
   it("for a month without shifts shows why, asks nothing and keeps every choice disabled", async () => {
     const { h } = host([]);
-    shiftTableStore.setState({ assignments: [] });
+    shiftTableStore.setState({ assignments: [], cells: new Map() });
     render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
     await settle();
     expect(screen.getByRole("alert").textContent).toBe(T.save.noShift);
@@ -126,6 +127,55 @@ describe("the save-and-print dialog", () => {
     await settle();
     fireEvent.keyDown(window, { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    [false, 2, true],
+    [true, 2, false],
+    [false, 0, false],
+  ])("dismissed %s with %i grouped lines shows the warning: %s", async (dismissed, lines, shown) => {
+    host([]);
+    const finding = (date: string) => ({
+      severity: "notice", kind: "short_staff", date, day: null, staffId: null, roleId: 1, patternId: 1, groupId: null,
+      fromMin: null, toMin: null, otherStaffId: null, count: 1, count2: 2, months: null,
+    });
+    // Two dates of one kind fold into one line; the labour-law finding makes the second.
+    const concerns = lines > 0 ? [finding("2026-04-01"), finding("2026-04-02")] : [];
+    const legalFindings = lines > 0 ? [{ ...finding("2026-04-03"), kind: "legal_no_36", severity: "over" }] : [];
+    shiftTableStore.setState({ concerns, dismissed, legal: { findings: legalFindings, month: [], avgDetail: [], flexSkipped: false, no36: true } });
+    const onOpenConcerns = vi.fn();
+    const onClose = vi.fn();
+    render(<SavePrintDialog onClose={onClose} onOpenConcerns={onOpenConcerns} />);
+    await settle();
+    const warning = screen.queryByText("⚠ " + T.save.concernsBefore(lines));
+    expect(warning !== null).toBe(shown);
+    if (!shown) return;
+    fireEvent.click(screen.getByText(T.save.concernsIgnore));
+    expect(screen.queryByText("⚠ " + T.save.concernsBefore(lines))).toBeNull();
+  });
+
+  it("takes the user to the concerns when asked to look first", async () => {
+    host([]);
+    shiftTableStore.setState({ concerns: [], dismissed: false, legal: { findings: [{ severity: "over", kind: "legal_no_36", staffId: 1, date: null, day: null, roleId: null, patternId: null, groupId: null, fromMin: null, toMin: null, otherStaffId: null, count: 60, count2: null, months: null }], month: [], avgDetail: [], flexSkipped: false, no36: true } });
+    const onOpenConcerns = vi.fn();
+    const onClose = vi.fn();
+    render(<SavePrintDialog onClose={onClose} onOpenConcerns={onOpenConcerns} />);
+    fireEvent.click(screen.getByText(T.save.concernsCheck));
+    expect(onClose).toHaveBeenCalledOnce();
+    expect(onOpenConcerns).toHaveBeenCalledOnce();
+  });
+
+  it("fetches the picture once the month's rows arrive after it opened", async () => {
+    const { h } = host([]);
+    shiftTableStore.setState({ assignments: [], cells: new Map() });
+    render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
+    await settle();
+    expect(screen.getByRole("alert").textContent).toBe(T.save.noShift);
+    act(() => shiftTableStore.setState({ assignments: [oneShift], cells: new Map([[cellKey(1, "2026-04-01"), oneShift]]) }));
+    await settle();
+    expect(h.names()).toEqual(["preview_shift"]);
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(document.querySelector("img")).not.toBeNull();
   });
 
   it("asks for a new picture when the month changes while open", async () => {

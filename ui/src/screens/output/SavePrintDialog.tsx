@@ -4,6 +4,7 @@ import { exportShift, previewShift, shiftSvg } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { saveFileDialog } from "../../frame/fileDialogs";
 import { monthStore } from "../../stores/monthStore";
+import { shiftTableStore } from "../../stores/shiftTableStore";
 import { monthConcernCount, monthHasShifts, printSheet, saveDialogOptions, type ExportKind } from "./monthOutput";
 import css from "./SavePrintDialog.module.css";
 
@@ -35,11 +36,15 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
 
+  // Read as state so that a dialog opened while the month is still loading fetches its picture once
+  // the rows arrive, instead of staying on "no shifts".
+  const hasShifts = shiftTableStore(() => monthHasShifts());
+
   useEffect(() => {
     let alive = true;
     setPreview(null);
     setError(null);
-    if (!monthHasShifts()) {
+    if (!hasShifts) {
       setError(T.save.noShift);
       return;
     }
@@ -50,7 +55,7 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
     return () => {
       alive = false;
     };
-  }, [year, month]);
+  }, [year, month, hasShifts]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

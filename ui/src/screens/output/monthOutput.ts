@@ -1,5 +1,6 @@
 import { T } from "../../dictionary";
 import { shiftTableStore } from "../../stores/shiftTableStore";
+import { concernLineCount } from "../shift/findings";
 
 export type ExportKind = "png" | "pdf" | "excel";
 
@@ -18,13 +19,16 @@ export function saveDialogOptions(kind: ExportKind, year: number, month: number)
   };
 }
 
-// The month's saved rows and its concern lines, as the shift table store holds them.
+// The month's saved rows and its concern lines, as the shift table store holds them; dismissed
+// concerns count as none.
 export function monthHasShifts(): boolean {
-  return shiftTableStore.getState().assignments.length > 0;
+  return shiftTableStore.getState().hasAnyShift();
 }
 
 export function monthConcernCount(): number {
-  return 0;
+  const { concerns, legal, dismissed } = shiftTableStore.getState();
+  if (dismissed) return 0;
+  return concernLineCount(concerns, legal?.findings ?? []);
 }
 
 export const PRINT_DELAY_MS = 60;

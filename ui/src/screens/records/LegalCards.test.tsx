@@ -155,7 +155,22 @@ describe("the labour-law settings card", () => {
 });
 
 describe("the labour-law report panel", () => {
-  const f = (kind: string, staffId: number, date: string | null, severity = "over"): Finding => ({ kind, staffId, date, severity, count: 60, count2: 0 });
+  const f = (kind: string, staffId: number, date: string | null, severity = "over"): Finding => ({
+    kind,
+    staffId,
+    date,
+    severity,
+    count: 60,
+    count2: 0,
+    fromMin: null,
+    toMin: null,
+    otherStaffId: null,
+    day: null,
+    roleId: null,
+    patternId: null,
+    groupId: null,
+    months: null,
+  });
   const report = (over: Partial<LegalReport>): LegalReport => ({ findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false, ...over });
 
   it("folds ten missing-agreement findings into one line", () => {

@@ -1,0 +1,107 @@
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { T } from "../../src/dictionary";
+import { emptyStaffInput } from "../../src/frame/records";
+import { dateText, defaultMonth } from "../../src/frame/time";
+import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+
+// The save-and-print dialog over a real month: the picture is the core's, and saving writes a real
+// PDF where the (test server's) save dialog says.
+describe("saving and printing the month", () => {
+  let server: Server;
+  let browser: Browser;
+  const page = () => browser.page;
+  const { year, month } = defaultMonth;
+
+  async function call(name: string, args: unknown = {}) {
+    const answer = await invokeNative(server, name, args);
+    if (answer.err !== undefined) throw new Error(`${name}: ${answer.err}`);
+    return answer.ok;
+  }
+
+  async function answerDialogs(answers: (string | null)[]) {
+    const reply = await fetch(new URL("__test/dialog-answers", server.url), { method: "POST", body: JSON.stringify(answers) });
+    expect(reply.ok).toBe(true);
+  }
+
+  const dialog = () => page().getByRole("dialog", { name: T.save.title });
+  // The dialog reads the month's saved rows as the table has them, so the table comes first.
+  const monthShown = (p: Browser["page"]) =>
+    expect.poll(() => p.getByRole("button", { name: new RegExp(T.toolbar.concerns) }).count()).toBe(1);
+  const openDialog = async () => {
+    await monthShown(page());
+    await page().getByRole("button", { name: T.toolbar.savePrint }).click();
+    await expect.poll(() => dialog().locator("img").count()).toBe(1);
+  };
+
+  beforeAll(async () => {
+    server = await startServer();
+    await call("save_store", {
+      store: { name: "駅前店", openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false },
+    });
+    await call("set_setup_step", { step: 9 });
+    const patternId = (await call("save_pattern", { pattern: { id: null, name: "日勤", startMin: 540, endMin: 1080, breakMin: 60 } })) as number;
+    for (const name of ["花子", "太郎"]) {
+      const staffId = (await call("save_staff", { input: { ...emptyStaffInput, name } })) as number;
+      for (let day = 1; day <= 6; day++) {
+        await call("set_assignment", {
+          assignment: { staffId, date: dateText(year, month, day), kind: "pattern", patternId, fromMin: null, toMin: null },
+        });
+      }
+    }
+    browser = await openPage(server);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  it("shows the month's picture and saves a real PDF at the chosen path", async () => {
+    await openDialog();
+    // The warning counts the same lines as the toolbar's concerns button.
+    const toolbarText = await page().getByRole("button", { name: new RegExp(T.toolbar.concerns) }).innerText();
+    const lines = Number(/(\d+)\s*$/.exec(toolbarText)![1]);
+    expect(lines).toBeGreaterThan(0);
+    await expect.poll(() => dialog().innerText()).toContain("⚠ " + T.save.concernsBefore(lines));
+    const src = await dialog().locator("img").getAttribute("src");
+    expect(src?.startsWith("data:image/png;base64,")).toBe(true);
+    await screenshot(page(), "save-print-1366");
+
+    await dialog().getByRole("button", { name: T.save.concernsIgnore }).click();
+    expect(await dialog().innerText()).not.toContain(T.save.concernsBefore(lines));
+
+    const path = join(server.dataDir, "month.pdf");
+    await answerDialogs([path]);
+    await dialog().getByRole("button", { name: new RegExp(T.save.pdf) }).click();
+    await expect.poll(() => dialog().getByRole("status").innerText()).toBe("✓ " + T.save.saved);
+    expect(readFileSync(path).subarray(0, 5).toString()).toBe("%PDF-");
+    const info = execFileSync("pdfinfo", [path]).toString();
+    expect(info).toMatch(/Pages:\s+1\b/);
+    expect(execFileSync("pdffonts", [path]).toString()).toContain("NotoSansJP");
+    rmSync(path);
+  });
+
+  it("says the save was given up when the dialog is cancelled, and writes nothing", async () => {
+    await answerDialogs([null]);
+    await dialog().getByRole("button", { name: new RegExp(T.save.excel) }).click();
+    await expect.poll(() => dialog().getByRole("status").innerText()).toBe("✓ " + T.save.canceled);
+    expect(existsSync(join(server.dataDir, "month.pdf"))).toBe(false);
+    await page().keyboard.press("Escape");
+    await expect.poll(() => dialog().count()).toBe(0);
+  });
+
+  it("fits the smallest window", async () => {
+    const small = await openPage(server, SIZES.smallest);
+    try {
+      await monthShown(small.page);
+      await small.page.getByRole("button", { name: T.toolbar.savePrint }).click();
+      await expect.poll(() => small.page.getByRole("dialog", { name: T.save.title }).locator("img").count()).toBe(1);
+      await screenshot(small.page, "save-print-1100");
+    } finally {
+      await small.close();
+    }
+  });
+});
