@@ -49,6 +49,10 @@ describe("records, actual work and cost", () => {
         });
       }
     }
+    // One long day: past the daily limit, and overtime without the agreement.
+    await call("set_assignment", {
+      assignment: { staffId: staffIds[0], date: dateText(year, month, 12), kind: "custom", patternId: null, fromMin: 540, toMin: 1380, breakMin: 60 },
+    });
     await call("set_cost_lock", { on: true, pin: "2468" });
     browser = await openPage(server);
   });
@@ -119,10 +123,20 @@ describe("records, actual work and cost", () => {
     await panel.getByText(T.cost.close, { exact: true }).click();
   });
 
-  it("shows the labour-law report of the month", async () => {
-    await page().getByRole("button", { name: new RegExp(T.records.legalOpen) }).click();
+  it("shows the labour-law report of the month, one line per folded finding", async () => {
+    const legal = (await call("legal_report", { year, month, basis: "plan" })) as { findings: { kind: string }[] };
+    expect(legal.findings.map((f) => f.kind)).toEqual(expect.arrayContaining(["legal_daily_over", "legal_no_36"]));
+    const button = page().getByRole("button", { name: new RegExp(T.records.legalOpen) });
+    const label = await button.innerText();
+    expect(label).toMatch(new RegExp("^⚠ " + T.records.legalOpen + " \\d+$"));
+    await button.click();
     const panel = page().getByRole("dialog", { name: T.legal.heading });
     await expect.poll(() => panel.innerText()).toContain(T.legal.heading + "（" + T.legal.basisPlan + "）");
+    await expect.poll(() => panel.locator("li").count()).toBe(Number(label.split(" ").at(-1)));
+    // The long day reads as a sentence about the person, with hours, not as a code.
+    await expect.poll(() => panel.innerText()).toContain("（1日の目安は8時間）");
+    expect(await panel.innerText()).not.toContain("legal_");
+    expect(await panel.innerText()).toContain(T.legal.no36Notice);
     await expect.poll(() => panel.innerText()).toContain(T.legal.monthTableTitle);
     await screenshot(page(), "records-legal-1366");
     await panel.getByText(T.confirm.close, { exact: true }).click();

@@ -133,14 +133,15 @@ export function RecordsTab() {
           </button>
         </span>
         <span className={css.hint}>{T.records.hint}</span>
-        <span className={css.spacer} />
-        <span className={css.changed}>{T.records.changedCount(report?.cost.actualDays ?? 0)}</span>
-        <button type="button" className={findingLines > 0 ? css.legalAlert : css.legalButton} onClick={() => setOpen("legal")}>
-          {findingLines > 0 ? "⚠ " + T.records.legalOpen + " " + findingLines : T.records.legalOpen}
-        </button>
-        <button type="button" className={css.costButton} onClick={() => setOpen(locked ? "pin" : "cost")}>
-          {(locked ? "🔒 " : "") + T.records.costOpen}
-        </button>
+        <span className={css.right}>
+          <span className={css.changed}>{T.records.changedCount(report?.cost.actualDays ?? 0)}</span>
+          <button type="button" className={findingLines > 0 ? css.legalAlert : css.legalButton} onClick={() => setOpen("legal")}>
+            {findingLines > 0 ? "⚠ " + T.records.legalOpen + " " + findingLines : T.records.legalOpen}
+          </button>
+          <button type="button" className={css.costButton} onClick={() => setOpen(locked ? "pin" : "cost")}>
+            {(locked ? "🔒 " : "") + T.records.costOpen}
+          </button>
+        </span>
       </div>
 
       <div className={css.scroll}>
