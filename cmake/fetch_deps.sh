@@ -7,10 +7,10 @@ mkdir -p "$dest"
 cd "$dest"
 
 take() { # package@version file sha256
-  local spec="$1" file="$2" sum="$3"
+  local package="$1" file="$2" sum="$3"
   if [ ! -f "$file" ] || ! echo "$sum  $file" | sha256sum -c --quiet - 2>/dev/null; then
     rm -f "$file"
-    npm pack --silent "$spec" >/dev/null
+    npm pack --silent "$package" >/dev/null
   fi
   echo "$sum  $file" | sha256sum -c --quiet -
 }
