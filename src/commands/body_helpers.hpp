@@ -13,6 +13,7 @@
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/connection.hpp"
+#include "model/plan_input.hpp"
 
 namespace harvo::commands {
 
@@ -41,5 +42,14 @@ Outcome<void> guarded_write(startup::Db& db, Write write) {
   if (auto g = company_mode_guard(db.conn); !g) return g;
   return user_result(write(db.conn));
 }
+
+// A month as the reading commands see it: its plan input and its saved rows.
+struct MonthData {
+  model::PlanInput plan;
+  std::vector<model::Assignment> rows;
+};
+
+// Reads both under the caller's lock.
+Outcome<MonthData> read_month(db::Connection& conn, std::int32_t year, std::uint32_t month);
 
 }  // namespace harvo::commands

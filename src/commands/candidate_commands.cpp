@@ -116,40 +116,38 @@ Outcome<std::vector<model::ReplacementCandidate>> replacement_candidates(startup
                                                                         const std::vector<std::int64_t>& role_ids) {
   if (auto g = month_guard(year, month); !g) return std::unexpected(g.error());
   std::lock_guard lock(db.mutex);
-  auto plan = user_result(db::load_plan_input(db.conn, year, month));
-  if (!plan) return std::unexpected(plan.error());
-  auto rows = user_result(db::list_month_assignments(db.conn, year, month));
-  if (!rows) return std::unexpected(rows.error());
+  auto data = read_month(db.conn, year, month);
+  if (!data) return std::unexpected(data.error());
+  const model::PlanInput& plan = data->plan;
+  const std::vector<model::Assignment>& rows = data->rows;
   auto wishes = user_result(db::list_month_wishes(db.conn, year, month));
   if (!wishes) return std::unexpected(wishes.error());
-  auto day = std::find_if(plan->days.begin(), plan->days.end(), [&](const model::PlanDay& d) { return d.date == date; });
-  if (day == plan->days.end()) return std::unexpected(std::string(kNoSuchDay));
-  return rank_replacement_candidates(*plan, *rows, *wishes, day->index, pattern_id, role_ids);
+  auto day = std::find_if(plan.days.begin(), plan.days.end(), [&](const model::PlanDay& d) { return d.date == date; });
+  if (day == plan.days.end()) return std::unexpected(std::string(kNoSuchDay));
+  return rank_replacement_candidates(plan, rows, *wishes, day->index, pattern_id, role_ids);
 }
 
 Outcome<std::pair<std::int64_t, std::int64_t>> day_summary(startup::Db& db, std::int32_t year, std::uint32_t month,
                                                            const std::string& date) {
   if (auto g = month_guard(year, month); !g) return std::unexpected(g.error());
   std::lock_guard lock(db.mutex);
-  auto plan = user_result(db::load_plan_input(db.conn, year, month));
-  if (!plan) return std::unexpected(plan.error());
-  auto rows = user_result(db::list_month_assignments(db.conn, year, month));
-  if (!rows) return std::unexpected(rows.error());
-  auto day = std::find_if(plan->days.begin(), plan->days.end(), [&](const model::PlanDay& d) { return d.date == date; });
-  if (day == plan->days.end()) return std::pair<std::int64_t, std::int64_t>{0, 0};
-  const auto working = std::count_if(rows->begin(), rows->end(),
+  auto data = read_month(db.conn, year, month);
+  if (!data) return std::unexpected(data.error());
+  const model::PlanInput& plan = data->plan;
+  const std::vector<model::Assignment>& rows = data->rows;
+  auto day = std::find_if(plan.days.begin(), plan.days.end(), [&](const model::PlanDay& d) { return d.date == date; });
+  if (day == plan.days.end()) return std::pair<std::int64_t, std::int64_t>{0, 0};
+  const auto working = std::count_if(rows.begin(), rows.end(),
                                      [&](const model::Assignment& a) { return a.date == date && a.kind != "rest"; });
-  return std::pair<std::int64_t, std::int64_t>{working, model::day_need_peak(*plan, day->index)};
+  return std::pair<std::int64_t, std::int64_t>{working, model::day_need_peak(plan, day->index)};
 }
 
 Outcome<std::vector<db::DayStaffing>> staffing_detail(startup::Db& db, std::int32_t year, std::uint32_t month) {
   if (auto g = month_guard(year, month); !g) return std::unexpected(g.error());
   std::lock_guard lock(db.mutex);
-  auto plan = user_result(db::load_plan_input(db.conn, year, month));
-  if (!plan) return std::unexpected(plan.error());
-  auto rows = user_result(db::list_month_assignments(db.conn, year, month));
-  if (!rows) return std::unexpected(rows.error());
-  return db::collect_day_staffing(*plan, *rows, 0, plan->days.size());
+  auto data = read_month(db.conn, year, month);
+  if (!data) return std::unexpected(data.error());
+  return db::collect_day_staffing(data->plan, data->rows, 0, data->plan.days.size());
 }
 
 }  // namespace

@@ -144,12 +144,10 @@ Outcome<std::vector<model::Finding>> diagnose_before(startup::Db& db, std::int32
 Outcome<std::vector<model::Finding>> diagnose_current(startup::Db& db, std::int32_t year, std::uint32_t month) {
   if (auto g = month_guard(year, month); !g) return std::unexpected(g.error());
   std::lock_guard lock(db.mutex);
-  auto plan = user_result(db::load_plan_input(db.conn, year, month));
-  if (!plan) return std::unexpected(plan.error());
-  auto rows = user_result(db::list_month_assignments(db.conn, year, month));
-  if (!rows) return std::unexpected(rows.error());
-  if (rows->empty()) return std::vector<model::Finding>{};
-  return diagnose::post_diagnose(*plan, *rows);
+  auto data = read_month(db.conn, year, month);
+  if (!data) return std::unexpected(data.error());
+  if (data->rows.empty()) return std::vector<model::Finding>{};
+  return diagnose::post_diagnose(data->plan, data->rows);
 }
 
 }  // namespace

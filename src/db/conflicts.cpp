@@ -176,23 +176,6 @@ bool wish_allows(const Wish& w, std::int64_t day_epoch, std::int64_t from, std::
   return true;
 }
 
-template <class T>
-std::vector<std::pair<std::int64_t, std::uint32_t>> index_by_id(const std::vector<T>& items, auto id_of) {
-  std::vector<std::pair<std::int64_t, std::uint32_t>> out;
-  out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(id_of(items[i]), static_cast<std::uint32_t>(i));
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  out.erase(std::unique(out.begin(), out.end(), [](auto& a, auto& b) { return a.first == b.first; }), out.end());
-  return out;
-}
-
-template <class V>
-auto find_sorted(const std::vector<std::pair<std::int64_t, V>>& index, std::int64_t id) -> const V* {
-  auto it = std::lower_bound(index.begin(), index.end(), id, [](auto& e, std::int64_t v) { return e.first < v; });
-  if (it == index.end() || it->first != id) return nullptr;
-  return &it->second;
-}
-
 }  // namespace
 
 std::optional<ShiftWindow> shift_window(const PlanInput& plan, const Assignment& s) {
@@ -320,10 +303,10 @@ std::vector<model::Finding> collect_blocking_conflicts(const PlanInput& plan,
 // ---------------------------------------------------------------- the indexed checker
 
 ConflictChecker::ConflictChecker(const PlanInput& plan) : plan_(&plan) {
-  staffById_ = index_by_id(plan.staff, [](const PlanStaff& s) { return s.staff.id; });
-  patternById_ = index_by_id(plan.patterns, [](const model::ShiftPattern& p) { return p.id; });
+  staffById_ = model::index_by_id(plan.staff, [](const PlanStaff& s) { return s.staff.id; });
+  patternById_ = model::index_by_id(plan.patterns, [](const model::ShiftPattern& p) { return p.id; });
   for (const auto& r : plan.rules.patternRules) {
-    if (!find_sorted(restByPattern_, r.patternId)) {
+    if (!model::find_by_id(restByPattern_, r.patternId)) {
       restByPattern_.emplace_back(r.patternId, rest_code(r.restAfter));
       std::sort(restByPattern_.begin(), restByPattern_.end(),
                 [](auto& a, auto& b) { return a.first < b.first; });
@@ -368,19 +351,19 @@ ConflictChecker::ConflictChecker(const PlanInput& plan) : plan_(&plan) {
 }
 
 std::optional<std::size_t> ConflictChecker::staff_position(std::int64_t staff_id) const {
-  const std::uint32_t* p = find_sorted(staffById_, staff_id);
+  const std::uint32_t* p = model::find_by_id(staffById_, staff_id);
   if (!p) return std::nullopt;
   return *p;
 }
 
 std::optional<std::size_t> ConflictChecker::pattern_position(std::int64_t pattern_id) const {
-  const std::uint32_t* p = find_sorted(patternById_, pattern_id);
+  const std::uint32_t* p = model::find_by_id(patternById_, pattern_id);
   if (!p) return std::nullopt;
   return *p;
 }
 
 Rest ConflictChecker::rest_of(std::int64_t pattern_id) const {
-  const Rest* r = find_sorted(restByPattern_, pattern_id);
+  const Rest* r = model::find_by_id(restByPattern_, pattern_id);
   return r ? *r : Rest::none;
 }
 

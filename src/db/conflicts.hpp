@@ -19,6 +19,7 @@
 
 #include "model/finding.hpp"
 #include "model/placement.hpp"
+#include "model/id_index.hpp"
 #include "model/plan_input.hpp"
 #include "model/store_records.hpp"
 
@@ -109,9 +110,9 @@ class ConflictChecker {
   bool conflicts(std::size_t a_pos, const Shift& a, const Shift& b) const;
 
   const model::PlanInput* plan_;
-  std::vector<std::pair<std::int64_t, std::uint32_t>> staffById_;
-  std::vector<std::pair<std::int64_t, std::uint32_t>> patternById_;
-  std::vector<std::pair<std::int64_t, Rest>> restByPattern_;
+  model::IdIndex<std::uint32_t> staffById_;
+  model::IdIndex<std::uint32_t> patternById_;
+  model::IdIndex<Rest> restByPattern_;
   std::vector<std::int64_t> dayEpoch_;
   // Per staff position.
   std::vector<std::vector<std::optional<std::vector<model::TimeRange>>>> weekSorted_;

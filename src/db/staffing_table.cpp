@@ -202,29 +202,11 @@ std::vector<DayStaffing> collect_day_staffing(const PlanInput& plan, std::span<c
 
 namespace {
 
-template <class T>
-std::vector<std::pair<std::int64_t, std::uint32_t>> index_by_id(const std::vector<T>& items, auto id_of) {
-  std::vector<std::pair<std::int64_t, std::uint32_t>> out;
-  out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(id_of(items[i]), static_cast<std::uint32_t>(i));
-  // The first of equal ids wins, as a search in list order would find it.
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  out.erase(std::unique(out.begin(), out.end(), [](auto& a, auto& b) { return a.first == b.first; }), out.end());
-  return out;
-}
-
-std::optional<std::uint32_t> find_index(const std::vector<std::pair<std::int64_t, std::uint32_t>>& index,
-                                        std::int64_t id) {
-  auto it = std::lower_bound(index.begin(), index.end(), id, [](auto& e, std::int64_t v) { return e.first < v; });
-  if (it == index.end() || it->first != id) return std::nullopt;
-  return it->second;
-}
-
 }  // namespace
 
 StaffingTable::StaffingTable(const PlanInput& plan) : plan_(&plan) {
-  staffById_ = index_by_id(plan.staff, [](const model::PlanStaff& s) { return s.staff.id; });
-  patternById_ = index_by_id(plan.patterns, [](const model::ShiftPattern& p) { return p.id; });
+  staffById_ = model::index_by_id(plan.staff, [](const model::PlanStaff& s) { return s.staff.id; });
+  patternById_ = model::index_by_id(plan.patterns, [](const model::ShiftPattern& p) { return p.id; });
   breakStart_.resize(plan.patterns.size());
   for (std::size_t i = 0; i < plan.patterns.size(); ++i) breakStart_[i] = rule_break_start(plan, plan.patterns[i].id);
 
@@ -293,10 +275,14 @@ StaffingTable::StaffingTable(const PlanInput& plan) : plan_(&plan) {
   }
 }
 
-std::optional<std::uint32_t> StaffingTable::staff_pos(std::int64_t id) const { return find_index(staffById_, id); }
+std::optional<std::uint32_t> StaffingTable::staff_pos(std::int64_t id) const {
+  const std::uint32_t* p = model::find_by_id(staffById_, id);
+  return p ? std::optional<std::uint32_t>(*p) : std::nullopt;
+}
 
 std::optional<std::uint32_t> StaffingTable::pattern_pos(std::int64_t id) const {
-  return find_index(patternById_, id);
+  const std::uint32_t* p = model::find_by_id(patternById_, id);
+  return p ? std::optional<std::uint32_t>(*p) : std::nullopt;
 }
 
 bool StaffingTable::holds_role(std::uint32_t staffPos, std::int64_t roleId) const {

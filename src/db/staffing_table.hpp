@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "json/write.hpp"
+#include "model/id_index.hpp"
 #include "model/plan_input.hpp"
 #include "model/store_records.hpp"
 #include "model/time_range.hpp"
@@ -151,8 +152,8 @@ class StaffingTable {
   TimeStaffing& next_row(DayStaffing& out);
 
   const model::PlanInput* plan_;
-  std::vector<std::pair<std::int64_t, std::uint32_t>> staffById_;
-  std::vector<std::pair<std::int64_t, std::uint32_t>> patternById_;
+  model::IdIndex<std::uint32_t> staffById_;
+  model::IdIndex<std::uint32_t> patternById_;
   std::vector<std::optional<std::int64_t>> breakStart_;  // per pattern position
   std::vector<DayInfo> days_;
   std::vector<std::uint32_t> needOrder_;  // plan.needs positions grouped by day
