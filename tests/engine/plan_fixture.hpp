@@ -58,8 +58,8 @@ inline model::Assignment pattern_shift(std::int64_t staff, std::string date, std
   return a;
 }
 
-inline model::Assignment custom_shift(std::int64_t staff, std::string date, std::int64_t from, std::int64_t to,
-                                      std::optional<std::int64_t> brk = std::nullopt) {
+inline model::Assignment custom_shift(std::int64_t staff, std::string date, std::optional<std::int64_t> from,
+                                      std::optional<std::int64_t> to, std::optional<std::int64_t> brk = std::nullopt) {
   model::Assignment a;
   a.staffId = staff;
   a.date = std::move(date);

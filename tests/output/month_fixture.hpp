@@ -2,100 +2,37 @@
 
 // Months set up cell by cell for the output tests.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/plan_fixture.hpp"
 #include "model/plan_input.hpp"
 
 namespace harvo::output::testing {
 
-inline int days_in(int year, unsigned month) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// Weekday of the 1st by Zeller's rule, 0 = Sunday.
-inline unsigned first_weekday(int year, unsigned month) {
-  int y = year, m = static_cast<int>(month);
-  if (m < 3) {
-    m += 12;
-    --y;
-  }
-  int h = (1 + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400) % 7;  // 0 = Saturday
-  return static_cast<unsigned>((h + 6) % 7);
-}
-
-inline std::string date_of(int year, unsigned month, int day) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02d", year, month, day);
-  return buf;
-}
+using harvo::testing::custom_shift;
+using harvo::testing::pattern_shift;
+using harvo::testing::rest_row;
 
 // A month open on the weekdays of the mask (bit n = weekday n).
 inline model::PlanInput month(int year, unsigned month, unsigned open_mask = 0x7F) {
-  model::PlanInput p;
-  p.year = year;
-  p.month = month;
-  unsigned wd = first_weekday(year, month);
-  for (int d = 1; d <= days_in(year, month); ++d) {
-    model::PlanDay day;
-    day.index = static_cast<std::uint32_t>(d - 1);
-    day.date = date_of(year, month, d);
-    day.weekday = (wd + static_cast<unsigned>(d - 1)) % 7;
-    day.open = (open_mask >> day.weekday) & 1;
-    p.days.push_back(day);
-  }
+  model::PlanInput p = harvo::testing::month_plan(year, month);
+  for (model::PlanDay& day : p.days) day.open = (open_mask >> day.weekday) & 1;
   return p;
 }
 
 inline void add_staff(model::PlanInput& p, model::Id id, std::string name) {
-  model::PlanStaff s;
-  s.staff.id = id;
+  model::PlanStaff& s = harvo::testing::add_person(p, id);
   s.staff.name = std::move(name);
   s.staff.employment = "part_time";
-  s.staff.status = "active";
-  std::size_t n = p.days.size();
-  s.availableDays.assign(n, true);
-  s.fixedDays.assign(n, false);
-  s.preferRestDays.assign(n, false);
-  s.timeWishes.assign(n, std::nullopt);
-  p.staff.push_back(std::move(s));
+  s.staff.availableWeekdays = 0;
 }
 
 inline void add_pattern(model::PlanInput& p, model::Id id, std::string name, std::int64_t start, std::int64_t end,
                         std::int64_t brk) {
-  p.patterns.push_back({id, std::move(name), start, end, brk, static_cast<std::int64_t>(p.patterns.size() + 1)});
-}
-
-inline model::Assignment on_pattern(model::Id staff, std::string date, model::Id pattern) {
-  model::Assignment a;
-  a.staffId = staff;
-  a.date = std::move(date);
-  a.kind = "pattern";
-  a.patternId = pattern;
-  return a;
-}
-
-inline model::Assignment custom(model::Id staff, std::string date, std::optional<std::int64_t> from,
-                                std::optional<std::int64_t> to, std::optional<std::int64_t> brk = std::nullopt) {
-  model::Assignment a;
-  a.staffId = staff;
-  a.date = std::move(date);
-  a.kind = "custom";
-  a.fromMin = from;
-  a.toMin = to;
-  a.breakMin = brk;
-  return a;
-}
-
-inline model::Assignment rest(model::Id staff, std::string date) {
-  model::Assignment a;
-  a.staffId = staff;
-  a.date = std::move(date);
-  a.kind = "rest";
-  return a;
+  model::ShiftPattern& pattern = harvo::testing::add_pattern(p, id, start, end, brk);
+  pattern.name = std::move(name);
+  pattern.sortOrder = static_cast<std::int64_t>(p.patterns.size());
 }
 
 // The small fixed month of the golden files: April 2026, closed on Tuesdays, three people, three
@@ -118,10 +55,10 @@ inline SmallMonth small_month() {
   add_pattern(m.plan, 6, "<中>", 600, 960, 0);
   // 2026-04-01 is a Wednesday.
   m.rows = {
-      on_pattern(11, "2026-04-01", 1), on_pattern(12, "2026-04-01", 2), custom(13, "2026-04-01", 1500, 1620, 15),
-      on_pattern(11, "2026-04-02", 6), rest(12, "2026-04-02"),          on_pattern(13, "2026-04-02", 99),
-      on_pattern(99, "2026-04-02", 1), on_pattern(11, "2026-04-07", 1), custom(12, "2026-04-08", std::nullopt, 600),
-      on_pattern(11, "2026-04-30", 2),
+      pattern_shift(11, "2026-04-01", 1), pattern_shift(12, "2026-04-01", 2), custom_shift(13, "2026-04-01", 1500, 1620, 15),
+      pattern_shift(11, "2026-04-02", 6), rest_row(12, "2026-04-02"),          pattern_shift(13, "2026-04-02", 99),
+      pattern_shift(99, "2026-04-02", 1), pattern_shift(11, "2026-04-07", 1), custom_shift(12, "2026-04-08", std::nullopt, 600),
+      pattern_shift(11, "2026-04-30", 2),
   };
   model::DateNeeds empty_day;
   empty_day.date = "2026-04-02";

@@ -16,10 +16,10 @@ namespace harvo::output {
 namespace {
 
 namespace fs = std::filesystem;
-using output::testing::custom;
-using output::testing::on_pattern;
+using output::testing::custom_shift;
+using output::testing::pattern_shift;
 using output::testing::read_file;
-using output::testing::rest;
+using output::testing::rest_row;
 using output::testing::run;
 using output::testing::write_file;
 
@@ -45,8 +45,8 @@ class OutputCommands : public ::testing::Test {
     ASSERT_TRUE(patterns && patterns->size() >= 2);
     first_pattern = (*patterns)[0];
     for (const model::Assignment& a :
-         {on_pattern(hanako, "2026-04-01", first_pattern.id), on_pattern(taro, "2026-04-01", (*patterns)[1].id),
-          custom(hanako, "2026-04-02", 600, 1500, 60), rest(taro, "2026-04-02")}) {
+         {pattern_shift(hanako, "2026-04-01", first_pattern.id), pattern_shift(taro, "2026-04-01", (*patterns)[1].id),
+          custom_shift(hanako, "2026-04-02", 600, 1500, 60), rest_row(taro, "2026-04-02")}) {
       auto r = db::set_month_assignment(db.conn, a);
       ASSERT_TRUE(r) << r.error().message;
     }

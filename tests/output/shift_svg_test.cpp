@@ -98,7 +98,7 @@ TEST(ShiftSvg, DropsCharactersXmlCannotCarry) {
   model::PlanInput plan = month(2026, 4);
   add_staff(plan, 1, std::string("山\x01田\x1b") + "\xEF\xBF\xBE" + "\xff");
   add_pattern(plan, 1, std::string("\x02早番"), 540, 1020, 60);
-  std::vector<model::Assignment> rows{on_pattern(1, "2026-04-01", 1)};
+  std::vector<model::Assignment> rows{pattern_shift(1, "2026-04-01", 1)};
   std::string svg = render_shift_svg(plan, rows, std::string("店\x07"), false);
   EXPECT_NE(svg.find(">山田さん</text>"), std::string::npos);
   EXPECT_NE(svg.find(">早</text>"), std::string::npos);
