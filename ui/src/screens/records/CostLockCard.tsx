@@ -28,8 +28,9 @@ export function CostLockCard() {
     try {
       await setCostLock(false, null);
       await afterChange(T.pin.turnedOff);
-    } catch {
-      // Turning off failed: the card stays as it was.
+    } catch (e) {
+      // The card stays locked; say why, so a press that did nothing is not mistaken for one that worked.
+      setError(errorText(e));
     } finally {
       setBusy(false);
     }

@@ -271,4 +271,26 @@ describe("the cost-lock card", () => {
     expect(screen.getByRole("status").textContent).toBe(T.pin.turnedOff);
     expect(screen.getByLabelText(T.pin.newPin)).toBeTruthy();
   });
+
+  it.each([
+    ["この操作は複数店舗の管理画面から行ってください", "この操作は複数店舗の管理画面から行ってください"],
+    ["database is locked", T.err.busy],
+  ])("a failed turning off (%j) shows %j in the card and keeps it locked", async (reply, shown) => {
+    const h = lockHost(true);
+    h.answers.set_cost_lock = () => {
+      throw reply;
+    };
+    const until = Date.now() + 60_000;
+    recordsStore.setState({ unlockedUntil: until });
+    render(<CostLockCard />);
+    fireEvent.click(screen.getByText(T.pin.turnOff));
+    await settle();
+    const card = screen.getByRole("region", { name: T.pin.setTitle });
+    expect(within(card).getByRole("alert").textContent).toBe(shown);
+    expect(within(card).queryByRole("status")).toBeNull();
+    expect(within(card).getByText("🔒 " + T.pin.turnedOn)).toBeTruthy();
+    expect((within(card).getByText(T.pin.turnOff) as HTMLButtonElement).disabled).toBe(false);
+    expect(recordsStore.getState().unlockedUntil).toBe(until);
+    expect(h.names()).not.toContain("get_store");
+  });
 });
