@@ -168,6 +168,10 @@ describe("settings, backups and stores", () => {
     await page().reload();
     await expect.poll(() => button("居酒屋 まる").count()).toBe(1);
     await screenshot(page(), "store-switcher-1366x800");
+    // The open store's chip is a disabled button; no other screen's style may fade it.
+    const open = button("北口店");
+    expect(await open.isDisabled()).toBe(true);
+    expect(await open.evaluate((el) => getComputedStyle(el).opacity)).toBe("1");
     await button("居酒屋 まる").click();
     await expect.poll(async () => (await call<{ activeId: number }>("list_store_profiles")).activeId).toBe(profiles.stores[0].id);
     await expect.poll(async () => (await call<Store>("get_store")).name).toBe("居酒屋 まる");
