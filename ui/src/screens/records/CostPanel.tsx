@@ -3,6 +3,7 @@ import { T } from "../../dictionary";
 import { recordsStore } from "../../stores/recordsStore";
 import { staffStore } from "../../stores/staffStore";
 import css from "./Dialog.module.css";
+import { RecordsDialog } from "./RecordsDialog";
 import { useEscape } from "./useEscape";
 
 interface Props {
@@ -23,83 +24,62 @@ export function CostPanel({ onClose }: Props) {
   const hours = T.format.hours;
 
   return (
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
-      <div className={`${css.panel} ${css.wide}`} role="dialog" aria-modal="true" aria-label={T.cost.title}>
-        <div className={css.head}>
-          <span>{T.cost.title}</span>
-          <button type="button" className={css.x} onClick={onClose} aria-label={T.cost.close}>
-            ✕
-          </button>
-        </div>
-        <div className={css.body}>
-          <p className={css.note}>{T.cost.note}</p>
-          <p className={css.basis}>{basis === "actual" ? T.cost.basisActual : T.cost.basisPlan}</p>
-          {cost && cost.ratesUnset.length > 0 && (
-            <p className={css.warning} role="note">
-              {T.cost.ratesUnset}
-            </p>
-          )}
-          <div className={css.tableWrap}>
-            <table className={css.costTable}>
-              <thead>
-                <tr>
-                  <th>{T.cost.colName}</th>
-                  <th>{T.cost.colDays}</th>
-                  <th>{T.cost.colWork}</th>
-                  <th>{T.cost.colNight}</th>
-                  <th>{T.cost.colOvertime}</th>
-                  <th>{T.cost.colBase}</th>
-                  <th>{T.cost.colExtra}</th>
-                  <th>{T.cost.colMonthly}</th>
-                  <th>{T.cost.colCommute}</th>
-                  <th>{T.cost.colAllowance}</th>
-                  <th>{T.cost.colTotal}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((r) => (
-                  <tr key={r.staffId}>
-                    <th scope="row">{T.format.person(nameOf(r.staffId))}</th>
-                    <td>{T.cost.daysUnit(r.days)}</td>
-                    <td>{hours(r.workMin)}</td>
-                    <td>{hours(r.nightMin)}</td>
-                    <td>{hours(r.overtimeMin)}</td>
-                    <td>{yen(r.base)}</td>
-                    <td
-                      title={T.cost.extraBreakdown(
-                        yen(r.overtimeExtra + r.overtimeOverExtra),
-                        yen(r.nightExtra),
-                        yen(r.holidayExtra),
-                      )}
-                    >
-                      {yen(r.overtimeExtra + r.overtimeOverExtra + r.nightExtra + r.holidayExtra)}
-                    </td>
-                    <td>{yen(r.monthly)}</td>
-                    <td>{yen(r.commute)}</td>
-                    <td>{yen(r.allowance)}</td>
-                    <td className={css.strong}>{yen(r.total)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-          <div className={css.total}>
-            <span>{T.cost.total}</span>
-            <strong data-testid="cost-total">{yen(cost?.total ?? 0)}</strong>
-          </div>
-        </div>
-        <div className={css.foot}>
-          <span className={css.spacer} />
-          <button type="button" className={css.secondary} onClick={onClose}>
-            {T.cost.close}
-          </button>
-        </div>
+    <RecordsDialog label={T.cost.title} panelClass={css.wide} closeLabel={T.cost.close} onClose={onClose}>
+      <p className={css.note}>{T.cost.note}</p>
+      <p className={css.basis}>{basis === "actual" ? T.cost.basisActual : T.cost.basisPlan}</p>
+      {cost && cost.ratesUnset.length > 0 && (
+        <p className={css.warning} role="note">
+          {T.cost.ratesUnset}
+        </p>
+      )}
+      <div className={css.tableWrap}>
+        <table className={css.costTable}>
+          <thead>
+            <tr>
+              <th>{T.cost.colName}</th>
+              <th>{T.cost.colDays}</th>
+              <th>{T.cost.colWork}</th>
+              <th>{T.cost.colNight}</th>
+              <th>{T.cost.colOvertime}</th>
+              <th>{T.cost.colBase}</th>
+              <th>{T.cost.colExtra}</th>
+              <th>{T.cost.colMonthly}</th>
+              <th>{T.cost.colCommute}</th>
+              <th>{T.cost.colAllowance}</th>
+              <th>{T.cost.colTotal}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((r) => (
+              <tr key={r.staffId}>
+                <th scope="row">{T.format.person(nameOf(r.staffId))}</th>
+                <td>{T.cost.daysUnit(r.days)}</td>
+                <td>{hours(r.workMin)}</td>
+                <td>{hours(r.nightMin)}</td>
+                <td>{hours(r.overtimeMin)}</td>
+                <td>{yen(r.base)}</td>
+                <td
+                  title={T.cost.extraBreakdown(
+                    yen(r.overtimeExtra + r.overtimeOverExtra),
+                    yen(r.nightExtra),
+                    yen(r.holidayExtra),
+                  )}
+                >
+                  {yen(r.overtimeExtra + r.overtimeOverExtra + r.nightExtra + r.holidayExtra)}
+                </td>
+                <td>{yen(r.monthly)}</td>
+                <td>{yen(r.commute)}</td>
+                <td>{yen(r.allowance)}</td>
+                <td className={css.strong}>{yen(r.total)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
       </div>
-    </div>
+      <div className={css.total}>
+        <span>{T.cost.total}</span>
+        <strong data-testid="cost-total">{yen(cost?.total ?? 0)}</strong>
+      </div>
+    </RecordsDialog>
   );
 }

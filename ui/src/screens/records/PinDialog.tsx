@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { recordsStore } from "../../stores/recordsStore";
 import css from "./Dialog.module.css";
+import { RecordsDialog } from "./RecordsDialog";
 import { useEscape } from "./useEscape";
 
 interface Props {
@@ -40,44 +41,12 @@ export function PinDialog({ onOk, onClose }: Props) {
   };
 
   return (
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
-      <div className={css.panel} style={{ width: 360 }} role="dialog" aria-modal="true" aria-label={T.pin.ask}>
-        <div className={css.head}>
-          <span>{T.pin.ask}</span>
-        </div>
-        <div className={css.body}>
-          <p className={css.para}>{T.pin.askWhy}</p>
-          <input
-            ref={input}
-            className={css.pin}
-            type="password"
-            inputMode="numeric"
-            autoComplete="off"
-            aria-label={T.pin.ask}
-            value={pin}
-            onChange={(e) => {
-              setPin(e.target.value);
-              setWrong(false);
-            }}
-            onKeyDown={(e) => {
-              if (e.key === "Enter") {
-                e.preventDefault();
-                void submit();
-              }
-            }}
-          />
-          {wrong && (
-            <div className={css.error} role="alert">
-              {T.pin.wrong}
-            </div>
-          )}
-        </div>
-        <div className={css.foot}>
+    <RecordsDialog
+      label={T.pin.ask}
+      width={360}
+      onClose={onClose}
+      foot={
+        <>
           <span className={css.spacer} />
           <button type="button" className={css.secondary} onClick={onClose}>
             {T.pin.cancel}
@@ -85,8 +54,34 @@ export function PinDialog({ onOk, onClose }: Props) {
           <button type="button" className={css.primary} disabled={pin === "" || busy} onClick={() => void submit()}>
             {T.pin.ok}
           </button>
+        </>
+      }
+    >
+      <p className={css.para}>{T.pin.askWhy}</p>
+      <input
+        ref={input}
+        className={css.pin}
+        type="password"
+        inputMode="numeric"
+        autoComplete="off"
+        aria-label={T.pin.ask}
+        value={pin}
+        onChange={(e) => {
+          setPin(e.target.value);
+          setWrong(false);
+        }}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") {
+            e.preventDefault();
+            void submit();
+          }
+        }}
+      />
+      {wrong && (
+        <div className={css.error} role="alert">
+          {T.pin.wrong}
         </div>
-      </div>
-    </div>
+      )}
+    </RecordsDialog>
   );
 }

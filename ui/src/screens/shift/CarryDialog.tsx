@@ -5,7 +5,7 @@ import { errorText } from "../../frame/errorText";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import css from "./MakeDialog.module.css";
-import { DoneView } from "./MakeDialog";
+import { DoneView, FailedView, WorkingView } from "./MakeDialog";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
 import type { CarryPreview } from "./monthRecords";
 import { monthBefore } from "../../frame/time";
@@ -53,38 +53,19 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
     }
   };
 
-  if (step === "working") {
-    return (
-      <Modal onClose={null} screen="carry-dialog">
-        <div className={css.working}>
-          <div className={css.workingTitle}>{T.carry.working}</div>
-          <div className={css.workingHint}>{T.carry.workingHint}</div>
-        </div>
-      </Modal>
-    );
-  }
+  if (step === "working") return <WorkingView screen="carry-dialog" title={T.carry.working} hint={T.carry.workingHint} />;
   if (step === "done") {
     return (
-      <Modal onClose={onClose} screen="carry-dialog">
-        <DoneView title={T.carry.doneTitle(month)} concerns={concerns} onClose={onClose} onShowConcerns={onShowConcerns} />
-      </Modal>
+      <DoneView
+        screen="carry-dialog"
+        title={T.carry.doneTitle(month)}
+        concerns={concerns}
+        onClose={onClose}
+        onShowConcerns={onShowConcerns}
+      />
     );
   }
-  if (step === "error") {
-    return (
-      <Modal onClose={onClose} screen="carry-dialog">
-        <ModalHead title={T.carry.title} onClose={onClose} />
-        <ModalBody>
-          <div className={css.errorBox} role="alert">
-            {error}
-          </div>
-        </ModalBody>
-        <ModalFoot>
-          <Button onClick={onClose}>{T.make.close}</Button>
-        </ModalFoot>
-      </Modal>
-    );
-  }
+  if (step === "error") return <FailedView screen="carry-dialog" title={T.carry.title} error={error} onClose={onClose} />;
 
   const from = preview?.fromMonth ?? monthBefore(year, month).month;
   const nothingLast = preview !== null && preview.lastCount === 0;

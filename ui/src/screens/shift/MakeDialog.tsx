@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { diagnoseBefore } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
@@ -38,19 +38,66 @@ export function firstNormalNeed(): number {
   return 0;
 }
 
+// The wait while a month is being made; nothing closes it.
+export function WorkingView({ screen, title, hint, children }: { screen: string; title: string; hint: string; children?: ReactNode }) {
+  return (
+    <Modal onClose={null} screen={screen}>
+      <div className={css.working}>
+        <div className={css.workingTitle}>{title}</div>
+        {children}
+        <div className={css.workingHint}>{hint}</div>
+      </div>
+    </Modal>
+  );
+}
+
+// A month that could not be made: why, and below it what was known to stand in the way.
+export function FailedView({
+  screen,
+  title,
+  error,
+  width,
+  onClose,
+  children,
+}: {
+  screen: string;
+  title: string;
+  error: string;
+  width?: number;
+  onClose: () => void;
+  children?: ReactNode;
+}) {
+  return (
+    <Modal onClose={onClose} width={width} screen={screen}>
+      <ModalHead title={title} onClose={onClose} />
+      <ModalBody>
+        <div className={css.errorBox} role="alert">
+          {error}
+        </div>
+        {children}
+      </ModalBody>
+      <ModalFoot>
+        <Button onClick={onClose}>{T.make.close}</Button>
+      </ModalFoot>
+    </Modal>
+  );
+}
+
 export function DoneView({
+  screen,
   title,
   concerns,
   onClose,
   onShowConcerns,
 }: {
+  screen: string;
   title: string;
   concerns: number;
   onClose: () => void;
   onShowConcerns: () => void;
 }) {
   return (
-    <>
+    <Modal onClose={onClose} screen={screen}>
       <ModalBody>
         <div className={css.done}>
           <div className={css.doneMark} aria-hidden="true">
@@ -82,7 +129,7 @@ export function DoneView({
           </Button>
         )}
       </ModalFoot>
-    </>
+    </Modal>
   );
 }
 
@@ -145,50 +192,41 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
 
   if (step === "working") {
     return (
-      <Modal onClose={null} screen="make-dialog">
-        <div className={css.working}>
-          <div className={css.workingTitle}>{T.make.working}</div>
-          <div className={css.dots} aria-hidden="true">
-            {[0, 1, 2, 3, 4].map((i) => (
-              <span key={i} style={{ animationDelay: i * 0.15 + "s" }} />
-            ))}
-          </div>
-          <div className={css.workingHint}>{long ? T.make.workingLong : T.make.workingHint}</div>
+      <WorkingView screen="make-dialog" title={T.make.working} hint={long ? T.make.workingLong : T.make.workingHint}>
+        <div className={css.dots} aria-hidden="true">
+          {[0, 1, 2, 3, 4].map((i) => (
+            <span key={i} style={{ animationDelay: i * 0.15 + "s" }} />
+          ))}
         </div>
-      </Modal>
+      </WorkingView>
     );
   }
 
   if (step === "done") {
     return (
-      <Modal onClose={closable} screen="make-dialog">
-        <DoneView title={T.make.doneTitle(month)} concerns={concerns} onClose={onClose} onShowConcerns={onShowConcerns} />
-      </Modal>
+      <DoneView
+        screen="make-dialog"
+        title={T.make.doneTitle(month)}
+        concerns={concerns}
+        onClose={onClose}
+        onShowConcerns={onShowConcerns}
+      />
     );
   }
 
   if (step === "error") {
     return (
-      <Modal onClose={closable} width={560} screen="make-dialog">
-        <ModalHead title={T.make.failedTitle} onClose={onClose} />
-        <ModalBody>
-          <div className={css.errorBox} role="alert">
-            {error}
-          </div>
-          {before.length > 0 && (
-            <ul className={css.list}>
-              {before.slice(0, LISTED).map((f, i) => (
-                <li key={i} className={f.severity === "blocking" ? css.blocking : ""}>
-                  {findingText(f, lookups, 1)}
-                </li>
-              ))}
-            </ul>
-          )}
-        </ModalBody>
-        <ModalFoot>
-          <Button onClick={onClose}>{T.make.close}</Button>
-        </ModalFoot>
-      </Modal>
+      <FailedView screen="make-dialog" title={T.make.failedTitle} error={error} width={560} onClose={onClose}>
+        {before.length > 0 && (
+          <ul className={css.list}>
+            {before.slice(0, LISTED).map((f, i) => (
+              <li key={i} className={f.severity === "blocking" ? css.blocking : ""}>
+                {findingText(f, lookups, 1)}
+              </li>
+            ))}
+          </ul>
+        )}
+      </FailedView>
     );
   }
 
