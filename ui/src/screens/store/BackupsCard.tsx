@@ -11,6 +11,7 @@ import {
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
+import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
 import { pageReload } from "./pageReload";
@@ -95,58 +96,51 @@ export function BackupsCard() {
   };
 
   return (
-    <section className={css.card} aria-label={T.backup.title}>
-      <div className={css.head}>
-        <h2 className={css.title}>{T.backup.title}</h2>
-        <p className={css.note}>{T.backup.intro}</p>
-        <p className={css.note}>{T.backup.where}</p>
+    <Card title={T.backup.title} notes={[T.backup.intro, T.backup.where]}>
+      <div className={css.row}>
+        <button type="button" className={css.primary} onClick={() => void save()}>
+          {T.backup.makeBtn}
+        </button>
+        <span className={css.hint}>{T.backup.makeHint}</span>
       </div>
-      <div className={css.body}>
-        <div className={css.row}>
-          <button type="button" className={css.primary} onClick={() => void save()}>
-            {T.backup.makeBtn}
-          </button>
-          <span className={css.hint}>{T.backup.makeHint}</span>
-        </div>
-        <div className={css.row}>
-          <button type="button" className={css.button} onClick={() => void restoreFromFile()}>
-            {T.backup.restoreBtn}
-          </button>
-          <span className={css.hint}>{T.backup.restoreHint}</span>
-        </div>
-        {success !== "" && (
-          <p className={css.success} role="status">
-            {success}
-          </p>
-        )}
-        {error !== "" && (
-          <p className={css.error} role="alert">
-            {error}
-          </p>
-        )}
-        <h3 className={css.subTitle}>{T.backup.autoTitle}</h3>
-        <span className={css.hint}>{T.backup.auto}</span>
-        {copies.length === 0 ? (
-          <p className={css.empty}>{T.backup.autoEmpty}</p>
-        ) : (
-          <ul className={css.list}>
-            {copies.map((c) => {
-              const when = backupTimeText(c.madeAt);
-              return (
-                <li key={c.path} className={css.item}>
-                  <span className={css.when}>{when}</span>
-                  <span className={css.size}>{backupSizeText(c.bytes)}</span>
-                  <button type="button" className={css.small} onClick={() => void inspect(c.path, when)}>
-                    {T.backup.autoRestore}
-                  </button>
-                </li>
-              );
-            })}
-          </ul>
-        )}
+      <div className={css.row}>
+        <button type="button" className={css.button} onClick={() => void restoreFromFile()}>
+          {T.backup.restoreBtn}
+        </button>
+        <span className={css.hint}>{T.backup.restoreHint}</span>
       </div>
+      {success !== "" && (
+        <p className={css.success} role="status">
+          {success}
+        </p>
+      )}
+      {error !== "" && (
+        <p className={css.error} role="alert">
+          {error}
+        </p>
+      )}
+      <h3 className={css.subTitle}>{T.backup.autoTitle}</h3>
+      <span className={css.hint}>{T.backup.auto}</span>
+      {copies.length === 0 ? (
+        <p className={css.empty}>{T.backup.autoEmpty}</p>
+      ) : (
+        <ul className={css.list}>
+          {copies.map((c) => {
+            const when = backupTimeText(c.madeAt);
+            return (
+              <li key={c.path} className={css.item}>
+                <span className={css.when}>{when}</span>
+                <span className={css.size}>{backupSizeText(c.bytes)}</span>
+                <button type="button" className={css.small} onClick={() => void inspect(c.path, when)}>
+                  {T.backup.autoRestore}
+                </button>
+              </li>
+            );
+          })}
+        </ul>
+      )}
       {pending && <RestoreDialog pending={pending} onNo={() => setPending(null)} onYes={() => void confirm()} />}
-    </section>
+    </Card>
   );
 }
 
