@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { T } from "../dictionary";
 import css from "./ConfirmDialog.module.css";
+import { Backdrop } from "./Backdrop";
 
 interface Props {
   title?: string;
@@ -39,12 +40,7 @@ export function ConfirmDialog({
   }, []);
 
   return (
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onCancel();
-      }}
-    >
+    <Backdrop className={css.backdrop} onDismiss={onCancel}>
       <div className={css.panel} role="dialog" aria-modal="true" aria-labelledby="confirm-title">
         <div id="confirm-title" className={danger ? `${css.head} ${css.dangerHead}` : css.head}>
           {title}
@@ -59,6 +55,6 @@ export function ConfirmDialog({
           </button>
         </div>
       </div>
-    </div>
+    </Backdrop>
   );
 }

@@ -7,6 +7,7 @@ import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { monthConcernCount, monthHasShifts, printSheet, saveDialogOptions, type ExportKind } from "./monthOutput";
 import css from "./SavePrintDialog.module.css";
+import { Backdrop } from "../../frame/Backdrop";
 
 interface Props {
   onClose: () => void;
@@ -102,13 +103,7 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const enabled = preview !== null && !busy;
 
   return (
-    <div
-      className={css.backdrop}
-      data-dialog="save-print"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget && !busy) onClose();
-      }}
-    >
+    <Backdrop className={css.backdrop} data-dialog="save-print" onDismiss={busy ? null : onClose}>
       <div className={css.panel} role="dialog" aria-modal="true" aria-label={T.save.title}>
         <div className={css.head}>
           <span className={css.title}>{T.save.title}</span>
@@ -175,6 +170,6 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
           </button>
         </div>
       </div>
-    </div>
+    </Backdrop>
   );
 }

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import css from "./Dialog.module.css";
+import { Backdrop } from "../../frame/Backdrop";
 
 interface Props {
   // The dialog's name for assistive technology, and its title in the head.
@@ -18,12 +19,7 @@ interface Props {
 // The frame of the records screen's dialogs: a press on the backdrop itself closes, the head holds the title.
 export function RecordsDialog({ label, title = label, panelClass, width, closeLabel, onClose, foot, children }: Props) {
   return (
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
+    <Backdrop className={css.backdrop} onDismiss={onClose}>
       <div
         className={panelClass ? `${css.panel} ${panelClass}` : css.panel}
         style={width === undefined ? undefined : { width }}
@@ -51,6 +47,6 @@ export function RecordsDialog({ label, title = label, panelClass, width, closeLa
           )}
         </div>
       </div>
-    </div>
+    </Backdrop>
   );
 }

@@ -9,6 +9,7 @@ import { staffStore } from "../../stores/staffStore";
 import css from "./DayStaffingDialog.module.css";
 import type { DayStaffing } from "./monthRecords";
 import { staffingTexts as S } from "./staffingTexts";
+import { Backdrop } from "../../frame/Backdrop";
 
 export interface BreakLine {
   staffId: number;
@@ -62,12 +63,7 @@ export function DayStaffingDialog({ day, onClose }: { day: DayStaffing; onClose:
   const breaks = day.timed ? breakLines(day.date, assignments, patterns, rules) : [];
 
   return createPortal(
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
+    <Backdrop className={css.backdrop} onDismiss={onClose}>
       <div className={css.panel} role="dialog" aria-modal="true" data-screen="day-staffing">
         <div className={css.head}>
           <span>{S.dialogTitle(dateWithWeekday(day.date))}</span>
@@ -144,7 +140,7 @@ export function DayStaffingDialog({ day, onClose }: { day: DayStaffing; onClose:
           <div className={css.hint}>{S.closing}</div>
         </div>
       </div>
-    </div>,
+    </Backdrop>,
     document.body,
   );
 }

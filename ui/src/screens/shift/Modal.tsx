@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import css from "./Modal.module.css";
+import { Backdrop } from "../../frame/Backdrop";
 
 interface Props {
   // Null while the dialog may not be closed (a command runs).
@@ -26,16 +27,11 @@ export function Modal({ onClose, onEscape, width = 480, maxHeight = "90vh", scre
     return () => window.removeEventListener("keydown", onKey);
   }, []);
   return (
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose?.();
-      }}
-    >
+    <Backdrop className={css.backdrop} onDismiss={onClose}>
       <div className={css.panel} style={{ width, maxHeight }} role="dialog" aria-modal="true" data-screen={screen}>
         {children}
       </div>
-    </div>
+    </Backdrop>
   );
 }
 

@@ -22,6 +22,7 @@ import {
 } from "./staffLogic";
 import { useWagesShown } from "./wages";
 import { WeekdayToggles } from "./WeekdayToggles";
+import { Backdrop } from "../../frame/Backdrop";
 
 interface Props {
   initial: StaffInput;
@@ -161,12 +162,7 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   const common = staffCommonHours(work, texts.from, texts.to);
 
   return (
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) requestClose();
-      }}
-    >
+    <Backdrop className={css.backdrop} onDismiss={requestClose}>
       <div className={css.panel} role="dialog" aria-modal="true" aria-labelledby="staff-editor-title">
         <div className={css.head}>
           <span id="staff-editor-title">{isNew ? T.staffForm.titleNew : T.staffForm.titleEdit}</span>
@@ -329,6 +325,6 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
           onCancel={() => setConfirm(null)}
         />
       )}
-    </div>
+    </Backdrop>
   );
 }

@@ -15,6 +15,7 @@ import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
 import { pageReload } from "./pageReload";
+import { Backdrop } from "../../frame/Backdrop";
 
 const FILTERS = [{ name: T.backup.fileLabel, extensions: ["hrvbk"] }];
 const RELOAD_DELAY_MS = 900;
@@ -160,12 +161,7 @@ function RestoreDialog({ pending, onNo, onYes }: { pending: Pending; onNo: () =>
 
   const when = pending.when !== "" ? pending.when : fileNameOf(pending.path);
   return (
-    <div
-      className={css.backdrop}
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onNo();
-      }}
-    >
+    <Backdrop className={css.backdrop} onDismiss={onNo}>
       <div className={css.dialog} role="dialog" aria-modal="true" aria-labelledby="restore-title">
         <h2 id="restore-title" className={css.dialogHead}>
           {T.backup.confirmTitle}
@@ -184,6 +180,6 @@ function RestoreDialog({ pending, onNo, onYes }: { pending: Pending; onNo: () =>
           </button>
         </div>
       </div>
-    </div>
+    </Backdrop>
   );
 }
