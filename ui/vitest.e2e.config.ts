@@ -1,4 +1,3 @@
-import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
 // Browser tests: real Chromium against the real native core behind harvo-testserver.
@@ -11,8 +10,8 @@ export default defineConfig({
     // than the default second to settle.
     expect: { poll: { timeout: 30_000 } },
     hookTimeout: 60_000,
-    fileParallelism: true,
-    // Each file runs a browser and a native server; on two cores a second pair only slows both.
-    maxWorkers: availableParallelism() > 2 ? 2 : 1,
+    // One file at a time: each runs a browser and a native server, and a second pair beside it
+    // starves both on a small machine (a busy page then misses its waits).
+    fileParallelism: false,
   },
 });
