@@ -1,11 +1,11 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
 import { carryPreview } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import css from "./MakeDialog.module.css";
-import { DoneView, FailedView, WorkingView } from "./MakeDialog";
+import { DoneView, FailedView, useAlive, WorkingView } from "./MakeDialog";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
 import type { CarryPreview } from "./monthRecords";
 import { monthBefore } from "../../frame/time";
@@ -19,13 +19,7 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
   const [preview, setPreview] = useState<CarryPreview | null>(null);
   const [concerns, setConcerns] = useState(0);
   const [error, setError] = useState("");
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useAlive();
 
   useEffect(() => {
     let mine = true;

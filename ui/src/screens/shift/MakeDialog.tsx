@@ -38,6 +38,18 @@ export function firstNormalNeed(): number {
   return 0;
 }
 
+// False once the dialog is gone, so an answer that comes later changes nothing.
+export function useAlive() {
+  const alive = useRef(true);
+  useEffect(
+    () => () => {
+      alive.current = false;
+    },
+    [],
+  );
+  return alive;
+}
+
 // The wait while a month is being made; nothing closes it.
 export function WorkingView({ screen, title, hint, children }: { screen: string; title: string; hint: string; children?: ReactNode }) {
   return (
@@ -146,13 +158,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const [concerns, setConcerns] = useState(0);
   const [error, setError] = useState("");
   const [long, setLong] = useState(false);
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
+  const alive = useAlive();
 
   useEffect(() => {
     let mine = true;
