@@ -2,9 +2,10 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
 import type { Store } from "../../frame/records";
-import { hasWeekday, minutesText, parseTimeText, toggleWeekday } from "../../frame/time";
+import { minutesText, parseTimeText } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
+import { WeekdayToggles } from "../staff/WeekdayToggles";
 
 // "" is no time; null is a text that is not a time.
 export function readTime(text: string): number | null | "" {
@@ -53,17 +54,11 @@ export function StoreInfoCard({ store, onSaved }: { store: Store; onSaved: () =>
       </div>
       <div className={css.row}>
         <span className={css.label}>{T.conditions.openWeekdays}</span>
-        {T.format.weekdays.map((w, d) => (
-          <button
-            key={d}
-            type="button"
-            aria-pressed={hasWeekday(work.openWeekdays, d)}
-            className={hasWeekday(work.openWeekdays, d) ? `${css.toggle} ${css.toggleOn}` : css.toggle}
-            onClick={() => setWork({ ...work, openWeekdays: toggleWeekday(work.openWeekdays, d) })}
-          >
-            {w}
-          </button>
-        ))}
+        <WeekdayToggles
+          mask={work.openWeekdays}
+          label={T.conditions.openWeekdays}
+          onChange={(openWeekdays) => setWork({ ...work, openWeekdays })}
+        />
         <span className={css.hint} style={{ margin: 0 }}>
           {T.conditions.openWeekdaysHint}
         </span>
