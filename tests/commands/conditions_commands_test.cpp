@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/dispatcher.hpp"
+#include "commands/served_store.hpp"
 #include "db/store_fixture.hpp"
 #include "json/parse.hpp"
 
@@ -16,29 +16,7 @@ const std::string kRuleNamesPattern =
     "この勤務には休憩・勤務後の休みの追加設定があります。その設定を解除して保存してから削除してください";
 const std::string kLastPattern = "勤務パターンは、少なくとも1つ必要です。先に新しいものを足してから消してください。";
 
-struct Served {
-  testing::StoreDb file;
-  startup::Db db;
-  Services services;
-  Dispatcher dispatcher;
-
-  Served() {
-    db.data_dir = file.folder.path();
-    db.conn = std::move(file.conn);
-    services.db = &db;
-  }
-  std::string call(std::string_view name, const std::string& args) {
-    auto v = json::parse(args);
-    EXPECT_TRUE(v) << args;
-    Reply r = dispatcher.invoke(name, *v, services);
-    return r ? "ok " + *r : r.error();
-  }
-  void company_mode_on() {
-    ASSERT_TRUE(db.conn.execute("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')"));
-  }
-  std::int64_t count(const std::string& sql) { return *db.conn.query_value<std::int64_t>(sql); }
-  std::string text(const std::string& sql) { return *db.conn.query_value<std::string>(sql); }
-};
+using Served = testing::ServedStore;
 
 TEST(PatternCommands, SaveChecksAndBreakClamp) {
   Served s;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/dispatcher.hpp"
+#include "commands/served_store.hpp"
 #include "db/profiles.hpp"
 #include "db/store_fixture.hpp"
 #include "json/parse.hpp"
@@ -13,32 +13,7 @@ const std::string kEndBeforeStart = "終わりの時間が、始まりの時間�
 const std::string kCompany = "この操作は複数店舗の管理画面から行ってください";
 const std::string kNoRow = "見つかりませんでした。一覧から選び直してください。";
 
-// A store file in a data folder, served through the program's command table.
-struct Served {
-  testing::StoreDb file;
-  startup::Db db;
-  Services services;
-  Dispatcher dispatcher;
-
-  Served() {
-    db.data_dir = file.folder.path();
-    db.conn = std::move(file.conn);
-    services.db = &db;
-  }
-
-  // "ok <reply>" or the refusal text.
-  std::string call(std::string_view name, const std::string& args) {
-    auto v = json::parse(args);
-    EXPECT_TRUE(v) << args;
-    Reply r = dispatcher.invoke(name, *v, services);
-    return r ? "ok " + *r : r.error();
-  }
-  void company_mode_on() {
-    ASSERT_TRUE(db.conn.execute("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')"));
-  }
-  std::int64_t count(const std::string& sql) { return *db.conn.query_value<std::int64_t>(sql); }
-  std::string text(const std::string& sql) { return *db.conn.query_value<std::string>(sql); }
-};
+using Served = testing::ServedStore;
 
 // A staff argument: the given fields, and defaults for the required ones not given.
 std::string staff(const std::string& fields) {
