@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_store.hpp"
 #include "commands/dispatcher.hpp"
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
@@ -37,13 +38,10 @@ std::pair<double, double> best_and_worst_millis(F&& f, int runs) {
 }  // namespace
 
 void run_legal_bench() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "harvo-legal-bench-XXXXXX").string();
-  std::filesystem::path folder = ::mkdtemp(pattern.data());
+  harvo::bench::BenchStore store;
   startup::Db db;
-  db.data_dir = folder;
-  db.conn = std::move(*db::Connection::open(folder / "shift.db"));
-  (void)db.conn.exec("PRAGMA foreign_keys = ON");
-  (void)db::run_migrations(db.conn);
+  db.data_dir = store.folder;
+  db.conn = std::move(store.conn);
 
   auto tx = db.conn.transaction();
   (void)db.conn.exec("DELETE FROM staff");
@@ -105,5 +103,4 @@ void run_legal_bench() {
     std::printf("  %-13s %-44s %8.1f ms / %8.1f ms  %zu bytes%s%s\n", name, args, best, worst, bytes,
                 error.empty() ? "" : "  error: ", error.c_str());
   }
-  std::filesystem::remove_all(folder);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_store.hpp"
 #include "db/conditions.hpp"
 #include "db/conflicts.hpp"
 #include "db/connection.hpp"
@@ -258,12 +259,9 @@ void run_planner_bench() {
               "cost", "iter", "attempts", "best_ms", "ms", "budget");
   for (bool timed : {false, true}) {
     for (int staff : {5, 10, 20, 30}) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "harvo-bench-XXXXXX").string();
-      const std::filesystem::path folder = ::mkdtemp(pattern.data());
-      auto conn = db::Connection::open(folder / "shift.db");
-      if (!conn) continue;
-      (void)conn->exec("PRAGMA foreign_keys = ON");
-      (void)db::run_migrations(*conn);
+      harvo::bench::BenchStore store;
+      db::Connection* conn = &store.conn;
+      if (!*conn) continue;
       build_store(*conn, staff, timed);
       auto plan = db::load_plan_input(*conn, kYear, kMonth);
       if (!plan) {
@@ -282,9 +280,6 @@ void run_planner_bench() {
                   static_cast<unsigned long long>(r.iterations), static_cast<unsigned long long>(r.attempts),
                   static_cast<unsigned long long>(r.best_ms), static_cast<unsigned long long>(r.elapsed_ms),
                   static_cast<unsigned long long>(budget.budgetMs), static_cast<long long>(lower_bound(*plan)));
-      *conn = db::Connection();
-      std::error_code ec;
-      std::filesystem::remove_all(folder, ec);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_store.hpp"
 #include "commands/dispatcher.hpp"
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
@@ -34,13 +35,10 @@ double best_millis(F&& f, int runs = 20) {
 }  // namespace
 
 void run_store_lists_bench() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "harvo-bench-XXXXXX").string();
-  std::filesystem::path folder = ::mkdtemp(pattern.data());
+  harvo::bench::BenchStore store;
   startup::Db db;
-  db.data_dir = folder;
-  db.conn = std::move(*db::Connection::open(folder / "shift.db"));
-  (void)db.conn.exec("PRAGMA foreign_keys = ON");
-  (void)db::run_migrations(db.conn);
+  db.data_dir = store.folder;
+  db.conn = std::move(store.conn);
 
   for (int i = 0; i < 200; ++i) {
     model::StaffInput in;
@@ -81,6 +79,4 @@ void run_store_lists_bench() {
     });
     std::printf("  %-22s %8.3f ms  (%zu bytes)\n", name, ms, bytes);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
