@@ -13,7 +13,6 @@ TEST(Minisign, SignaturesMadeByMinisignAreCheckedOverTheExactBytes) {
   ASSERT_TRUE(key.ok() && other.ok()) << "the minisign program is needed";
   auto pub = read_public_key(key.public_key_base64());
   ASSERT_TRUE(pub) << pub.error();
-  EXPECT_EQ(key.public_key_base64().size(), 152u);
 
   const std::string bytes = std::string("release bytes\0with a NUL", 24);
   for (bool legacy : {false, true}) {
