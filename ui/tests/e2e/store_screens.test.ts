@@ -190,7 +190,11 @@ describe("staff and conditions screens on a real store", () => {
     const screen = page().locator("[data-screen=conditions]");
     await screen.getByRole("region", { name: T.conditions.coverageTitle }).getByRole("button", { name: "＋ " + T.conditions.coverageAdd }).click();
     const coverage = screen.getByRole("region", { name: T.conditions.coverageTitle });
-    await expect.poll(() => coverage.getByLabel(T.conditions.groupName).count()).toBe(1);
+    // A fresh store comes with one example group; the added one follows it under its default name.
+    const names = coverage.getByLabel(T.conditions.groupName);
+    await expect.poll(() => names.count()).toBe(2);
+    await expect.poll(() => names.nth(1).inputValue()).toBe(T.conditions.newGroup);
+    expect(await call<unknown[]>("list_coverage_groups")).toHaveLength(2);
     await coverage.scrollIntoViewIfNeeded();
     await screenshot(page(), "conditions-coverage-1366");
     await screen.getByRole("region", { name: T.roleCard.title }).scrollIntoViewIfNeeded();
