@@ -1,0 +1,33 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "company/commands/operation.hpp"
+
+namespace harvo::company {
+
+// The operation table: one row per operation, {name, history label, change} or
+// {name, "", nullptr, report}. Add a row here and the include of its header above.
+std::span<const Operation> operations() {
+  static const std::vector<Operation> table = {
+  };
+  return table;
+}
+
+const Operation* find_operation(std::string_view name) {
+  auto rows = operations();
+  auto it = std::ranges::find(rows, name, &Operation::name);
+  return it == rows.end() ? nullptr : &*it;
+}
+
+std::string month_prefix(std::int32_t year, std::uint32_t month) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-", static_cast<int>(year), static_cast<unsigned>(month));
+  return text;
+}
+
+std::string payload_key_text(std::string_view key) {
+  return "入力内容を確認してください（" + std::string(key) + "）";
+}
+
+}  // namespace harvo::company
