@@ -38,6 +38,7 @@ ReadResult read_integer(const Value& v, Int& out, std::string_view name) {
 
 ReadResult read(const Value& v, std::int64_t& out) { return read_integer(v, out, "i64"); }
 ReadResult read(const Value& v, std::int32_t& out) { return read_integer(v, out, "i32"); }
+ReadResult read(const Value& v, std::uint8_t& out) { return read_integer(v, out, "u8"); }
 ReadResult read(const Value& v, std::uint32_t& out) { return read_integer(v, out, "u32"); }
 ReadResult read(const Value& v, std::uint64_t& out) { return read_integer(v, out, "u64"); }
 

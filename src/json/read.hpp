@@ -22,6 +22,7 @@ std::string invalid_value(const Value& v, std::string_view expected);
 
 ReadResult read(const Value& v, std::int64_t& out);
 ReadResult read(const Value& v, std::int32_t& out);
+ReadResult read(const Value& v, std::uint8_t& out);
 ReadResult read(const Value& v, std::uint32_t& out);
 ReadResult read(const Value& v, std::uint64_t& out);
 ReadResult read(const Value& v, double& out);
