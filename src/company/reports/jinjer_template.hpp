@@ -1,0 +1,50 @@
+#pragma once
+
+// Reading a jinjer monthly attendance template: its Shift_JIS bytes become rows of texts, and for
+// the requested month the header row, the employee-ID column, the optional name column and one
+// column per day are found. Nothing is changed here; every row is later written back as read.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/csv.hpp"
+
+namespace harvo::company {
+
+struct JinjerTemplate {
+  std::vector<text::CsvRecord> rows;
+  std::size_t header_index = 0;
+  std::size_t id_column = 0;
+  std::optional<std::size_t> name_column;
+  // day_columns[d - 1] is the column of day d, for every day of the month.
+  std::vector<std::size_t> day_columns;
+};
+
+// The template's bytes as text, or the user's text when they are not Shift_JIS.
+std::expected<std::string, std::string> decode_jinjer_template(std::string_view bytes);
+
+// Every record of the text, or the user's text when one cannot be read.
+std::expected<std::vector<text::CsvRecord>, std::string> read_template_records(std::string_view text);
+
+// The first cell naming the employee's name, if any.
+std::optional<std::size_t> jinjer_header_names(const text::CsvRecord& header);
+
+// The day of the requested month that one header cell names, if any.
+std::optional<std::uint32_t> jinjer_date_column(std::int32_t year, std::uint32_t month, std::uint32_t month_length,
+                                                std::size_t id_column, std::string_view cell, std::size_t position);
+
+// The first row that has an employee-ID cell and a column for every day of the month, with its
+// columns; the user's text when there is none. `month` must be 1..12.
+std::expected<JinjerTemplate, std::string> find_jinjer_header(std::vector<text::CsvRecord> rows, std::int32_t year,
+                                                              std::uint32_t month);
+
+// Decoding, reading and the header search together.
+std::expected<JinjerTemplate, std::string> read_jinjer_template(std::string_view bytes, std::int32_t year,
+                                                                std::uint32_t month);
+
+}  // namespace harvo::company
