@@ -77,7 +77,9 @@ class Statement {
   void reset();
 
   // Columns of the current row, numbered from 0.
+  enum class ColumnType { integer, real, text, blob, null };
   int column_count() const;
+  ColumnType column_type(int col) const;
   bool is_null(int col) const;
   std::int64_t int64(int col) const;
   double real(int col) const;

@@ -1,0 +1,153 @@
+#include "company/storage/document_store.hpp"
+
+#include <set>
+
+#include "commands/error_text.hpp"
+#include "commands/guards.hpp"
+#include "company/storage/actual_days_check.hpp"
+#include "company/storage/format_upgrade.hpp"
+#include "company/storage/policy_check.hpp"
+#include "db/scheduling.hpp"
+
+namespace harvo::company {
+namespace {
+
+using commands::user_error_text;
+
+bool structure_holds(const Company& c) {
+  if (c.stores.empty()) return false;
+  std::set<std::int64_t> stores, people, duties;
+  for (const Branch& b : c.stores) {
+    if (b.id < 1 || !stores.insert(b.id).second) return false;
+  }
+  for (const Person& p : c.people) {
+    if (p.staff.id < 1 || p.staff.id >= c.nextId || !people.insert(p.staff.id).second) return false;
+  }
+  for (const Duty& d : c.duties) {
+    if (d.id < 1 || d.id >= c.nextId || !duties.insert(d.id).second) return false;
+  }
+  if (c.defaultTravelMinutes < 0 || c.defaultTravelMinutes > 180) return false;
+  for (const Person& p : c.people) {
+    if (!stores.contains(p.homeStoreId)) return false;
+    bool home_member = false;
+    for (const Membership& m : p.memberships) {
+      if (!stores.contains(m.storeId)) return false;
+      home_member = home_member || m.storeId == p.homeStoreId;
+    }
+    if (!home_member) return false;
+  }
+  for (const Duty& d : c.duties) {
+    bool ok = stores.contains(d.storeId) && people.contains(d.personId) && db::is_valid_date_text(d.date) &&
+              d.fromMin >= 0 && d.fromMin <= 1439 && d.fromMin < d.toMin && d.toMin <= 2880 && d.breakMin >= 0 &&
+              d.breakMin < d.toMin - d.fromMin && d.breakStartMin >= d.fromMin &&
+              d.breakStartMin + d.breakMin <= d.toMin &&
+              (d.restAfter == "none" || d.restAfter == "next_day" || d.restAfter == "after_end");
+    if (!ok) return false;
+  }
+  for (const SourceLink& s : c.sources) {
+    if (!stores.contains(s.storeId) || !people.contains(s.personId)) return false;
+  }
+  for (const model::DayWish& w : c.wishes) {
+    if (!people.contains(w.staffId) || !db::is_valid_date_text(w.date)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<bool, std::string> company_mode_enabled(db::Connection& conn) {
+  return commands::company_mode_enabled(conn);
+}
+
+std::expected<void, std::string> validate_company(const Company& company) {
+  if (auto r = validate_actual_days(company); !r) return r;
+  if (auto r = validate_planning_policy(company.planningPolicy, company); !r) return r;
+  if (!structure_holds(company)) return std::unexpected(std::string(kCompanyInconsistent));
+  return {};
+}
+
+std::expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn) {
+  auto st = conn.prepare("SELECT revision,body FROM company_state WHERE id=1");
+  if (!st) return std::unexpected(user_error_text(st.error()));
+  auto has = st->step();
+  if (!has) return std::unexpected(user_error_text(has.error()));
+  if (!*has) return std::optional<Company>();
+  std::int64_t revision = st->int64(0);
+  std::string body = st->text(1);
+  st = db::Statement();
+
+  auto company = read_company_json(body);
+  if (!company) return std::unexpected(std::string(kCompanyUnreadable));
+  if (company->format != 1 && company->format != 2) return std::unexpected(std::string(kCompanyTooNew));
+  // The column is the truth; the number inside the text is never trusted.
+  company->revision = revision;
+  if (auto r = upgrade_company_actuals(*company); !r) return std::unexpected(r.error());
+  if (auto r = validate_company(*company); !r) return std::unexpected(r.error());
+  return std::optional<Company>(std::move(*company));
+}
+
+std::expected<void, std::string> save_company_state(db::Connection& conn, Company& company,
+                                                    std::int64_t expected_revision, std::string_view label) {
+  if (auto r = upgrade_company_actuals(company); !r) return r;
+  if (auto r = validate_company(company); !r) return r;
+
+  auto tx = conn.transaction();
+  if (!tx) return std::unexpected(user_error_text(tx.error()));
+  auto fail = [](const Error& e) { return std::unexpected(user_error_text(e)); };
+
+  std::int64_t revision = 1;
+  {
+    auto st = conn.prepare("SELECT revision,body FROM company_state WHERE id=1");
+    if (!st) return fail(st.error());
+    auto has = st->step();
+    if (!has) return fail(has.error());
+    if (!*has) {
+      if (expected_revision != 0) return std::unexpected(std::string(kCompanyRevisionConflict));
+    } else {
+      std::int64_t stored = st->int64(0);
+      if (stored != expected_revision) return std::unexpected(std::string(kCompanyRevisionConflict));
+      std::string old_body = st->text(1);
+      st = db::Statement();
+      if (auto r = conn.execute("INSERT INTO company_history(label,body) VALUES(?1,?2)", label, old_body); !r) {
+        return fail(r.error());
+      }
+      revision = stored + 1;
+    }
+  }
+
+  std::int64_t previous = company.revision;
+  company.revision = revision;
+  std::string text = write_company_json(company);
+  auto done = [&]() -> db::Result<void> {
+    if (auto r = conn.execute(
+            "INSERT INTO company_state(id,revision,body) VALUES(1,?1,?2) "
+            "ON CONFLICT(id) DO UPDATE SET revision=excluded.revision,body=excluded.body",
+            revision, text);
+        !r) {
+      return std::unexpected(r.error());
+    }
+    if (auto r = conn.execute(
+            "DELETE FROM company_history WHERE id NOT IN(SELECT id FROM company_history ORDER BY id DESC LIMIT 20)");
+        !r) {
+      return std::unexpected(r.error());
+    }
+    return tx->commit();
+  }();
+  if (!done) {
+    // The caller drops the document on failure, but it must not carry a revision never stored.
+    company.revision = previous;
+    return fail(done.error());
+  }
+  return {};
+}
+
+std::expected<std::vector<CompanyHistoryRow>, std::string> list_company_history(db::Connection& conn) {
+  auto rows = conn.query_list("SELECT id,label,made_at FROM company_history ORDER BY id DESC LIMIT 20",
+                              [](const db::Statement& st) {
+                                return CompanyHistoryRow{st.int64(0), st.text(1), st.text(2)};
+                              });
+  if (!rows) return std::unexpected(user_error_text(rows.error()));
+  return std::move(*rows);
+}
+
+}  // namespace harvo::company
