@@ -59,6 +59,20 @@ export const companyStatus = () => invokeDirect<unknown>("company_status", {});
 export const companyCommand = (op: string, year: number, month: number, payload?: unknown, revision?: number | null) =>
   invokeDirect<unknown>("company_command", { op, year, month, payload: payload ?? {}, revision: revision ?? null });
 
+export const companyEnable = () => invokeCommand<null>("company_enable", {});
+export const companyPrint = (year: number, month: number, kind: string, storeIds: number[], personId: number | null) =>
+  invokeCommand<string[]>("company_print", { year, month, kind, storeIds, personId });
+export const companyExport = (
+  year: number,
+  month: number,
+  kind: string,
+  storeIds: number[],
+  personId: number | null,
+  path: string,
+) => invokeCommand<null>("company_export", { year, month, kind, storeIds, personId, path });
+export const companyJinjerCsv = (year: number, month: number, storeId: number, templatePath: string, path: string) =>
+  invokeCommand<null>("company_jinjer_csv", { year, month, storeId, templatePath, path });
+
 export const getStore = () => invokeCommand<Store>("get_store");
 export const saveStore = (store: Store) => invokeCommand<null>("save_store", { store });
 export const setSetupStep = (step: number) => invokeCommand<null>("set_setup_step", { step });

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
+import { CT } from "../../dictionary/company";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
@@ -102,6 +103,7 @@ describe("settings screen", () => {
       T.pin.setTitle,
       T.settings.nightTitle,
       T.legal.title,
+      CT.start.title,
       T.backup.title,
       T.update.title,
       T.settings.aboutTitle,

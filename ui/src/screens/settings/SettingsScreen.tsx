@@ -4,6 +4,7 @@ import { getLegalSettings, openManual, saveLegalSettings } from "../../frame/com
 import { errorText } from "../../frame/errorText";
 import { minutesText, parseTimeText } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
+import { CompanyStartCard } from "../company/CompanyStartCard";
 import { CostLockCard } from "../records/CostLockCard";
 import { LegalSettingsCard } from "../records/LegalSettingsCard";
 import { BackupsCard } from "../store/BackupsCard";
@@ -153,7 +154,7 @@ export function SettingsScreen() {
         <CostLockCard />
         <NightCard />
         <LegalSettingsCard />
-        {/* The switch to company mode sits here, between the labour-law settings and the backups. */}
+        <CompanyStartCard />
         <BackupsCard />
         <UpdateCard />
         <AboutCard />

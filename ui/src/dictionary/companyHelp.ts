@@ -1,0 +1,25 @@
+export const companyHelp = {
+  heading: "ヘルプ・全店舗共通の条件",
+  lead: "自動作成と手直しで、同じ条件を確認します。勤務可能な店舗と個人の上限は「職員」で設定します。",
+  travelSection: "店舗間の移動時間",
+  defaultTravel: "通常の移動時間（分）",
+  travelHint:
+    "同じ職員を別の店舗に配置する際、前の勤務が終わってからこの時間を空けます。移動時間は勤務時間の合計に含めません。初期値の30分を、実際の移動に合わせて確認してください。",
+  pairHeading: "店舗の組み合わせごとに変える",
+  fromStore: "移動元の店舗",
+  toStore: "移動先の店舗",
+  between: "↔",
+  pairMinutes: "個別の移動時間",
+  minutesUnit: "分",
+  addPair: "追加・変更",
+  sameStore: "別々の店舗を選んでください",
+  pairLine: (a: string, b: string, minutes: number) => a + " ↔ " + b + "　" + minutes + "分",
+  resetPair: "通常の時間に戻す",
+  earlySection: "「早出」として数える勤務",
+  earlyHint:
+    "勤務名や始まる時刻から勝手に判断しません。店舗ごとの対象を選ぶと、１人の月間回数を全店舗で合算します。保存すると、表示中の月以降の勤務の分類にも反映します。",
+  patternLabel: (name: string, from: string, to: string) => name + "（" + from + "〜" + to + "）",
+  revert: "保存前の状態に戻す",
+  save: "共通の条件を保存",
+  saved: "条件を保存しました。既存の勤務に合わない条件がある場合は「確認事項」に表示します。",
+} as const;

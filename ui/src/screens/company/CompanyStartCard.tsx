@@ -1,0 +1,68 @@
+import { useState } from "react";
+import { CT } from "../../dictionary/company";
+import { Backdrop } from "../../frame/Backdrop";
+import { companyEnable } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { Card, cardCss } from "../settings/Card";
+import { pageReload } from "../store/pageReload";
+import css from "./Dialog.module.css";
+
+const S = CT.start;
+
+// Turning company mode on rebuilds every store into one document; the page then starts again from
+// its root, which finds company mode on.
+export function CompanyStartCard() {
+  const [open, setOpen] = useState(false);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState("");
+
+  const start = async () => {
+    setError("");
+    setRunning(true);
+    try {
+      await companyEnable();
+      pageReload.run();
+    } catch (e) {
+      setError(errorText(e));
+      setRunning(false);
+    }
+  };
+
+  return (
+    <Card title={S.title} notes={[S.body]}>
+      <div className={cardCss.row}>
+        <button type="button" className={cardCss.button} onClick={() => setOpen(true)}>
+          {S.open}
+        </button>
+      </div>
+      {open && (
+        <Backdrop className={css.backdrop} onDismiss={running ? null : () => setOpen(false)}>
+          <div className={css.panel} role="dialog" aria-modal="true" aria-label={S.dialogLabel}>
+            <div className={css.head}>{S.dialogLabel}</div>
+            <div className={css.body}>
+              <h2 className={css.heading}>{S.heading}</h2>
+              {S.paragraphs.map((p) => (
+                <p key={p} className={css.text}>
+                  {p}
+                </p>
+              ))}
+              {error !== "" && (
+                <p className={css.alert} role="alert">
+                  {error}
+                </p>
+              )}
+            </div>
+            <div className={css.foot}>
+              <button type="button" className={css.button} disabled={running} onClick={() => setOpen(false)}>
+                {S.back}
+              </button>
+              <button type="button" className={css.primary} disabled={running} onClick={() => void start()}>
+                {running ? S.starting : S.start}
+              </button>
+            </div>
+          </div>
+        </Backdrop>
+      )}
+    </Card>
+  );
+}

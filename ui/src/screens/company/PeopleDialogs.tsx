@@ -1,0 +1,165 @@
+import { useState } from "react";
+import { CT } from "../../dictionary/company";
+import { errorText } from "../../frame/errorText";
+import { CompanyDialog } from "./CompanyDialog";
+import { companyStore, runOp } from "./companyStore";
+import css from "./Dialog.module.css";
+import { pastedNames } from "./staffLogic";
+
+const S = CT.staff;
+
+function useRun(onClose: () => void) {
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState("");
+  const run = async (op: string, payload: Record<string, unknown>) => {
+    setRunning(true);
+    setError("");
+    try {
+      await runOp(op, payload);
+      onClose();
+    } catch (e) {
+      setError(errorText(e));
+      setRunning(false);
+    }
+  };
+  return { running, error, run };
+}
+
+export function PasteDialog({ onClose }: { onClose: () => void }) {
+  const view = companyStore((s) => s.view)!;
+  const [text, setText] = useState("");
+  const [storeId, setStoreId] = useState(view.stores[0]?.id ?? 0);
+  const [template, setTemplate] = useState("");
+  const { running, error, run } = useRun(onClose);
+  const names = pastedNames(text);
+
+  return (
+    <CompanyDialog
+      label={S.pasteLabel}
+      title={S.pasteTitle}
+      onClose={running ? null : onClose}
+      foot={
+        <>
+          <button type="button" className={css.button} disabled={running} onClick={onClose}>
+            {S.back}
+          </button>
+          <button
+            type="button"
+            className={css.primary}
+            disabled={running || names.length === 0}
+            onClick={() => void run("bulk_people", { names, storeId, templateId: template === "" ? null : Number(template) })}
+          >
+            {S.pasteSubmit}
+          </button>
+        </>
+      }
+    >
+      <p className={css.text}>{S.pasteText}</p>
+      <textarea
+        className={css.input}
+        rows={8}
+        aria-label={S.pasteArea}
+        placeholder={S.pastePlaceholder}
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+      />
+      <div className={css.row}>
+        <label className={css.field}>
+          <span className={css.label}>{S.home}</span>
+          <select className={css.input} value={storeId} onChange={(e) => setStoreId(Number(e.target.value))}>
+            {view.stores.map((s) => (
+              <option key={s.id} value={s.id}>
+                {s.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className={css.field}>
+          <span className={css.label}>{S.pasteTemplate}</span>
+          <select className={css.input} value={template} onChange={(e) => setTemplate(e.target.value)}>
+            <option value="">{S.pasteLater}</option>
+            {view.people.map((p) => (
+              <option key={p.staff.id} value={p.staff.id}>
+                {p.staff.name}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <p className={css.hint}>{(template === "" ? S.pasteHintPlain : S.pasteHintTemplate) + S.pasteCount(names.length)}</p>
+      {error !== "" && (
+        <p className={css.alert} role="alert">
+          {error}
+        </p>
+      )}
+    </CompanyDialog>
+  );
+}
+
+export function MergeDialog({ onClose }: { onClose: () => void }) {
+  const view = companyStore((s) => s.view)!;
+  const [keep, setKeep] = useState("");
+  const [remove, setRemove] = useState("");
+  const { running, error, run } = useRun(onClose);
+  const label = (id: number) => {
+    const p = view.people.find((x) => x.staff.id === id)!;
+    return S.mergeOption(p.staff.name, view.stores.find((s) => s.id === p.homeStoreId)?.name ?? "");
+  };
+
+  return (
+    <CompanyDialog
+      label={S.mergeLabel}
+      title={S.mergeTitle}
+      onClose={running ? null : onClose}
+      foot={
+        <>
+          <button type="button" className={css.button} disabled={running} onClick={onClose}>
+            {S.back}
+          </button>
+          <button
+            type="button"
+            className={css.primary}
+            disabled={running || keep === "" || remove === "" || keep === remove}
+            onClick={() => void run("merge_people", { keepId: Number(keep), removeId: Number(remove) })}
+          >
+            {S.mergeSubmit}
+          </button>
+        </>
+      }
+    >
+      <p className={css.text}>{S.mergeText}</p>
+      <div className={css.row}>
+        <label className={css.field} style={{ flex: 1 }}>
+          <span className={css.label}>{S.mergeKeep}</span>
+          <select className={css.input} value={keep} onChange={(e) => setKeep(e.target.value)}>
+            <option value="">{S.mergePick}</option>
+            {view.people.map((p) => (
+              <option key={p.staff.id} value={p.staff.id}>
+                {label(p.staff.id)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className={css.field} style={{ flex: 1 }}>
+          <span className={css.label}>{S.mergeRemove}</span>
+          <select className={css.input} value={remove} onChange={(e) => setRemove(e.target.value)}>
+            <option value="">{S.mergePick}</option>
+            {view.people
+              .filter((p) => String(p.staff.id) !== keep)
+              .map((p) => (
+                <option key={p.staff.id} value={p.staff.id}>
+                  {label(p.staff.id)}
+                </option>
+              ))}
+          </select>
+        </label>
+      </div>
+      <p className={css.warn}>{S.mergeWarn}</p>
+      {error !== "" && (
+        <p className={css.alert} role="alert">
+          {error}
+        </p>
+      )}
+    </CompanyDialog>
+  );
+}

@@ -1,0 +1,143 @@
+import { useEffect, useMemo, useState } from "react";
+import { CT } from "../../dictionary/company";
+import { companyExport, companyPrint } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { saveFileDialog } from "../../frame/fileDialogs";
+import { monthStore } from "../../stores/monthStore";
+import { CompanyDialog } from "./CompanyDialog";
+import { companyStore } from "./companyStore";
+import css from "./Dialog.module.css";
+import out from "./Output.module.css";
+import { cleanSvg, printPages } from "./printPages";
+
+const O = CT.output;
+type Kind = "store" | "overview" | "person";
+const KINDS: Kind[] = ["store", "overview", "person"];
+
+export function PrintDialog({ onClose }: { onClose: () => void }) {
+  const view = companyStore((s) => s.view)!;
+  const selected = companyStore((s) => s.selected);
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const [kind, setKind] = useState<Kind>("store");
+  const [personId, setPersonId] = useState(view.people[0]?.staff.id ?? 0);
+  const [pages, setPages] = useState<string[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const [notice, setNotice] = useState("");
+  const storeKey = selected.join(",");
+
+  const who = kind === "person" ? personId : null;
+  useEffect(() => {
+    let live = true;
+    setPages([]);
+    setError("");
+    setBusy(true);
+    companyPrint(year, month, kind, selected, who).then(
+      (p) => {
+        if (!live) return;
+        setPages(p);
+        setBusy(false);
+      },
+      (e) => {
+        if (!live) return;
+        setError(errorText(e));
+        setBusy(false);
+      },
+    );
+    return () => {
+      live = false;
+    };
+    // The selection is compared by its ids, not by the array it arrives in.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [year, month, kind, who, storeKey]);
+
+  const shown = useMemo(() => pages.map(cleanSvg), [pages]);
+
+  const savePdf = async () => {
+    setError("");
+    setNotice("");
+    try {
+      const path = await saveFileDialog({
+        defaultPath: O.pdfName(year, month, O.kindWords[kind]),
+        filters: [{ name: O.pdfFilter, extensions: ["pdf"] }],
+      });
+      if (path === null) return;
+      setBusy(true);
+      await companyExport(year, month, kind, selected, who, path);
+      setNotice(O.pdfSaved);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const hasConstraint = view.issues.some((i) => i.kind === "constraint");
+
+  return (
+    <CompanyDialog
+      label={O.printLabel}
+      title={O.printTitle}
+      size="wider"
+      onClose={busy ? null : onClose}
+      foot={
+        <>
+          <button type="button" className={css.button} disabled={busy} onClick={onClose}>
+            {O.close}
+          </button>
+          <button type="button" className={css.button} disabled={busy || pages.length === 0} onClick={() => void savePdf()}>
+            {O.savePdf}
+          </button>
+          <button type="button" className={css.primary} disabled={busy || pages.length === 0} onClick={() => void printPages(pages)}>
+            {O.print}
+          </button>
+        </>
+      }
+    >
+      <div className={css.row}>
+        <span className={css.label}>{O.kind}</span>
+        {KINDS.map((k) => (
+          <label key={k} className={css.check}>
+            <input type="radio" name="company-print-kind" checked={kind === k} onChange={() => setKind(k)} />
+            {O.kinds[k]}
+          </label>
+        ))}
+      </div>
+      <div className={css.row}>
+        {kind === "person" && (
+          <label className={css.row}>
+            {O.person}
+            <select className={css.input} value={personId} onChange={(e) => setPersonId(Number(e.target.value))}>
+              {view.people.map((p) => (
+                <option key={p.staff.id} value={p.staff.id}>
+                  {p.staff.name}
+                </option>
+              ))}
+            </select>
+          </label>
+        )}
+        <span className={css.hint}>{O.pages(pages.length)}</span>
+      </div>
+      <p className={css.hint}>{O.printHint}</p>
+      {hasConstraint && <p className={css.warn}>{O.printWarn}</p>}
+      {error !== "" && (
+        <p className={css.alert} role="alert">
+          {error}
+        </p>
+      )}
+      {notice !== "" && (
+        <p className={out.notice} role="status">
+          {notice}
+        </p>
+      )}
+      <div className={out.preview}>
+        {busy && pages.length === 0 ? (
+          <p className={css.hint}>{O.making}</p>
+        ) : (
+          shown.map((svg, i) => <div key={i} className={out.page} dangerouslySetInnerHTML={{ __html: svg }} />)
+        )}
+      </div>
+    </CompanyDialog>
+  );
+}

@@ -1,0 +1,237 @@
+import { CT } from "../../dictionary/company";
+import { setCommandInterceptor } from "../../frame/bridge";
+import { companyCommand, openManual, storeMethodCommands } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { monthStore } from "../../stores/monthStore";
+import { staffStore } from "../../stores/staffStore";
+import { createStore } from "../../stores/createStore";
+import type { CompanyView, ConfigReply } from "./types";
+
+export type CompanyTab = "stores" | "people" | "staff" | "conditions" | "help" | "planning" | "records" | "issues" | "settings";
+
+export const TABS: CompanyTab[] = ["stores", "people", "staff", "conditions", "help", "planning", "records", "issues", "settings"];
+
+export interface DirtyFlags {
+  help: boolean;
+  planning: boolean;
+  settings: boolean;
+  records: boolean;
+}
+
+export interface CompanyState {
+  tab: CompanyTab;
+  view: CompanyView | null;
+  selected: number[];
+  settingsStore: number;
+  busy: boolean;
+  error: string;
+  notice: string;
+  revision: number;
+  dirty: DirtyFlags;
+  conditionsLoaded: boolean;
+}
+
+const initial: CompanyState = {
+  tab: "stores",
+  view: null,
+  selected: [],
+  settingsStore: 1,
+  busy: false,
+  error: "",
+  notice: "",
+  revision: 0,
+  dirty: { help: false, planning: false, settings: false, records: false },
+  conditionsLoaded: false,
+};
+
+export const companyStore = createStore<CompanyState>(() => ({ ...initial }));
+
+export function resetCompany(): void {
+  companyStore.setState({ ...initial, dirty: { ...initial.dirty } }, true);
+  loadSeq = 0;
+  chain = Promise.resolve();
+}
+
+export function setDirty(key: keyof DirtyFlags, value: boolean): void {
+  const dirty = companyStore.getState().dirty;
+  if (dirty[key] !== value) companyStore.setState({ dirty: { ...dirty, [key]: value } });
+}
+
+function shownMonth() {
+  const { year, month } = monthStore.getState();
+  return { year, month };
+}
+
+// The selection keeps what the user chose as long as those stores exist; an empty one falls back
+// to the first four stores of the view.
+export function nextSelection(previous: readonly number[], view: CompanyView): number[] {
+  const ids = new Set(view.stores.map((s) => s.id));
+  const kept = previous.filter((id) => ids.has(id));
+  return kept.length > 0 ? kept : view.stores.slice(0, 4).map((s) => s.id);
+}
+
+// The store the conditions and cost screens edit must be one of the company's stores; when it is gone
+// (or store 1 never existed) the first store takes its place, so no screen edits a store it does not show.
+export function settingsStoreIn(current: number, view: CompanyView): number {
+  if (view.stores.some((s) => s.id === current) || view.stores.length === 0) return current;
+  return view.stores[0].id;
+}
+
+let loadSeq = 0;
+
+// A later load makes the replies of earlier ones worthless.
+export async function loadView(): Promise<void> {
+  const mine = ++loadSeq;
+  const { year, month } = shownMonth();
+  const reply = (await companyCommand("snapshot", year, month)) as CompanyView;
+  if (mine !== loadSeq) return;
+  companyStore.setState((s) => ({
+    revision: reply.revision,
+    view: reply,
+    selected: nextSelection(s.selected, reply),
+    settingsStore: settingsStoreIn(s.settingsStore, reply),
+  }));
+}
+
+// Loading on opening and on a change of month shows the busy state and its own failure.
+export async function loadWithBusy(): Promise<void> {
+  companyStore.setState({ busy: true, error: "" });
+  try {
+    await loadView();
+  } catch (e) {
+    companyStore.setState({ error: errorText(e) });
+  } finally {
+    companyStore.setState({ busy: false });
+  }
+}
+
+// Every store method call waits for the one before it, so that each carries the revision the
+// previous write produced.
+let chain: Promise<unknown> = Promise.resolve();
+
+function configCall(method: string, args: Record<string, unknown> | undefined): Promise<unknown> {
+  const run = async () => {
+    const { year, month } = shownMonth();
+    const { settingsStore, revision } = companyStore.getState();
+    const reply = (await companyCommand("config", year, month, { storeId: settingsStore, method, args: args ?? {} }, revision)) as ConfigReply;
+    companyStore.setState({ revision: reply.revision });
+    return reply.value;
+  };
+  const pending = chain.then(run);
+  chain = pending.catch(() => undefined);
+  return pending;
+}
+
+export function installInterceptor(): void {
+  setCommandInterceptor((name, args) => (storeMethodCommands.has(name) ? configCall(name, args) : null));
+}
+
+export function removeInterceptor(): void {
+  setCommandInterceptor(null);
+}
+
+// One operation of the company: waits for pending store method calls, sends the revision of the last
+// reply and takes the new view. A failure is shown at the top and handed on to the caller.
+export async function runOp(op: string, payload: Record<string, unknown> = {}): Promise<CompanyView> {
+  companyStore.setState({ busy: true, error: "", notice: "" });
+  try {
+    await chain;
+    const { year, month } = shownMonth();
+    const reply = (await companyCommand(op, year, month, payload, companyStore.getState().revision)) as CompanyView;
+    companyStore.setState((s) => ({
+      revision: reply.revision,
+      view: reply,
+      notice: typeof reply.notice === "string" && reply.notice !== "" ? reply.notice : s.notice,
+    }));
+    return reply;
+  } catch (e) {
+    companyStore.setState({ error: errorText(e) });
+    throw e;
+  } finally {
+    companyStore.setState({ busy: false });
+  }
+}
+
+// What keeps the user on the current tab, in the order the checks are made; null lets the change happen.
+export function tabRefusal(s: CompanyState, target: CompanyTab, schedulingDraft: boolean): string | null {
+  const leaving = target !== s.tab;
+  if (s.dirty.records) return CT.frame.refuseRecords;
+  if (s.dirty.settings) return CT.frame.refuseCost;
+  if (s.dirty.help && leaving) return CT.frame.refuseHelpTab;
+  if (s.dirty.planning && leaving) return CT.frame.refusePlanningTab;
+  if (s.tab === "conditions" && schedulingDraft && leaving) return CT.frame.refuseConditionsTab;
+  return null;
+}
+
+export function monthRefusal(s: CompanyState, schedulingDraft: boolean): string | null {
+  if (s.dirty.records) return CT.frame.refuseRecords;
+  if (s.dirty.settings) return CT.frame.refuseCost;
+  if (s.dirty.help) return CT.frame.refuseHelpMonth;
+  if (s.dirty.planning) return CT.frame.refusePlanningMonth;
+  if (schedulingDraft) return CT.frame.refuseConditionsMonth;
+  return null;
+}
+
+// The neighbouring month, or null when it leaves the years the company command accepts.
+export function stepMonth(year: number, month: number, delta: -1 | 1): { year: number; month: number } | null {
+  let y = year;
+  let m = month + delta;
+  if (m < 1) {
+    m = 12;
+    y -= 1;
+  } else if (m > 12) {
+    m = 1;
+    y += 1;
+  }
+  return y >= 2000 && y <= 2100 ? { year: y, month: m } : null;
+}
+
+export async function switchTab(target: CompanyTab): Promise<void> {
+  const s = companyStore.getState();
+  if (s.busy) return;
+  const refusal = tabRefusal(s, target, monthStore.getState().schedulingDraft !== null);
+  if (refusal !== null) {
+    companyStore.setState({ error: refusal });
+    return;
+  }
+  companyStore.setState({ tab: target, error: "" });
+  try {
+    await loadView();
+  } catch (e) {
+    companyStore.setState({ error: errorText(e) });
+  }
+}
+
+export function moveMonth(delta: -1 | 1): void {
+  const s = companyStore.getState();
+  if (s.busy) return;
+  const month = monthStore.getState();
+  const refusal = monthRefusal(s, month.schedulingDraft !== null);
+  if (refusal !== null) {
+    companyStore.setState({ error: refusal });
+    return;
+  }
+  const next = stepMonth(month.year, month.month, delta);
+  if (next) monthStore.setState(next);
+}
+
+// The single-store conditions screens read the chosen store through the interceptor; their stores
+// start empty for every store and month so nothing of another store shows meanwhile.
+export async function loadConditionsData(): Promise<void> {
+  companyStore.setState({ conditionsLoaded: false });
+  monthStore.setState({ loaded: false, store: null, schedulingDraft: null, rules: null, error: null });
+  staffStore.setState({ loaded: false, loading: false, error: null });
+  await Promise.all([monthStore.getState().load(), staffStore.getState().load()]);
+  companyStore.setState({ conditionsLoaded: true });
+}
+
+export async function showManual(): Promise<void> {
+  try {
+    await openManual("company");
+  } catch (e) {
+    companyStore.setState({ error: errorText(e) });
+  }
+}
+
+// Reloading the view is what every save of a single-store screen inside the company asks for.
+export const reloadView = () => loadView().catch((e) => companyStore.setState({ error: errorText(e) }));

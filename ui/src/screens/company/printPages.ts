@@ -1,0 +1,50 @@
+// The print pages come from our own native side, but they carry names and notes the user typed; only
+// drawing is let through, so nothing in a page can run script in the window.
+export function cleanSvg(text: string): string {
+  const doc = new DOMParser().parseFromString(text, "image/svg+xml");
+  const root = doc.documentElement;
+  if (root.nodeName !== "svg" || doc.getElementsByTagName("parsererror").length > 0) return "";
+  for (const el of Array.from(root.querySelectorAll("script, foreignObject, iframe, object, embed"))) el.remove();
+  for (const el of [root, ...Array.from(root.querySelectorAll("*"))]) {
+    for (const attr of Array.from(el.attributes)) {
+      const name = attr.name.toLowerCase();
+      const value = attr.value.trim().toLowerCase();
+      if (name.startsWith("on") || ((name === "href" || name === "xlink:href") && value.startsWith("javascript:"))) {
+        el.removeAttribute(attr.name);
+      }
+    }
+  }
+  return new XMLSerializer().serializeToString(root);
+}
+
+export const PRINT_CLEANUP_MS = 1500;
+
+// The pages go into a block of their own that the print rules alone show, one section per sheet.
+export async function printPages(pages: readonly string[]): Promise<void> {
+  const holder = document.createElement("div");
+  holder.id = "company-print";
+  for (const page of pages) {
+    const section = document.createElement("section");
+    section.className = "company-print-page";
+    section.innerHTML = cleanSvg(page);
+    holder.appendChild(section);
+  }
+  document.body.appendChild(holder);
+  const root = document.documentElement;
+  root.setAttribute("data-company-printing", "on");
+  let done = false;
+  const cleanup = () => {
+    if (done) return;
+    done = true;
+    holder.remove();
+    root.removeAttribute("data-company-printing");
+    window.removeEventListener("afterprint", cleanup);
+  };
+  window.addEventListener("afterprint", cleanup);
+  try {
+    await document.fonts?.ready;
+    window.print();
+  } finally {
+    setTimeout(cleanup, PRINT_CLEANUP_MS);
+  }
+}
