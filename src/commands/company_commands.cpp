@@ -1,7 +1,11 @@
 #include <mutex>
 
 #include "commands/command_table.hpp"
+#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
+#include "company/storage/start.hpp"
+#include "db/open_store.hpp"
+#include "db/profiles.hpp"
 #include "json/write.hpp"
 
 namespace harvo::commands {
@@ -21,10 +25,31 @@ Outcome<json::Value> company_status(startup::Db& db) {
   return reply;
 }
 
+// Switches company mode on from profile 1's database and leaves profile 1 selected and open. The
+// start-up's in-memory stand-in is never taken for profile 1: a company document saved there
+// would be gone at the next start although the command reported success.
+Outcome<void> company_enable(startup::Db& db) {
+  std::lock_guard lock(db.mutex);
+  bool profile1_open =
+      db.conn.filename() && db::same_folder(db::store_db_folder(db.conn, db.data_dir), db.data_dir);
+  if (profile1_open) {
+    if (auto r = company::start_company_mode(db.conn, db.data_dir); !r) return r;
+    if (auto r = db::select_profile(db.data_dir, 1); !r) return std::unexpected(user_error_text(r.error()));
+    return {};
+  }
+  auto profile1 = db::open_store_profile(db.data_dir, 1);
+  if (!profile1) return std::unexpected(user_error_text(profile1.error()));
+  if (auto r = company::start_company_mode(*profile1, db.data_dir); !r) return r;
+  if (auto r = db::select_profile(db.data_dir, 1); !r) return std::unexpected(user_error_text(r.error()));
+  db.conn = std::move(*profile1);
+  return {};
+}
+
 }  // namespace
 
 void add_company_commands(std::vector<Command>& table) {
   table.push_back({"company_status", commands::bind(company_status, DbInput{})});
+  table.push_back({"company_enable", commands::bind(company_enable, DbInput{})});
 }
 
 }  // namespace harvo::commands
