@@ -3,6 +3,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
+#include "company/storage/backup_counts.hpp"
 #include "db/backups.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
@@ -56,7 +57,10 @@ Outcome<std::vector<db::BackupEntry>> list_auto_backups(startup::Db& db, startup
   return db::list_auto_backups(db::store_db_folder(db.conn, data_dir.path));
 }
 
-Outcome<db::BackupCheck> check_backup(const std::string& path) { return db::check_backup(path); }
+// A file holding company data is offered only when its document can be used.
+db::BackupCheck inspect_backup(const fs::path& path) { return db::check_backup(path, company::company_backup_counts); }
+
+Outcome<db::BackupCheck> check_backup(const std::string& path) { return inspect_backup(path); }
 
 fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
   fs::path p = db::auto_backup_path(folder, stamp + "-before-restore");
@@ -90,7 +94,7 @@ db::Result<db::Connection> reopen(const fs::path& target) {
 }
 
 Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
-  db::BackupCheck check = db::check_backup(path);
+  db::BackupCheck check = inspect_backup(path);
   if (check.kind != "ok") return std::unexpected(check.kind);
 
   std::lock_guard lock(db.mutex);

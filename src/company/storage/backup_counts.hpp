@@ -1,0 +1,17 @@
+#pragma once
+
+// What the backup check shows of a file that holds a company document: its number of people and
+// of duties, or nothing when the document cannot be used (such a file is not offered for restore).
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "db/connection.hpp"
+
+namespace harvo::company {
+
+// Reads only; fits db::CompanyBackupCounts.
+std::optional<std::pair<std::int64_t, std::int64_t>> company_backup_counts(db::Connection& conn);
+
+}  // namespace harvo::company

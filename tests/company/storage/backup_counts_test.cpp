@@ -1,0 +1,46 @@
+#include "company/storage/backup_counts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "commands/store_commands_fixture.hpp"
+#include "company/storage/company_fixture.hpp"
+#include "company/storage/document_store.hpp"
+#include "db/open_store.hpp"
+
+namespace harvo::company {
+namespace {
+
+// A store file holding a company document of two people and three duties, or the given body.
+std::filesystem::path company_file(const std::filesystem::path& path, std::optional<std::string> body = {}) {
+  auto conn = db::open_and_migrate(path);
+  EXPECT_TRUE(conn);
+  Company c = testing::small_company();
+  Person second = c.people[0];
+  second.staff.id = 3;
+  c.people.push_back(second);
+  c.duties.push_back(c.duties[0]);
+  c.duties.back().id = 4;
+  c.duties.push_back(c.duties[0]);
+  c.duties.back().id = 5;
+  c.nextId = 6;
+  EXPECT_TRUE(save_company_state(*conn, c, 0, kCompanyStartLabel));
+  if (body) EXPECT_TRUE(conn->execute("UPDATE company_state SET body=?1", *body));
+  EXPECT_TRUE(conn->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  return path;
+}
+
+TEST(CompanyBackupCheck, CountsPeopleAndDutiesOfAUsableDocumentOnly) {
+  testing::StartedProgram p;
+  auto good = company_file(p.dir() / "good.hrvbk");
+  auto broken = company_file(p.dir() / "broken.hrvbk", R"({"format":2})");
+  auto call = [&](const char* command, const std::filesystem::path& file) {
+    return p.call(command, "{\"path\":" + testing::StartedProgram::quoted(file.string()) + "}");
+  };
+  EXPECT_EQ(call("check_backup", good), R"({"ok":{"kind":"ok","version":14,"staff":2,"shifts":3}})");
+  EXPECT_EQ(call("check_backup", broken), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+  EXPECT_EQ(call("restore_backup", broken), R"({"err":"not_ours"})");
+  EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":false}})");
+}
+
+}  // namespace
+}  // namespace harvo::company
