@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "company/commands/operation.hpp"
+#include "company/commands/undo.hpp"
 
 namespace harvo::company {
 
@@ -10,6 +11,7 @@ namespace harvo::company {
 // {name, "", nullptr, report}. Add a row here and the include of its header above.
 std::span<const Operation> operations() {
   static const std::vector<Operation> table = {
+      {"undo", "操作を取り消す", undo_operation},
   };
   return table;
 }

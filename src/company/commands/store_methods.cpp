@@ -1,0 +1,415 @@
+#include "company/commands/store_methods.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "commands/error_text.hpp"
+#include "company/commands/operation.hpp"
+#include "company/records.hpp"
+#include "db/conditions.hpp"
+#include "db/cost_pin.hpp"
+#include "db/coverage.hpp"
+#include "db/legal_settings.hpp"
+#include "db/scheduling.hpp"
+#include "db/staff.hpp"
+#include "json/record_write.hpp"
+#include "model/replies.hpp"
+#include "model/scheduling_rules.hpp"
+#include "text/utf8.hpp"
+
+namespace harvo::company {
+namespace {
+
+constexpr std::string_view kStoreNameMissing = "店舗名を入力してください";
+constexpr std::string_view kRoleNameMissing = "役割名を入力してください";
+constexpr std::string_view kPatternRefused = "勤務パターンの名前・時刻・休憩を確認してください";
+constexpr std::string_view kPatternInUse = "勤務に使っているパターンは削除できません。名前や時間を編集してください";
+constexpr std::string_view kRoleHeld = "職員に設定している役割は削除できません";
+constexpr std::string_view kCellsRefused = "必要人数・役割・勤務パターンを確認してください";
+constexpr std::string_view kCalendarRefused = "日付と営業区分を確認してください";
+constexpr std::string_view kPairUnlinked = "この組み合わせは、元からこの店舗に登録されている職員を選んでください";
+constexpr std::string_view kGroupRefused = "最低配置の名前と人数を確認してください";
+constexpr std::string_view kPinLength = "暗証番号は4〜200文字で入力してください";
+constexpr std::string_view kSettingUnknown = "働き方の設定項目を確認してください";
+constexpr std::string_view kSettingNotNumber = "働き方の設定は数値で入力してください";
+constexpr std::string_view kSettingRange = "働き方の設定値を確認してください";
+constexpr std::string_view kSettingWhole = "時間・回数の設定は整数で入力してください";
+constexpr std::string_view kSettingChoice = "働き方の選択肢を確認してください";
+constexpr std::string_view kSettingMonth = "集計する月を確認してください";
+constexpr std::string_view kSettingWeekday = "曜日を確認してください";
+constexpr std::string_view kSettingRate = "割増率を確認してください";
+constexpr std::string_view kNightWindow = "夜の勤務とみなす時間を確認してください";
+
+using Reply = std::expected<json::Value, std::string>;
+
+struct Call {
+  db::Connection& conn;
+  const json::Value& args;
+  const Company& company;
+  std::int64_t store_id;
+  std::int32_t year;
+  std::uint32_t month;
+};
+
+std::unexpected<std::string> refuse(std::string_view text) { return std::unexpected(std::string(text)); }
+
+template <class T>
+Reply value_of(db::Result<T>&& r) {
+  if (!r) return std::unexpected(commands::user_error_text(r.error()));
+  if constexpr (std::is_void_v<T>) {
+    return json::Value{};
+  } else {
+    return json::to_value(*r);
+  }
+}
+
+bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
+// Counts that must lie in 0..300, compared as unsigned so a negative one is out too.
+bool headcount(std::int64_t n) { return static_cast<std::uint64_t>(n) <= 300; }
+
+// One [key, value] pair of the legal settings: a text key and a text or null value, nothing else.
+struct SettingArg {
+  std::string key;
+  std::optional<std::string> value;
+};
+
+json::ReadResult read(const json::Value& v, SettingArg& out) {
+  if (!v.is_array() || v.as_array().size() != 2) return std::unexpected(json::invalid_type(v, "a key and a value"));
+  if (auto r = json::read(v.as_array()[0], out.key); !r) return r;
+  return json::read(v.as_array()[1], out.value);
+}
+
+#define TAKE(var, type, key)                                      \
+  auto var##_read = company_arg<type>(c.args, key);               \
+  if (!var##_read) return std::unexpected(var##_read.error());    \
+  auto& var = *var##_read
+
+Reply get_store(Call& c) { return value_of(db::read_store(c.conn)); }
+
+Reply save_store(Call& c) {
+  TAKE(store, model::Store, "store");
+  if (blank(store.name)) return refuse(kStoreNameMissing);
+  return value_of(db::update_store_row(c.conn, store));
+}
+
+Reply list_patterns(Call& c) { return value_of(db::list_shift_patterns(c.conn)); }
+
+Reply save_pattern(Call& c) {
+  TAKE(p, model::PatternInput, "pattern");
+  // Checked left to right, so the length is only taken once both ends are in range.
+  bool fits = !blank(p.name) && p.startMin >= 0 && p.startMin < 1440 && p.startMin < p.endMin && p.endMin <= 2880 &&
+              p.breakMin >= 0 && p.breakMin < p.endMin - p.startMin;
+  if (!fits) return refuse(kPatternRefused);
+  if (auto fit = db::check_pattern_break_fit(c.conn, p); !fit) return std::unexpected(fit.error());
+  return value_of(db::save_shift_pattern(c.conn, p));
+}
+
+std::int64_t duties_on_pattern(const Call& c, std::int64_t pattern_id) {
+  return std::ranges::count_if(c.company.duties, [&](const Duty& d) {
+    return d.storeId == c.store_id && d.patternId && *d.patternId == pattern_id;
+  });
+}
+
+Reply delete_pattern(Call& c) {
+  TAKE(id, std::int64_t, "id");
+  if (auto ok = db::check_pattern_rules_before_delete(c.conn, id); !ok) return std::unexpected(ok.error());
+  if (duties_on_pattern(c, id) > 0) return refuse(kPatternInUse);
+  return value_of(db::delete_shift_pattern(c.conn, id));
+}
+
+Reply pattern_in_use(Call& c) {
+  TAKE(id, std::int64_t, "id");
+  return json::Value(duties_on_pattern(c, id));
+}
+
+Reply list_roles(Call& c) { return value_of(db::read_roles(c.conn)); }
+
+Reply add_role(Call& c) {
+  TAKE(name, std::string, "name");
+  if (blank(name)) return refuse(kRoleNameMissing);
+  return value_of(db::insert_role(c.conn, name));
+}
+
+Reply rename_role(Call& c) {
+  TAKE(id, std::int64_t, "id");
+  TAKE(name, std::string, "name");
+  if (blank(name)) return refuse(kRoleNameMissing);
+  auto r = c.conn.execute("UPDATE role SET name=?1 WHERE id=?2", name, id);
+  if (!r) return std::unexpected(commands::user_error_text(r.error()));
+  return json::Value{};
+}
+
+Reply set_role_active(Call& c) {
+  TAKE(id, std::int64_t, "id");
+  TAKE(active, bool, "active");
+  auto r = c.conn.execute("UPDATE role SET active=?1 WHERE id=?2", active, id);
+  if (!r) return std::unexpected(commands::user_error_text(r.error()));
+  return json::Value{};
+}
+
+Reply role_usage(Call& c) {
+  TAKE(id, std::int64_t, "id");
+  return value_of(db::count_role_usage(c.conn, id));
+}
+
+Reply delete_role(Call& c) {
+  TAKE(id, std::int64_t, "id");
+  for (const Person& p : c.company.people)
+    for (const Membership& m : p.memberships)
+      if (m.storeId == c.store_id && std::ranges::find(m.roleIds, id) != m.roleIds.end()) return refuse(kRoleHeld);
+  auto r = c.conn.execute("DELETE FROM role WHERE id = ?1", id);
+  if (!r) return std::unexpected(commands::user_error_text(r.error()));
+  return json::Value{};
+}
+
+Reply get_needs(Call& c) {
+  TAKE(kind, std::string, "dayKind");
+  return value_of(db::read_need_default(c.conn, kind));
+}
+
+Reply save_needs(Call& c) {
+  TAKE(cells, std::vector<model::NeedCell>, "cells");
+  if (auto ok = validate_store_method_input(c.conn, cells); !ok) return std::unexpected(ok.error());
+  TAKE(kind, std::string, "dayKind");
+  return value_of(db::replace_need_default(c.conn, kind, cells));
+}
+
+Reply get_need_override(Call& c) {
+  TAKE(date, std::string, "date");
+  return value_of(db::read_need_override(c.conn, date));
+}
+
+Reply save_need_override(Call& c) {
+  TAKE(cells, std::vector<model::NeedCell>, "cells");
+  if (auto ok = validate_store_method_input(c.conn, cells); !ok) return std::unexpected(ok.error());
+  TAKE(date, std::string, "date");
+  return value_of(db::replace_need_override(c.conn, date, cells));
+}
+
+Reply list_calendar(Call& c) {
+  TAKE(year, std::int32_t, "year");
+  TAKE(month, std::uint32_t, "month");
+  return value_of(db::list_calendar_days(c.conn, year, month));
+}
+
+Reply save_calendar_day(Call& c) {
+  TAKE(date, std::string, "date");
+  TAKE(kind, std::string, "kind");
+  constexpr std::string_view kinds[] = {"normal", "busy", "quiet", "closed", "open"};
+  if (!db::is_valid_date_text(date) || std::ranges::find(kinds, kind) == std::end(kinds))
+    return refuse(kCalendarRefused);
+  TAKE(note, std::string, "note");
+  return value_of(db::upsert_calendar_day(c.conn, date, kind, note));
+}
+
+// Pairs arrive in person ids; the store's own rules keep its own staff ids.
+Reply save_scheduling_rules(Call& c) {
+  TAKE(rules, model::SchedulingRules, "rules");
+  auto staff_of = [&](std::int64_t person) -> std::optional<std::int64_t> {
+    for (const SourceLink& link : c.company.sources)
+      if (link.storeId == c.store_id && link.personId == person) return link.staffId;
+    return std::nullopt;
+  };
+  for (model::StaffPair& pair : rules.pairs) {
+    for (std::int64_t* side : {&pair.staffA, &pair.staffB}) {
+      auto staff = staff_of(*side);
+      if (!staff) return refuse(kPairUnlinked);
+      *side = *staff;
+    }
+  }
+  if (auto r = db::save_scheduling_rules_body(c.conn, rules); !r) return std::unexpected(r.error());
+  return json::Value{};
+}
+
+Reply list_staff(Call& c) {
+  std::vector<model::Staff> members;
+  for (const Person& p : c.company.people) {
+    auto m = std::ranges::find(p.memberships, c.store_id, &Membership::storeId);
+    if (m == p.memberships.end()) continue;
+    model::Staff staff = p.staff;
+    staff.roleIds = m->roleIds;
+    members.push_back(std::move(staff));
+  }
+  return json::to_value(members);
+}
+
+Reply list_coverage_groups(Call& c) { return value_of(db::read_coverage_groups(c.conn)); }
+
+Reply save_coverage_group(Call& c) {
+  TAKE(group, model::CoverageGroupInput, "group");
+  if (blank(group.name) || !headcount(group.normal) || !headcount(group.busy) || !headcount(group.quiet))
+    return refuse(kGroupRefused);
+  return value_of(db::upsert_coverage_group(c.conn, group));
+}
+
+Reply delete_coverage_group(Call& c) {
+  TAKE(id, std::int64_t, "id");
+  return value_of(db::remove_coverage_group(c.conn, id));
+}
+
+Reply list_wishes(Call& c) {
+  TAKE(year, std::int32_t, "year");
+  TAKE(month, std::uint32_t, "month");
+  const std::string prefix = month_prefix(year, month);
+  std::vector<model::DayWish> wishes;
+  for (const DayWish& w : c.company.wishes)
+    if (w.date.starts_with(prefix)) wishes.push_back(w);
+  return json::to_value(wishes);
+}
+
+Reply get_legal_settings(Call& c) { return value_of(db::load_legal_settings(c.conn)); }
+
+// A number in plain decimal notation (sign, digits, fraction, exponent) or inf, infinity or nan in
+// any letter case; nothing around it.
+std::optional<double> setting_number(std::string_view text) {
+  std::string_view rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest.empty() || rest.front() == '+' || rest.front() == '-' || rest.find('(') != std::string_view::npos)
+    return std::nullopt;
+  double n = 0;
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n, std::chars_format::general);
+  // A result out of the double range is still a number in standard notation: infinity or zero.
+  if (ec == std::errc::result_out_of_range) {
+    bool tiny = rest.find_first_of("eE") != std::string_view::npos &&
+                rest.substr(rest.find_first_of("eE") + 1).starts_with('-');
+    n = tiny ? 0.0 : HUGE_VAL;
+  } else if (ec != std::errc{}) {
+    return std::nullopt;
+  }
+  if (end != rest.data() + rest.size()) return std::nullopt;
+  return negative ? -n : n;
+}
+
+std::optional<std::string_view> setting_problem(db::Connection& conn, const SettingArg& pair, std::string& db_error) {
+  auto known = conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM legal_setting WHERE key=?1)", pair.key);
+  if (!known) {
+    db_error = commands::user_error_text(known.error());
+    return std::string_view(db_error);
+  }
+  if (!*known) return kSettingUnknown;
+  if (!pair.value) return std::nullopt;
+  auto n = setting_number(*pair.value);
+  if (!n) return kSettingNotNumber;
+  if (!std::isfinite(*n) || *n < 0 || *n > 10'000'000) return kSettingRange;
+  const std::string_view key = pair.key;
+  const bool rate = key.starts_with("rate_");
+  if (!rate && std::trunc(*n) != *n) return kSettingWhole;
+  if (key == "has_36" || key == "flex_work" || key == "special_clause" || key == "special_workplace") {
+    if (*n != 0 && *n != 1) return kSettingChoice;
+  } else if (key == "total_avg_months" || key == "ot_year_start_month") {
+    if (*n < 1 || *n > 12) return kSettingMonth;
+  } else if (key == "week_start" || key == "legal_holiday_weekday") {
+    if (*n > 6) return kSettingWeekday;
+  } else if (rate && *n > 10) {
+    return kSettingRate;
+  }
+  return std::nullopt;
+}
+
+Reply save_legal_settings(Call& c) {
+  TAKE(sent, std::vector<SettingArg>, "pairs");
+  std::string db_error;
+  for (const SettingArg& pair : sent)
+    if (auto problem = setting_problem(c.conn, pair, db_error)) return refuse(*problem);
+  std::vector<db::SettingPair> pairs;
+  for (SettingArg& p : sent) pairs.emplace_back(std::move(p.key), std::move(p.value));
+  if (auto r = db::store_legal_settings(c.conn, pairs); !r) return std::unexpected(commands::user_error_text(r.error()));
+  auto settings = db::load_legal_settings(c.conn);
+  if (!settings) return std::unexpected(commands::user_error_text(settings.error()));
+  const std::int64_t from = settings->nightFromMin, to = settings->nightToMin;
+  if (!(from < 1440 && from < to && to <= from + 1440)) return refuse(kNightWindow);
+  return json::Value{};
+}
+
+Reply set_cost_lock(Call& c) {
+  TAKE(on, bool, "on");
+  TAKE(pin, std::optional<std::string>, "pin");
+  if (on && (!pin || text::code_point_count(*pin) > 200 || text::code_point_count(text::trim_white_space(*pin)) < 4))
+    return refuse(kPinLength);
+  return value_of(db::write_cost_lock(c.conn, on, pin ? std::string_view(*pin) : std::string_view()));
+}
+
+Reply check_pin(Call& c) {
+  TAKE(pin, std::string, "pin");
+  return value_of(db::verify_cost_pin(c.conn, pin));
+}
+
+#undef TAKE
+
+struct Method {
+  std::string_view name;
+  Reply (*run)(Call&);
+};
+
+constexpr Method kMethods[] = {
+    {"get_store", get_store},
+    {"save_store", save_store},
+    {"list_patterns", list_patterns},
+    {"save_pattern", save_pattern},
+    {"delete_pattern", delete_pattern},
+    {"pattern_in_use", pattern_in_use},
+    {"list_roles", list_roles},
+    {"add_role", add_role},
+    {"rename_role", rename_role},
+    {"set_role_active", set_role_active},
+    {"role_usage", role_usage},
+    {"delete_role", delete_role},
+    {"get_needs", get_needs},
+    {"save_needs", save_needs},
+    {"get_need_override", get_need_override},
+    {"save_need_override", save_need_override},
+    {"list_calendar", list_calendar},
+    {"save_calendar_day", save_calendar_day},
+    {"save_scheduling_rules", save_scheduling_rules},
+    {"list_staff", list_staff},
+    {"list_coverage_groups", list_coverage_groups},
+    {"save_coverage_group", save_coverage_group},
+    {"delete_coverage_group", delete_coverage_group},
+    {"list_wishes", list_wishes},
+    {"get_legal_settings", get_legal_settings},
+    {"save_legal_settings", save_legal_settings},
+    {"set_cost_lock", set_cost_lock},
+    {"check_pin", check_pin},
+};
+
+}  // namespace
+
+bool is_write_method(std::string_view method) {
+  for (std::string_view prefix : {"save_", "delete_", "add_", "rename_", "set_"})
+    if (method.starts_with(prefix)) return true;
+  return false;
+}
+
+std::expected<void, std::string> validate_store_method_input(db::Connection& store,
+                                                             const std::vector<model::NeedCell>& cells) {
+  if (cells.empty()) return {};
+  auto roles = db::read_roles(store);
+  if (!roles) return std::unexpected(commands::user_error_text(roles.error()));
+  auto patterns = db::list_shift_patterns(store);
+  if (!patterns) return std::unexpected(commands::user_error_text(patterns.error()));
+  for (const model::NeedCell& cell : cells) {
+    bool ok = headcount(cell.count) && std::ranges::find(*roles, cell.roleId, &model::Role::id) != roles->end() &&
+              std::ranges::find(*patterns, cell.patternId, &model::ShiftPattern::id) != patterns->end();
+    if (!ok) return refuse(kCellsRefused);
+  }
+  return {};
+}
+
+std::expected<json::Value, std::string> run_store_method(db::Connection& store, std::string_view method,
+                                                         const json::Value& args, const Company& company,
+                                                         std::int64_t store_id, std::int32_t year,
+                                                         std::uint32_t month) {
+  auto it = std::ranges::find(kMethods, method, &Method::name);
+  if (it == std::end(kMethods)) return refuse(kUnknownStoreMethod);
+  Call call{store, args, company, store_id, year, month};
+  return it->run(call);
+}
+
+}  // namespace harvo::company
