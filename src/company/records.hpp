@@ -10,3 +10,4 @@
 #include "company/records/person.hpp"
 #include "company/records/planning_policy.hpp"
 #include "company/records/travel.hpp"
+#include "company/records/values.hpp"
