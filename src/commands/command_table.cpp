@@ -12,6 +12,7 @@ std::vector<Command> command_table() {
   add_store_commands(table);
   add_conditions_commands(table);
   add_company_commands(table);
+  add_company_dispatch_commands(table);
   add_output_commands(table);
   add_cost_commands(table);
   add_legal_commands(table);

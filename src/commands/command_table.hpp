@@ -17,6 +17,7 @@ void add_month_commands(std::vector<Command>& table);
 void add_store_commands(std::vector<Command>& table);
 void add_conditions_commands(std::vector<Command>& table);
 void add_company_commands(std::vector<Command>& table);
+void add_company_dispatch_commands(std::vector<Command>& table);
 void add_output_commands(std::vector<Command>& table);
 void add_cost_commands(std::vector<Command>& table);
 void add_legal_commands(std::vector<Command>& table);

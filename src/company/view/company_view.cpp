@@ -1,0 +1,92 @@
+#include "company/view/company_view.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "commands/error_text.hpp"
+#include "commands/guards.hpp"
+#include "company/commands/operation.hpp"
+#include "company/commands/run_company_command.hpp"
+#include "company/storage/document_store.hpp"
+#include "company/storage/snapshot.hpp"
+#include "db/scheduling.hpp"
+#include "db/staff.hpp"
+
+namespace harvo::company {
+namespace {
+
+template <class T>
+std::expected<T, std::string> mapped(db::Result<T>&& r) {
+  if (!r) return std::unexpected(commands::user_error_text(r.error()));
+  return std::move(*r);
+}
+
+// One member store from its own tables; its in-memory copy is dropped on return.
+std::expected<StoreDetail, std::string> store_detail(const Branch& branch, std::int32_t year, std::uint32_t month) {
+  auto conn = load_store_snapshot(branch);
+  if (!conn) return std::unexpected(std::move(conn.error()));
+  StoreDetail d;
+  d.id = branch.id;
+  d.name = branch.name;
+  auto store = mapped(db::read_store(*conn));
+  if (!store) return std::unexpected(store.error());
+  d.store = std::move(*store);
+  auto roles = mapped(db::read_roles(*conn));
+  if (!roles) return std::unexpected(roles.error());
+  d.roles = std::move(*roles);
+  auto patterns = mapped(db::list_shift_patterns(*conn));
+  if (!patterns) return std::unexpected(patterns.error());
+  d.patterns = std::move(*patterns);
+  auto rules = mapped(db::load_scheduling_rules(*conn));
+  if (!rules) return std::unexpected(rules.error());
+  d.rules = std::move(*rules);
+  auto needs = mapped(db::read_need_default(*conn, "normal"));
+  if (!needs) return std::unexpected(needs.error());
+  d.needs = std::move(*needs);
+  auto calendar = mapped(db::list_calendar_days(*conn, year, month));
+  if (!calendar) return std::unexpected(calendar.error());
+  d.calendar = std::move(*calendar);
+  return d;
+}
+
+template <class T, class Date>
+std::vector<T> of_month(const std::vector<T>& all, const std::string& prefix, Date date) {
+  std::vector<T> out;
+  for (const T& item : all)
+    if (std::string_view(date(item)).starts_with(prefix)) out.push_back(item);
+  return out;
+}
+
+}  // namespace
+
+std::expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
+                                                           std::uint32_t month) {
+  if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
+  auto loaded = load_company_state(conn);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (!*loaded) return std::unexpected(std::string(kCompanyModeOff));
+  const Company& company = **loaded;
+
+  const std::string prefix = month_prefix(year, month);
+  CompanyView view;
+  view.revision = company.revision;
+  for (const Branch& branch : company.stores) {
+    auto detail = store_detail(branch, year, month);
+    if (!detail) return std::unexpected(std::move(detail.error()));
+    view.stores.push_back(std::move(*detail));
+  }
+  auto history = list_company_history(conn);
+  if (!history) return std::unexpected(std::move(history.error()));
+  for (auto& row : *history) view.history.push_back({row.id, std::move(row.label), std::move(row.madeAt)});
+
+  view.people = company.people;
+  view.duties = of_month(company.duties, prefix, [](const Duty& d) -> const std::string& { return d.date; });
+  view.wishes = of_month(company.wishes, prefix, [](const DayWish& w) -> const std::string& { return w.date; });
+  view.defaultTravelMinutes = company.defaultTravelMinutes;
+  view.travel = company.travel;
+  view.earlyPatterns = company.earlyPatterns;
+  view.planningPolicy = company.planningPolicy;
+  return view;
+}
+
+}  // namespace harvo::company
