@@ -1,7 +1,5 @@
 #include "company/planner/duty_time.hpp"
 
-#include <cstdio>
-
 #include "model/calendar.hpp"
 
 namespace harvo::company {
@@ -43,12 +41,6 @@ std::int64_t travel_minutes(const Company& company, std::int64_t store_a, std::i
     }
   }
   return company.defaultTravelMinutes;
-}
-
-std::string month_prefix(std::int32_t year, std::uint32_t month) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-", static_cast<int>(year), static_cast<unsigned>(month));
-  return buf;
 }
 
 const ShiftClass* first_shift_class(const PlanningPolicy& policy, std::int64_t store_id, std::int64_t pattern_id) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "company/commands/operation.hpp"
 #include "company/records.hpp"
 
 namespace harvo::company {
@@ -32,9 +33,6 @@ inline std::int64_t work_minutes(const Duty& d) { return d.toMin - d.fromMin - d
 
 // Minutes to get from one store to the other: 0 within one store.
 std::int64_t travel_minutes(const Company& company, std::int64_t store_a, std::int64_t store_b);
-
-// "YYYY-MM-" with at least four year digits: the text every date of the month begins with.
-std::string month_prefix(std::int32_t year, std::uint32_t month);
 
 inline bool starts_with(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
