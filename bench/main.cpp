@@ -9,8 +9,9 @@ void run_store_lists_bench();
 void run_legal_bench();
 void run_planning_bench();
 void run_planner_bench();
+void run_company_bench();
 
-// With a name (output, lists, legal, planning, planners) only that measure runs.
+// With a name (output, lists, legal, planning, planners, company) only that measure runs.
 int main(int argc, char** argv) {
   std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
   const std::string_view only = argc > 1 ? argv[1] : "";
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "legal") run_legal_bench();
   if (only.empty() || only == "planning") run_planning_bench();
   if (only.empty() || only == "planners") run_planner_bench();
+  if (only.empty() || only == "company") run_company_bench();
   return 0;
 }
