@@ -4,6 +4,7 @@
 
 #include "company/commands/operation.hpp"
 #include "company/commands/undo.hpp"
+#include "company/planner/generate_op.hpp"
 
 namespace harvo::company {
 
@@ -12,6 +13,7 @@ namespace harvo::company {
 std::span<const Operation> operations() {
   static const std::vector<Operation> table = {
       {"undo", "操作を取り消す", undo_operation},
+      {"generate", "シフトを自動作成", generate_operation},
   };
   return table;
 }

@@ -1,0 +1,24 @@
+#include "commands/error_text.hpp"
+#include "company/planner/store_plans.hpp"
+#include "company/storage/snapshot.hpp"
+#include "db/plan_input.hpp"
+
+namespace harvo::company {
+
+std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+                                                               std::uint32_t month) {
+  StorePlans out;
+  for (const Branch& branch : company.stores) {
+    // Each store's tables live only while its plan input is built.
+    auto conn = load_store_snapshot(branch);
+    if (!conn) return std::unexpected(conn.error());
+    auto plan = db::load_plan_input(*conn, year, month);
+    if (!plan) return std::unexpected(commands::user_error_text(plan.error()));
+    point_plan_at_people(*plan, branch.id, company);
+    // A later branch with the same id replaces the earlier one.
+    out[branch.id] = std::move(*plan);
+  }
+  return out;
+}
+
+}  // namespace harvo::company
