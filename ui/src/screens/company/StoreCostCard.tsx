@@ -33,7 +33,7 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
     getLegalSettings().then(
       (s) => {
         if (!live) return;
-        const pair: [string, string] = [clockText(Number(s.nightFromMin ?? 1320)), clockText(Number(s.nightToMin ?? 1740))];
+        const pair: [string, string] = [clockText(Number(s?.nightFromMin ?? 1320)), clockText(Number(s?.nightToMin ?? 1740))];
         setNight(pair);
         setSaved(pair);
       },
