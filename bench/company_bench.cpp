@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "company/planner/diagnosis.hpp"
 #include "company/planner/generate.hpp"
 #include "company/planner/shortfall.hpp"
 #include "company/planner/store_plans.hpp"
+#include "company/planner/summaries.hpp"
 #include "model/calendar.hpp"
 
 namespace {
@@ -83,4 +85,14 @@ void run_company_bench() {
   std::printf("company generation, 3 stores x 30 people x 31 days: %.0f ms, %zu duties, shortfall %lld -> %lld min%s\n",
               ms, c.duties.size(), static_cast<long long>(before),
               static_cast<long long>(company::total_shortage(ids, 31, c, plans)), r ? "" : " (refused)");
+
+  // What every view of that month asks for afterwards.
+  const auto t2 = std::chrono::steady_clock::now();
+  const auto issues = company::company_diagnosis_text(c, plans, 2026, 7);
+  const auto coverage = company::store_day_coverage(c, plans);
+  const auto summaries = company::person_month_summaries(c, 2026, 7);
+  const auto t3 = std::chrono::steady_clock::now();
+  std::printf("company month view lists: %.0f ms, %zu issues, %zu store tables, %zu summaries\n",
+              std::chrono::duration<double, std::milli>(t3 - t2).count(), issues.size(), coverage.size(),
+              summaries.size());
 }
