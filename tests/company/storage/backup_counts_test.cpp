@@ -33,11 +33,18 @@ TEST(CompanyBackupCheck, CountsPeopleAndDutiesOfAUsableDocumentOnly) {
   testing::StartedProgram p;
   auto good = company_file(p.dir() / "good.hrvbk");
   auto broken = company_file(p.dir() / "broken.hrvbk", R"({"format":2})");
+  // Reads as a document, but a store copy lost a table: no plan can be built from it.
+  std::string body = *db::open_and_migrate(good)->query_value<std::string>("SELECT body FROM company_state");
+  std::size_t at = body.find("{\"name\":\"scheduling_rules\"");
+  ASSERT_NE(at, std::string::npos);
+  body.replace(at, std::string_view("{\"name\":\"scheduling_rules\"").size(), "{\"name\":\"gone\"");
+  auto no_plans = company_file(p.dir() / "no_plans.hrvbk", body);
   auto call = [&](const char* command, const std::filesystem::path& file) {
     return p.call(command, "{\"path\":" + testing::StartedProgram::quoted(file.string()) + "}");
   };
   EXPECT_EQ(call("check_backup", good), R"({"ok":{"kind":"ok","version":14,"staff":2,"shifts":3}})");
   EXPECT_EQ(call("check_backup", broken), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+  EXPECT_EQ(call("check_backup", no_plans), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
   EXPECT_EQ(call("restore_backup", broken), R"({"err":"not_ours"})");
   EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":false}})");
 }
