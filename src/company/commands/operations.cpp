@@ -5,6 +5,7 @@
 #include "company/commands/operation.hpp"
 #include "company/commands/undo.hpp"
 #include "company/planner/generate_op.hpp"
+#include "company/reports/report_ops.hpp"
 
 namespace harvo::company {
 
@@ -14,6 +15,8 @@ std::span<const Operation> operations() {
   static const std::vector<Operation> table = {
       {"undo", "操作を取り消す", undo_operation},
       {"generate", "シフトを自動作成", generate_operation},
+      {"work_report", "", nullptr, work_report_op},
+      {"cost_report", "", nullptr, cost_report_op},
   };
   return table;
 }
