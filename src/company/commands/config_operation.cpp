@@ -40,7 +40,8 @@ std::expected<json::Value, std::string> run_config_operation(OpContext& ctx, std
   json::Value reply = json::Object{};
   reply.set("revision", ctx.company.revision);
   reply.set("value", std::move(*value));
-  return reply;
+  // Like every reply built as a value, keys in ascending byte order at every depth.
+  return json::sorted_by_key(std::move(reply));
 }
 
 }  // namespace harvo::company

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "commands/error_text.hpp"
+#include "commands/guards.hpp"
 #include "company/commands/operation.hpp"
+#include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
 #include "db/conditions.hpp"
 #include "db/cost_pin.hpp"
@@ -16,6 +18,7 @@
 #include "db/scheduling.hpp"
 #include "db/staff.hpp"
 #include "json/record_write.hpp"
+#include "model/plan_input.hpp"
 #include "model/replies.hpp"
 #include "model/scheduling_rules.hpp"
 #include "text/utf8.hpp"
@@ -42,6 +45,7 @@ constexpr std::string_view kSettingMonth = "集計する月を確認してくだ
 constexpr std::string_view kSettingWeekday = "曜日を確認してください";
 constexpr std::string_view kSettingRate = "割増率を確認してください";
 constexpr std::string_view kNightWindow = "夜の勤務とみなす時間を確認してください";
+constexpr std::string_view kNoSuchStore = "店舗を選んでください";
 
 using Reply = std::expected<json::Value, std::string>;
 
@@ -192,6 +196,7 @@ Reply save_need_override(Call& c) {
 Reply list_calendar(Call& c) {
   TAKE(year, std::int32_t, "year");
   TAKE(month, std::uint32_t, "month");
+  if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
   return value_of(db::list_calendar_days(c.conn, year, month));
 }
 
@@ -203,6 +208,34 @@ Reply save_calendar_day(Call& c) {
     return refuse(kCalendarRefused);
   TAKE(note, std::string, "note");
   return value_of(db::upsert_calendar_day(c.conn, date, kind, note));
+}
+
+// The store's month as the company plans it: its staff ids are person ids.
+std::expected<model::PlanInput, std::string> member_plan(const Call& c, std::int32_t year, std::uint32_t month) {
+  auto plans = build_store_plan_inputs(c.company, year, month);
+  if (!plans) return std::unexpected(std::move(plans.error()));
+  auto it = plans->find(c.store_id);
+  if (it == plans->end()) return refuse(kNoSuchStore);
+  return std::move(it->second);
+}
+
+// The stored rules with their pairs in person ids, as the month's plan input carries them.
+Reply get_scheduling_rules(Call& c) {
+  auto rules = db::load_scheduling_rules(c.conn);
+  if (!rules) return std::unexpected(commands::user_error_text(rules.error()));
+  auto plan = member_plan(c, c.year, c.month);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  rules->pairs = std::move(plan->rules.pairs);
+  return json::to_value(*rules);
+}
+
+Reply build_plan_input(Call& c) {
+  TAKE(year, std::int32_t, "year");
+  TAKE(month, std::uint32_t, "month");
+  if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
+  auto plan = member_plan(c, year, month);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  return model::plan_input_to_value(*plan);
 }
 
 // Pairs arrive in person ids; the store's own rules keep its own staff ids.
@@ -367,11 +400,13 @@ constexpr Method kMethods[] = {
     {"save_need_override", save_need_override},
     {"list_calendar", list_calendar},
     {"save_calendar_day", save_calendar_day},
+    {"get_scheduling_rules", get_scheduling_rules},
     {"save_scheduling_rules", save_scheduling_rules},
     {"list_staff", list_staff},
     {"list_coverage_groups", list_coverage_groups},
     {"save_coverage_group", save_coverage_group},
     {"delete_coverage_group", delete_coverage_group},
+    {"build_plan_input", build_plan_input},
     {"list_wishes", list_wishes},
     {"get_legal_settings", get_legal_settings},
     {"save_legal_settings", save_legal_settings},

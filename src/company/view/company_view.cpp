@@ -7,6 +7,9 @@
 #include "commands/guards.hpp"
 #include "company/commands/operation.hpp"
 #include "company/commands/run_company_command.hpp"
+#include "company/planner/diagnosis.hpp"
+#include "company/planner/store_plans.hpp"
+#include "company/planner/summaries.hpp"
 #include "company/storage/document_store.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/scheduling.hpp"
@@ -67,6 +70,10 @@ std::expected<CompanyView, std::string> build_company_view(db::Connection& conn,
   if (!*loaded) return std::unexpected(std::string(kCompanyModeOff));
   const Company& company = **loaded;
 
+  // A store whose month cannot be planned fails the whole view, like an unreadable store.
+  auto plans = build_store_plan_inputs(company, year, month);
+  if (!plans) return std::unexpected(std::move(plans.error()));
+
   const std::string prefix = month_prefix(year, month);
   CompanyView view;
   view.revision = company.revision;
@@ -86,6 +93,9 @@ std::expected<CompanyView, std::string> build_company_view(db::Connection& conn,
   view.travel = company.travel;
   view.earlyPatterns = company.earlyPatterns;
   view.planningPolicy = company.planningPolicy;
+  view.issues = company_diagnosis_text(company, *plans, year, month);
+  view.summaries = person_month_summaries(company, year, month);
+  view.coverage = store_day_coverage(company, *plans);
   return view;
 }
 

@@ -344,3 +344,63 @@ TEST_F(CompanyCommand, TheViewShowsTheMonthOfEveryStore) {
 
 }  // namespace
 }  // namespace harvo::company
+
+namespace harvo::company {
+namespace {
+
+// The stored rules keep the store's own staff ids; the store method road speaks in person ids both
+// ways, and the view shows the stored form.
+TEST_F(CompanyCommand, StaffPairsTravelInPersonIdsAndAreStoredInStaffIds) {
+  const char* staff = R"({"input":{"name":"%s","employment":"part","status":"active","availableWeekdays":127,"fixedWeekdays":0,"roleIds":[1]}})";
+  char args[512];
+  std::snprintf(args, sizeof args, staff, "花子");
+  ASSERT_EQ(p.call("save_staff", args), R"({"ok":1})");
+  std::snprintf(args, sizeof args, staff, "次郎");
+  ASSERT_EQ(p.call("save_staff", args), R"({"ok":2})");
+  std::snprintf(args, sizeof args, staff, "三郎");
+  ASSERT_EQ(p.call("save_staff", args), R"({"ok":3})");
+  // Without the first row the people's ids no longer match the store's staff ids.
+  ASSERT_TRUE(p.conn().exec("DELETE FROM staff_role WHERE staff_id=1; DELETE FROM staff WHERE id=1"));
+  ASSERT_EQ(p.call("save_scheduling_rules", R"({"rules":{"pairs":[{"staffA":2,"staffB":3,"sameDay":true}]}})"),
+            R"({"ok":null})");
+  enable();
+  Company c = document();
+  auto person_of = [&](std::int64_t staff_id) {
+    for (const SourceLink& l : c.sources)
+      if (l.storeId == 1 && l.staffId == staff_id) return l.personId;
+    return std::int64_t{-1};
+  };
+  const std::int64_t a = person_of(2), b = person_of(3);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  ASSERT_NE(a, 2);
+
+  const std::string person_pair = R"([{"sameDay":true,"staffA":)" + std::to_string(a) + R"(,"staffB":)" +
+                                  std::to_string(b) + "}]";
+  auto rules = config("get_scheduling_rules");
+  ASSERT_TRUE(rules.ok) << rules.error;
+  EXPECT_EQ(json::to_text(*rules.value.find("value")->find("pairs")), person_pair);
+  auto view = run("snapshot");
+  EXPECT_EQ(json::to_text(*view.value.find("stores")->as_array().at(0).find("rules")->find("pairs")),
+            R"([{"sameDay":true,"staffA":2,"staffB":3}])");
+
+  // Saving what was read gives the same stored rules.
+  ASSERT_TRUE(config("save_scheduling_rules", R"({"rules":{"pairs":)" + person_pair + "}}").ok);
+  view = run("snapshot");
+  EXPECT_EQ(json::to_text(*view.value.find("stores")->as_array().at(0).find("rules")->find("pairs")),
+            R"([{"sameDay":true,"staffA":2,"staffB":3}])");
+
+  // The plan input of the member store is the company's: its staff are the people.
+  auto plan = config("build_plan_input", R"({"year":2026,"month":4})");
+  ASSERT_TRUE(plan.ok) << plan.error;
+  EXPECT_EQ(plan.value.find("value")->find("days")->as_array().size(), 30u);
+  EXPECT_EQ(config("build_plan_input", R"({"year":2026,"month":13})").error, kMonthText);
+
+  // The view's month results: one summary per person, one staffing list per store and day.
+  EXPECT_EQ(view.value.find("summaries")->as_array().size(), 2u);
+  ASSERT_EQ(view.value.find("coverage")->as_array().size(), 1u);
+  EXPECT_EQ(view.value.find("coverage")->as_array()[0].find("days")->as_array().size(), 30u);
+}
+
+}  // namespace
+}  // namespace harvo::company
