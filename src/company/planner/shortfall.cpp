@@ -59,6 +59,7 @@ std::int64_t shortage_minutes(const db::DayStaffing& staffing) {
 
 std::int64_t coverage_group_shortage(const std::vector<Duty>& duties, const model::PlanInput& plan,
                                      std::int64_t store_id, std::size_t day) {
+  if (day >= plan.days.size()) return 0;
   std::vector<std::int64_t> persons;
   for (const Duty& d : duties) {
     if (d.storeId == store_id && d.date == plan.days[day].date) persons.push_back(d.personId);
@@ -70,6 +71,8 @@ std::int64_t coverage_group_shortage(const std::vector<Duty>& duties, const mode
 
 db::DayStaffing store_day_shortages(const Company& company, const model::PlanInput& plan, std::int64_t store_id,
                                     std::size_t day) {
+  // A day outside the plan has no table (callers pass days of the plan).
+  if (day >= plan.days.size()) return {};
   StoreMeter meter(company, plan, store_id);
   return meter.staffing(day);
 }

@@ -109,6 +109,8 @@ TEST(Shortfall, ClosedDaysStillOweTheirRoleGroupsInTheTotal) {
   EXPECT_EQ(total_shortage({1}, 10, f.company, f.plans), 10 * 60);
   EXPECT_EQ(total_shortage({1, 1}, 31, f.company, f.plans), 2 * 31 * 60);
   EXPECT_EQ(total_shortage({}, 31, f.company, f.plans), 0);
+  EXPECT_EQ(store_day_shortages(f.company, f.plans[1], 1, 31), db::DayStaffing{});
+  EXPECT_EQ(coverage_group_shortage(f.company.duties, f.plans[1], 1, 31), 0);
 }
 
 TEST(Shortfall, MeterFollowsAppendedDutiesLikeAFreshMeasure) {
