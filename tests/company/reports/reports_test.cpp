@@ -197,18 +197,25 @@ TEST(CompanyCostReport, RefusedForOverlapsNearTheMonthMissingPinsAndNoBasis) {
   EXPECT_TRUE(company_cost_report(c, 2026, 4, payload(R"({"basis":"plan","pins":{"2":"2468"}})")));
 }
 
-TEST(CompanyCostReport, AHugeWageSaturatesAndTheStoresStillAddUp) {
-  Company c = small_company();
-  c.people[1].staff.hourlyWage = std::int64_t{4'000'000'000'000'000'000};
-  auto r = company_cost_report(c, 2026, 4, payload(R"({"basis":"plan"})"));
-  ASSERT_TRUE(r) << r.error();
+TEST(CompanyCostReport, HalfUnitsRoundAwayFromZeroAHugeWageSaturatesAndTheStoresStillAddUp) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  EXPECT_EQ(text_of(at(*r, "total")), std::to_string(kMax));
-  const json::Array& stores = at(*r, "stores").as_array();
-  const std::int64_t one = *at(stores[0], "total").if_int64();
-  const std::int64_t two = *at(stores[1], "total").if_int64();
-  EXPECT_EQ(one, kMax - two);
-  EXPECT_EQ(one, kMax / 3 * 2 + 1);
+  struct Case {
+    std::int64_t hourly;
+    std::int64_t total, store1, store2;
+  };
+  // Person 3 works 450 minutes (300 at store 1, 150 at store 2) and has a commute of 301;
+  // 7.5 hours at 1003 is 7522.5.
+  for (const Case& k : {Case{1003, 7523 + 301, 5216, 2608},
+                        Case{4'000'000'000'000'000'000, kMax, kMax / 3 * 2 + 1, kMax / 3}}) {
+    Company c = small_company();
+    c.people[1].staff.hourlyWage = k.hourly;
+    auto r = company_cost_report(c, 2026, 4, payload(R"({"basis":"plan"})"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(text_of(at(*r, "total")), std::to_string(k.total)) << k.hourly;
+    const json::Array& stores = at(*r, "stores").as_array();
+    EXPECT_EQ(text_of(at(stores[0], "total")), std::to_string(k.store1)) << k.hourly;
+    EXPECT_EQ(text_of(at(stores[1], "total")), std::to_string(k.store2)) << k.hourly;
+  }
 }
 
 }  // namespace
