@@ -404,3 +404,24 @@ TEST_F(CompanyCommand, StaffPairsTravelInPersonIdsAndAreStoredInStaffIds) {
 
 }  // namespace
 }  // namespace harvo::company
+
+namespace harvo::company {
+namespace {
+
+// The reports only read: they need no revision, even a stale one passes, and nothing is saved.
+TEST_F(CompanyCommand, ReportsNeedNoRevisionAndSaveNothing) {
+  EXPECT_EQ(run("work_report", "{}").error, "複数店舗の管理を先に開始してください");
+  enable();
+  for (const char* op : {"work_report", "cost_report"}) {
+    for (std::optional<std::int64_t> rev : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0}}) {
+      auto a = run(op, R"({"basis":"plan"})", rev);
+      EXPECT_TRUE(a.ok) << op << ": " << a.error;
+    }
+    EXPECT_EQ(run(op, "{}", std::nullopt, 2026, 13).error, kMonthText);
+  }
+  EXPECT_EQ(revision(), 1);
+  EXPECT_TRUE(history().empty());
+}
+
+}  // namespace
+}  // namespace harvo::company
