@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "company/planner/duty_time.hpp"
 #include "company_fixture.hpp"
 
 namespace harvo::company {
@@ -128,6 +129,60 @@ TEST(Shortfall, MeterFollowsAppendedDutiesLikeAFreshMeasure) {
   f.company.duties.pop_back();
   meter.last_duty_removed();
   EXPECT_EQ(meter.day_shortfall(kMay10), empty);
+}
+
+// The day's table made the plain way: a copy of the plan with one pattern (and its break rule)
+// per duty taken, numbered -1, -2, ... in duty order.
+db::DayStaffing plain_table(const Company& c, const model::PlanInput& plan, std::int64_t store, std::size_t day) {
+  model::PlanInput copy = plan;
+  std::vector<model::Assignment> rows;
+  const std::int64_t e = date_epoch_day(plan.days[day].date);
+  std::int64_t next = -1;
+  for (const Duty& d : c.duties) {
+    const std::int64_t diff = date_epoch_day(d.date) - e;
+    if (d.storeId != store || (diff != 0 && diff != -1)) continue;
+    model::Assignment a;
+    a.staffId = d.personId;
+    a.date = d.date;
+    a.kind = "pattern";
+    a.patternId = next;
+    a.fromMin = d.fromMin;
+    a.toMin = d.toMin;
+    a.breakMin = d.breakMin;
+    copy.patterns.push_back({next, d.label, d.fromMin, d.toMin, d.breakMin, 0});
+    copy.rules.patternRules.push_back({next, d.breakStartMin, d.restAfter});
+    rows.push_back(a);
+    --next;
+  }
+  return db::build_staffing_table(copy, rows, day);
+}
+
+TEST(Shortfall, SharedShapesGiveTheTableOfOnePatternPerDuty) {
+  CompanyFixture f = timed({need(0, 300, 1), need(540, 1020, 3, {{1, 1}, {2, 1}}), need(1020, 1440, 2, {{2, 1}})});
+  f.company.people[1].memberships[0].roleIds = {2};
+  f.person(4, 1, {1}, {1, 2});
+  f.repoint();
+  auto add = [&](std::int64_t person, const char* date, std::int64_t from, std::int64_t to, std::int64_t brk,
+                 std::int64_t brk_start) {
+    Duty d = CompanyFixture::duty(person, 1, date, from, to, brk);
+    d.breakStartMin = brk_start;
+    f.add(d);
+  };
+  add(1, "2026-05-09", 1200, 1620, 30, 1380);  // into the small hours of the 10th
+  add(2, "2026-05-10", 540, 1020, 60, 720);
+  add(3, "2026-05-10", 540, 1020, 60, 780);     // same times, another break
+  add(4, "2026-05-10", 600, 1400, 60, 900);
+  add(1, "2026-05-10", 1020, 1440, 0, 1020);
+  add(3, "2026-05-11", 540, 1020, 60, 720);     // the next day: not on the 10th's table
+  StoreMeter meter(f.company, f.plans[1], 1);
+  for (std::size_t day : {kMay10 - 1, kMay10, kMay10 + 1}) {
+    db::DayStaffing plain = plain_table(f.company, f.plans[1], 1, day);
+    const db::DayStaffing& shared = meter.staffing(day);
+    EXPECT_EQ(shared.rows, plain.rows) << day;
+    EXPECT_EQ(shared.need, plain.need) << day;
+    EXPECT_EQ(shortage_minutes(shared), shortage_minutes(plain)) << day;
+  }
+  EXPECT_GT(shortage_minutes(meter.staffing(kMay10)), 0);
 }
 
 }  // namespace
