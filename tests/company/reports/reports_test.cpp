@@ -197,6 +197,36 @@ TEST(CompanyCostReport, RefusedForOverlapsNearTheMonthMissingPinsAndNoBasis) {
   EXPECT_TRUE(company_cost_report(c, 2026, 4, payload(R"({"basis":"plan","pins":{"2":"2468"}})")));
 }
 
+TEST(CompanyCostReport, TheOverlapGuardLooksFromTheMonthBeforeToTheMonthAfter) {
+  struct Case {
+    const char* date;
+    bool refused;
+  };
+  // January 2024: from 1 December 2023 to 29 February 2024.
+  for (const Case& k : {Case{"2023-11-30", false}, Case{"2023-12-01", true}, Case{"2024-02-29", true},
+                        Case{"2024-03-01", false}}) {
+    Company c = small_company();
+    c.duties.push_back(duty(20, 4, 1, k.date, 540, 600));
+    c.duties.push_back(duty(21, 4, 2, k.date, 590, 700));
+    auto r = company_cost_report(c, 2024, 1, payload(R"({"basis":"plan"})"));
+    EXPECT_EQ(!r, k.refused) << k.date;
+  }
+}
+
+TEST(CompanyCostReport, AStoreWithoutWorkIsListedEmptyAndARecordedDayOffCountsNothing) {
+  Company c = small_company();
+  auto third = testing::seeded_store();
+  c.stores.push_back(testing::branch_of(third, 3));
+  c.actualDays->push_back({3, "2026-04-01", {}, ""});  // person 3's two duties of the 1st did not happen
+  auto r = company_cost_report(c, 2026, 4, payload(R"({"basis":"actual"})"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(text_of(at(*r, "stores")),
+            R"([{"minutes":60,"staff":[{"days":1,"minutes":60,"personId":10,"total":0}],"storeId":1,"total":0},)"
+            R"({"minutes":0,"staff":[],"storeId":2,"total":0},{"minutes":0,"staff":[],"storeId":3,"total":0}])");
+  EXPECT_EQ(text_of(at(*r, "total")), "0");
+  EXPECT_EQ(text_of(at(at(*r, "staff").as_array()[1], "days")), "0");
+}
+
 TEST(CompanyCostReport, HalfUnitsRoundAwayFromZeroAHugeWageSaturatesAndTheStoresStillAddUp) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   struct Case {
