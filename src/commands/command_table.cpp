@@ -14,6 +14,7 @@ std::vector<Command> command_table() {
   add_company_commands(table);
   add_company_dispatch_commands(table);
   add_output_commands(table);
+  add_company_output_commands(table);
   add_cost_commands(table);
   add_legal_commands(table);
   add_plan_commands(table);

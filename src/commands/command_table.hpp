@@ -19,6 +19,7 @@ void add_conditions_commands(std::vector<Command>& table);
 void add_company_commands(std::vector<Command>& table);
 void add_company_dispatch_commands(std::vector<Command>& table);
 void add_output_commands(std::vector<Command>& table);
+void add_company_output_commands(std::vector<Command>& table);
 void add_cost_commands(std::vector<Command>& table);
 void add_legal_commands(std::vector<Command>& table);
 void add_plan_commands(std::vector<Command>& table);

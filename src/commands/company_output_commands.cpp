@@ -1,0 +1,116 @@
+// Company mode's output: the print pages as SVG texts, the same pages as one PDF file, and a jinjer
+// attendance template filled with a store's planned duties. None of them changes the document.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+
+#include "commands/command_table.hpp"
+#include "commands/error_text.hpp"
+#include "company/reports/jinjer_csv.hpp"
+#include "company/reports/print_pages.hpp"
+#include "company/storage/document_store.hpp"
+#include "output/chart_render.hpp"
+#include "output/export_file.hpp"
+
+namespace harvo::commands {
+namespace {
+
+constexpr std::string_view kOtherCsvPath = "元のテンプレートとは別のCSV保存先を選んでください";
+constexpr std::string_view kModeOff = "複数店舗の管理を開始してください";
+constexpr std::string_view kChooseTemplate = "ジンジャーのCSVテンプレートを選んでください";
+constexpr std::string_view kNotThere = "その場所には保存できません。別の場所を選んでください。";
+
+std::expected<std::string, Error> read_whole_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(Error::from_errno(errno));
+  std::string bytes;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(Error::from_errno(err));
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool same_existing_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The finished bytes to the user's path, never over the open store's own file.
+Outcome<void> write_output(startup::Db& db, const std::string& path, std::string_view bytes) {
+  if (output::is_store_database_file(path, db.conn.filename())) return std::unexpected(std::string(kNotThere));
+  if (auto w = output::write_export_file(path, bytes); !w) return std::unexpected(io_error_text(w.error()));
+  return {};
+}
+
+Outcome<std::vector<std::string>> company_print(startup::Db& db, std::int32_t year, std::uint32_t month,
+                                                const std::string& kind, const std::vector<std::int64_t>& storeIds,
+                                                const std::optional<std::int64_t>& personId) {
+  return company::company_print(db, year, month, kind, storeIds, personId);
+}
+
+Outcome<void> company_export(startup::Db& db, std::int32_t year, std::uint32_t month, const std::string& kind,
+                             const std::vector<std::int64_t>& storeIds, const std::optional<std::int64_t>& personId,
+                             const std::string& path) {
+  auto pages = company::company_print(db, year, month, kind, storeIds, personId);
+  if (!pages) return std::unexpected(pages.error());
+  auto pdf = output::render_shift_pdf(*pages);
+  if (!pdf) return std::unexpected(pdf.error());
+  std::lock_guard lock(db.mutex);  // only to ask which file the open store is
+  return write_output(db, path, *pdf);
+}
+
+Outcome<void> company_jinjer_csv(startup::Db& db, std::int32_t year, std::uint32_t month, std::int64_t storeId,
+                                 const std::string& templatePath, const std::string& path) {
+  // The output must never replace the template it is made from, under any spelling of its path.
+  if (path == templatePath || same_existing_file(path, templatePath)) return std::unexpected(std::string(kOtherCsvPath));
+  std::string lowered = path;
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lowered.empty() || !lowered.ends_with(".csv")) return std::unexpected(std::string(kOtherCsvPath));
+
+  std::lock_guard lock(db.mutex);
+  auto company = company::load_company_state(db.conn);
+  if (!company) return std::unexpected(company.error());
+  if (!*company) return std::unexpected(std::string(kModeOff));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(templatePath, ec) || ec) return std::unexpected(std::string(kChooseTemplate));
+  auto bytes = read_whole_file(templatePath);
+  if (!bytes) return std::unexpected(io_error_text(bytes.error()));
+  auto csv = company::export_jinjer_csv(**company, year, month, storeId, *bytes);
+  if (!csv) return std::unexpected(csv.error());
+  return write_output(db, path, *csv);
+}
+
+}  // namespace
+
+void add_company_output_commands(std::vector<Command>& table) {
+  table.push_back({"company_print",
+                   commands::bind(company_print, DbInput{}, Arg<std::int32_t>{"year"}, Arg<std::uint32_t>{"month"},
+                                  Arg<std::string>{"kind"}, Arg<std::vector<std::int64_t>>{"storeIds"},
+                                  OptArg<std::int64_t>{"personId"})});
+  table.push_back({"company_export",
+                   commands::bind(company_export, DbInput{}, Arg<std::int32_t>{"year"}, Arg<std::uint32_t>{"month"},
+                                  Arg<std::string>{"kind"}, Arg<std::vector<std::int64_t>>{"storeIds"},
+                                  OptArg<std::int64_t>{"personId"}, Arg<std::string>{"path"})});
+  table.push_back({"company_jinjer_csv",
+                   commands::bind(company_jinjer_csv, DbInput{}, Arg<std::int32_t>{"year"},
+                                  Arg<std::uint32_t>{"month"}, Arg<std::int64_t>{"storeId"},
+                                  Arg<std::string>{"templatePath"}, Arg<std::string>{"path"})});
+}
+
+}  // namespace harvo::commands
