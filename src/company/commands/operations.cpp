@@ -6,6 +6,11 @@
 #include "company/commands/undo.hpp"
 #include "company/planner/generate_op.hpp"
 #include "company/reports/report_ops.hpp"
+#include "company/ops/add_store.hpp"
+#include "company/ops/duty_ops.hpp"
+#include "company/ops/people_ops.hpp"
+#include "company/ops/rules_ops.hpp"
+#include "company/ops/wish_ops.hpp"
 
 namespace harvo::company {
 
@@ -17,6 +22,20 @@ std::span<const Operation> operations() {
       {"generate", "シフトを自動作成", generate_operation},
       {"work_report", "", nullptr, work_report_op},
       {"cost_report", "", nullptr, cost_report_op},
+      {"duty", kDutyLabel, duty_op},
+      {"delete_duty", kDeleteDutyLabel, delete_duty_op},
+      {"lock_month", kLockMonthLabel, lock_month_op},
+      {"carry", kCarryLabel, carry_op},
+      {"wish", kWishLabel, wish_op},
+      {"actual", kActualLabel, actual_op},
+      {"clear_actual", kClearActualLabel, clear_actual_op},
+      {"save_person", kSavePersonLabel, save_person_op},
+      {"bulk_people", kBulkPeopleLabel, bulk_people_op},
+      {"merge_people", kMergePeopleLabel, merge_people_op},
+      {"wages", kWagesLabel, wages_op},
+      {"rules", kRulesLabel, rules_op},
+      {"planning_policy", kPlanningPolicyLabel, planning_policy_op},
+      {"add_store", kAddStoreLabel, add_store_op},
   };
   return table;
 }

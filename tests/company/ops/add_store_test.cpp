@@ -87,7 +87,7 @@ Branch busy_store() {
         "INSERT INTO calendar_day(date, kind, note) VALUES('2026-04-05', 'busy', '祭り');"
         "UPDATE store SET open_weekdays=62, open_from=600, open_to=1320;"
         "UPDATE legal_setting SET value='2' WHERE key='week_start';"));
-    auto rules = db::scheduling_rules_from_text(
+    auto rules = model::scheduling_rules_from_text(
         R"({"openingHours":[],"weekdayNeeds":[],"profiles":[],"dateNeeds":[{"date":"2026-04-05","needs":[]}],"pairs":[{"staffA":1,"staffB":2,"sameDay":true}],"patternRules":[{"patternId":1,"breakStartMin":720,"restAfter":"none"}]})");
     ASSERT_TRUE(rules) << rules.error();
     ASSERT_TRUE(db::save_scheduling_rules_body(conn, *rules));
