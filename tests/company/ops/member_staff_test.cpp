@@ -40,6 +40,7 @@ TEST(MemberStaff, UpdatesTheLinkedRowAndAddsRowAndLinkWhereMissing) {
   EXPECT_EQ(first[0].id, 1);
   EXPECT_EQ(first[0].name, "山田");
   EXPECT_EQ(first[0].hourlyWage, 1200);
+  std::ranges::sort(first[0].roleIds);
   EXPECT_EQ(first[0].roleIds, (std::vector<std::int64_t>{1, 3}));
 
   auto third = store_staff(c, 3);
