@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "json/last_key_wins.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 
@@ -78,7 +79,8 @@ Outcome<T> company_arg(const json::Value& payload, std::string_view key) {
   const json::Value* v = payload.is_object() ? payload.find(key) : nullptr;
   T out{};
   using json::read;  // unqualified, so records' own readers are found by their namespace
-  if (auto r = read(v ? *v : null_value, out); !r) return std::unexpected(payload_key_text(key));
+  // A payload is a plain JSON value: inside a record too, a key sent twice counts once, the last.
+  if (auto r = read(v ? json::last_key_wins(*v) : null_value, out); !r) return std::unexpected(payload_key_text(key));
   return out;
 }
 

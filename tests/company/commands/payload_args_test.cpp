@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "company/commands/operation.hpp"
+#include "company/records.hpp"
 #include "json/parse.hpp"
 
 namespace harvo::company {
@@ -56,6 +57,13 @@ TEST(CompanyArgs, APayloadThatIsNoObjectHasNoKeys) {
   const auto list = parsed(R"([{"id":5}])");
   EXPECT_EQ(company_arg<std::int64_t>(list, "id").error(), "入力内容を確認してください（id）");
   EXPECT_EQ(company_arg<std::optional<std::int64_t>>(list, "id"), std::nullopt);
+}
+
+TEST(CompanyArgs, AKeySentTwiceInsideARecordCountsOnceWithItsLastValue) {
+  const auto payload = parsed(R"({"travel":{"storeA":1,"storeB":2,"minutes":10,"minutes":25}})");
+  auto travel = company_arg<Travel>(payload, "travel");
+  ASSERT_TRUE(travel) << travel.error();
+  EXPECT_EQ(travel->minutes, 25);
 }
 
 TEST(CompanyArgs, MonthPrefix) {
