@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <string_view>
 
 #include "legal/saturating.hpp"
@@ -39,10 +40,14 @@ std::uint64_t day_index(std::string_view date) {
   return n - 1;
 }
 
-bool has_actual_day(const Company& company, std::int64_t person_id, const std::string& date) {
-  if (!company.actualDays) return false;
-  return std::ranges::any_of(*company.actualDays,
-                             [&](const ActualDay& d) { return d.personId == person_id && d.date == date; });
+// The keys with a recorded day, looked up once per worked day: a year of a whole company's
+// recorded days would make a search per row slow.
+std::set<WorkKey> recorded_keys(const Company& company) {
+  std::set<WorkKey> out;
+  if (company.actualDays) {
+    for (const ActualDay& d : *company.actualDays) out.insert({d.personId, d.date});
+  }
+  return out;
 }
 
 }  // namespace
@@ -86,6 +91,7 @@ const Person* find_person(const Company& company, std::int64_t person_id) {
 std::vector<model::WorkDayRow> company_work_days(const Company& company, const WorkEntryMap& entries,
                                                  const MemberSettingsMap& settings, bool actual) {
   std::vector<model::WorkDayRow> out;
+  const std::set<WorkKey> recorded = actual ? recorded_keys(company) : std::set<WorkKey>{};
   for (const auto& [key, blocks] : entries) {
     const auto& [person_id, date] = key;
     if (std::ranges::none_of(blocks, [](const WorkBlock& b) { return worked_minutes(b) != 0; })) continue;
@@ -107,7 +113,7 @@ std::vector<model::WorkDayRow> company_work_days(const Company& company, const W
       row.workMin = sat_add(row.workMin, worked_minutes(b));
       row.nightMin = sat_add(row.nightMin, block_night_minutes(b, legal.nightFromMin, legal.nightToMin));
     }
-    row.isActual = actual && has_actual_day(company, person_id, date);
+    row.isActual = recorded.contains(key);
     out.push_back(std::move(row));
   }
   return out;
