@@ -121,12 +121,13 @@ TEST(BulkPeople, ThreeHundredCopiesOfATemplate) {
   t.staff.desiredDays = 12;
   t.maxMonthMinutes = 9600;
   t.conditionsConfirmed = true;
+  const std::vector<Membership> memberships = t.memberships;  // `t` dangles once the list grows
   ASSERT_TRUE(run_op(bulk_people_op, c, names_json(300, R"("storeId":1,"templateId":2)")));
   ASSERT_EQ(c.people.size(), 302u);
   const Person& last = c.people.back();
   EXPECT_EQ(last.staff.name, "職員299");
   EXPECT_EQ(last.staff.id, 309);
-  EXPECT_EQ(last.memberships, t.memberships);
+  EXPECT_EQ(last.memberships, memberships);
   EXPECT_EQ(last.homeStoreId, 2);
   EXPECT_EQ(last.maxMonthMinutes, 9600);
   EXPECT_EQ(last.staff.desiredDays, 12);
