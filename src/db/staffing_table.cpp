@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "json/record_write.hpp"
+#include "model/break_start.hpp"
 #include "model/calendar.hpp"
 
 namespace harvo::db {
@@ -71,9 +72,7 @@ std::size_t split_work(const WorkTimes& t, std::int64_t shift, std::array<WorkIn
   if (t.breakStart) {
     s = *t.breakStart;
   } else {
-    // Half the worked time, rounded down to a quarter hour.
-    s = t.from + (std::max<std::int64_t>(span - b, 0) / 30) * 15;
-    s = std::max(std::min(s, t.to - b), t.from);
+    s = model::default_break_start(t.from, t.to, b);
   }
   s = std::clamp(s, t.from, t.to - b);
   std::size_t n = 0;

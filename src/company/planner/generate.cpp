@@ -10,6 +10,7 @@
 #include "company/planner/duty_time.hpp"
 #include "company/planner/late_tasks.hpp"
 #include "company/planner/shortfall.hpp"
+#include "model/break_start.hpp"
 #include "model/calendar.hpp"
 
 namespace harvo::company {
@@ -39,8 +40,7 @@ Duty duty_from_pattern(const std::vector<EarlyPattern>& early_patterns, const mo
   if (rule && rule->breakStartMin) {
     d.breakStartMin = *rule->breakStartMin;
   } else {
-    const std::int64_t s = pattern.startMin, e = pattern.endMin, b = pattern.breakMin;
-    d.breakStartMin = std::max(s, std::min(e - b, s + std::max<std::int64_t>(0, e - s - b) / 30 * 15));
+    d.breakStartMin = model::default_break_start(pattern.startMin, pattern.endMin, pattern.breakMin);
   }
   d.early = std::any_of(early_patterns.begin(), early_patterns.end(), [&](const EarlyPattern& x) {
     return x.storeId == store_id && x.patternId == pattern.id;

@@ -9,8 +9,10 @@
 #include "commands/guards.hpp"
 #include "company/storage/actual_days_check.hpp"
 #include "company/storage/decimal.hpp"
+#include "company/reports/work_entries.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/actual_work.hpp"
+#include "model/break_start.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
@@ -48,18 +50,6 @@ std::expected<void, std::string> collect_store_rows(const Company& company, cons
   return {};
 }
 
-WorkBlock planned_block(const Duty& d) {
-  return WorkBlock{d.storeId, d.label, d.fromMin, d.toMin, d.breakMin, d.breakStartMin};
-}
-
-// The break starts after half of the net working time, on a quarter hour, inside the block.
-std::int64_t middle_break_start(std::int64_t from, std::int64_t to, std::int64_t brk) {
-  std::int64_t span = std::max<std::int64_t>(to - from - brk, 0);
-  std::int64_t b = from + span / 30 * 15;
-  b = std::min(b, to - brk);
-  return std::max(b, from);
-}
-
 std::expected<void, std::string> add_group(ActualDay& day, std::int64_t store_id,
                                            const std::vector<model::ActualWork>& rows) {
   std::optional<WorkBlock> defaults;
@@ -90,7 +80,7 @@ std::expected<void, std::string> add_group(ActualDay& day, std::int64_t store_id
       block.toMin = *row.endMin;
       block.breakMin = row.breakMin.value_or(0);
     }
-    block.breakStartMin = middle_break_start(block.fromMin, block.toMin, block.breakMin);
+    block.breakStartMin = model::default_break_start(block.fromMin, block.toMin, block.breakMin);
     day.blocks.push_back(std::move(block));
   }
   return {};
@@ -106,6 +96,7 @@ std::expected<void, std::string> upgrade_company_actuals(Company& company) {
   if (company.format != 1) return std::unexpected(std::string(kUpgradeTooNew));
 
   Groups groups;
+  const WorkEntryMap planned = planned_work_entries(company.duties);
   for (const Branch& store : company.stores) {
     if (auto r = collect_store_rows(company, store, groups); !r) return r;
   }
@@ -118,9 +109,7 @@ std::expected<void, std::string> upgrade_company_actuals(Company& company) {
     if (created) {
       day.personId = person;
       day.date = date;
-      for (const Duty& d : company.duties) {
-        if (d.personId == person && d.date == date) day.blocks.push_back(planned_block(d));
-      }
+      if (auto p = planned.find({person, date}); p != planned.end()) day.blocks = p->second;
     }
     if (auto r = add_group(day, store, rows); !r) return r;
   }
