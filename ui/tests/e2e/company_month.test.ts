@@ -124,6 +124,28 @@ describe("company month", () => {
     await expect.poll(() => cell.textContent()).not.toContain(CT.records.recorded);
   });
 
+  it("shows the month's cost by store and person and sets a person's wage in whole yen", async () => {
+    await button(CT.records.costButton).click();
+    const report = page().getByRole("dialog", { name: CT.cost.reportLabel });
+    await expect.poll(() => report.getByRole("row").filter({ hasText: "本店" }).count()).toBe(1);
+    expect(await report.getByRole("row").filter({ hasText: "本店" }).textContent()).not.toContain("0時間");
+    await report.getByRole("button", { name: CT.cost.viewPeople }).click();
+    await expect.poll(() => report.getByRole("row").filter({ hasText: "山田 花子" }).count()).toBe(1);
+    await screenshot(page(), "company-cost-people-1366x800");
+    await report.getByRole("button", { name: CT.cost.viewWages }).click();
+    await report.getByRole("button", { name: CT.cost.editLabel("山田 花子") }).click();
+    const wage = page().getByRole("dialog", { name: CT.cost.editorLabel });
+    await wage.getByLabel(CT.cost.hourly + CT.cost.yenSuffix).fill("1,000");
+    await wage.getByRole("button", { name: CT.cost.save }).click();
+    await expect.poll(() => wage.getByRole("alert").textContent()).toBe(CT.cost.wholeYen(CT.cost.hourly));
+    await wage.getByLabel(CT.cost.hourly + CT.cost.yenSuffix).fill("1200");
+    await wage.getByRole("button", { name: CT.cost.save }).click();
+    await expect.poll(() => wage.count()).toBe(0);
+    expect((await person("山田 花子")).staff.hourlyWage).toBe(1200);
+    await expect.poll(() => report.getByRole("row").filter({ hasText: "山田 花子" }).textContent()).toContain("1,200円");
+    await report.getByRole("button", { name: CT.cost.close }).click();
+  });
+
   it("merges two registrations of one person and adds a store copied from another", async () => {
     await button(CT.frame.tabs.staff).click();
     await button(CT.staff.merge).click();
