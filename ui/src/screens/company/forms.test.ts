@@ -70,6 +70,13 @@ describe("planning policy", () => {
     expect(policyDirty(back, saved)).toBe(false);
   });
 
+  it("does not count a class rebuilt with its keys in another order as a change", () => {
+    const stored = { ...saved, shiftClasses: [{ kind: "early" as const, patternId: 5, storeId: 1 }] };
+    const back = setPatternClass(setPatternClass(stored, 1, 5, "late"), 1, 5, "early");
+    expect(policyDirty(back, stored)).toBe(false);
+    expect(policyDirty({ ...stored, shiftClasses: [{ storeId: 1, patternId: 5, kind: "early" }] }, stored)).toBe(false);
+  });
+
   it("gives a person a profile on the first change only, and moves a changed one to the end", () => {
     const one = changeProfile(saved, 7, { canClean: true });
     expect(one.people).toEqual([{ personId: 7, grade: "unspecified", canClean: true, canClose: false, jinjerId: "" }]);

@@ -1,7 +1,17 @@
 import type { PersonProfile, PlanningPolicy, ShiftClass } from "./types";
 
+// Keys written in ascending order, as the native side writes every reply: a record rebuilt on the page
+// with its keys in another order is still the same record.
+function sortedText(value: unknown): string {
+  return JSON.stringify(value, (_, v: unknown) =>
+    v !== null && typeof v === "object" && !Array.isArray(v)
+      ? Object.fromEntries(Object.entries(v as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : v,
+  );
+}
+
 export function policyDirty(edit: PlanningPolicy, saved: PlanningPolicy): boolean {
-  return JSON.stringify(edit) !== JSON.stringify(saved);
+  return sortedText(edit) !== sortedText(saved);
 }
 
 // A person gets a profile only on the first change of it; a changed profile moves to the end.
@@ -27,7 +37,7 @@ export function setPatternClass(policy: PlanningPolicy, storeId: number, pattern
   if (kind === "") {
     if (index >= 0) classes.splice(index, 1);
   } else if (index >= 0) {
-    classes[index] = { storeId, patternId, kind };
+    classes[index] = { ...classes[index], kind };
   } else {
     classes.push({ storeId, patternId, kind });
   }
