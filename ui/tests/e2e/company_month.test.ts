@@ -95,6 +95,8 @@ describe("company month", () => {
 
   it("sets a must-rest wish from the people view's day dialog", async () => {
     await button(CT.frame.tabs.people).click();
+    await expect.poll(() => page().getByRole("heading", { name: CT.board.headingPeople }).count()).toBe(1);
+    await screenshot(page(), "company-people-1366x800");
     await page().getByRole("button", { name: "佐藤 太郎" + day3 + CT.board.allStores + "の勤務" }).click();
     const day = page().getByRole("dialog", { name: CT.board.dayLabel });
     await day.getByRole("button", { name: CT.board.wishMust }).click();
@@ -219,5 +221,14 @@ describe("company month", () => {
     const text = new TextDecoder("shift_jis").decode(readFileSync(out));
     expect(text.split("\r\n")[0]).toContain("従業員ID");
     await screenshot(page(), "company-jinjer-1366x800");
+    await jinjer.getByRole("button", { name: CT.output.close }).click();
+
+    // Merging left 佐藤 太郎 with duties at both stores on the same days: the issues tab lists them.
+    await page().getByRole("button", { name: new RegExp("^" + CT.frame.tabs.issues) }).click();
+    await expect.poll(() => page().getByText(CT.frame.issueConstraint, { exact: true }).count()).toBeGreaterThan(0);
+    await screenshot(page(), "company-issues-1366x800");
+    await page().setViewportSize(SIZES.smallest);
+    await screenshot(page(), "company-issues-1100x640");
+    await page().setViewportSize(SIZES.normal);
   });
 });

@@ -24,7 +24,7 @@ export function CompanyConditionsTab({ onAddStore }: { onAddStore: () => void })
 
   return (
     <>
-      <section className={css.card}>
+      <section className={css.card} style={{ width: "100%", maxWidth: 872, margin: "0 auto" }}>
         <div className={css.row}>
           <label className={css.row}>
             <span className={css.cardTitle}>{S.storeLabel}</span>
