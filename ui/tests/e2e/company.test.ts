@@ -204,6 +204,21 @@ describe("company screens", () => {
     const dialog = page().getByRole("dialog", { name: CT.output.printLabel });
     await expect.poll(() => dialog.locator("svg").count()).toBeGreaterThan(0);
     await shoot("company-print");
+    // The browser's own print dialog cannot open headless; note what the page holds when it is asked for.
+    await page().evaluate(() => {
+      const seen = window as unknown as { printed?: unknown };
+      window.print = () => {
+        seen.printed = {
+          on: document.documentElement.getAttribute("data-company-printing"),
+          sections: document.querySelectorAll("#company-print > section.company-print-page > svg").length,
+        };
+      };
+    });
+    const pages = await dialog.locator("svg").count();
+    await dialog.getByRole("button", { name: CT.output.print }).click();
+    await expect.poll(() => page().evaluate(() => (window as unknown as { printed?: unknown }).printed)).toEqual({ on: "on", sections: pages });
+    await expect.poll(() => page().locator("#company-print").count()).toBe(0);
+    expect(await page().evaluate(() => document.documentElement.hasAttribute("data-company-printing"))).toBe(false);
     await dialog.getByRole("button", { name: CT.output.close }).click();
   });
 });

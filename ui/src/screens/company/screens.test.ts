@@ -4,7 +4,7 @@ import { CT } from "../../dictionary/company";
 import { dutiesOf, lateTaskOffered, staffingText, storeSections, withPattern, withStore, withTimes } from "./boardLogic";
 import { missingJinjerIds } from "./JinjerDialog";
 import { cleanSvg } from "./printPages";
-import { personTotals, readRows, readWages, rowsOf, type BlockRow } from "./recordsLogic";
+import { personTotals, readRows, readWages, recordPeople, relatesTo, rowsOf, type BlockRow } from "./recordsLogic";
 import { duty, person, store, view } from "./testView";
 import type { WorkDay } from "./types";
 
@@ -80,6 +80,19 @@ describe("actual work and wages", () => {
     expect(rowsOf([{ storeId: 2, label: "実績", fromMin: 1320, toMin: 1740, breakMin: 0, breakStartMin: 1320 }])).toEqual([
       { storeId: 2, label: "実績", from: "22:00", to: "翌5:00", breakText: "0", breakStart: "22:00" },
     ]);
+  });
+
+  it("lists active people and anyone with a day in the report, and relates them to stores by membership or work", () => {
+    const b = { storeId: 2, label: "", fromMin: 540, toMin: 600, breakMin: 0, breakStartMin: 540 };
+    const day = (personId: number, blocks: WorkDay["blocks"], planned: WorkDay["planned"] = []): WorkDay => ({
+      personId, date: "2026-04-01", planned, blocks, recorded: true, actual: null, note: "",
+    });
+    const v = view({ people: [person(1, "山田", 1), person(2, "佐藤", 1, {}, { status: "retired" }), person(3, "鈴木", 1, {}, { status: "leave" })] });
+    const report = { revision: 1, basis: "actual", days: [day(2, [], [b])], legal: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false }, warnings: [], actualDays: 1 };
+    expect(recordPeople(v, report, "").map((p) => p.staff.name)).toEqual(["山田", "佐藤"]);
+    expect(recordPeople(v, report, "山").map((p) => p.staff.name)).toEqual(["山田"]);
+    expect(recordPeople(v, null, "").map((p) => p.staff.name)).toEqual(["山田"]);
+    expect([relatesTo(v.people[0], 2, report), relatesTo(v.people[1], 2, report), relatesTo(v.people[1], 1, null)]).toEqual([false, true, true]);
   });
 
   it("counts a day once over two stores and only blocks with work in them", () => {
