@@ -111,6 +111,14 @@ describe("AppRoot start-up", () => {
     expect(screen.getByText(T.setup.title)).toBeTruthy();
   });
 
+  it("shows only the company screen while company mode is on", async () => {
+    const h = host({ company_status: () => ({ enabled: true }), company_command: () => new Promise(() => undefined) });
+    await start();
+    expect(document.querySelector("[data-screen=company]")).not.toBeNull();
+    expect(screen.queryByRole("tab")).toBeNull();
+    expect(h.calls.find((c) => c[0] === "company_command")![1]).toMatchObject({ op: "snapshot", revision: null });
+  });
+
   it("shows the company-status failure above the settings when company_status fails", async () => {
     host({ company_status: () => Promise.reject("Command company_status not found") });
     await start();
