@@ -15,6 +15,7 @@ const day3 = dateText(year, month, 3);
 describe("company screens", () => {
   let server: Server;
   let browser: Browser;
+  const problems: string[] = [];
   const page = () => browser.page;
   const button = (name: string) => page().getByRole("button", { name, exact: true });
 
@@ -59,6 +60,8 @@ describe("company screens", () => {
     await call("switch_store_profile", { id: second });
     await seedStore("駅前店", ["鈴木 一郎"]);
     browser = await openBrowser(SIZES.normal.width, SIZES.normal.height);
+    page().on("pageerror", (e) => problems.push(String(e)));
+    page().on("console", (m) => m.type() === "error" && problems.push(m.text()));
     await page().goto(server.url);
   });
 
@@ -220,5 +223,9 @@ describe("company screens", () => {
     await expect.poll(() => page().locator("#company-print").count()).toBe(0);
     expect(await page().evaluate(() => document.documentElement.hasAttribute("data-company-printing"))).toBe(false);
     await dialog.getByRole("button", { name: CT.output.close }).click();
+  });
+
+  it("ran every screen above without a script error", () => {
+    expect(problems).toEqual([]);
   });
 });

@@ -19,6 +19,7 @@ describe("company month", () => {
   let server: Server;
   let browser: Browser;
   let files: string;
+  const problems: string[] = [];
   const page = () => browser.page;
   const button = (name: string) => page().getByRole("button", { name, exact: true });
 
@@ -65,6 +66,8 @@ describe("company month", () => {
     await seedStore("駅前店", ["鈴木 一郎"]);
     await call("company_enable");
     browser = await openPage(server, SIZES.normal);
+    page().on("pageerror", (e) => problems.push(String(e)));
+    page().on("console", (m) => m.type() === "error" && problems.push(m.text()));
     await page().locator("[data-screen=company] nav").waitFor();
   });
 
@@ -230,5 +233,9 @@ describe("company month", () => {
     await page().setViewportSize(SIZES.smallest);
     await screenshot(page(), "company-issues-1100x640");
     await page().setViewportSize(SIZES.normal);
+  });
+
+  it("ran every step above without a script error", () => {
+    expect(problems).toEqual([]);
   });
 });
