@@ -96,6 +96,25 @@ describe("company month", () => {
     await expect.poll(async () => (await snapshot()).duties.every((d) => d.locked)).toBe(true);
   });
 
+  it("copies the month before, telling how it went, and removes a duty from its day", async () => {
+    await button(CT.frame.carry).click();
+    await page().getByRole("dialog", { name: CT.frame.carryTitle }).getByRole("button", { name: CT.frame.confirmRun }).click();
+    await expect.poll(() => page().getByRole("status").count()).toBe(1);
+    expect((await page().getByRole("status").textContent())!.length).toBeGreaterThan(0);
+
+    const before = (await snapshot()).duties;
+    const yamada = await person("山田 花子");
+    const target = before.find((d) => d.personId === yamada.staff.id)!;
+    const store = (await snapshot()).stores.find((s) => s.id === target.storeId)!;
+    await page().getByRole("button", { name: "山田 花子" + target.date + store.name + "の勤務" }).click();
+    const day = page().getByRole("dialog", { name: CT.board.dayLabel });
+    await day.getByRole("button", { name: CT.board.removeDuty }).first().click();
+    await expect.poll(() => day.getByText(CT.board.noDuties).count()).toBe(1);
+    const after = (await snapshot()).duties;
+    expect(after.map((d) => d.id)).toEqual(before.filter((d) => d.id !== target.id).map((d) => d.id));
+    await day.getByRole("button", { name: CT.board.close }).click();
+  });
+
   it("sets a must-rest wish from the people view's day dialog", async () => {
     await button(CT.frame.tabs.people).click();
     await expect.poll(() => page().getByRole("heading", { name: CT.board.headingPeople }).count()).toBe(1);
