@@ -159,10 +159,23 @@ describe("company screens", () => {
     await page().locator("[data-screen=conditions]").waitFor();
     await expect.poll(() => page().locator("[data-screen=conditions]").getByText("早番").count()).toBeGreaterThan(0);
     await shoot("company-conditions");
-    const before = (await snapshot()).revision;
+    // A pattern saved on the single-store screen becomes a change of the company document, and the next
+    // operation of the company screen carries the revision that change produced.
+    const before = await snapshot();
+    const breakField = page().getByLabel(T.conditions.colBreak + " 1", { exact: true });
+    await breakField.fill("50");
+    await breakField.blur();
+    await expect.poll(async () => (await snapshot()).revision).toBe(before.revision + 1);
+    const main = (await snapshot()).stores.find((s) => s.name === "本店")!;
+    expect(main.patterns[0].breakMin).toBe(50);
     await page().getByLabel(CT.storeSettings.storeLabel).selectOption({ label: "駅前店" });
     await page().locator("[data-screen=conditions]").waitFor();
-    expect((await snapshot()).revision).toBe(before);
+    await expect.poll(() => page().locator("[data-screen=conditions]").getByRole("textbox", { name: T.conditions.storeName }).inputValue().catch(() => "")).toBe("駅前店");
+    await button(CT.frame.tabs.help).click();
+    await page().getByLabel(CT.help.defaultTravel).fill("40");
+    await button(CT.help.save).click();
+    await expect.poll(() => page().getByText(CT.help.saved).count()).toBe(1);
+    expect((await snapshot()).revision).toBe(before.revision + 2);
   });
 
   it("sets the cost PIN of a store in the settings tab and shows the saved night hours", async () => {
