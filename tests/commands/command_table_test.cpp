@@ -12,7 +12,7 @@ namespace harvo::commands {
 namespace {
 
 // The protocol with the page: every command, its managed inputs and its arguments in decoding
-// order. The program's table must agree with it row by row; a command not yet built has no row.
+// order. The program's table must agree with it row by row, and hold every one of them.
 enum class In { db, dir, trouble, app };
 enum class Kind { year, month, id, flag, text, opt_text, opt_id, ids, cells, pairs, json, record };
 
@@ -211,6 +211,7 @@ TEST(CommandTable, EveryRowIsACommandOfTheProtocol) {
   std::set<std::string_view> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size()) << "a command has two rows";
   for (std::string_view n : names) EXPECT_TRUE(known.contains(n)) << n;
+  for (std::string_view n : known) EXPECT_TRUE(d.find(n)) << "no row for " << n;
 }
 
 // Inputs are taken first and in order; then each argument, in order, is decoded as its kind under
@@ -219,7 +220,7 @@ TEST(CommandTable, RowsTakeTheProtocolsInputsKeysAndKinds) {
   Dispatcher d;
   Host host;
   for (const CommandSpec& c : protocol()) {
-    if (!d.find(c.name)) continue;  // not built yet
+    if (!d.find(c.name)) continue;  // reported by EveryRowIsACommandOfTheProtocol
     SCOPED_TRACE(c.name);
     std::string first_bad = "{}";
     if (!c.args.empty()) first_bad = "{\"" + std::string(c.args[0].key) + "\":" + bad(c.args[0]).first + "}";
