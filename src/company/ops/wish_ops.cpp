@@ -6,6 +6,7 @@
 
 #include "company/records.hpp"
 #include "company/reports/actual_records.hpp"
+#include "db/scheduling.hpp"
 
 namespace harvo::company {
 namespace {
@@ -21,6 +22,9 @@ Outcome<Changed> wish_op(OpContext& ctx) {
   if (std::ranges::none_of(company.people, [&](const Person& p) { return p.staff.id == wish->staffId; })) {
     return fail(kWishPersonMissing);
   }
+  // A mistyped date is the user's to correct here; left to the save it would read as a damaged
+  // document, and a "clear" of it would pass as done.
+  if (!db::is_valid_date_text(wish->date)) return fail(kWishDate);
   const std::string& kind = wish->kind;
   if (kind == "time") {
     if (!wish->fromMin || !wish->toMin || *wish->fromMin < 0 || *wish->fromMin >= *wish->toMin ||

@@ -15,6 +15,7 @@ inline constexpr std::string_view kClearActualLabel = "実績を予定どおり�
 
 inline constexpr std::string_view kWishPersonMissing = "職員を選んでください";
 inline constexpr std::string_view kWishTimes = "勤務できる時間を入力してください";
+inline constexpr std::string_view kWishDate = "日付を確認してください";
 inline constexpr std::string_view kWishKind = "希望の種類を選んでください";
 
 // The kind "clear" only removes the person's wishes of that date.

@@ -49,6 +49,10 @@ TEST(WishOp, KindsAndTimes) {
       {wish(1, "off"), "希望の種類を選んでください"},
       {wish(0, "must_rest"), "職員を選んでください"},
       {wish(0, "off"), "職員を選んでください"},
+      {R"({"wish":{"staffId":1,"date":"2026-02-30","kind":"must_rest"}})", "日付を確認してください"},
+      {R"({"wish":{"staffId":1,"date":"2026-4-03","kind":"clear"}})", "日付を確認してください"},
+      {R"({"wish":{"staffId":1,"date":"2026-02-30","kind":"off"}})", "日付を確認してください"},
+      {R"({"wish":{"staffId":0,"date":"2026-02-30","kind":"off"}})", "職員を選んでください"},
       {R"({"wish":{"staffId":1,"date":"2026-04-03"}})", "入力内容を確認してください（wish）"},
   };
   for (const Case& k : cases) {
