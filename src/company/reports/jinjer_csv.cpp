@@ -64,7 +64,7 @@ bool is_member(const Person& person, std::int64_t store_id) {
 std::expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
                                                           std::uint32_t month, std::int64_t storeId,
                                                           std::string_view template_bytes) {
-  if (static_cast<std::uint32_t>(year - 2000) >= 101 || month - 1 >= 12) {
+  if (static_cast<std::uint32_t>(year) - 2000u >= 101u || month - 1 >= 12) {
     return std::unexpected(std::string(kMonthRefused));
   }
   bool store_known = std::any_of(company.stores.begin(), company.stores.end(),

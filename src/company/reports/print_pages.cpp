@@ -327,7 +327,7 @@ std::expected<std::vector<std::string>, std::string> company_print_pages(const C
                                                                          std::uint32_t month, std::string_view kind,
                                                                          const std::vector<std::int64_t>& storeIds,
                                                                          std::optional<std::int64_t> personId) {
-  if (static_cast<std::uint32_t>(year - 2000) >= 101 || month - 1 >= 12) {
+  if (static_cast<std::uint32_t>(year) - 2000u >= 101u || month - 1 >= 12) {
     return std::unexpected(std::string(kMonthRefused));
   }
   if (kind == "store" || kind == "overview") {

@@ -176,6 +176,7 @@ TEST(JinjerCsv, RefusalsInTheirOrder) {
   const Case cases[] = {
       {"month 13", [](Company&, Rows&, std::int32_t&, std::uint32_t& m, std::int64_t& s) { m = 13; s = 99; }, month},
       {"year 1999", [](Company&, Rows&, std::int32_t& y, std::uint32_t&, std::int64_t&) { y = 1999; }, month},
+      {"lowest year", [](Company&, Rows&, std::int32_t& y, std::uint32_t&, std::int64_t&) { y = INT32_MIN; }, month},
       {"no such store", [](Company&, Rows& t, std::int32_t&, std::uint32_t&, std::int64_t& s) { s = 3; t.clear(); },
        "出力する店舗を選んでください"},
       // The template is read before the people are looked at.

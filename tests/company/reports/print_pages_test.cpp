@@ -111,6 +111,7 @@ TEST(CompanyPrint, RefusalsInTheirOrder) {
       {2026, 13, "store", {1}, {}, month},
       {1999, 3, "person", {}, 1, month},
       {2101, 3, "person", {}, 1, month},
+      {INT32_MIN, 3, "person", {}, 1, month},
       {2026, 3, "Store", {1}, 1, "印刷する表の種類を選んでください"},
       {2026, 3, "store", {}, 1, "印刷する店舗を選んでください"},
       {2026, 3, "overview", {1, 9}, 1, "印刷する店舗を選んでください"},
