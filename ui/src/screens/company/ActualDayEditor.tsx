@@ -1,14 +1,15 @@
 import { useState } from "react";
 import { CT } from "../../dictionary/company";
-import { errorText } from "../../frame/errorText";
 import { clockText } from "../../frame/time";
 import { CompanyDialog } from "./CompanyDialog";
-import { runOp } from "./companyStore";
 import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
 import rec from "./Records.module.css";
 import { newRow, readRows, rowsOf, type BlockRow } from "./recordsLogic";
 import type { Person, WorkDay } from "./types";
+import { useRunOp } from "./useRunOp";
+import { Message } from "./Message";
+import { StoreOptions } from "./NameOptions";
 
 const R = CT.records;
 
@@ -23,22 +24,9 @@ export function ActualDayEditor({ person, date, day, onClose }: Props) {
   const stores = companyStore((s) => s.view?.stores ?? []);
   const [rows, setRows] = useState<BlockRow[]>(() => rowsOf(day?.actual?.blocks ?? day?.planned ?? []));
   const [note, setNote] = useState(day?.actual?.note ?? "");
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState("");
+  const { running: saving, error, setError, run } = useRunOp(onClose);
   const storeName = (id: number) => stores.find((s) => s.id === id)?.name ?? "";
   const patch = (i: number, part: Partial<BlockRow>) => setRows((rs) => rs.map((r, n) => (n === i ? { ...r, ...part } : r)));
-
-  const run = async (op: string, payload: Record<string, unknown>) => {
-    setSaving(true);
-    setError("");
-    try {
-      await runOp(op, payload);
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-      setSaving(false);
-    }
-  };
 
   const save = () => {
     const read = readRows(rows);
@@ -105,11 +93,7 @@ export function ActualDayEditor({ person, date, day, onClose }: Props) {
               <label className={css.field}>
                 <span className={css.label}>{R.store}</span>
                 <select className={css.input} value={row.storeId} onChange={(e) => patch(i, { storeId: Number(e.target.value) })}>
-                  {stores.map((s) => (
-                    <option key={s.id} value={s.id}>
-                      {s.name}
-                    </option>
-                  ))}
+                  <StoreOptions stores={stores} />
                 </select>
               </label>
               <label className={css.field}>
@@ -170,11 +154,7 @@ export function ActualDayEditor({ person, date, day, onClose }: Props) {
           <span className={css.label}>{R.note}</span>
           <textarea className={css.input} rows={2} maxLength={2000} value={note} onChange={(e) => setNote(e.target.value)} />
         </label>
-        {error !== "" && (
-          <p className={css.alert} role="alert">
-            {error}
-          </p>
-        )}
+        <Message text={error} className={css.alert} role="alert" />
       </fieldset>
     </CompanyDialog>
   );

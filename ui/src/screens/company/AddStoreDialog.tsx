@@ -1,9 +1,12 @@
 import { useState } from "react";
 import { CT } from "../../dictionary/company";
-import { errorText } from "../../frame/errorText";
 import { CompanyDialog } from "./CompanyDialog";
-import { companyStore, runOp } from "./companyStore";
+import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
+import { Message } from "./Message";
+import { StoreOptions } from "./NameOptions";
+import { useRunOp } from "./useRunOp";
 
 const F = CT.frame;
 
@@ -11,68 +14,32 @@ export function AddStoreDialog({ onClose }: { onClose: () => void }) {
   const stores = companyStore((s) => s.view?.stores ?? []);
   const [name, setName] = useState("");
   const [template, setTemplate] = useState("");
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState("");
-
-  const submit = async () => {
-    setRunning(true);
-    setError("");
-    try {
-      await runOp("add_store", { name, templateId: template === "" ? null : Number(template) });
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-      setRunning(false);
-    }
-  };
+  const { running, error, run } = useRunOp(onClose);
 
   return (
     <CompanyDialog
       label={F.addTitle}
       title={F.addTitle}
       onClose={running ? null : onClose}
-      foot={
-        <>
-          <button type="button" className={css.button} disabled={running} onClick={onClose}>
-            {F.addBack}
-          </button>
-          <button type="submit" form="company-add-store" className={css.primary} disabled={running}>
-            {F.addSubmit}
-          </button>
-        </>
-      }
+      form={{
+        id: "company-add-store",
+        onSubmit: () => void run("add_store", { name, templateId: template === "" ? null : Number(template) }),
+      }}
+      foot={<DialogFoot back={F.addBack} onBack={onClose} action={F.addSubmit} busy={running} form="company-add-store" />}
     >
-      <form
-        id="company-add-store"
-        className={css.body}
-        style={{ padding: 0 }}
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
-        }}
-      >
-        <label className={css.field}>
-          <span className={css.label}>{F.addName}</span>
-          <input className={css.input} required maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
-        </label>
-        <label className={css.field}>
-          <span className={css.label}>{F.addTemplate}</span>
-          <select className={css.input} value={template} onChange={(e) => setTemplate(e.target.value)}>
-            <option value="">{F.addFresh}</option>
-            {stores.map((s) => (
-              <option key={s.id} value={s.id}>
-                {s.name}
-              </option>
-            ))}
-          </select>
-        </label>
-        <p className={css.hint}>{F.addHint}</p>
-        {error !== "" && (
-          <p className={css.alert} role="alert">
-            {error}
-          </p>
-        )}
-      </form>
+      <label className={css.field}>
+        <span className={css.label}>{F.addName}</span>
+        <input className={css.input} required maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
+      </label>
+      <label className={css.field}>
+        <span className={css.label}>{F.addTemplate}</span>
+        <select className={css.input} value={template} onChange={(e) => setTemplate(e.target.value)}>
+          <option value="">{F.addFresh}</option>
+          <StoreOptions stores={stores} />
+        </select>
+      </label>
+      <p className={css.hint}>{F.addHint}</p>
+      <Message text={error} className={css.alert} role="alert" />
     </CompanyDialog>
   );
 }

@@ -3,6 +3,7 @@ import { monthStore } from "../../stores/monthStore";
 import { ConditionsTab } from "../conditions/ConditionsTab";
 import css from "./CompanyScreen.module.css";
 import { companyStore } from "./companyStore";
+import { StoreOptions } from "./NameOptions";
 
 const S = CT.storeSettings;
 
@@ -35,11 +36,7 @@ export function CompanyConditionsTab({ onAddStore }: { onAddStore: () => void })
               value={settingsStore}
               onChange={(e) => choose(Number(e.target.value))}
             >
-              {view.stores.map((s) => (
-                <option key={s.id} value={s.id}>
-                  {s.name}
-                </option>
-              ))}
+              <StoreOptions stores={view.stores} />
             </select>
           </label>
           <button type="button" className={css.button} disabled={busy} onClick={onAddStore}>

@@ -9,12 +9,14 @@ import { findingText, groupFindings } from "../shift/findings";
 import { ActualDayEditor } from "./ActualDayEditor";
 import board from "./Board.module.css";
 import frame from "./CompanyScreen.module.css";
-import { companyStore, setDirty } from "./companyStore";
+import { companyStore } from "./companyStore";
 import { CostReport } from "./CostReport";
 import css from "./Records.module.css";
 import { blocksAt, personTotals, recordPeople, relatesTo, reportKey } from "./recordsLogic";
 import tab from "./Tab.module.css";
 import type { CompanyWorkReport, Person, WorkDay } from "./types";
+import { Message } from "./Message";
+import { useDirtyFlag } from "./useDirtyFlag";
 
 const R = CT.records;
 
@@ -53,8 +55,7 @@ export function CompanyRecordsTab() {
   }, [key, year, month, basis]);
 
   const editorOpen = editing !== null || wageEditing;
-  useEffect(() => setDirty("records", editorOpen), [editorOpen]);
-  useEffect(() => () => setDirty("records", false), []);
+  useDirtyFlag("records", editorOpen);
 
   const report = cache?.key === key ? cache.report : null;
   const days = Array.from({ length: daysInMonth(year, month) }, (_, i) => i + 1);
@@ -156,11 +157,7 @@ export function CompanyRecordsTab() {
           {(basis === "actual" ? R.hintActual : R.hintPlan) + R.recordedCount(report ? String(report.actualDays) : R.noCount)}
         </p>
       </section>
-      {error !== "" && (
-        <p className={frame.error} role="alert">
-          {error}
-        </p>
-      )}
+      <Message text={error} className={frame.error} role="alert" />
       {!report && error === "" && <p className={frame.hint}>{R.loading}</p>}
       {report?.warnings.map((w, i) => (
         <p key={i} className={board.warn}>

@@ -29,6 +29,7 @@ import { JinjerDialog } from "./JinjerDialog";
 import { PlanningTab } from "./PlanningTab";
 import { PrintDialog } from "./PrintDialog";
 import { CompanySettingsTab } from "./CompanySettingsTab";
+import { Message } from "./Message";
 
 const F = CT.frame;
 const BOARD_TABS: CompanyTab[] = ["stores", "people", "issues"];
@@ -193,16 +194,8 @@ export function CompanyScreen() {
       </div>
 
       <main className={css.main}>
-        {error !== "" && (
-          <p className={css.error} role="alert">
-            {error}
-          </p>
-        )}
-        {notice !== "" && (
-          <p className={css.notice} role="status">
-            {notice}
-          </p>
-        )}
+        <Message text={error} className={css.error} role="alert" />
+        <Message text={notice} className={css.notice} role="status" />
         {UNDO_TABS.includes(tab) && (
           <section className={css.card} aria-label={tab === "records" ? F.storesCardRecords : F.storesCard}>
             <h2 className={css.cardTitle}>{tab === "records" ? F.storesCardRecords : F.storesCard}</h2>

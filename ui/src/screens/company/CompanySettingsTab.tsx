@@ -4,6 +4,7 @@ import { BackupsCard } from "../store/BackupsCard";
 import css from "./CompanyScreen.module.css";
 import { companyStore, showManual } from "./companyStore";
 import { StoreCostCard } from "./StoreCostCard";
+import { StoreOptions } from "./NameOptions";
 
 const F = CT.frame;
 
@@ -44,11 +45,7 @@ export function CompanySettingsTab() {
             value={store?.id ?? ""}
             onChange={(e) => choose(Number(e.target.value))}
           >
-            {view.stores.map((s) => (
-              <option key={s.id} value={s.id}>
-                {s.name}
-              </option>
-            ))}
+            <StoreOptions stores={view.stores} />
           </select>
         </label>
       </section>

@@ -6,6 +6,7 @@ import { errorText } from "../../frame/errorText";
 import { Card, cardCss } from "../settings/Card";
 import { pageReload } from "../store/pageReload";
 import css from "./Dialog.module.css";
+import { Message } from "./Message";
 
 const S = CT.start;
 
@@ -46,11 +47,7 @@ export function CompanyStartCard() {
                   {p}
                 </p>
               ))}
-              {error !== "" && (
-                <p className={css.alert} role="alert">
-                  {error}
-                </p>
-              )}
+              <Message text={error} className={css.alert} role="alert" />
             </div>
             <div className={css.foot}>
               <button type="button" className={css.button} disabled={running} onClick={() => setOpen(false)}>

@@ -2,6 +2,7 @@ import { CT } from "../../dictionary/company";
 import { CompanyDialog } from "./CompanyDialog";
 import { companyStore, runOp } from "./companyStore";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
 
 export interface PendingOp {
   title: string;
@@ -29,14 +30,13 @@ export function ConfirmOp({ pending, onClose }: { pending: PendingOp; onClose: (
       title={pending.title}
       onClose={busy ? null : onClose}
       foot={
-        <>
-          <button type="button" className={css.button} disabled={busy} onClick={onClose}>
-            {F.confirmBack}
-          </button>
-          <button type="button" className={css.primary} disabled={busy} onClick={() => void run()}>
-            {busy ? F.confirmRunning : F.confirmRun}
-          </button>
-        </>
+        <DialogFoot
+          back={F.confirmBack}
+          onBack={onClose}
+          action={busy ? F.confirmRunning : F.confirmRun}
+          busy={busy}
+          onAction={() => void run()}
+        />
       }
     >
       <p className={css.text}>{pending.body}</p>

@@ -11,6 +11,7 @@ import rec from "./Records.module.css";
 import { readWages, reportKey, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } from "./recordsLogic";
 import tab from "./Tab.module.css";
 import type { CompanyCostReport, Person } from "./types";
+import { Message } from "./Message";
 
 const C = CT.cost;
 export const COST_OPEN_MS = 5 * 60_000;
@@ -170,11 +171,7 @@ function ReportDialog({
           <strong>{basis === "actual" ? C.basisActual : C.basisPlan}</strong>
         </p>
         <p className={css.hint}>{C.hint}</p>
-        {error !== "" && (
-          <p className={css.alert} role="alert">
-            {error}
-          </p>
-        )}
+        <Message text={error} className={css.alert} role="alert" />
         {!report && error === "" && <p className={css.hint}>{C.loading}</p>}
         {report && (
           <>
@@ -391,11 +388,7 @@ function WageEditor({ person, pins, onClose }: { person: Person; pins: Record<st
         ))}
       </div>
       <p className={css.hint}>{C.editorHint}</p>
-      {error !== "" && (
-        <p className={css.alert} role="alert">
-          {error}
-        </p>
-      )}
+      <Message text={error} className={css.alert} role="alert" />
     </CompanyDialog>
   );
 }

@@ -10,6 +10,7 @@ import dialog from "./Dialog.module.css";
 import { DutyEditor } from "./DutyEditor";
 import { TimeField } from "./TimeField";
 import type { Duty } from "./types";
+import { Message } from "./Message";
 
 const B = CT.board;
 
@@ -138,11 +139,7 @@ export function DayDialog({ personId, date, storeId, onClose }: Props) {
                 <p className={dialog.hint}>{B.timeWishHint}</p>
               </div>
             )}
-            {error !== "" && (
-              <p className={dialog.alert} role="alert">
-                {error}
-              </p>
-            )}
+            <Message text={error} className={dialog.alert} role="alert" />
           </div>
           <aside className={css.side}>
             <strong>{B.issues}</strong>

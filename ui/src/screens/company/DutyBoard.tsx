@@ -10,6 +10,7 @@ import { companyStore } from "./companyStore";
 import { DayDialog } from "./DayDialog";
 import type { CompanyView, Person } from "./types";
 import { shownPeople } from "./viewLogic";
+import { PersonOptions } from "./NameOptions";
 
 const B = CT.board;
 
@@ -198,11 +199,7 @@ export function DutyBoard({ layout }: { layout: "stores" | "people" }) {
             {B.personFilter}
             <select className={frame.select} value={filter} onChange={(e) => setFilter(e.target.value)}>
               <option value="">{B.everyone}</option>
-              {people.map((p) => (
-                <option key={p.staff.id} value={p.staff.id}>
-                  {p.staff.name}
-                </option>
-              ))}
+              <PersonOptions people={people} />
             </select>
           </label>
         )}

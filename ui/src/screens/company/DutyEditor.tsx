@@ -1,21 +1,23 @@
 import { useState } from "react";
 import { CT } from "../../dictionary/company";
-import { errorText } from "../../frame/errorText";
 import { clockText, durationText, dutyMinutes } from "../../frame/time";
 import { lateTaskOffered, withPattern, withStore, withTimes } from "./boardLogic";
 import { CompanyDialog } from "./CompanyDialog";
-import { companyStore, runOp } from "./companyStore";
+import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
+import { Message } from "./Message";
+import { PersonOptions, StoreOptions } from "./NameOptions";
 import { TimeField } from "./TimeField";
 import type { Duty, LateTask, RestAfter } from "./types";
+import { useRunOp } from "./useRunOp";
 
 const B = CT.board;
 
 export function DutyEditor({ initial, onClose }: { initial: Duty; onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
   const [duty, setDuty] = useState<Duty>(initial);
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState("");
+  const { running, error, run } = useRunOp(onClose);
   const person = view.people.find((p) => p.staff.id === duty.personId);
   const store = view.stores.find((s) => s.id === duty.storeId);
   const people = view.people.filter((p) => p.staff.status === "active" || p.staff.id === duty.personId);
@@ -23,160 +25,118 @@ export function DutyEditor({ initial, onClose }: { initial: Duty; onClose: () =>
   const profile = view.planningPolicy.people.find((p) => p.personId === duty.personId);
   const byPattern = duty.patternId !== null;
 
-  const save = async () => {
-    setRunning(true);
-    setError("");
-    try {
-      await runOp("duty", { duty });
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-      setRunning(false);
-    }
-  };
-
   return (
     <CompanyDialog
       label={B.editorLabel}
       title={duty.id === 0 ? B.editorNew : B.editorTitle}
       onClose={running ? null : onClose}
-      foot={
-        <>
-          <button type="button" className={css.button} disabled={running} onClick={onClose}>
-            {B.back}
-          </button>
-          <button type="submit" form="company-duty" className={css.primary} disabled={running}>
-            {B.save}
-          </button>
-        </>
-      }
+      form={{ id: "company-duty", onSubmit: () => void run("duty", { duty }) }}
+      foot={<DialogFoot back={B.back} onBack={onClose} action={B.save} busy={running} form="company-duty" />}
     >
-      <form
-        id="company-duty"
-        className={css.body}
-        style={{ padding: 0 }}
-        onSubmit={(e) => {
-          e.preventDefault();
-          void save();
-        }}
-      >
-        <fieldset disabled={running} style={{ border: 0, margin: 0, padding: 0, display: "contents" }}>
-          <div className={css.row}>
-            <label className={css.field}>
-              <span className={css.label}>{B.person}</span>
-              <select
-                className={css.input}
-                value={duty.personId}
-                onChange={(e) => setDuty({ ...duty, personId: Number(e.target.value), lateTask: null })}
-              >
-                {people.map((p) => (
-                  <option key={p.staff.id} value={p.staff.id}>
-                    {p.staff.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className={css.field}>
-              <span className={css.label}>{B.date}</span>
-              <input type="date" className={css.input} required value={duty.date} onChange={(e) => setDuty({ ...duty, date: e.target.value })} />
-            </label>
-            <label className={css.field}>
-              <span className={css.label}>{B.store}</span>
-              <select className={css.input} value={duty.storeId} onChange={(e) => setDuty(withStore(duty, Number(e.target.value)))}>
-                {stores.map((s) => (
-                  <option key={s.id} value={s.id}>
-                    {s.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-          </div>
+      <fieldset disabled={running} style={{ border: 0, margin: 0, padding: 0, display: "contents" }}>
+        <div className={css.row}>
           <label className={css.field}>
-            <span className={css.label}>{B.pattern}</span>
+            <span className={css.label}>{B.person}</span>
             <select
               className={css.input}
-              value={duty.patternId ?? ""}
-              onChange={(e) => setDuty(withPattern(view, duty, e.target.value === "" ? null : Number(e.target.value)))}
+              value={duty.personId}
+              onChange={(e) => setDuty({ ...duty, personId: Number(e.target.value), lateTask: null })}
             >
-              <option value="">{B.ownTime}</option>
-              {(store?.patterns ?? []).map((p) => (
-                <option key={p.id} value={p.id}>
-                  {B.patternOption(p.name, clockText(p.startMin), clockText(p.endMin))}
-                </option>
-              ))}
+              <PersonOptions people={people} />
             </select>
           </label>
-          <div className={css.row}>
-            <div className={css.field}>
-              <span className={css.label}>{B.from}</span>
-              <TimeField value={duty.fromMin} onChange={(v) => setDuty(withTimes(duty, { fromMin: v }))} />
-            </div>
-            <div className={css.field}>
-              <span className={css.label}>{B.to}</span>
-              <TimeField value={duty.toMin} nextDay onChange={(v) => setDuty(withTimes(duty, { toMin: v }))} />
-            </div>
-            <label className={css.field}>
-              <span className={css.label}>{B.breakMin}</span>
-              <input
-                type="number"
-                className={css.input}
-                style={{ width: 90 }}
-                min={0}
-                max={360}
-                value={duty.breakMin}
-                onChange={(e) => setDuty(withTimes(duty, { breakMin: Number(e.target.value) }))}
-              />
-            </label>
-            <div className={css.field}>
-              <span className={css.label}>{B.breakStart}</span>
-              <TimeField value={duty.breakStartMin} nextDay onChange={(v) => setDuty(withTimes(duty, { breakStartMin: v }))} />
-            </div>
+          <label className={css.field}>
+            <span className={css.label}>{B.date}</span>
+            <input type="date" className={css.input} required value={duty.date} onChange={(e) => setDuty({ ...duty, date: e.target.value })} />
+          </label>
+          <label className={css.field}>
+            <span className={css.label}>{B.store}</span>
+            <select className={css.input} value={duty.storeId} onChange={(e) => setDuty(withStore(duty, Number(e.target.value)))}>
+              <StoreOptions stores={stores} />
+            </select>
+          </label>
+        </div>
+        <label className={css.field}>
+          <span className={css.label}>{B.pattern}</span>
+          <select
+            className={css.input}
+            value={duty.patternId ?? ""}
+            onChange={(e) => setDuty(withPattern(view, duty, e.target.value === "" ? null : Number(e.target.value)))}
+          >
+            <option value="">{B.ownTime}</option>
+            {(store?.patterns ?? []).map((p) => (
+              <option key={p.id} value={p.id}>
+                {B.patternOption(p.name, clockText(p.startMin), clockText(p.endMin))}
+              </option>
+            ))}
+          </select>
+        </label>
+        <div className={css.row}>
+          <div className={css.field}>
+            <span className={css.label}>{B.from}</span>
+            <TimeField value={duty.fromMin} onChange={(v) => setDuty(withTimes(duty, { fromMin: v }))} />
           </div>
-          <div className={css.row}>
-            <label className={css.check}>
-              <input type="checkbox" checked={duty.locked} onChange={(e) => setDuty({ ...duty, locked: e.target.checked })} />
-              {B.lockedLabel}
-            </label>
-            <label className={css.check}>
-              <input type="checkbox" checked={duty.early} disabled={byPattern} onChange={(e) => setDuty({ ...duty, early: e.target.checked })} />
-              {B.early}
-            </label>
+          <div className={css.field}>
+            <span className={css.label}>{B.to}</span>
+            <TimeField value={duty.toMin} nextDay onChange={(v) => setDuty(withTimes(duty, { toMin: v }))} />
           </div>
           <label className={css.field}>
-            <span className={css.label}>{B.restAfter}</span>
+            <span className={css.label}>{B.breakMin}</span>
+            <input
+              type="number"
+              className={css.input}
+              style={{ width: 90 }}
+              min={0}
+              max={360}
+              value={duty.breakMin}
+              onChange={(e) => setDuty(withTimes(duty, { breakMin: Number(e.target.value) }))}
+            />
+          </label>
+          <div className={css.field}>
+            <span className={css.label}>{B.breakStart}</span>
+            <TimeField value={duty.breakStartMin} nextDay onChange={(v) => setDuty(withTimes(duty, { breakStartMin: v }))} />
+          </div>
+        </div>
+        <div className={css.row}>
+          <label className={css.check}>
+            <input type="checkbox" checked={duty.locked} onChange={(e) => setDuty({ ...duty, locked: e.target.checked })} />
+            {B.lockedLabel}
+          </label>
+          <label className={css.check}>
+            <input type="checkbox" checked={duty.early} disabled={byPattern} onChange={(e) => setDuty({ ...duty, early: e.target.checked })} />
+            {B.early}
+          </label>
+        </div>
+        <label className={css.field}>
+          <span className={css.label}>{B.restAfter}</span>
+          <select
+            className={css.input}
+            value={duty.restAfter}
+            disabled={byPattern}
+            onChange={(e) => setDuty({ ...duty, restAfter: e.target.value as RestAfter })}
+          >
+            <option value="none">{B.restNone}</option>
+            <option value="next_day">{B.restNextDay}</option>
+            <option value="after_end">{B.restAfterEnd}</option>
+          </select>
+        </label>
+        {lateTaskOffered(view, duty) && (
+          <label className={css.field}>
+            <span className={css.label}>{B.lateTask}</span>
             <select
               className={css.input}
-              value={duty.restAfter}
-              disabled={byPattern}
-              onChange={(e) => setDuty({ ...duty, restAfter: e.target.value as RestAfter })}
+              value={duty.lateTask ?? ""}
+              onChange={(e) => setDuty({ ...duty, lateTask: e.target.value === "" ? null : (e.target.value as LateTask) })}
             >
-              <option value="none">{B.restNone}</option>
-              <option value="next_day">{B.restNextDay}</option>
-              <option value="after_end">{B.restAfterEnd}</option>
+              <option value="">{B.lateNone}</option>
+              {profile?.canClean && <option value="cleaning">{B.lateCleaning}</option>}
+              {profile?.canClose && <option value="closing">{B.lateClosing}</option>}
             </select>
           </label>
-          {lateTaskOffered(view, duty) && (
-            <label className={css.field}>
-              <span className={css.label}>{B.lateTask}</span>
-              <select
-                className={css.input}
-                value={duty.lateTask ?? ""}
-                onChange={(e) => setDuty({ ...duty, lateTask: e.target.value === "" ? null : (e.target.value as LateTask) })}
-              >
-                <option value="">{B.lateNone}</option>
-                {profile?.canClean && <option value="cleaning">{B.lateCleaning}</option>}
-                {profile?.canClose && <option value="closing">{B.lateClosing}</option>}
-              </select>
-            </label>
-          )}
-          <p className={css.hint}>{B.workHint(durationText(Math.max(0, dutyMinutes(duty))))}</p>
-          {error !== "" && (
-            <p className={css.alert} role="alert">
-              {error}
-            </p>
-          )}
-        </fieldset>
-      </form>
+        )}
+        <p className={css.hint}>{B.workHint(durationText(Math.max(0, dutyMinutes(duty))))}</p>
+        <Message text={error} className={css.alert} role="alert" />
+      </fieldset>
     </CompanyDialog>
   );
 }

@@ -1,11 +1,12 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { CT } from "../../dictionary/company";
-import { errorText } from "../../frame/errorText";
 import { clockText } from "../../frame/time";
 import css from "./CompanyScreen.module.css";
-import { companyStore, runOp, setDirty } from "./companyStore";
+import { companyStore, runOp } from "./companyStore";
 import { helpDirty, putTravel, toggleEarly, type HelpEdit } from "./helpLogic";
 import tab from "./Tab.module.css";
+import { TabEditForm, useTabEdit } from "./TabEdit";
+import { StoreOptions } from "./NameOptions";
 
 const H = CT.help;
 
@@ -17,22 +18,14 @@ export function HelpTab() {
     travel: view.travel,
     earlyPatterns: view.earlyPatterns,
   };
-  const [edit, setEdit] = useState<HelpEdit>(() => structuredClone(saved));
+  const state = useTabEdit("help", saved, helpDirty, H.saved, async (edit) => {
+    const reply = await runOp("rules", { ...edit });
+    return { defaultTravelMinutes: reply.defaultTravelMinutes, travel: reply.travel, earlyPatterns: reply.earlyPatterns };
+  });
+  const { edit, change, setError } = state;
   const [pairA, setPairA] = useState(view.stores[0]?.id ?? 0);
   const [pairB, setPairB] = useState((view.stores[1] ?? view.stores[0])?.id ?? 0);
   const [pairMinutes, setPairMinutes] = useState(30);
-  const [saving, setSaving] = useState(false);
-  const [message, setMessage] = useState("");
-  const [error, setError] = useState("");
-
-  const dirty = helpDirty(edit, saved);
-  useEffect(() => setDirty("help", dirty), [dirty]);
-  useEffect(() => () => setDirty("help", false), []);
-
-  const change = (next: HelpEdit) => {
-    setEdit(next);
-    setMessage("");
-  };
   const name = (id: number) => view.stores.find((s) => s.id === id)?.name ?? "";
 
   const addPair = () => {
@@ -44,29 +37,8 @@ export function HelpTab() {
     change({ ...edit, travel: putTravel(edit.travel, { storeA: pairA, storeB: pairB, minutes: pairMinutes }) });
   };
 
-  const save = async () => {
-    setSaving(true);
-    setError("");
-    setMessage("");
-    try {
-      const reply = await runOp("rules", { ...edit });
-      setEdit(structuredClone({ defaultTravelMinutes: reply.defaultTravelMinutes, travel: reply.travel, earlyPatterns: reply.earlyPatterns }));
-      setMessage(H.saved);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
-  };
-
   return (
-    <form
-      className={tab.column}
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <TabEditForm state={state} busy={busy} revertText={H.revert} saveText={H.save}>
       <h2 className={css.heading}>{H.heading}</h2>
       <p className={css.lead}>{H.lead}</p>
       <section className={css.card} aria-label={H.travelSection}>
@@ -87,19 +59,11 @@ export function HelpTab() {
         <h4 className={tab.sub}>{H.pairHeading}</h4>
         <div className={css.row}>
           <select className={css.select} aria-label={H.fromStore} value={pairA} onChange={(e) => setPairA(Number(e.target.value))}>
-            {view.stores.map((s) => (
-              <option key={s.id} value={s.id}>
-                {s.name}
-              </option>
-            ))}
+            <StoreOptions stores={view.stores} />
           </select>
           <span>{H.between}</span>
           <select className={css.select} aria-label={H.toStore} value={pairB} onChange={(e) => setPairB(Number(e.target.value))}>
-            {view.stores.map((s) => (
-              <option key={s.id} value={s.id}>
-                {s.name}
-              </option>
-            ))}
+            <StoreOptions stores={view.stores} />
           </select>
           <input
             type="number"
@@ -153,33 +117,6 @@ export function HelpTab() {
           </div>
         ))}
       </section>
-      {error !== "" && (
-        <p className={css.error} role="alert">
-          {error}
-        </p>
-      )}
-      {message !== "" && (
-        <p className={css.notice} role="status">
-          {message}
-        </p>
-      )}
-      <div className={tab.actions}>
-        <button
-          type="button"
-          className={css.button}
-          disabled={saving || busy || !dirty}
-          onClick={() => {
-            setEdit(structuredClone(saved));
-            setMessage("");
-            setError("");
-          }}
-        >
-          {H.revert}
-        </button>
-        <button type="submit" className={css.primary} disabled={saving || busy || !dirty}>
-          {H.save}
-        </button>
-      </div>
-    </form>
+    </TabEditForm>
   );
 }

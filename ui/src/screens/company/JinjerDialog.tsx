@@ -7,9 +7,12 @@ import { monthStore } from "../../stores/monthStore";
 import { CompanyDialog } from "./CompanyDialog";
 import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
 import out from "./Output.module.css";
 import type { CompanyView } from "./types";
 import { monthPrefix } from "./viewLogic";
+import { Message } from "./Message";
+import { StoreOptions } from "./NameOptions";
 
 const O = CT.output;
 const CSV = [{ name: O.csvFilter, extensions: ["csv"] }];
@@ -68,30 +71,21 @@ export function JinjerDialog({ onClose }: { onClose: () => void }) {
       title={O.jinjerTitle}
       onClose={saving ? null : onClose}
       foot={
-        <>
-          <button type="button" className={css.button} disabled={saving} onClick={onClose}>
-            {O.close}
-          </button>
-          <button
-            type="button"
-            className={css.primary}
-            disabled={saving || template === null || missing > 0}
-            onClick={() => void save()}
-          >
-            {O.saveCsv}
-          </button>
-        </>
+        <DialogFoot
+          back={O.close}
+          onBack={onClose}
+          action={O.saveCsv}
+          busy={saving}
+          blocked={template === null || missing > 0}
+          onAction={() => void save()}
+        />
       }
     >
       <p className={css.hint}>{O.jinjerHint}</p>
       <label className={css.field}>
         <span className={css.label}>{O.jinjerStore}</span>
         <select className={css.input} value={storeId} onChange={(e) => setStoreId(Number(e.target.value))}>
-          {view.stores.map((s) => (
-            <option key={s.id} value={s.id}>
-              {s.name}
-            </option>
-          ))}
+          <StoreOptions stores={view.stores} />
         </select>
       </label>
       <div className={css.row}>
@@ -102,16 +96,8 @@ export function JinjerDialog({ onClose }: { onClose: () => void }) {
       </div>
       {missing > 0 && <p className={css.warn}>{O.missingIds}</p>}
       {warn && <p className={css.warn}>{O.jinjerWarn}</p>}
-      {error !== "" && (
-        <p className={css.alert} role="alert">
-          {error}
-        </p>
-      )}
-      {notice !== "" && (
-        <p className={out.notice} role="status">
-          {notice}
-        </p>
-      )}
+      <Message text={error} className={css.alert} role="alert" />
+      <Message text={notice} className={out.notice} role="status" />
     </CompanyDialog>
   );
 }

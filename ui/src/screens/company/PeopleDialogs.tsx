@@ -1,36 +1,22 @@
 import { useState } from "react";
 import { CT } from "../../dictionary/company";
-import { errorText } from "../../frame/errorText";
 import { CompanyDialog } from "./CompanyDialog";
-import { companyStore, runOp } from "./companyStore";
+import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
+import { Message } from "./Message";
+import { PersonOptions, StoreOptions } from "./NameOptions";
 import { pastedNames } from "./staffLogic";
+import { useRunOp } from "./useRunOp";
 
 const S = CT.staff;
-
-function useRun(onClose: () => void) {
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState("");
-  const run = async (op: string, payload: Record<string, unknown>) => {
-    setRunning(true);
-    setError("");
-    try {
-      await runOp(op, payload);
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-      setRunning(false);
-    }
-  };
-  return { running, error, run };
-}
 
 export function PasteDialog({ onClose }: { onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
   const [text, setText] = useState("");
   const [storeId, setStoreId] = useState(view.stores[0]?.id ?? 0);
   const [template, setTemplate] = useState("");
-  const { running, error, run } = useRun(onClose);
+  const { running, error, run } = useRunOp(onClose);
   const names = pastedNames(text);
 
   return (
@@ -39,19 +25,14 @@ export function PasteDialog({ onClose }: { onClose: () => void }) {
       title={S.pasteTitle}
       onClose={running ? null : onClose}
       foot={
-        <>
-          <button type="button" className={css.button} disabled={running} onClick={onClose}>
-            {S.back}
-          </button>
-          <button
-            type="button"
-            className={css.primary}
-            disabled={running || names.length === 0}
-            onClick={() => void run("bulk_people", { names, storeId, templateId: template === "" ? null : Number(template) })}
-          >
-            {S.pasteSubmit}
-          </button>
-        </>
+        <DialogFoot
+          back={S.back}
+          onBack={onClose}
+          action={S.pasteSubmit}
+          busy={running}
+          blocked={names.length === 0}
+          onAction={() => void run("bulk_people", { names, storeId, templateId: template === "" ? null : Number(template) })}
+        />
       }
     >
       <p className={css.text}>{S.pasteText}</p>
@@ -67,31 +48,19 @@ export function PasteDialog({ onClose }: { onClose: () => void }) {
         <label className={css.field}>
           <span className={css.label}>{S.home}</span>
           <select className={css.input} value={storeId} onChange={(e) => setStoreId(Number(e.target.value))}>
-            {view.stores.map((s) => (
-              <option key={s.id} value={s.id}>
-                {s.name}
-              </option>
-            ))}
+            <StoreOptions stores={view.stores} />
           </select>
         </label>
         <label className={css.field}>
           <span className={css.label}>{S.pasteTemplate}</span>
           <select className={css.input} value={template} onChange={(e) => setTemplate(e.target.value)}>
             <option value="">{S.pasteLater}</option>
-            {view.people.map((p) => (
-              <option key={p.staff.id} value={p.staff.id}>
-                {p.staff.name}
-              </option>
-            ))}
+            <PersonOptions people={view.people} />
           </select>
         </label>
       </div>
       <p className={css.hint}>{(template === "" ? S.pasteHintPlain : S.pasteHintTemplate) + S.pasteCount(names.length)}</p>
-      {error !== "" && (
-        <p className={css.alert} role="alert">
-          {error}
-        </p>
-      )}
+      <Message text={error} className={css.alert} role="alert" />
     </CompanyDialog>
   );
 }
@@ -100,7 +69,7 @@ export function MergeDialog({ onClose }: { onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
   const [keep, setKeep] = useState("");
   const [remove, setRemove] = useState("");
-  const { running, error, run } = useRun(onClose);
+  const { running, error, run } = useRunOp(onClose);
   const label = (id: number) => {
     const p = view.people.find((x) => x.staff.id === id)!;
     return S.mergeOption(p.staff.name, view.stores.find((s) => s.id === p.homeStoreId)?.name ?? "");
@@ -112,19 +81,14 @@ export function MergeDialog({ onClose }: { onClose: () => void }) {
       title={S.mergeTitle}
       onClose={running ? null : onClose}
       foot={
-        <>
-          <button type="button" className={css.button} disabled={running} onClick={onClose}>
-            {S.back}
-          </button>
-          <button
-            type="button"
-            className={css.primary}
-            disabled={running || keep === "" || remove === "" || keep === remove}
-            onClick={() => void run("merge_people", { keepId: Number(keep), removeId: Number(remove) })}
-          >
-            {S.mergeSubmit}
-          </button>
-        </>
+        <DialogFoot
+          back={S.back}
+          onBack={onClose}
+          action={S.mergeSubmit}
+          busy={running}
+          blocked={keep === "" || remove === "" || keep === remove}
+          onAction={() => void run("merge_people", { keepId: Number(keep), removeId: Number(remove) })}
+        />
       }
     >
       <p className={css.text}>{S.mergeText}</p>
@@ -155,11 +119,7 @@ export function MergeDialog({ onClose }: { onClose: () => void }) {
         </label>
       </div>
       <p className={css.warn}>{S.mergeWarn}</p>
-      {error !== "" && (
-        <p className={css.alert} role="alert">
-          {error}
-        </p>
-      )}
+      <Message text={error} className={css.alert} role="alert" />
     </CompanyDialog>
   );
 }

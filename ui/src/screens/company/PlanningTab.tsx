@@ -1,11 +1,10 @@
-import { useEffect, useState } from "react";
 import { CT } from "../../dictionary/company";
-import { errorText } from "../../frame/errorText";
 import css from "./CompanyScreen.module.css";
-import { companyStore, runOp, setDirty } from "./companyStore";
+import { companyStore, runOp } from "./companyStore";
 import { changeProfile, trimIds, patternClass, policyDirty, setPatternClass } from "./planningLogic";
 import tab from "./Tab.module.css";
-import type { Grade, PersonProfile, PlanningPolicy, ShiftClass } from "./types";
+import { TabEditForm, useTabEdit } from "./TabEdit";
+import type { Grade, PersonProfile, ShiftClass } from "./types";
 
 const P = CT.planning;
 const GRADES: Grade[] = ["unspecified", "senior", "middle", "junior"];
@@ -14,36 +13,13 @@ export function PlanningTab() {
   const view = companyStore((s) => s.view)!;
   const busy = companyStore((s) => s.busy);
   const saved = view.planningPolicy;
-  const [edit, setEdit] = useState<PlanningPolicy>(() => structuredClone(saved));
-  const [saving, setSaving] = useState(false);
-  const [message, setMessage] = useState("");
-  const [error, setError] = useState("");
-
-  const dirty = policyDirty(edit, saved);
-  useEffect(() => setDirty("planning", dirty), [dirty]);
-  useEffect(() => () => setDirty("planning", false), []);
-
-  const change = (next: PlanningPolicy) => {
-    setEdit(next);
-    setMessage("");
-  };
+  const state = useTabEdit("planning", saved, policyDirty, P.saved, async (edit) => {
+    const reply = await runOp("planning_policy", { policy: trimIds(edit) });
+    return reply.planningPolicy;
+  });
+  const { edit, change } = state;
   const profile = (id: number): PersonProfile | undefined => edit.people.find((p) => p.personId === id);
   const person = (id: number, part: Partial<PersonProfile>) => change(changeProfile(edit, id, part));
-
-  const save = async () => {
-    setSaving(true);
-    setError("");
-    setMessage("");
-    try {
-      const reply = await runOp("planning_policy", { policy: trimIds(edit) });
-      setEdit(structuredClone(reply.planningPolicy));
-      setMessage(P.saved);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
-  };
 
   const flag = (key: "enabled" | "balanceShifts" | "mixGrades" | "assignLateTasks", label: string) => (
     <label className={css.storeCheck}>
@@ -53,13 +29,7 @@ export function PlanningTab() {
   );
 
   return (
-    <form
-      className={tab.column}
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <TabEditForm state={state} busy={busy} revertText={P.revert} saveText={P.save}>
       <h2 className={css.heading}>{P.heading}</h2>
       <p className={css.lead}>{P.lead}</p>
       <section className={css.card} aria-label={P.restSection}>
@@ -188,33 +158,6 @@ export function PlanningTab() {
           </tbody>
         </table>
       </section>
-      {error !== "" && (
-        <p className={css.error} role="alert">
-          {error}
-        </p>
-      )}
-      {message !== "" && (
-        <p className={css.notice} role="status">
-          {message}
-        </p>
-      )}
-      <div className={tab.actions}>
-        <button
-          type="button"
-          className={css.button}
-          disabled={saving || busy || !dirty}
-          onClick={() => {
-            setEdit(structuredClone(saved));
-            setMessage("");
-            setError("");
-          }}
-        >
-          {P.revert}
-        </button>
-        <button type="submit" className={css.primary} disabled={saving || busy || !dirty}>
-          {P.save}
-        </button>
-      </div>
-    </form>
+    </TabEditForm>
   );
 }

@@ -9,6 +9,8 @@ import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
 import out from "./Output.module.css";
 import { cleanSvg, printPages } from "./printPages";
+import { Message } from "./Message";
+import { PersonOptions } from "./NameOptions";
 
 const O = CT.output;
 type Kind = "store" | "overview" | "person";
@@ -109,11 +111,7 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
           <label className={css.row}>
             {O.person}
             <select className={css.input} value={personId} onChange={(e) => setPersonId(Number(e.target.value))}>
-              {view.people.map((p) => (
-                <option key={p.staff.id} value={p.staff.id}>
-                  {p.staff.name}
-                </option>
-              ))}
+              <PersonOptions people={view.people} />
             </select>
           </label>
         )}
@@ -121,16 +119,8 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
       </div>
       <p className={css.hint}>{O.printHint}</p>
       {hasConstraint && <p className={css.warn}>{O.printWarn}</p>}
-      {error !== "" && (
-        <p className={css.alert} role="alert">
-          {error}
-        </p>
-      )}
-      {notice !== "" && (
-        <p className={out.notice} role="status">
-          {notice}
-        </p>
-      )}
+      <Message text={error} className={css.alert} role="alert" />
+      <Message text={notice} className={out.notice} role="status" />
       <div className={out.preview}>
         {busy && pages.length === 0 ? (
           <p className={css.hint}>{O.making}</p>

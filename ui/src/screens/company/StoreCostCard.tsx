@@ -6,8 +6,10 @@ import { errorText } from "../../frame/errorText";
 import { clockText, parseTimeText } from "../../frame/time";
 import { LegalSettingsCard } from "../records/LegalSettingsCard";
 import css from "./CompanyScreen.module.css";
-import { reloadView, setDirty } from "./companyStore";
+import { reloadView } from "./companyStore";
 import type { StoreDetail } from "./types";
+import { Message } from "./Message";
+import { useDirtyFlag } from "./useDirtyFlag";
 
 const S = CT.storeSettings;
 
@@ -45,8 +47,7 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
   }, []);
 
   const dirty = legalDirty || pin !== "" || night[0] !== saved[0] || night[1] !== saved[1];
-  useEffect(() => setDirty("settings", dirty), [dirty]);
-  useEffect(() => () => setDirty("settings", false), []);
+  useDirtyFlag("settings", dirty);
 
   const act = async (work: () => Promise<string>) => {
     setBusy(true);
@@ -157,16 +158,8 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
               {S.nightBack}
             </button>
           </div>
-          {error !== "" && (
-            <p className={css.error} role="alert">
-              {error}
-            </p>
-          )}
-          {notice !== "" && (
-            <p className={css.notice} role="status">
-              {notice}
-            </p>
-          )}
+          <Message text={error} className={css.error} role="alert" />
+          <Message text={notice} className={css.notice} role="status" />
         </fieldset>
       </section>
       <LegalSettingsCard onDirty={setLegalDirty} onSaved={() => void reloadView()} />
