@@ -3,7 +3,7 @@ import { monthStore } from "../../stores/monthStore";
 import { ConditionsTab } from "../conditions/ConditionsTab";
 import css from "./CompanyScreen.module.css";
 import { companyStore } from "./companyStore";
-import { StoreOptions } from "./NameOptions";
+import { SettingsStorePicker } from "./SettingsStorePicker";
 
 const S = CT.storeSettings;
 
@@ -15,30 +15,16 @@ export function CompanyConditionsTab({ onAddStore }: { onAddStore: () => void })
   const loaded = companyStore((s) => s.conditionsLoaded);
   if (!view) return null;
 
-  const choose = (id: number) => {
-    if (monthStore.getState().schedulingDraft !== null) {
-      companyStore.setState({ error: S.refuseStore });
-      return;
-    }
-    companyStore.setState({ settingsStore: id, error: "" });
-  };
-
   return (
     <>
       <section className={css.card} style={{ width: "100%", maxWidth: 872, margin: "0 auto" }}>
         <div className={css.row}>
-          <label className={css.row}>
-            <span className={css.cardTitle}>{S.storeLabel}</span>
-            <select
-              className={css.select}
-              aria-label={S.storeLabel}
-              disabled={busy}
-              value={settingsStore}
-              onChange={(e) => choose(Number(e.target.value))}
-            >
-              <StoreOptions stores={view.stores} />
-            </select>
-          </label>
+          <SettingsStorePicker
+            title={S.storeLabel}
+            label={S.storeLabel}
+            value={settingsStore}
+            refusal={() => (monthStore.getState().schedulingDraft !== null ? S.refuseStore : null)}
+          />
           <button type="button" className={css.button} disabled={busy} onClick={onAddStore}>
             {S.copyAndAdd}
           </button>

@@ -4,24 +4,15 @@ import { BackupsCard } from "../store/BackupsCard";
 import css from "./CompanyScreen.module.css";
 import { companyStore, showManual } from "./companyStore";
 import { StoreCostCard } from "./StoreCostCard";
-import { StoreOptions } from "./NameOptions";
+import { SettingsStorePicker } from "./SettingsStorePicker";
 
 const F = CT.frame;
 
 export function CompanySettingsTab() {
   const view = companyStore((s) => s.view);
-  const busy = companyStore((s) => s.busy);
   const settingsStore = companyStore((s) => s.settingsStore);
   if (!view) return null;
   const store = view.stores.find((s) => s.id === settingsStore) ?? view.stores[0];
-
-  const choose = (id: number) => {
-    if (companyStore.getState().dirty.settings) {
-      companyStore.setState({ error: F.refuseCostStore });
-      return;
-    }
-    companyStore.setState({ settingsStore: id, error: "" });
-  };
 
   return (
     <div className={css.settingsColumn}>
@@ -36,18 +27,12 @@ export function CompanySettingsTab() {
         </div>
       </section>
       <section className={css.card}>
-        <label className={css.row}>
-          <span className={css.cardTitle}>{F.costStore}</span>
-          <select
-            className={css.select}
-            aria-label={F.costStoreLabel}
-            disabled={busy}
-            value={store?.id ?? ""}
-            onChange={(e) => choose(Number(e.target.value))}
-          >
-            <StoreOptions stores={view.stores} />
-          </select>
-        </label>
+        <SettingsStorePicker
+          title={F.costStore}
+          label={F.costStoreLabel}
+          value={store?.id ?? ""}
+          refusal={() => (companyStore.getState().dirty.settings ? F.refuseCostStore : null)}
+        />
       </section>
       {store && <StoreCostCard key={store.id} store={store} />}
       <BackupsCard />
