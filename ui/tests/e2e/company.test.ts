@@ -3,7 +3,8 @@ import { T } from "../../src/dictionary";
 import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
 import { dateText, defaultMonth } from "../../src/frame/time";
-import { invokeNative, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+import { callNative, collectProblems, seedTwoStores } from "./companySetup";
+import { openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // Company mode driven in a real browser against the native core: two single stores are set up through
 // the ordinary commands, the settings card turns them into one company, and the company screens then
@@ -19,11 +20,7 @@ describe("company screens", () => {
   const page = () => browser.page;
   const button = (name: string) => page().getByRole("button", { name, exact: true });
 
-  async function call<R = unknown>(name: string, args: unknown = {}): Promise<R> {
-    const answer = await invokeNative(server, name, args);
-    if (answer.err !== undefined) throw new Error(`${name}: ${answer.err}`);
-    return answer.ok as R;
-  }
+  const call = <R = unknown>(name: string, args: unknown = {}) => callNative<R>(server, name, args);
 
   // What the document holds now, read the way the screen reads it.
   const snapshot = () => call<CompanyView>("company_command", { op: "snapshot", year, month, payload: {}, revision: null });
@@ -35,33 +32,15 @@ describe("company screens", () => {
     await page().setViewportSize(SIZES.normal);
   }
 
-  async function seedStore(name: string, people: string[]) {
-    const store = await call<Record<string, unknown>>("get_store");
-    await call("save_store", { store: { ...store, name } });
-    await call("set_setup_step", { step: 9 });
-    await call("save_pattern", { pattern: { id: null, name: "早番", startMin: 540, endMin: 1020, breakMin: 60 } });
-    await call("add_role", { name: "レジ" });
-    for (const n of people) {
-      await call("save_staff", {
-        input: {
-          id: null, name: n, employment: "part_time", status: "active", startedOn: null, birthday: null,
-          availableWeekdays: 127, availableFrom: null, availableTo: null, fixedWeekdays: 0, desiredDays: null,
-          desiredHours: null, maxConsecutive: null, hourlyWage: 1100, monthlyWage: null, commuteFee: null,
-          allowance: null, roleIds: [],
-        },
-      });
-    }
-  }
-
   beforeAll(async () => {
     server = await startServer();
-    await seedStore("本店", ["山田 花子", "佐藤 太郎"]);
-    const second = await call<number>("create_store_profile", { name: "駅前店" });
-    await call("switch_store_profile", { id: second });
-    await seedStore("駅前店", ["鈴木 一郎"]);
+    await seedTwoStores(server, async () => {
+      await call("save_pattern", { pattern: { id: null, name: "早番", startMin: 540, endMin: 1020, breakMin: 60 } });
+      await call("add_role", { name: "レジ" });
+      return [];
+    });
     browser = await openBrowser(SIZES.normal.width, SIZES.normal.height);
-    page().on("pageerror", (e) => problems.push(String(e)));
-    page().on("console", (m) => m.type() === "error" && problems.push(m.text()));
+    collectProblems(page(), problems);
     await page().goto(server.url);
   });
 

@@ -6,7 +6,8 @@ import { CT } from "../../src/dictionary/company";
 import type { Role, ShiftPattern } from "../../src/frame/records";
 import { dateText, daysInMonth, defaultMonth } from "../../src/frame/time";
 import type { CompanyView } from "../../src/screens/company/types";
-import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+import { callNative, collectProblems, seedTwoStores } from "./companySetup";
+import { openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 const { year, month } = defaultMonth;
 const day3 = dateText(year, month, 3);
@@ -23,11 +24,7 @@ describe("company month", () => {
   const page = () => browser.page;
   const button = (name: string) => page().getByRole("button", { name, exact: true });
 
-  async function call<R = unknown>(name: string, args: unknown = {}): Promise<R> {
-    const answer = await invokeNative(server, name, args);
-    if (answer.err !== undefined) throw new Error(`${name}: ${answer.err}`);
-    return answer.ok as R;
-  }
+  const call = <R = unknown>(name: string, args: unknown = {}) => callNative<R>(server, name, args);
   const op = <R = CompanyView>(name: string, payload: unknown = {}, revision: number | null = null) =>
     call<R>("company_command", { op: name, year, month, payload, revision });
   const snapshot = () => op("snapshot");
@@ -38,36 +35,18 @@ describe("company month", () => {
     expect(reply.ok).toBe(true);
   }
 
-  async function seedStore(name: string, people: string[]) {
-    const store = await call<Record<string, unknown>>("get_store");
-    await call("save_store", { store: { ...store, name } });
-    await call("set_setup_step", { step: 9 });
-    const hall = (await call<Role[]>("list_roles")).find((r) => r.name === "ホール")!;
-    const early = (await call<ShiftPattern[]>("list_patterns"))[0];
-    await call("save_needs", { dayKind: "normal", cells: [{ roleId: hall.id, patternId: early.id, count: 1 }] });
-    for (const n of people) {
-      await call("save_staff", {
-        input: {
-          id: null, name: n, employment: "part_time", status: "active", startedOn: null, birthday: null,
-          availableWeekdays: 127, availableFrom: null, availableTo: null, fixedWeekdays: 0, desiredDays: null,
-          desiredHours: null, maxConsecutive: null, hourlyWage: 1100, monthlyWage: null, commuteFee: null,
-          allowance: null, roleIds: [hall.id],
-        },
-      });
-    }
-  }
-
   beforeAll(async () => {
     files = mkdtempSync(join(tmpdir(), "harvo-company-files-"));
     server = await startServer();
-    await seedStore("本店", ["山田 花子", "佐藤 太郎"]);
-    const second = await call<number>("create_store_profile", { name: "駅前店" });
-    await call("switch_store_profile", { id: second });
-    await seedStore("駅前店", ["鈴木 一郎"]);
+    await seedTwoStores(server, async () => {
+      const hall = (await call<Role[]>("list_roles")).find((r) => r.name === "ホール")!;
+      const early = (await call<ShiftPattern[]>("list_patterns"))[0];
+      await call("save_needs", { dayKind: "normal", cells: [{ roleId: hall.id, patternId: early.id, count: 1 }] });
+      return [hall.id];
+    });
     await call("company_enable");
     browser = await openPage(server, SIZES.normal);
-    page().on("pageerror", (e) => problems.push(String(e)));
-    page().on("console", (m) => m.type() === "error" && problems.push(m.text()));
+    collectProblems(page(), problems);
     await page().locator("[data-screen=company] nav").waitFor();
   });
 
