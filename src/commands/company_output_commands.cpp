@@ -11,8 +11,8 @@
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "company/reports/jinjer_csv.hpp"
+#include "company/reports/output_document.hpp"
 #include "company/reports/print_pages.hpp"
-#include "company/storage/document_store.hpp"
 #include "output/chart_render.hpp"
 #include "output/export_file.hpp"
 
@@ -20,7 +20,6 @@ namespace harvo::commands {
 namespace {
 
 constexpr std::string_view kOtherCsvPath = "元のテンプレートとは別のCSV保存先を選んでください";
-constexpr std::string_view kModeOff = "複数店舗の管理を開始してください";
 constexpr std::string_view kChooseTemplate = "ジンジャーのCSVテンプレートを選んでください";
 constexpr std::string_view kNotThere = "その場所には保存できません。別の場所を選んでください。";
 
@@ -84,14 +83,13 @@ Outcome<void> company_jinjer_csv(startup::Db& db, std::int32_t year, std::uint32
   if (lowered.empty() || !lowered.ends_with(".csv")) return std::unexpected(std::string(kOtherCsvPath));
 
   std::lock_guard lock(db.mutex);
-  auto company = company::load_company_state(db.conn);
+  auto company = company::load_output_document(db.conn);
   if (!company) return std::unexpected(company.error());
-  if (!*company) return std::unexpected(std::string(kModeOff));
   std::error_code ec;
   if (!std::filesystem::is_regular_file(templatePath, ec) || ec) return std::unexpected(std::string(kChooseTemplate));
   auto bytes = read_whole_file(templatePath);
   if (!bytes) return std::unexpected(io_error_text(bytes.error()));
-  auto csv = company::export_jinjer_csv(**company, year, month, storeId, *bytes);
+  auto csv = company::export_jinjer_csv(*company, year, month, storeId, *bytes);
   if (!csv) return std::unexpected(csv.error());
   return write_output(db, path, *csv);
 }

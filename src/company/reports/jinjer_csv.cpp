@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "commands/error_text.hpp"
+#include "commands/guards.hpp"
 #include "company/reports/jinjer_template.hpp"
 #include "model/calendar.hpp"
 #include "text/csv.hpp"
@@ -16,7 +17,6 @@
 namespace harvo::company {
 namespace {
 
-constexpr std::string_view kMonthRefused = "その年月は開けません。「前の月」「次の月」で移動してください。";
 constexpr std::string_view kNoStore = "出力する店舗を選んでください";
 constexpr std::string_view kDuplicateId = "ジンジャー従業員IDが重複しています";
 constexpr std::string_view kWorkerWithoutId = "勤務のある職員にジンジャー従業員IDが未設定です";
@@ -64,9 +64,7 @@ bool is_member(const Person& person, std::int64_t store_id) {
 std::expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
                                                           std::uint32_t month, std::int64_t storeId,
                                                           std::string_view template_bytes) {
-  if (static_cast<std::uint32_t>(year) - 2000u >= 101u || month - 1 >= 12) {
-    return std::unexpected(std::string(kMonthRefused));
-  }
+  if (auto ok = commands::month_guard(year, month); !ok) return std::unexpected(ok.error());
   bool store_known = std::any_of(company.stores.begin(), company.stores.end(),
                                  [&](const Branch& b) { return b.id == storeId; });
   if (!store_known) return std::unexpected(std::string(kNoStore));

@@ -5,18 +5,17 @@
 #include <cstdio>
 #include <mutex>
 
+#include "commands/guards.hpp"
 #include "company/planner/shortfall.hpp"
 #include "company/planner/store_plans.hpp"
+#include "company/reports/output_document.hpp"
 #include "company/reports/print_page.hpp"
-#include "company/storage/document_store.hpp"
 #include "model/calendar.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
 namespace {
 
-constexpr std::string_view kModeOff = "複数店舗の管理を開始してください";
-constexpr std::string_view kMonthRefused = "その年月は開けません。「前の月」「次の月」で移動してください。";
 constexpr std::string_view kUnknownKind = "印刷する表の種類を選んでください";
 constexpr std::string_view kChooseStores = "印刷する店舗を選んでください";
 constexpr std::string_view kChoosePerson = "印刷する職員を選んでください";
@@ -327,9 +326,7 @@ std::expected<std::vector<std::string>, std::string> company_print_pages(const C
                                                                          std::uint32_t month, std::string_view kind,
                                                                          const std::vector<std::int64_t>& storeIds,
                                                                          std::optional<std::int64_t> personId) {
-  if (static_cast<std::uint32_t>(year) - 2000u >= 101u || month - 1 >= 12) {
-    return std::unexpected(std::string(kMonthRefused));
-  }
+  if (auto ok = commands::month_guard(year, month); !ok) return std::unexpected(ok.error());
   if (kind == "store" || kind == "overview") {
     if (storeIds.empty()) return std::unexpected(std::string(kChooseStores));
     std::vector<const Branch*> stores;
@@ -358,10 +355,9 @@ std::expected<std::vector<std::string>, std::string> company_print(startup::Db& 
                                                                    const std::vector<std::int64_t>& storeIds,
                                                                    std::optional<std::int64_t> personId) {
   std::lock_guard lock(db.mutex);
-  auto company = load_company_state(db.conn);
+  auto company = load_output_document(db.conn);
   if (!company) return std::unexpected(company.error());
-  if (!*company) return std::unexpected(std::string(kModeOff));
-  return company_print_pages(**company, year, month, kind, storeIds, personId);
+  return company_print_pages(*company, year, month, kind, storeIds, personId);
 }
 
 }  // namespace harvo::company
