@@ -4,6 +4,7 @@ import { clockText } from "../../frame/time";
 import { CompanyDialog } from "./CompanyDialog";
 import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
 import rec from "./Records.module.css";
 import { newRow, readRows, rowsOf, type BlockRow } from "./recordsLogic";
 import type { Person, WorkDay } from "./types";
@@ -56,12 +57,7 @@ export function ActualDayEditor({ person, date, day, onClose }: Props) {
             </button>
           )}
           <span style={{ flex: 1 }} />
-          <button type="button" className={css.button} disabled={saving} onClick={onClose}>
-            {R.closeUnsaved}
-          </button>
-          <button type="button" className={css.primary} disabled={saving} onClick={save}>
-            {R.save}
-          </button>
+          <DialogFoot back={R.closeUnsaved} onBack={onClose} action={R.save} busy={saving} onAction={save} />
         </>
       }
     >

@@ -1,11 +1,12 @@
 import { useState } from "react";
 import { CT } from "../../dictionary/company";
-import { Backdrop } from "../../frame/Backdrop";
 import { companyEnable } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { Card, cardCss } from "../settings/Card";
 import { pageReload } from "../store/pageReload";
+import { CompanyDialog } from "./CompanyDialog";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
 import { Message } from "./Message";
 
 const S = CT.start;
@@ -37,28 +38,28 @@ export function CompanyStartCard() {
         </button>
       </div>
       {open && (
-        <Backdrop className={css.backdrop} onDismiss={running ? null : () => setOpen(false)}>
-          <div className={css.panel} role="dialog" aria-modal="true" aria-label={S.dialogLabel}>
-            <div className={css.head}>{S.dialogLabel}</div>
-            <div className={css.body}>
-              <h2 className={css.heading}>{S.heading}</h2>
-              {S.paragraphs.map((p) => (
-                <p key={p} className={css.text}>
-                  {p}
-                </p>
-              ))}
-              <Message text={error} className={css.alert} role="alert" />
-            </div>
-            <div className={css.foot}>
-              <button type="button" className={css.button} disabled={running} onClick={() => setOpen(false)}>
-                {S.back}
-              </button>
-              <button type="button" className={css.primary} disabled={running} onClick={() => void start()}>
-                {running ? S.starting : S.start}
-              </button>
-            </div>
-          </div>
-        </Backdrop>
+        <CompanyDialog
+          label={S.dialogLabel}
+          title={S.dialogLabel}
+          onClose={running ? null : () => setOpen(false)}
+          foot={
+            <DialogFoot
+              back={S.back}
+              onBack={() => setOpen(false)}
+              action={running ? S.starting : S.start}
+              busy={running}
+              onAction={() => void start()}
+            />
+          }
+        >
+          <h2 className={css.heading}>{S.heading}</h2>
+          {S.paragraphs.map((p) => (
+            <p key={p} className={css.text}>
+              {p}
+            </p>
+          ))}
+          <Message text={error} className={css.alert} role="alert" />
+        </CompanyDialog>
       )}
     </Card>
   );

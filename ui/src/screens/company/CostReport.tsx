@@ -5,13 +5,15 @@ import { errorText } from "../../frame/errorText";
 import { durationText } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
 import { CompanyDialog } from "./CompanyDialog";
-import { companyStore, runOp } from "./companyStore";
+import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
+import { DialogFoot } from "./DialogFoot";
 import rec from "./Records.module.css";
 import { readWages, reportKey, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } from "./recordsLogic";
 import tab from "./Tab.module.css";
 import type { CompanyCostReport, Person } from "./types";
 import { Message } from "./Message";
+import { useRunOp } from "./useRunOp";
 
 const C = CT.cost;
 export const COST_OPEN_MS = 5 * 60_000;
@@ -72,41 +74,23 @@ function PinDialog({
       label={C.pinLabel}
       title={C.pinTitle}
       onClose={onCancel}
-      foot={
-        <>
-          <button type="button" className={css.button} onClick={onCancel}>
-            {C.pinBack}
-          </button>
-          <button type="submit" form="company-pins" className={css.primary}>
-            {C.pinOpen}
-          </button>
-        </>
-      }
+      form={{ id: "company-pins", onSubmit: () => onOpen(Object.fromEntries(stores.map((s) => [String(s.id), typed[s.id] ?? ""]))) }}
+      foot={<DialogFoot back={C.pinBack} onBack={onCancel} action={C.pinOpen} busy={false} form="company-pins" />}
     >
-      <form
-        id="company-pins"
-        className={css.body}
-        style={{ padding: 0 }}
-        onSubmit={(e) => {
-          e.preventDefault();
-          onOpen(Object.fromEntries(stores.map((s) => [String(s.id), typed[s.id] ?? ""])));
-        }}
-      >
-        <p className={css.text}>{C.pinText}</p>
-        {stores.map((s) => (
-          <label key={s.id} className={css.field}>
-            <span className={css.label}>{C.pinField(s.name)}</span>
-            <input
-              type="password"
-              className={css.input}
-              required
-              autoComplete="off"
-              value={typed[s.id] ?? ""}
-              onChange={(e) => setTyped({ ...typed, [s.id]: e.target.value })}
-            />
-          </label>
-        ))}
-      </form>
+      <p className={css.text}>{C.pinText}</p>
+      {stores.map((s) => (
+        <label key={s.id} className={css.field}>
+          <span className={css.label}>{C.pinField(s.name)}</span>
+          <input
+            type="password"
+            className={css.input}
+            required
+            autoComplete="off"
+            value={typed[s.id] ?? ""}
+            onChange={(e) => setTyped({ ...typed, [s.id]: e.target.value })}
+          />
+        </label>
+      ))}
     </CompanyDialog>
   );
 }
@@ -337,8 +321,7 @@ function WageEditor({ person, pins, onClose }: { person: Person; pins: Record<st
     commuteFee: text(person.staff.commuteFee),
     allowance: text(person.staff.allowance),
   });
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState("");
+  const { running: saving, error, setError, run } = useRunOp(onClose);
 
   const save = async () => {
     const read = readWages(texts);
@@ -346,15 +329,7 @@ function WageEditor({ person, pins, onClose }: { person: Person; pins: Record<st
       setError(read.error);
       return;
     }
-    setSaving(true);
-    setError("");
-    try {
-      await runOp("wages", { personId: person.staff.id, pins, ...read.wages });
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-      setSaving(false);
-    }
+    await run("wages", { personId: person.staff.id, pins, ...read.wages });
   };
 
   return (
@@ -362,16 +337,7 @@ function WageEditor({ person, pins, onClose }: { person: Person; pins: Record<st
       label={C.editorLabel}
       title={C.editorTitle(person.staff.name)}
       onClose={saving ? null : onClose}
-      foot={
-        <>
-          <button type="button" className={css.button} disabled={saving} onClick={onClose}>
-            {C.closeUnsaved}
-          </button>
-          <button type="button" className={css.primary} disabled={saving} onClick={() => void save()}>
-            {C.save}
-          </button>
-        </>
-      }
+      foot={<DialogFoot back={C.closeUnsaved} onBack={onClose} action={C.save} busy={saving} onAction={() => void save()} />}
     >
       <div className={css.row}>
         {WAGE_FIELDS.map(([key, label]) => (

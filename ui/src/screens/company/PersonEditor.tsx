@@ -4,13 +4,14 @@ import { T } from "../../dictionary";
 import type { TimeRange } from "../../frame/records";
 import { hasWeekday, toggleWeekday } from "../../frame/time";
 import { WeeklyRangesEditor } from "../conditions/rules/TimeEditors";
+import { BlankableNumber } from "./BlankableNumber";
 import { CompanyDialog } from "./CompanyDialog";
 import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
 import { DialogFoot } from "./DialogFoot";
 import { Message } from "./Message";
 import { StoreOptions } from "./NameOptions";
-import { blankToNull, hhmm } from "./fields";
+import { hhmm } from "./fields";
 import { commonWeek, copyConditions, hoursToMinutes, setHome, setMembership, setRole } from "./staffLogic";
 import { TimeField } from "./TimeField";
 import type { Person } from "./types";
@@ -146,30 +147,22 @@ export function PersonEditor({ initial, onClose }: { initial: Person; onClose: (
               onChange={(e) => setHours(e.target.value)}
             />
           </label>
-          <label className={css.field}>
-            <span className={css.label}>{S.earlyLimitLabel}</span>
-            <input
-              type="number"
-              className={css.input}
-              min={0}
-              max={300}
-              placeholder={S.noLimit}
-              value={person.maxEarlyCount ?? ""}
-              onChange={(e) => setPerson((p) => ({ ...p, maxEarlyCount: blankToNull(e.target.value) }))}
-            />
-          </label>
-          <label className={css.field}>
-            <span className={css.label}>{S.consecutive}</span>
-            <input
-              type="number"
-              className={css.input}
-              min={1}
-              max={31}
-              placeholder={S.noSetting}
-              value={staff.maxConsecutive ?? ""}
-              onChange={(e) => patchStaff({ maxConsecutive: blankToNull(e.target.value) })}
-            />
-          </label>
+          <BlankableNumber
+            label={S.earlyLimitLabel}
+            min={0}
+            max={300}
+            placeholder={S.noLimit}
+            value={person.maxEarlyCount}
+            onChange={(v) => setPerson((p) => ({ ...p, maxEarlyCount: v }))}
+          />
+          <BlankableNumber
+            label={S.consecutive}
+            min={1}
+            max={31}
+            placeholder={S.noSetting}
+            value={staff.maxConsecutive}
+            onChange={(v) => patchStaff({ maxConsecutive: v })}
+          />
         </div>
         <p className={css.hint}>{S.limitsHint}</p>
       </section>
@@ -231,28 +224,20 @@ export function PersonEditor({ initial, onClose }: { initial: Person; onClose: (
         <details>
           <summary>{S.wishSection}</summary>
           <div className={css.row}>
-            <label className={css.field}>
-              <span className={css.label}>{S.desiredDays}</span>
-              <input
-                type="number"
-                className={css.input}
-                min={0}
-                max={31}
-                value={staff.desiredDays ?? ""}
-                onChange={(e) => patchStaff({ desiredDays: blankToNull(e.target.value) })}
-              />
-            </label>
-            <label className={css.field}>
-              <span className={css.label}>{S.desiredHours}</span>
-              <input
-                type="number"
-                className={css.input}
-                min={0}
-                max={744}
-                value={staff.desiredHours ?? ""}
-                onChange={(e) => patchStaff({ desiredHours: blankToNull(e.target.value) })}
-              />
-            </label>
+            <BlankableNumber
+              label={S.desiredDays}
+              min={0}
+              max={31}
+              value={staff.desiredDays}
+              onChange={(v) => patchStaff({ desiredDays: v })}
+            />
+            <BlankableNumber
+              label={S.desiredHours}
+              min={0}
+              max={744}
+              value={staff.desiredHours}
+              onChange={(v) => patchStaff({ desiredHours: v })}
+            />
             <label className={css.field}>
               <span className={css.label}>{S.startedOn}</span>
               <input
