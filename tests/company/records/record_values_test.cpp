@@ -5,15 +5,10 @@
 
 #include "company/records.hpp"
 #include "json/write.hpp"
+#include "object_keys.hpp"
 
 namespace harvo::company {
 namespace {
-
-std::vector<std::string> keys(const json::Value& v) {
-  std::vector<std::string> out;
-  for (const auto& [k, _] : v.as_object()) out.push_back(k);
-  return out;
-}
 
 TEST(CompanyRecordValues, ListKeysInByteOrderWithNullsKept) {
   Person p;

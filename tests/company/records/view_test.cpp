@@ -2,15 +2,10 @@
 
 #include "company/records/view.hpp"
 #include "json/write.hpp"
+#include "object_keys.hpp"
 
 namespace harvo::company {
 namespace {
-
-std::vector<std::string> keys(const json::Value& v) {
-  std::vector<std::string> out;
-  for (const auto& [k, _] : v.as_object()) out.push_back(k);
-  return out;
-}
 
 // The page reads the view as plain objects; every key is written, absent values as null, and the
 // text lists keys in ascending byte order at every depth.
