@@ -10,6 +10,7 @@ void run_legal_bench();
 void run_planning_bench();
 void run_planner_bench();
 void run_company_bench();
+void run_company_command_bench();
 
 // With a name (output, lists, legal, planning, planners, company) only that measure runs.
 int main(int argc, char** argv) {
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "planning") run_planning_bench();
   if (only.empty() || only == "planners") run_planner_bench();
   if (only.empty() || only == "company") run_company_bench();
+  if (only.empty() || only == "company") run_company_command_bench();
   return 0;
 }
