@@ -5,7 +5,7 @@
 
 #include "commands/error_text.hpp"
 #include "db/conditions.hpp"
-#include "db/migrations.hpp"
+#include "db/migrated_memory.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
@@ -152,9 +152,8 @@ std::expected<Branch, std::string> export_store_snapshot(db::Connection& conn, s
 }
 
 std::expected<db::Connection, std::string> load_store_snapshot(const Branch& branch) {
-  auto conn = db::Connection::open_memory();
+  auto conn = db::open_migrated_memory();
   if (!conn) return std::unexpected(user_error_text(conn.error()));
-  if (auto r = db::run_migrations(*conn); !r) return std::unexpected(user_error_text(r.error()));
   // Rows go in table by table, so references are checked once at the end instead of per row.
   if (auto r = conn->exec("PRAGMA foreign_keys=OFF;BEGIN"); !r) return std::unexpected(user_error_text(r.error()));
   if (auto filled = fill_tables(*conn, branch); !filled) return std::unexpected(filled.error());
