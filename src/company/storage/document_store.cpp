@@ -1,5 +1,6 @@
 #include "company/storage/document_store.hpp"
 
+#include <mutex>
 #include <set>
 
 #include "commands/error_text.hpp"
@@ -53,6 +54,30 @@ bool structure_holds(const Company& c) {
   return true;
 }
 
+// The last document text read and the record it read as. Nearly every call loads the document,
+// and the page's next call usually finds the text the last one left; reading a year of duties is
+// the slowest step of such a call, so an unchanged text is read once. The whole text is the key,
+// so a copy from here is exactly what reading it again would give.
+struct LastRead {
+  std::mutex mutex;
+  std::string text;
+  std::optional<Company> company;
+};
+
+std::expected<Company, std::string> read_company_text(std::string body) {
+  static LastRead last;
+  {
+    std::lock_guard lock(last.mutex);
+    if (last.company && last.text == body) return *last.company;
+  }
+  auto company = read_company_json(body);
+  if (!company) return company;
+  std::lock_guard lock(last.mutex);
+  last.text = std::move(body);
+  last.company = *company;
+  return company;
+}
+
 }  // namespace
 
 std::expected<bool, std::string> company_mode_enabled(db::Connection& conn) {
@@ -76,7 +101,7 @@ std::expected<std::optional<Company>, std::string> load_company_state(db::Connec
   std::string body = st->text(1);
   st = db::Statement();
 
-  auto company = read_company_json(body);
+  auto company = read_company_text(std::move(body));
   if (!company) return std::unexpected(std::string(kCompanyUnreadable));
   if (company->format != 1 && company->format != 2) return std::unexpected(std::string(kCompanyTooNew));
   // The column is the truth; the number inside the text is never trusted.
