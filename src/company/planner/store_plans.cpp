@@ -13,14 +13,6 @@ DatePosition date_position(const std::vector<model::PlanDay>& days, std::string_
 
 namespace {
 
-std::optional<std::int64_t> person_of(std::int64_t branch_id, std::int64_t staff_id,
-                                      const std::vector<SourceLink>& sources) {
-  for (const SourceLink& s : sources) {
-    if (s.storeId == branch_id && s.staffId == staff_id) return s.personId;
-  }
-  return std::nullopt;
-}
-
 bool has_wish(const Company& company, std::int64_t person_id, const std::string& date, std::string_view kind) {
   return std::any_of(company.wishes.begin(), company.wishes.end(), [&](const model::DayWish& w) {
     return w.staffId == person_id && w.date == date && w.kind == kind;
@@ -33,8 +25,8 @@ std::vector<model::StaffPair> person_staff_pairs(const std::vector<model::StaffP
                                                  const std::vector<SourceLink>& sources) {
   std::vector<model::StaffPair> out;
   for (const model::StaffPair& p : pairs) {
-    auto a = person_of(branch_id, p.staffA, sources);
-    auto b = person_of(branch_id, p.staffB, sources);
+    auto a = linked_person(sources, branch_id, p.staffA);
+    auto b = linked_person(sources, branch_id, p.staffB);
     if (a && b && *a != *b) out.push_back({*a, *b, p.sameDay});
   }
   return out;

@@ -62,4 +62,12 @@ void write(json::Writer& w, const SourceLink& r) {
   w.end_object();
 }
 
+std::optional<std::int64_t> linked_person(const std::vector<SourceLink>& sources, std::int64_t storeId,
+                                          std::int64_t staffId) {
+  for (const SourceLink& s : sources) {
+    if (s.storeId == storeId && s.staffId == staffId) return s.personId;
+  }
+  return std::nullopt;
+}
+
 }  // namespace harvo::company

@@ -37,6 +37,10 @@ struct SourceLink {
   bool operator==(const SourceLink&) const = default;
 };
 
+// The person a member store's staff row is linked to, if any.
+std::optional<std::int64_t> linked_person(const std::vector<SourceLink>& sources, std::int64_t storeId,
+                                          std::int64_t staffId);
+
 json::ReadResult read(const json::Value& v, Membership& out);
 json::ReadResult read(const json::Value& v, Person& out);
 json::ReadResult read(const json::Value& v, SourceLink& out);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <mutex>
 
 #include "commands/guards.hpp"
+#include "company/commands/operation.hpp"
 #include "company/planner/shortfall.hpp"
 #include "company/planner/store_plans.hpp"
 #include "company/reports/output_document.hpp"
@@ -30,12 +30,6 @@ constexpr const char* kShade = "#f3f5f7";
 constexpr const char* kShort = "#ffe9e6";
 constexpr const char* kCell = "white";
 constexpr const char* kWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
-
-std::string month_prefix(std::int32_t year, std::uint32_t month) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-", year, month);
-  return buf;
-}
 
 std::string day_text(const std::string& prefix, std::uint32_t day) {
   return prefix + (day < 10 ? "0" : "") + std::to_string(day);

@@ -40,11 +40,9 @@ std::expected<void, std::string> collect_store_rows(const Company& company, cons
     auto rows = db::list_actual_work(*conn, *year, *month);
     if (!rows) return std::unexpected(user_error_text(rows.error()));
     for (model::ActualWork& row : *rows) {
-      auto link = std::find_if(company.sources.begin(), company.sources.end(), [&](const SourceLink& s) {
-        return s.storeId == store.id && s.staffId == row.staffId;
-      });
-      if (link == company.sources.end()) return std::unexpected(std::string(kUpgradeNoPerson));
-      groups[GroupKey{link->personId, row.date, store.id}].push_back(std::move(row));
+      auto person = linked_person(company.sources, store.id, row.staffId);
+      if (!person) return std::unexpected(std::string(kUpgradeNoPerson));
+      groups[GroupKey{*person, row.date, store.id}].push_back(std::move(row));
     }
   }
   return {};

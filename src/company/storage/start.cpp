@@ -25,13 +25,6 @@ using Outcome = std::expected<void, std::string>;
 
 Outcome fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
-std::optional<std::int64_t> person_of(const Company& c, std::int64_t store_id, std::int64_t staff_id) {
-  for (const SourceLink& s : c.sources) {
-    if (s.storeId == store_id && s.staffId == staff_id) return s.personId;
-  }
-  return std::nullopt;
-}
-
 // What a store keeps of one profile's data and what it reads while taking it over.
 struct StoreReading {
   std::int64_t id = 0;
@@ -40,7 +33,7 @@ struct StoreReading {
 };
 
 Outcome add_duty(Company& c, const StoreReading& store, const model::Assignment& a) {
-  auto person = person_of(c, store.id, a.staffId);
+  auto person = linked_person(c.sources, store.id, a.staffId);
   if (!person) return fail(kStartNoStaff);
   Duty d;
   d.personId = *person;
@@ -99,7 +92,7 @@ Outcome take_month(Company& c, db::Connection& conn, const StoreReading& store, 
   auto wishes = db::list_month_wishes(conn, year, month);
   if (!wishes) return std::unexpected(user_error_text(wishes.error()));
   for (model::DayWish w : *wishes) {
-    auto person = person_of(c, store.id, w.staffId);
+    auto person = linked_person(c.sources, store.id, w.staffId);
     if (!person) return fail(kStartNoWishStaff);
     w.staffId = *person;
     c.wishes.push_back(std::move(w));
