@@ -1,29 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
-
 #include "commands/store_commands_fixture.hpp"
 #include "company/storage/document_store.hpp"
 #include "db/temp_folder.hpp"
 #include "json/parse.hpp"
+#include "output/output_test_util.hpp"
 #include "text/csv.hpp"
 #include "text/shift_jis.hpp"
 
 namespace harvo::commands {
 namespace {
 
+using output::testing::run;
 using testing::StartedProgram;
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buf{};
-  while (std::size_t n = fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-  return out;
-}
 
 std::string err(const std::string& text) { return "{\"err\":" + StartedProgram::quoted(text) + "}"; }
 
