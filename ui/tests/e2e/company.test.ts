@@ -3,7 +3,7 @@ import { T } from "../../src/dictionary";
 import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
 import { dateText, defaultMonth } from "../../src/frame/time";
-import { callNative, collectProblems, seedTwoStores } from "./companySetup";
+import { callNative, collectProblems, seedTwoStores, shootBothSizes } from "./companySetup";
 import { openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // Company mode driven in a real browser against the native core: two single stores are set up through
@@ -25,12 +25,7 @@ describe("company screens", () => {
   // What the document holds now, read the way the screen reads it.
   const snapshot = () => call<CompanyView>("company_command", { op: "snapshot", year, month, payload: {}, revision: null });
 
-  async function shoot(name: string) {
-    await screenshot(page(), `${name}-1366x800`);
-    await page().setViewportSize(SIZES.smallest);
-    await screenshot(page(), `${name}-1100x640`);
-    await page().setViewportSize(SIZES.normal);
-  }
+  const shoot = (name: string) => shootBothSizes(page(), name);
 
   beforeAll(async () => {
     server = await startServer();

@@ -1,5 +1,5 @@
 import { emptyStaffInput } from "../../src/frame/records";
-import { invokeNative, type Page, type Server } from "./harness";
+import { invokeNative, screenshot, SIZES, type Page, type Server } from "./harness";
 
 // What the company browser tests start from, set up through the ordinary single-store commands.
 
@@ -33,4 +33,12 @@ export async function seedTwoStores(server: Server, prepare: () => Promise<numbe
 export function collectProblems(page: Page, problems: string[]): void {
   page.on("pageerror", (e) => problems.push(String(e)));
   page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
+}
+
+// Screenshots at the usual and the smallest window size, back at the usual one afterwards.
+export async function shootBothSizes(page: Page, name: string): Promise<void> {
+  await screenshot(page, `${name}-1366x800`);
+  await page.setViewportSize(SIZES.smallest);
+  await screenshot(page, `${name}-1100x640`);
+  await page.setViewportSize(SIZES.normal);
 }

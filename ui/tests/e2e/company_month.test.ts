@@ -6,7 +6,7 @@ import { CT } from "../../src/dictionary/company";
 import type { Role, ShiftPattern } from "../../src/frame/records";
 import { dateText, daysInMonth, defaultMonth } from "../../src/frame/time";
 import type { CompanyView } from "../../src/screens/company/types";
-import { callNative, collectProblems, seedTwoStores } from "./companySetup";
+import { callNative, collectProblems, seedTwoStores, shootBothSizes } from "./companySetup";
 import { openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 const { year, month } = defaultMonth;
@@ -65,10 +65,7 @@ describe("company month", () => {
     expect(made.length).toBeGreaterThan(0);
     expect(made.some((d) => !d.locked)).toBe(true);
     await expect.poll(() => page().getByRole("button", { name: /の勤務$/ }).filter({ hasText: "9:00–" }).count()).toBeGreaterThan(0);
-    await screenshot(page(), "company-generated-1366x800");
-    await page().setViewportSize(SIZES.smallest);
-    await screenshot(page(), "company-generated-1100x640");
-    await page().setViewportSize(SIZES.normal);
+    await shootBothSizes(page(), "company-generated");
 
     await page().getByText(CT.frame.lockCard).click();
     await button(CT.frame.lockMonth).click();
@@ -227,10 +224,7 @@ describe("company month", () => {
     // Merging left 佐藤 太郎 with duties at both stores on the same days: the issues tab lists them.
     await page().getByRole("button", { name: new RegExp("^" + CT.frame.tabs.issues) }).click();
     await expect.poll(() => page().getByText(CT.frame.issueConstraint, { exact: true }).count()).toBeGreaterThan(0);
-    await screenshot(page(), "company-issues-1366x800");
-    await page().setViewportSize(SIZES.smallest);
-    await screenshot(page(), "company-issues-1100x640");
-    await page().setViewportSize(SIZES.normal);
+    await shootBothSizes(page(), "company-issues");
   });
 
   it("ran every step above without a script error", () => {
