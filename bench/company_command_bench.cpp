@@ -54,8 +54,12 @@ struct Program {
   db::Connection& conn() { return started.db->conn; }
 
   // The reply's "ok" value; a refusal ends the benchmark, since its figures would mean nothing.
-  json::Value call(std::string_view name, const std::string& args) {
-    auto reply = dispatcher.invoke(name, *json::parse(args), services);
+  // `ms` gets the time the command itself took, without reading its reply here.
+  json::Value call(std::string_view name, const std::string& args, double* ms = nullptr) {
+    json::Value parsed = *json::parse(args);
+    auto t0 = std::chrono::steady_clock::now();
+    auto reply = dispatcher.invoke(name, parsed, services);
+    if (ms) *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!reply) {
       std::printf("%.*s refused: %s\n", static_cast<int>(name.size()), name.data(), reply.error().c_str());
       std::exit(1);
@@ -63,9 +67,11 @@ struct Program {
     return *json::parse(*reply);
   }
 
-  json::Value company(std::string_view op, const std::string& payload, std::int64_t revision) {
-    return call("company_command", R"({"op":")" + std::string(op) + R"(","payload":)" + payload +
-                                       R"(,"year":2026,"month":7,"revision":)" + std::to_string(revision) + "}");
+  json::Value company(std::string_view op, const std::string& payload, std::int64_t revision, double* ms = nullptr) {
+    return call("company_command",
+                R"({"op":")" + std::string(op) + R"(","payload":)" + payload +
+                    R"(,"year":2026,"month":7,"revision":)" + std::to_string(revision) + "}",
+                ms);
   }
 };
 
@@ -127,16 +133,9 @@ void add_year_of_duties(db::Connection& conn) {
   }
 }
 
-template <class F>
-void report(const char* what, F&& f, int runs = 15) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
+void report(const char* what, std::vector<double> ms) {
   std::ranges::sort(ms);
-  std::printf("  %-34s median %7.2f ms, best %7.2f ms\n", what, ms[ms.size() / 2], ms.front());
+  std::printf("  %-28s median %7.2f ms, best %7.2f ms\n", what, ms[ms.size() / 2], ms.front());
 }
 
 }  // namespace
@@ -163,24 +162,27 @@ void run_company_command_bench() {
               c.stores.size(), c.people.size(), c.duties.size(),
               static_cast<unsigned long long>(p.conn().query_value<std::string>("SELECT body FROM company_state")->size()));
 
-  report("snapshot (the month's view)", [&] { (void)p.company("snapshot", "null", rev); });
+  constexpr int kRuns = 15;
+  std::vector<double> view_ms(kRuns), duty_ms(kRuns), delete_ms(kRuns);
+  for (double& ms : view_ms) p.company("snapshot", "null", rev, &ms);
 
-  // A duty added on a rest day, then removed again: two saves and two views per round.
+  // A duty added on a rest day, then removed again; each answers with the month's view.
   const company::Person& someone = c.people.back();
   const std::string duty = R"({"duty":{"id":0,"personId":)" + std::to_string(someone.staff.id) +
                            R"(,"storeId":)" + std::to_string(someone.homeStoreId) +
                            R"(,"date":"2026-07-21","patternId":null,"label":"","fromMin":600,"toMin":660,)"
                            R"("breakMin":0,"breakStartMin":600,"early":false,"restAfter":"none","locked":false,)"
                            R"("lateTask":null}})";
-  std::int64_t added = 0;
-  report("duty (one change, then its view)", [&] {
-    json::Value view = p.company("duty", duty, rev);
+  for (int i = 0; i < kRuns; ++i) {
+    json::Value view = p.company("duty", duty, rev, &duty_ms[i]);
     rev = revision_of(view);
-    added = 0;
+    std::int64_t added = 0;
     for (const json::Value& d : view.find("duties")->as_array())
       if (d.find("date")->as_string() == "2026-07-21" && int_of(d.find("fromMin")) == 600)
         added = std::max(added, int_of(d.find("id")));
-    rev = revision_of(p.company("delete_duty", R"({"id":)" + std::to_string(added) + "}", rev));
-  });
-  std::printf("  (each duty round is one \"duty\" and one \"delete_duty\" call)\n");
+    rev = revision_of(p.company("delete_duty", R"({"id":)" + std::to_string(added) + "}", rev, &delete_ms[i]));
+  }
+  report("snapshot (the month's view)", view_ms);
+  report("duty (a change and its view)", duty_ms);
+  report("delete_duty", delete_ms);
 }
