@@ -11,6 +11,7 @@
 #include "company/reports/output_document.hpp"
 #include "company/reports/print_page.hpp"
 #include "model/calendar.hpp"
+#include "output/clock_text.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
@@ -33,17 +34,6 @@ constexpr const char* kWeekdays[] = {"日", "月", "火", "水", "木", "金", "
 
 std::string day_text(const std::string& prefix, std::uint32_t day) {
   return prefix + (day < 10 ? "0" : "") + std::to_string(day);
-}
-
-std::string time_of_day(std::int64_t minutes) {
-  std::string out;
-  if (minutes >= 1440) {
-    out = "翌";
-    minutes -= 1440;
-  }
-  std::int64_t mm = minutes % 60;
-  if (mm < 0) mm = -mm;
-  return out + std::to_string(minutes / 60) + ":" + (mm < 10 ? "0" : "") + std::to_string(mm);
 }
 
 std::string weekday_letter(std::int32_t year, std::uint32_t month, std::uint32_t day) {
@@ -154,8 +144,8 @@ struct StorePrint {
           std::string label =
               text::code_point_count(duty.label) >= 6 ? first_chars(duty.label, 4) + "…" : duty.label;
           svg_text(p, x + 3, line, 11, label, true);
-          svg_text(p, x + 3, line + 13, 11, time_of_day(duty.fromMin) + "〜", false);
-          svg_text(p, x + 3, line + 26, 11, time_of_day(duty.toMin), false);
+          svg_text(p, x + 3, line + 13, 11, output::format_clock_minutes(duty.fromMin) + "〜", false);
+          svg_text(p, x + 3, line + 26, 11, output::format_clock_minutes(duty.toMin), false);
         }
       }
       y = y + h;
@@ -285,7 +275,7 @@ std::vector<std::string> person_pages(const Company& company, const Person& pers
         std::to_string(day) + "日（" + weekday_letter(year, month, day) + "）",
         store_name,
         d->label,
-        time_of_day(d->fromMin) + "〜" + time_of_day(d->toMin),
+        output::format_clock_minutes(d->fromMin) + "〜" + output::format_clock_minutes(d->toMin),
         std::to_string(d->breakMin) + "分",
         hours_minutes(d->toMin - d->fromMin - d->breakMin),
     };
