@@ -1,0 +1,137 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { CT } from "../../src/dictionary/company";
+import type { CompanyView } from "../../src/screens/company/types";
+import { dateText, defaultMonth } from "../../src/frame/time";
+import { callNative, collectProblems, seedTwoStores } from "./companySetup";
+import { openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+
+// What the company screens show when the native core refuses: a change made elsewhere meanwhile, a
+// night window it does not accept, a wrong cost PIN. Each refusal must leave the document as it was
+// and tell the user the core's own reason where the user acted.
+const { year, month } = defaultMonth;
+const day3 = dateText(year, month, 3);
+
+describe("company screens when the core refuses", () => {
+  let server: Server;
+  let browser: Browser;
+  const problems: string[] = [];
+  const page = () => browser.page;
+  const button = (name: string) => page().getByRole("button", { name, exact: true });
+  const call = <R = unknown>(name: string, args: unknown = {}) => callNative<R>(server, name, args);
+  const command = <R = unknown>(op: string, payload: unknown, revision: number | null) =>
+    call<R>("company_command", { op, year, month, payload, revision });
+  const snapshot = () => command<CompanyView>("snapshot", {}, null);
+  const footer = () => page().locator("[data-screen=company] footer").textContent();
+  // A tab change reads the document again; wait for that answer before acting on the new tab.
+  const openTab = async (name: string) => {
+    const read = page().waitForResponse((r) => r.url().includes("company_command") && (r.request().postData() ?? "").includes('"op":"snapshot"'));
+    await button(name).click();
+    await read;
+  };
+
+  beforeAll(async () => {
+    server = await startServer();
+    await seedTwoStores(server, async () => {
+      await call("save_pattern", { pattern: { id: null, name: "早番", startMin: 540, endMin: 1020, breakMin: 60 } });
+      return [];
+    });
+    await call("company_enable");
+    browser = await openBrowser(SIZES.normal.width, SIZES.normal.height);
+    collectProblems(page(), problems);
+    await page().goto(server.url);
+    await page().locator("[data-screen=company] nav").waitFor();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  it("refuses an operation made from a stale screen, keeps the document, and works again after a reload", async () => {
+    await expect.poll(() => page().getByRole("checkbox", { name: "駅前店" }).isChecked()).toBe(true);
+    const before = await snapshot();
+    // Someone else changes the document: the screen still holds the older revision.
+    await command("lock_month", { storeIds: before.stores.map((s) => s.id), locked: true }, before.revision);
+
+    const addDuty = async () => {
+      await page().getByRole("button", { name: "山田 花子" + day3 + "本店の勤務" }).click();
+      const day = page().getByRole("dialog", { name: CT.board.dayLabel });
+      await day.getByRole("button", { name: CT.board.addDuty }).click();
+      const editor = page().getByRole("dialog", { name: CT.board.editorLabel });
+      await editor.getByLabel(CT.board.pattern).selectOption({ label: "早番（9:00〜17:00）" });
+      await editor.getByRole("button", { name: CT.board.save }).click();
+      return { day, editor };
+    };
+
+    const first = await addDuty();
+    await expect.poll(() => first.editor.getByRole("alert").textContent()).toContain("別の操作で内容が変わりました");
+    expect((await snapshot()).duties).toEqual([]);
+    await first.editor.getByRole("button", { name: CT.board.back }).click();
+    await first.day.getByRole("button", { name: CT.board.close }).click();
+    // The frame shows the same refusal at the top until the user reads the document again.
+    expect(await page().locator("main [role=alert]").first().textContent()).toContain("別の操作で内容が変わりました");
+    await screenshot(page(), "company-stale-1366x800");
+
+    await openTab(CT.frame.tabs.people);
+    expect(await page().locator("main [role=alert]").count()).toBe(0);
+    await openTab(CT.frame.tabs.stores);
+    const second = await addDuty();
+    await expect.poll(() => second.editor.count()).toBe(0);
+    await second.day.getByRole("button", { name: CT.board.close }).click();
+    const after = await snapshot();
+    expect(after.duties.map((d) => [d.date, d.label])).toEqual([[day3, "早番"]]);
+    expect(after.revision).toBe(before.revision + 2);
+  });
+
+  it("keeps a night window the core does not accept unsaved, with the core's reason, until it is put back", async () => {
+    await openTab(CT.frame.tabs.settings);
+    const from = page().getByLabel(CT.storeSettings.nightFromLabel);
+    await expect.poll(() => from.inputValue()).toBe("22:00");
+    const revision = (await snapshot()).revision;
+    // 25:00 reads as a time (hours up to 47) but starts no night the core accepts.
+    await from.fill("25:00");
+    await expect.poll(footer).toContain(CT.frame.footCost);
+    await button(CT.storeSettings.nightSave).click();
+    const card = page().getByRole("region", { name: CT.storeSettings.costTitle("本店") });
+    await expect.poll(() => card.getByRole("alert").textContent()).toBe("夜の勤務とみなす時間を確認してください");
+    expect(await card.getByRole("status").count()).toBe(0);
+    expect((await snapshot()).revision).toBe(revision);
+    // Leaving with the refused text still typed in is refused too.
+    await button(CT.frame.tabs.stores).click();
+    await expect.poll(() => page().getByRole("alert").filter({ hasText: CT.frame.refuseCost }).count()).toBe(1);
+
+    await button(CT.storeSettings.nightBack).click();
+    expect(await from.inputValue()).toBe("22:00");
+    await expect.poll(footer).toContain(CT.frame.footSaved);
+  });
+
+  it("shows the core's refusal of a wrong cost PIN in the report instead of the figures", async () => {
+    await page().getByLabel(CT.storeSettings.pinField).fill("2580");
+    await button(CT.storeSettings.pinApply).click();
+    await expect.poll(() => page().getByText(CT.storeSettings.pinDone).count()).toBe(1);
+
+    await openTab(CT.frame.tabs.records);
+    await button(CT.records.lockMark + CT.records.costButton).click();
+    const pins = page().getByRole("dialog", { name: CT.cost.pinLabel });
+    await pins.getByLabel(CT.cost.pinField("本店")).fill("0000");
+    await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
+    const report = page().getByRole("dialog", { name: CT.cost.reportLabel });
+    await expect.poll(() => report.getByRole("alert").textContent()).toBe("本店の暗証番号を確認してください");
+    expect(await report.getByRole("button", { name: CT.cost.viewStores }).count()).toBe(0);
+    expect(await report.getByText(CT.cost.loading).count()).toBe(0);
+    await screenshot(page(), "company-wrong-pin-1366x800");
+    await report.getByRole("button", { name: CT.cost.close }).click();
+
+    // The right PIN opens the figures.
+    await button(CT.records.lockMark + CT.records.costButton).click();
+    await pins.getByLabel(CT.cost.pinField("本店")).fill("2580");
+    await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
+    await expect.poll(() => report.getByRole("button", { name: CT.cost.viewStores }).count()).toBe(1);
+    expect(await report.getByRole("alert").count()).toBe(0);
+    await report.getByRole("button", { name: CT.cost.close }).click();
+  });
+
+  it("ran every step above without a script error", () => {
+    expect(problems).toEqual([]);
+  });
+});
