@@ -131,6 +131,34 @@ describe("company screens when the core refuses", () => {
     await report.getByRole("button", { name: CT.cost.close }).click();
   });
 
+  it("moves the month with the arrows, and keeps it while the help conditions are unsaved", async () => {
+    const next = month === 12 ? { y: year + 1, m: 1 } : { y: year, m: month + 1 };
+    const toolbarMonth = (y: number, m: number) => page().getByText(CT.frame.monthText(y, m), { exact: true });
+    const arrow = async (label: string, y: number, m: number) => {
+      const read = page().waitForResponse((r) => (r.request().postData() ?? "").includes(`"op":"snapshot","year":${y},"month":${m},`));
+      await page().getByRole("button", { name: label, exact: true }).click();
+      await read;
+    };
+    await openTab(CT.frame.tabs.stores);
+    await arrow(CT.frame.nextMonth, next.y, next.m);
+    await expect.poll(() => toolbarMonth(next.y, next.m).count()).toBe(1);
+    await expect.poll(() => page().getByRole("button", { name: "山田 花子" + dateText(next.y, next.m, 3) + "本店の勤務" }).count()).toBe(1);
+    // The duty added this month stays in this month.
+    expect(await page().getByRole("button", { name: "山田 花子" + dateText(next.y, next.m, 3) + "本店の勤務" }).textContent()).not.toContain("早番");
+
+    await openTab(CT.frame.tabs.help);
+    await page().getByLabel(CT.help.defaultTravel).fill("45");
+    await page().getByRole("button", { name: CT.frame.prevMonth, exact: true }).click();
+    await expect.poll(() => page().getByRole("alert").filter({ hasText: CT.frame.refuseHelpMonth }).count()).toBe(1);
+    expect(await toolbarMonth(next.y, next.m).count()).toBe(1);
+
+    await button(CT.help.revert).click();
+    await arrow(CT.frame.prevMonth, year, month);
+    await expect.poll(() => toolbarMonth(year, month).count()).toBe(1);
+    await openTab(CT.frame.tabs.stores);
+    await expect.poll(() => page().getByRole("button", { name: "山田 花子" + day3 + "本店の勤務" }).textContent()).toContain("早番");
+  });
+
   it("ran every step above without a script error", () => {
     expect(problems).toEqual([]);
   });
