@@ -4,12 +4,14 @@
 #include "db/plan_input.hpp"
 
 namespace harvo::company {
+namespace {
 
-std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
-                                                               std::uint32_t month) {
+// `keep`: where each loaded database goes afterwards; without it each store's tables live only
+// while its plan input is built.
+std::expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32_t year, std::uint32_t month,
+                                                   std::vector<db::Connection>* keep) {
   StorePlans out;
   for (const Branch& branch : company.stores) {
-    // Each store's tables live only while its plan input is built.
     auto conn = load_store_snapshot(branch);
     if (!conn) return std::unexpected(conn.error());
     auto plan = db::load_plan_input(*conn, year, month);
@@ -17,8 +19,25 @@ std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& co
     point_plan_at_people(*plan, branch.id, company);
     // A later branch with the same id replaces the earlier one.
     out[branch.id] = std::move(*plan);
+    if (keep) keep->push_back(std::move(*conn));
   }
   return out;
+}
+
+}  // namespace
+
+std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+                                                               std::uint32_t month) {
+  return plan_inputs(company, year, month, nullptr);
+}
+
+std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+                                                               std::uint32_t month,
+                                                               std::vector<db::Connection>& loaded) {
+  loaded.clear();
+  auto plans = plan_inputs(company, year, month, &loaded);
+  if (!plans) loaded.clear();
+  return plans;
 }
 
 }  // namespace harvo::company

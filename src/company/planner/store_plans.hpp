@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "company/records.hpp"
+#include "db/connection.hpp"
 #include "model/plan_input.hpp"
 #include "model/scheduling_rules.hpp"
 
@@ -49,5 +50,10 @@ void point_plan_at_people(model::PlanInput& plan, std::int64_t branch_id, const 
 // Every member store's plan input of the month, or the first failure's text (no partial map).
 std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month);
+// The same, also handing back each member store's loaded database in the order of
+// `company.stores` (only read from), for a caller that reads more of those tables.
+std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+                                                               std::uint32_t month,
+                                                               std::vector<db::Connection>& loaded);
 
 }  // namespace harvo::company

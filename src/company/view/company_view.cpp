@@ -11,7 +11,6 @@
 #include "company/planner/store_plans.hpp"
 #include "company/planner/summaries.hpp"
 #include "company/storage/document_store.hpp"
-#include "company/storage/snapshot.hpp"
 #include "db/scheduling.hpp"
 #include "db/staff.hpp"
 
@@ -24,10 +23,10 @@ std::expected<T, std::string> mapped(db::Result<T>&& r) {
   return std::move(*r);
 }
 
-// One member store from its own tables; its in-memory copy is dropped on return.
-std::expected<StoreDetail, std::string> store_detail(const Branch& branch, std::int32_t year, std::uint32_t month) {
-  auto conn = load_store_snapshot(branch);
-  if (!conn) return std::unexpected(std::move(conn.error()));
+// One member store from its own tables, as loaded for the month's plan input.
+std::expected<StoreDetail, std::string> store_detail(db::Connection& store_conn, const Branch& branch,
+                                                     std::int32_t year, std::uint32_t month) {
+  db::Connection* conn = &store_conn;
   StoreDetail d;
   d.id = branch.id;
   d.name = branch.name;
@@ -71,14 +70,15 @@ std::expected<CompanyView, std::string> build_company_view(db::Connection& conn,
   const Company& company = **loaded;
 
   // A store whose month cannot be planned fails the whole view, like an unreadable store.
-  auto plans = build_store_plan_inputs(company, year, month);
+  std::vector<db::Connection> store_conns;
+  auto plans = build_store_plan_inputs(company, year, month, store_conns);
   if (!plans) return std::unexpected(std::move(plans.error()));
 
   const std::string prefix = month_prefix(year, month);
   CompanyView view;
   view.revision = company.revision;
-  for (const Branch& branch : company.stores) {
-    auto detail = store_detail(branch, year, month);
+  for (std::size_t i = 0; i < company.stores.size(); ++i) {
+    auto detail = store_detail(store_conns[i], company.stores[i], year, month);
     if (!detail) return std::unexpected(std::move(detail.error()));
     view.stores.push_back(std::move(*detail));
   }
