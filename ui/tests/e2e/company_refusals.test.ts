@@ -159,6 +159,35 @@ describe("company screens when the core refuses", () => {
     await expect.poll(() => page().getByRole("button", { name: "山田 花子" + day3 + "本店の勤務" }).textContent()).toContain("早番");
   });
 
+  it("holds the tab, the month and the store while a member store's scheduling rules are unsaved, then saves them into the document", async () => {
+    await openTab(CT.frame.tabs.conditions);
+    const monday = page().getByLabel("月曜");
+    await monday.waitFor();
+    const before = await snapshot();
+    await monday.selectOption("own");
+    await expect.poll(() => page().getByText("変更はまだ保存されていません").count()).toBe(1);
+
+    const refused = (text: string) => page().getByRole("alert").filter({ hasText: text });
+    await page().getByLabel(CT.storeSettings.storeLabel).selectOption({ label: "駅前店" });
+    await expect.poll(() => refused(CT.storeSettings.refuseStore).count()).toBe(1);
+    expect(await page().getByLabel(CT.storeSettings.storeLabel).inputValue()).toBe(String(before.stores[0].id));
+    await button(CT.frame.tabs.stores).click();
+    await expect.poll(() => refused(CT.frame.refuseConditionsTab).count()).toBe(1);
+    await page().getByRole("button", { name: CT.frame.nextMonth, exact: true }).click();
+    await expect.poll(() => refused(CT.frame.refuseConditionsMonth).count()).toBe(1);
+    expect(await page().getByText(CT.frame.monthText(year, month), { exact: true }).count()).toBe(1);
+
+    // The single-store save goes to the chosen member store of the document.
+    await button("この条件を保存").click();
+    await expect.poll(() => page().getByText("変更はまだ保存されていません").count()).toBe(0);
+    const after = await snapshot();
+    expect(after.revision).toBe(before.revision + 1);
+    expect(after.stores[0].rules.openingHours).not.toEqual(before.stores[0].rules.openingHours);
+    expect(after.stores[1].rules).toEqual(before.stores[1].rules);
+    await openTab(CT.frame.tabs.stores);
+    expect(await page().locator("main [role=alert]").count()).toBe(0);
+  });
+
   it("ran every step above without a script error", () => {
     expect(problems).toEqual([]);
   });
