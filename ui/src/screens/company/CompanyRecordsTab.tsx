@@ -17,6 +17,7 @@ import tab from "./Tab.module.css";
 import type { CompanyWorkReport, Person, WorkDay } from "./types";
 import { Message } from "./Message";
 import { useDirtyFlag } from "./useDirtyFlag";
+import { storeName } from "./viewLogic";
 
 const R = CT.records;
 
@@ -61,7 +62,6 @@ export function CompanyRecordsTab() {
   const days = Array.from({ length: daysInMonth(year, month) }, (_, i) => i + 1);
   const dates = days.map((d) => dateText(year, month, d));
   const people = recordPeople(view, report, filter);
-  const storeName = (id: number) => view.stores.find((s) => s.id === id)?.name;
   const selectedStores = view.stores.filter((s) => selected.includes(s.id));
   const anyLocked = view.stores.some((s) => s.store.costLocked);
   const daysOf = (personId: number) => (report?.days ?? []).filter((d) => d.personId === personId);
@@ -77,12 +77,12 @@ export function CompanyRecordsTab() {
           type="button"
           className={recorded ? css.cellRecorded : css.cell}
           disabled={busy || !report}
-          aria-label={R.cellLabel(person.staff.name, date, storeId === null ? R.allStores : (storeName(storeId) ?? ""))}
+          aria-label={R.cellLabel(person.staff.name, date, storeId === null ? R.allStores : (storeName(view, storeId) ?? ""))}
           onClick={() => setEditing({ person, date })}
         >
           {blocks.map((b, i) => (
             <span key={i} className={css.block}>
-              {storeId === null && <span className={board.sub}>{storeName(b.storeId)}</span>}
+              {storeId === null && <span className={board.sub}>{storeName(view, b.storeId)}</span>}
               {clockText(b.fromMin) + "–" + clockText(b.toMin)}
               <span className={board.sub}>{R.blockBreak(b.breakMin)}</span>
             </span>
@@ -187,7 +187,7 @@ export function CompanyRecordsTab() {
                     <tr key={p.staff.id}>
                       <th className={board.name} scope="row">
                         {p.staff.name}
-                        <span className={board.sub}>{storeName(p.homeStoreId) ?? R.noStoreName}</span>
+                        <span className={board.sub}>{storeName(view, p.homeStoreId) ?? R.noStoreName}</span>
                       </th>
                       {dates.map((date) => cell(p, date, null))}
                       {total(p, null)}

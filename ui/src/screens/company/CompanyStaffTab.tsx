@@ -8,6 +8,7 @@ import { PersonEditor } from "./PersonEditor";
 import { newPerson } from "./staffLogic";
 import tab from "./Tab.module.css";
 import type { Person } from "./types";
+import { storeName } from "./viewLogic";
 
 const S = CT.staff;
 
@@ -23,7 +24,6 @@ export function CompanyStaffTab() {
   const [editing, setEditing] = useState<Person | null>(null);
   const [dialog, setDialog] = useState<"paste" | "merge" | null>(null);
 
-  const storeName = (id: number) => view.stores.find((s) => s.id === id)?.name;
   const people = view.people.filter((p) => p.staff.name.includes(query));
 
   return (
@@ -77,9 +77,9 @@ export function CompanyStaffTab() {
                       <span className={p.conditionsConfirmed ? tab.sub2 : tab.warnSub}>{statusText(p)}</span>
                     </td>
                     <td>
-                      {storeName(p.homeStoreId) ?? S.noStore}
+                      {storeName(view, p.homeStoreId) ?? S.noStore}
                       <span className={tab.sub2}>
-                        {S.canWork(p.memberships.map((m) => storeName(m.storeId) ?? "").join("、"))}
+                        {S.canWork(p.memberships.map((m) => storeName(view, m.storeId) ?? "").join("、"))}
                       </span>
                     </td>
                     <td>

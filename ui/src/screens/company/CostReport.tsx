@@ -14,6 +14,7 @@ import tab from "./Tab.module.css";
 import type { CompanyCostReport, Person } from "./types";
 import { Message } from "./Message";
 import { useRunOp } from "./useRunOp";
+import { personById, storeName } from "./viewLogic";
 
 const C = CT.cost;
 export const COST_OPEN_MS = 5 * 60_000;
@@ -135,8 +136,8 @@ function ReportDialog({
   };
 
   const report = cache?.key === key ? cache.report : null;
-  const name = (id: number) => view.people.find((p) => p.staff.id === id)?.staff.name ?? "";
-  const storeName = (id: number) => view.stores.find((s) => s.id === id)?.name ?? "";
+  const name = (id: number) => personById(view, id)?.staff.name ?? "";
+  const nameOfStore = (id: number) => storeName(view, id) ?? "";
 
   return (
     <>
@@ -203,7 +204,7 @@ function ReportDialog({
                         <Fragment key={s.storeId}>
                           <tr>
                             <td>
-                              <strong>{storeName(s.storeId)}</strong>
+                              <strong>{nameOfStore(s.storeId)}</strong>
                             </td>
                             <td className={rec.num}>{durationText(s.minutes)}</td>
                             <td className={rec.num}>{C.people(s.staff.length)}</td>
@@ -288,7 +289,7 @@ function ReportDialog({
                     {view.people.map((p) => (
                       <tr key={p.staff.id}>
                         <td>{p.staff.name}</td>
-                        <td>{storeName(p.homeStoreId)}</td>
+                        <td>{nameOfStore(p.homeStoreId)}</td>
                         <td className={rec.num}>{yenOrUnset(p.staff.hourlyWage)}</td>
                         <td className={rec.num}>{yenOrUnset(p.staff.monthlyWage)}</td>
                         <td className={rec.num}>{yenOrUnset(p.staff.commuteFee)}</td>

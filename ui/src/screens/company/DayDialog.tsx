@@ -11,6 +11,7 @@ import { DutyEditor } from "./DutyEditor";
 import { TimeField } from "./TimeField";
 import type { Duty } from "./types";
 import { Message } from "./Message";
+import { personById, storeName } from "./viewLogic";
 
 const B = CT.board;
 
@@ -27,13 +28,13 @@ export function DayDialog({ personId, date, storeId, onClose }: Props) {
   const [error, setError] = useState("");
   const [editing, setEditing] = useState<Duty | null>(null);
   const [timeOpen, setTimeOpen] = useState(false);
-  const person = view.people.find((p) => p.staff.id === personId);
+  const person = personById(view, personId);
   const wish = view.wishes.find((w) => w.staffId === personId && w.date === date);
   const [from, setFrom] = useState(wish?.fromMin ?? 540);
   const [to, setTo] = useState(wish?.toMin ?? 1020);
   if (!person) return null;
   const duties = dutiesOf(view, personId, date, null);
-  const storeName = (id: number) => view.stores.find((s) => s.id === id)?.name ?? "";
+  const nameOfStore = (id: number) => storeName(view, id) ?? "";
   const issues = view.issues.filter((i) => i.personId === personId && i.date === date);
 
   const act = async (op: string, payload: Record<string, unknown>) => {
@@ -79,7 +80,7 @@ export function DayDialog({ personId, date, storeId, onClose }: Props) {
               <div key={d.id} className={css.dutyCard}>
                 <div className={dialog.row}>
                   <strong style={{ flex: 1 }}>
-                    {storeName(d.storeId) + "　" + clockText(d.fromMin) + "〜" + clockText(d.toMin)}
+                    {nameOfStore(d.storeId) + "　" + clockText(d.fromMin) + "〜" + clockText(d.toMin)}
                   </strong>
                   <button type="button" className={dialog.button} disabled={running} onClick={() => setEditing(structuredClone(d))}>
                     {B.moveDuty}

@@ -9,7 +9,7 @@ import frame from "./CompanyScreen.module.css";
 import { companyStore } from "./companyStore";
 import { DayDialog } from "./DayDialog";
 import type { CompanyView, Person } from "./types";
-import { shownPeople } from "./viewLogic";
+import { shownPeople, storeName } from "./viewLogic";
 import { PersonOptions } from "./NameOptions";
 
 const B = CT.board;
@@ -36,10 +36,9 @@ function DutyCell({
   onOpen: () => void;
 }) {
   const duties = dutiesOf(view, person.staff.id, date, storeId);
-  const storeName = (id: number) => view.stores.find((s) => s.id === id)?.name ?? "";
   const mustRest = view.wishes.some((w) => w.staffId === person.staff.id && w.date === date && w.kind === "must_rest");
   const flagged = view.issues.some((i) => i.kind === "constraint" && i.personId === person.staff.id && i.date === date);
-  const label = B.cellLabel(person.staff.name, date, storeId === null ? B.allStores : storeName(storeId));
+  const label = B.cellLabel(person.staff.name, date, storeId === null ? B.allStores : (storeName(view, storeId) ?? ""));
   return (
     <td>
       <div
@@ -61,7 +60,7 @@ function DutyCell({
               d.label +
               (d.early ? B.earlyMark : "") +
               (d.lateTask === "cleaning" ? B.cleaning : d.lateTask === "closing" ? B.closing : "")}
-            {storeId === null && <span className={css.sub}>{storeName(d.storeId)}</span>}
+            {storeId === null && <span className={css.sub}>{storeName(view, d.storeId) ?? ""}</span>}
             <span className={css.sub}>{clockText(d.fromMin) + "–" + clockText(d.toMin)}</span>
           </span>
         ))}
@@ -169,7 +168,7 @@ export function DutyBoard({ layout }: { layout: "stores" | "people" }) {
         <tr key={person.staff.id}>
           <th className={css.name} scope="row">
             {person.staff.name}
-            <span className={css.sub}>{view.stores.find((s) => s.id === person.homeStoreId)?.name ?? ""}</span>
+            <span className={css.sub}>{storeName(view, person.homeStoreId) ?? ""}</span>
           </th>
           {dates.map((date) => (
             <DutyCell

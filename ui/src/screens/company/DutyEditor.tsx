@@ -11,6 +11,7 @@ import { PersonOptions, StoreOptions } from "./NameOptions";
 import { TimeField } from "./TimeField";
 import type { Duty, LateTask, RestAfter } from "./types";
 import { useRunOp } from "./useRunOp";
+import { personById } from "./viewLogic";
 
 const B = CT.board;
 
@@ -18,7 +19,7 @@ export function DutyEditor({ initial, onClose }: { initial: Duty; onClose: () =>
   const view = companyStore((s) => s.view)!;
   const [duty, setDuty] = useState<Duty>(initial);
   const { running, error, run } = useRunOp(onClose);
-  const person = view.people.find((p) => p.staff.id === duty.personId);
+  const person = personById(view, duty.personId);
   const store = view.stores.find((s) => s.id === duty.storeId);
   const people = view.people.filter((p) => p.staff.status === "active" || p.staff.id === duty.personId);
   const stores = view.stores.filter((s) => s.id === duty.storeId || person?.memberships.some((m) => m.storeId === s.id));

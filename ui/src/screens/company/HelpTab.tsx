@@ -7,6 +7,7 @@ import { helpDirty, putTravel, toggleEarly, type HelpEdit } from "./helpLogic";
 import tab from "./Tab.module.css";
 import { TabEditForm, useTabEdit } from "./TabEdit";
 import { StoreOptions } from "./NameOptions";
+import { storeName } from "./viewLogic";
 
 const H = CT.help;
 
@@ -26,7 +27,7 @@ export function HelpTab() {
   const [pairA, setPairA] = useState(view.stores[0]?.id ?? 0);
   const [pairB, setPairB] = useState((view.stores[1] ?? view.stores[0])?.id ?? 0);
   const [pairMinutes, setPairMinutes] = useState(30);
-  const name = (id: number) => view.stores.find((s) => s.id === id)?.name ?? "";
+  const name = (id: number) => storeName(view, id) ?? "";
 
   const addPair = () => {
     if (pairA === pairB) {

@@ -1,7 +1,7 @@
 import { CT } from "../../dictionary/company";
 import css from "./CompanyScreen.module.css";
 import { companyStore } from "./companyStore";
-import { issueDate, shownIssues } from "./viewLogic";
+import { issueDate, personById, shownIssues, storeName } from "./viewLogic";
 
 const F = CT.frame;
 
@@ -10,8 +10,8 @@ export function IssuesTab() {
   const selected = companyStore((s) => s.selected);
   if (!view) return null;
   const issues = shownIssues(view.issues, selected);
-  const storeName = (id: number | null) => view.stores.find((s) => s.id === id)?.name ?? "";
-  const personName = (id: number | null) => view.people.find((p) => p.staff.id === id)?.staff.name ?? "";
+  const nameOfStore = (id: number | null) => storeName(view, id) ?? "";
+  const personName = (id: number | null) => personById(view, id)?.staff.name ?? "";
   return (
     <section aria-label={F.issuesHeading} className={css.foldBody}>
       <h2 className={css.heading}>{F.issuesHeading}</h2>
@@ -24,7 +24,7 @@ export function IssuesTab() {
             <li key={i} className={css.issue}>
               <span className={css.issueDate}>{issueDate(issue.date)}</span>
               <span className={css.issueWho}>
-                {storeName(issue.storeId)}
+                {nameOfStore(issue.storeId)}
                 {issue.personId !== null ? "　" + personName(issue.personId) : ""}
               </span>
               <span className={issue.kind === "shortage" ? css.markShort : css.markRule}>

@@ -8,6 +8,7 @@ import { Message } from "./Message";
 import { PersonOptions, StoreOptions } from "./NameOptions";
 import { pastedNames } from "./staffLogic";
 import { useRunOp } from "./useRunOp";
+import { storeName } from "./viewLogic";
 
 const S = CT.staff;
 
@@ -72,7 +73,7 @@ export function MergeDialog({ onClose }: { onClose: () => void }) {
   const { running, error, run } = useRunOp(onClose);
   const label = (id: number) => {
     const p = view.people.find((x) => x.staff.id === id)!;
-    return S.mergeOption(p.staff.name, view.stores.find((s) => s.id === p.homeStoreId)?.name ?? "");
+    return S.mergeOption(p.staff.name, storeName(view, p.homeStoreId) ?? "");
   };
 
   return (

@@ -16,11 +16,11 @@ export function monthPrefix(year: number, month: number): string {
   return String(year).padStart(4, "0") + "-" + String(month).padStart(2, "0") + "-";
 }
 
-export function personById(view: CompanyView, id: number): Person | undefined {
+export function personById(view: CompanyView, id: number | null): Person | undefined {
   return view.people.find((p) => p.staff.id === id);
 }
 
-export function storeName(view: CompanyView, id: number): string | undefined {
+export function storeName(view: CompanyView, id: number | null): string | undefined {
   return view.stores.find((s) => s.id === id)?.name;
 }
 
