@@ -54,27 +54,38 @@ bool structure_holds(const Company& c) {
   return true;
 }
 
-// The last document text read and the record it read as. Nearly every call loads the document,
-// and the page's next call usually finds the text the last one left; reading a year of duties is
-// the slowest step of such a call, so an unchanged text is read once. The whole text is the key,
-// so a copy from here is exactly what reading it again would give.
+// The last document text read or written and the record it reads as. Nearly every call loads the
+// document, and the page's next call usually finds the text the last one left; reading a year of
+// duties is the slowest step of such a call, so an unchanged text is read once. The whole text is
+// the key, so a copy from here is what reading it again would give. A saved record is kept with
+// the text written from it: writing and reading back give the same record (the records' own
+// promise), so the view after a change need not read what it has just written.
 struct LastRead {
   std::mutex mutex;
   std::string text;
   std::optional<Company> company;
 };
 
-std::expected<Company, std::string> read_company_text(std::string body) {
+LastRead& last_read() {
   static LastRead last;
+  return last;
+}
+
+void remember_text(std::string text, const Company& company) {
+  LastRead& last = last_read();
+  std::lock_guard lock(last.mutex);
+  last.text = std::move(text);
+  last.company = company;
+}
+
+std::expected<Company, std::string> read_company_text(std::string body) {
+  LastRead& last = last_read();
   {
     std::lock_guard lock(last.mutex);
     if (last.company && last.text == body) return *last.company;
   }
   auto company = read_company_json(body);
-  if (!company) return company;
-  std::lock_guard lock(last.mutex);
-  last.text = std::move(body);
-  last.company = *company;
+  if (company) remember_text(std::move(body), *company);
   return company;
 }
 
@@ -163,6 +174,7 @@ std::expected<void, std::string> save_company_state(db::Connection& conn, Compan
     company.revision = previous;
     return fail(done.error());
   }
+  remember_text(std::move(text), company);
   return {};
 }
 

@@ -60,5 +60,40 @@ TEST(CompanyDocumentReload, EachLoadGivesWhatItsOwnStoredTextSays) {
   EXPECT_EQ(load(a), next);
 }
 
+// A save keeps the record it wrote for the next load; that load must give what reading the stored
+// text gives, for every kind of value a document holds.
+TEST(CompanyDocumentReload, ALoadAfterASaveGivesWhatTheStoredTextReadsAs) {
+  StoreFile f;
+  Company c = small_company();
+  c.format = 2;
+  c.stores[0].tables[0].rows[0][1] = json::Value("本店\n\"駅前\"\t\u3000");
+  Table extra;
+  extra.name = "extra";
+  extra.columns = {"a", "b", "c", "d"};
+  extra.rows = {{json::Value(2.0), json::Value(-0.5), json::Value(std::uint64_t{9223372036854775808u}), json::Value()},
+                {json::Value(std::int64_t{-9223372036854775807 - 1}), json::Value(1e300), json::Value(""),
+                 json::Value(-0.0)}};
+  c.stores[0].tables.push_back(extra);
+  c.people[0].staff.weeklyHours = model::WeekOfRanges(7, std::vector<model::TimeRange>{{540, 1020}});
+  c.people[0].maxMonthMinutes = 9600;
+  c.people[0].conditionsConfirmed = true;
+  c.duties[0].patternId = 1;
+  c.duties[0].lateTask = "closing";
+  c.duties[0].restAfter = "after_end";
+  c.duties[0].early = true;
+  c.wishes.push_back({1, "2026-04-03", "must_rest", {}, {}});
+  c.defaultTravelMinutes = 45;
+
+  ASSERT_TRUE(save_company_state(f.conn, c, 0, kCompanyStartLabel));
+  auto loaded = load_company_state(f.conn);
+  ASSERT_TRUE(loaded && *loaded) << (loaded ? "" : loaded.error());
+  auto read_back = read_company_json(*f.conn.query_value<std::string>("SELECT body FROM company_state"));
+  ASSERT_TRUE(read_back) << read_back.error();
+  read_back->revision = *f.conn.query_value<std::int64_t>("SELECT revision FROM company_state");
+  EXPECT_EQ(**loaded, *read_back);
+  EXPECT_EQ(write_company_json(**loaded), write_company_json(*read_back));
+  EXPECT_EQ(**loaded, c);
+}
+
 }  // namespace
 }  // namespace harvo::company
