@@ -67,6 +67,18 @@ void append_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (std::size_t i = 0; i < s.size();) {
+    // Plain ASCII that needs no escape goes over as one piece (most keys and values are such).
+    std::size_t plain = i;
+    while (plain < s.size()) {
+      auto b = static_cast<unsigned char>(s[plain]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++plain;
+    }
+    if (plain != i) {
+      out.append(s.data() + i, plain - i);
+      i = plain;
+      continue;
+    }
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       char32_t cp = 0;
@@ -148,12 +160,16 @@ Writer& Writer::value(bool b) {
 }
 Writer& Writer::value(std::int64_t i) {
   separate();
-  out_ += std::to_string(i);
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, i);
+  out_.append(buf, end);
   return *this;
 }
 Writer& Writer::value(std::uint64_t u) {
   separate();
-  out_ += std::to_string(u);
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, u);
+  out_.append(buf, end);
   return *this;
 }
 Writer& Writer::value(double d) {

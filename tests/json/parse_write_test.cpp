@@ -52,6 +52,27 @@ TEST(JsonWrite, EscapesOnlyWhatJsonNeeds) {
             R"("a\"b\\c\b\f\n\r\t\u0001\u001f/日本")");
   // Bytes that are no UTF-8 cannot reach the page as broken JSON.
   EXPECT_EQ(to_text(Value(std::string("a\xff"))), "\"a\xEF\xBF\xBD\"");
+  // Escapes and broken bytes at either end of a string or of a plain run, and no escape at all.
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain ~text~", R"("plain ~text~")"},
+      {"\"", R"("\"")"},
+      {"\nab\\", R"("\nab\\")"},
+      {"\xff\x7f\xe6\x97", "\"\xEF\xBF\xBD\x7f\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {std::string("a\0b", 3), R"("a\u0000b")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_text(Value(c.in)), c.out) << c.in;
+}
+
+TEST(JsonWrite, WholeNumbersAtTheirLimits) {
+  EXPECT_EQ(to_text(Value(std::int64_t{-9223372036854775807 - 1})), "-9223372036854775808");
+  EXPECT_EQ(to_text(Value(std::int64_t{9223372036854775807})), "9223372036854775807");
+  EXPECT_EQ(to_text(Value(std::uint64_t{18446744073709551615u})), "18446744073709551615");
+  EXPECT_EQ(to_text(Value(std::int64_t{0})), "0");
 }
 
 TEST(JsonWrite, RoundTripsCompactlyInStoredOrder) {
