@@ -1,7 +1,6 @@
 #include "company/ops/duty_ops.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "company/planner/generate.hpp"
 #include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
+#include "company/storage/decimal.hpp"
 #include "model/calendar.hpp"
 
 namespace harvo::company {
@@ -125,16 +125,10 @@ Outcome<Changed> carry_op(OpContext& ctx) {
   DutyChecker checker(company, *plans);
   for (Duty& copy : copies) {
     std::string_view day_text = std::string_view(copy.date).substr(std::min<std::size_t>(8, copy.date.size()));
-    std::uint32_t day = 0;
-    auto [end, ec] = std::from_chars(day_text.data(), day_text.data() + day_text.size(), day);
-    if (ec != std::errc() || end != day_text.data() + day_text.size()) {
-      const char* why = ec == std::errc::result_out_of_range ? "number too large to fit in target type"
-                        : day_text.empty()                    ? "cannot parse integer from empty string"
-                                                              : "invalid digit found in string";
-      return std::unexpected(commands::user_error_text(why));
-    }
-    if (day > month_days) continue;  // the 31st has no place in a month of 30 days
-    copy.date = model::format_date_text({ctx.year, ctx.month, day});
+    auto day = parse_decimal<std::uint32_t>(day_text);
+    if (!day) return std::unexpected(commands::user_error_text(day.error()));
+    if (*day > month_days) continue;  // the 31st has no place in a month of 30 days
+    copy.date = model::format_date_text({ctx.year, ctx.month, *day});
     copy.id = 0;
     copy.locked = false;
     if (checker.check(copy, std::nullopt)) {

@@ -1,8 +1,8 @@
 #include "company/reports/jinjer_template.hpp"
 
-#include <charconv>
 #include <map>
 
+#include "company/storage/decimal.hpp"
 #include "model/calendar.hpp"
 #include "text/shift_jis.hpp"
 #include "text/utf8.hpp"
@@ -21,17 +21,6 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A whole decimal integer with an optional leading "+" (and "-" where the type is signed).
-template <typename T>
-std::optional<T> read_decimal(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || s.front() == '+') return std::nullopt;
-  T value{};
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<std::uint32_t> japanese_form_day(std::int32_t year, std::uint32_t month, std::uint32_t length,
                                                std::string_view cell) {
   std::size_t month_at = cell.find(kMonth);
@@ -43,9 +32,9 @@ std::optional<std::uint32_t> japanese_form_day(std::int32_t year, std::uint32_t 
   std::size_t digits = 0;
   while (digits < rest.size() && is_digit(rest[digits])) ++digits;
   if (month_part.empty() || digits == 0) return std::nullopt;
-  auto y = read_decimal<std::int64_t>(year_part);
-  auto m = read_decimal<std::uint32_t>(month_part);
-  auto d = read_decimal<std::uint32_t>(rest.substr(0, digits));
+  auto y = parse_decimal<std::int64_t>(year_part);
+  auto m = parse_decimal<std::uint32_t>(month_part);
+  auto d = parse_decimal<std::uint32_t>(rest.substr(0, digits));
   if (!y || !m || !d || *y != year || *m != month) return std::nullopt;
   if (*d < 1 || *d > 31 || *d > length) return std::nullopt;
   return *d;
@@ -61,7 +50,7 @@ std::optional<std::uint32_t> numeric_form_day(std::int32_t year, std::uint32_t m
     }
     std::size_t start = i;
     while (i < cell.size() && is_digit(cell[i])) ++i;
-    if (auto v = read_decimal<std::uint32_t>(cell.substr(start, i - start))) numbers.push_back(*v);
+    if (auto v = parse_decimal<std::uint32_t>(cell.substr(start, i - start))) numbers.push_back(*v);
   }
   std::optional<std::uint32_t> day;
   if (numbers.size() >= 3) {

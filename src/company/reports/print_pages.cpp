@@ -1,7 +1,6 @@
 #include "company/reports/print_pages.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <mutex>
 
 #include "commands/guards.hpp"
@@ -10,6 +9,7 @@
 #include "company/planner/store_plans.hpp"
 #include "company/reports/output_document.hpp"
 #include "company/reports/print_page.hpp"
+#include "company/storage/decimal.hpp"
 #include "model/calendar.hpp"
 #include "output/clock_text.hpp"
 #include "text/utf8.hpp"
@@ -228,12 +228,8 @@ std::string person_page_start(const std::string& title, const std::string& total
 }
 
 std::uint32_t day_of_date(std::string_view date) {
-  std::string_view part = date.size() > 8 ? date.substr(8) : std::string_view{};
-  if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-  std::uint32_t day = 0;
-  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), day);
-  if (part.empty() || ec != std::errc() || end != part.data() + part.size()) return 1;
-  return day;
+  auto day = parse_decimal<std::uint32_t>(date.size() > 8 ? date.substr(8) : std::string_view{});
+  return day ? *day : 1;
 }
 
 std::vector<std::string> person_pages(const Company& company, const Person& person, std::int32_t year,

@@ -1,10 +1,10 @@
 #include "company/reports/work_entries.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 #include <string_view>
 
+#include "company/storage/decimal.hpp"
 #include "legal/saturating.hpp"
 
 namespace harvo::company {
@@ -32,12 +32,9 @@ std::int64_t worked_minutes(const WorkBlock& b) { return sat_sub(sat_sub(b.toMin
 // The day of the month from the date text's day part ("+" allowed), minus one; 0 when unreadable.
 std::uint64_t day_index(std::string_view date) {
   if (date.size() <= 8) return 0;
-  std::string_view part = date.substr(8);
-  if (part.starts_with('+')) part.remove_prefix(1);
-  std::uint64_t n = 0;
-  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-  if (ec != std::errc() || end != part.data() + part.size() || n == 0) return 0;
-  return n - 1;
+  auto n = parse_decimal<std::uint64_t>(date.substr(8));
+  if (!n || *n == 0) return 0;
+  return *n - 1;
 }
 
 // The keys with a recorded day, looked up once per worked day: a year of a whole company's
