@@ -80,11 +80,20 @@ Result<std::int64_t> update_scheduling_rules_body(Connection& conn, std::string_
 }
 
 bool is_valid_date_text(std::string_view text) {
-  auto d = model::parse_date_text(text);
-  if (!d) return false;
-  if (d->year < 1900 || d->year > 2200 || d->month < 1 || d->month > 12) return false;
-  if (d->day < 1 || d->day > model::days_in_month(d->year, d->month)) return false;
-  return model::format_date_text(*d) == text;
+  // Only the written form "YYYY-MM-DD" counts, so the shape is checked digit by digit instead of
+  // reading the date and writing it back (this runs for every duty of a company on each load).
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  auto number = [&](std::size_t from, std::size_t count) -> std::int32_t {
+    std::int32_t n = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      n = n * 10 + (text[i] - '0');
+    }
+    return n;
+  };
+  const std::int32_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (year < 1900 || year > 2200 || month < 1 || month > 12) return false;
+  return day >= 1 && static_cast<std::uint32_t>(day) <= model::days_in_month(year, static_cast<std::uint32_t>(month));
 }
 
 Check validate_time_ranges(const std::vector<TimeRange>& ranges) {
