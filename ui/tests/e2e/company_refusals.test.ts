@@ -23,9 +23,10 @@ describe("company screens when the core refuses", () => {
   const snapshot = () => command<CompanyView>("snapshot", {}, null);
   const footer = () => page().locator("[data-screen=company] footer").textContent();
   // A tab change reads the document again; wait for that answer before acting on the new tab.
+  // The issues tab's label ends with the number of issues, so it is matched by its start.
   const openTab = async (name: string) => {
     const read = page().waitForResponse((r) => r.url().includes("company_command") && (r.request().postData() ?? "").includes('"op":"snapshot"'));
-    await button(name).click();
+    await page().getByRole("button", { name: new RegExp("^" + name + "( [0-9]+)?$") }).click();
     await read;
   };
 
@@ -186,6 +187,30 @@ describe("company screens when the core refuses", () => {
     expect(after.stores[1].rules).toEqual(before.stores[1].rules);
     await openTab(CT.frame.tabs.stores);
     expect(await page().locator("main [role=alert]").count()).toBe(0);
+  });
+
+  it("acts on the chosen stores only: no store chosen holds the month's tools, and a reload chooses the first stores again", async () => {
+    const store = (name: string) => page().getByRole("checkbox", { name, exact: true });
+    const tools = [CT.frame.carry, CT.frame.jinjer, CT.frame.print, CT.frame.generate];
+    await store("本店").uncheck();
+    await store("駅前店").uncheck();
+    for (const name of tools) expect(await button(name).isDisabled()).toBe(true);
+    await page().getByText(CT.frame.lockCard, { exact: true }).click();
+    expect(await button(CT.frame.lockMonth).isDisabled()).toBe(true);
+    expect(await button(CT.frame.unlockMonth).isDisabled()).toBe(true);
+    expect(await button(CT.frame.undo).isDisabled()).toBe(false);
+
+    await openTab(CT.frame.tabs.issues);
+    await expect.poll(() => store("駅前店").isChecked()).toBe(true);
+    expect(await store("本店").isChecked()).toBe(true);
+    for (const name of tools) expect(await button(name).isDisabled()).toBe(false);
+    // Every day of the month falls short at both stores; leaving one out leaves its shortages out.
+    const issues = page().getByRole("region", { name: CT.frame.issuesHeading }).locator("li");
+    await expect.poll(() => issues.filter({ hasText: "駅前店" }).count()).toBeGreaterThan(0);
+    await store("駅前店").uncheck();
+    await expect.poll(() => issues.filter({ hasText: "駅前店" }).count()).toBe(0);
+    expect(await issues.filter({ hasText: "本店" }).count()).toBeGreaterThan(0);
+    await store("駅前店").check();
   });
 
   it("ran every step above without a script error", () => {
