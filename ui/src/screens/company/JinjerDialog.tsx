@@ -2,7 +2,7 @@ import { useState } from "react";
 import { CT } from "../../dictionary/company";
 import { companyJinjerCsv } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
+import { openFileDialog } from "../../frame/fileDialogs";
 import { monthStore } from "../../stores/monthStore";
 import { CompanyDialog } from "./CompanyDialog";
 import { companyStore } from "./companyStore";
@@ -10,6 +10,7 @@ import css from "./Dialog.module.css";
 import { DialogFoot } from "./DialogFoot";
 import out from "./Output.module.css";
 import type { CompanyView } from "./types";
+import { useFileOutput } from "./useFileOutput";
 import { monthPrefix } from "./viewLogic";
 import { Message } from "./Message";
 import { StoreOptions } from "./NameOptions";
@@ -30,9 +31,7 @@ export function JinjerDialog({ onClose }: { onClose: () => void }) {
   const month = monthStore((s) => s.month);
   const [storeId, setStoreId] = useState(view.stores[0]?.id ?? 0);
   const [template, setTemplate] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState("");
-  const [notice, setNotice] = useState("");
+  const { busy: saving, error, setError, notice, saveAs } = useFileOutput();
 
   const missing = missingJinjerIds(view, storeId, year, month);
   const warn = view.issues.some((i) => i.kind === "constraint" && (i.storeId === null || i.storeId === storeId));
@@ -50,19 +49,11 @@ export function JinjerDialog({ onClose }: { onClose: () => void }) {
 
   const save = async () => {
     if (template === null) return;
-    setError("");
-    setNotice("");
-    try {
-      const path = await saveFileDialog({ defaultPath: O.csvName(year, month, storeName), filters: CSV });
-      if (path === null) return;
-      setSaving(true);
-      await companyJinjerCsv(year, month, storeId, template, path);
-      setNotice(O.csvSaved);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
+    await saveAs(
+      { defaultPath: O.csvName(year, month, storeName), filters: CSV },
+      (path) => companyJinjerCsv(year, month, storeId, template, path),
+      O.csvSaved,
+    );
   };
 
   return (

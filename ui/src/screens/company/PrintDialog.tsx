@@ -2,13 +2,13 @@ import { useEffect, useMemo, useState } from "react";
 import { CT } from "../../dictionary/company";
 import { companyExport, companyPrint } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { saveFileDialog } from "../../frame/fileDialogs";
 import { monthStore } from "../../stores/monthStore";
 import { CompanyDialog } from "./CompanyDialog";
 import { companyStore } from "./companyStore";
 import css from "./Dialog.module.css";
 import out from "./Output.module.css";
 import { cleanSvg, printPages } from "./printPages";
+import { useFileOutput } from "./useFileOutput";
 import { Message } from "./Message";
 import { PersonOptions } from "./NameOptions";
 
@@ -24,9 +24,7 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
   const [kind, setKind] = useState<Kind>("store");
   const [personId, setPersonId] = useState(view.people[0]?.staff.id ?? 0);
   const [pages, setPages] = useState<string[]>([]);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
-  const [notice, setNotice] = useState("");
+  const { busy, setBusy, error, setError, notice, saveAs } = useFileOutput();
   const storeKey = selected.join(",");
 
   const who = kind === "person" ? personId : null;
@@ -56,24 +54,12 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
 
   const shown = useMemo(() => pages.map(cleanSvg), [pages]);
 
-  const savePdf = async () => {
-    setError("");
-    setNotice("");
-    try {
-      const path = await saveFileDialog({
-        defaultPath: O.pdfName(year, month, O.kindWords[kind]),
-        filters: [{ name: O.pdfFilter, extensions: ["pdf"] }],
-      });
-      if (path === null) return;
-      setBusy(true);
-      await companyExport(year, month, kind, selected, who, path);
-      setNotice(O.pdfSaved);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const savePdf = () =>
+    saveAs(
+      { defaultPath: O.pdfName(year, month, O.kindWords[kind]), filters: [{ name: O.pdfFilter, extensions: ["pdf"] }] },
+      (path) => companyExport(year, month, kind, selected, who, path),
+      O.pdfSaved,
+    );
 
   const hasConstraint = view.issues.some((i) => i.kind === "constraint");
 
