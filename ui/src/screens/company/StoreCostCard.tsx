@@ -4,6 +4,7 @@ import { CT } from "../../dictionary/company";
 import { getLegalSettings, saveLegalSettings, setCostLock } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { clockText, parseTimeText } from "../../frame/time";
+import { MIN_PIN_LENGTH } from "../records/CostLockCard";
 import { LegalSettingsCard } from "../records/LegalSettingsCard";
 import css from "./CompanyScreen.module.css";
 import { reloadView } from "./companyStore";
@@ -19,6 +20,11 @@ export function nightWindow(fromText: string, toText: string): [number, number] 
   const to = parseTimeText(toText);
   if (from === null || to === null) return null;
   return [from, to <= from ? to + 1440 : to];
+}
+
+// The same shortest PIN as the single store's card, counted in characters, not UTF-16 units.
+export function pinLongEnough(text: string): boolean {
+  return [...text.trim()].length >= MIN_PIN_LENGTH;
 }
 
 export function StoreCostCard({ store }: { store: StoreDetail }) {
@@ -119,7 +125,7 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
                   onChange={(e) => setPin(e.target.value)}
                 />
               </label>
-              <button type="button" className={css.primary} disabled={pin.trim().length < 4} onClick={() => void lock(true)}>
+              <button type="button" className={css.primary} disabled={!pinLongEnough(pin)} onClick={() => void lock(true)}>
                 {S.pinApply}
               </button>
               {pin !== "" && (
