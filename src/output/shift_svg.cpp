@@ -7,6 +7,7 @@
 
 #include "output/clock_text.hpp"
 #include "output/month_grid.hpp"
+#include "output/weekday_letter.hpp"
 #include "output/xml_text.hpp"
 #include "text/utf8.hpp"
 
@@ -33,7 +34,6 @@ constexpr float kNameRoom = 93;
 
 constexpr const char* kFont = "Noto Sans JP";
 constexpr const char* kStroke = "#cbd5e1";
-constexpr const char* kWeekdayLetters[] = {"日", "月", "火", "水", "木", "金", "土"};
 
 struct Colours {
   const char* fill;
@@ -230,7 +230,7 @@ std::string render_shift_svg(const model::PlanInput& plan, const std::vector<mod
     d.open("text").num("x", cx).num("y", 98).font().bold().num("font-size", 12).str("fill", c.text).middle();
     d.content_number(static_cast<float>(k + 1));
     d.open("text").num("x", cx).num("y", 111).font().num("font-size", 10).str("fill", c.text).middle();
-    d.content(day.weekday < 7 ? kWeekdayLetters[day.weekday] : "");
+    d.content(weekday_letter(day.weekday));
   }
   for (auto [x, label] : {std::pair{kLeft, "名前"}, std::pair{Xs, "今月"}}) {
     cell_rect(d, x, kHeaderTop, kNameWidth, kHeaderHeight, kWeekday.fill, false);

@@ -13,6 +13,7 @@
 
 #include "output/clock_text.hpp"
 #include "output/month_grid.hpp"
+#include "output/weekday_letter.hpp"
 #include "output/xml_text.hpp"
 #include "text/utf8.hpp"
 
@@ -21,7 +22,6 @@ namespace harvo::output {
 namespace {
 
 constexpr const char* kSaveFailed = "Excelを作れませんでした。もう一度お試しください。";
-constexpr const char* kWeekdayLetters[] = {"日", "月", "火", "水", "木", "金", "土"};
 constexpr std::uint32_t kPalette[6] = {0xFEF3C7, 0xE0E7FF, 0xD1FAE5, 0xFAE8FF, 0xFFEDD5, 0xE0F2FE};
 constexpr std::uint32_t kHeaderFill = 0xF1F5F9;
 constexpr std::uint32_t kSaturdayFill = 0xDBEAFE;
@@ -140,7 +140,7 @@ std::expected<std::string, std::string> write_shift_xlsx(const model::PlanInput&
   if (!check(worksheet_write_string(ws, 2, 0, "名前", header))) return fail();
   for (std::size_t k = 0; k < day_count; ++k) {
     const model::PlanDay& day = plan.days[k];
-    std::string text = std::to_string(k + 1) + "(" + (day.weekday < 7 ? kWeekdayLetters[day.weekday] : "") + ")";
+    std::string text = std::to_string(k + 1) + "(" + weekday_letter(day.weekday) + ")";
     lxw_format* f = day.weekday == 6 ? saturday : day.weekday == 0 ? sunday : header;
     if (!check(worksheet_write_string(ws, 2, static_cast<lxw_col_t>(k + 1), text.c_str(), f))) return fail();
   }

@@ -12,6 +12,7 @@
 #include "company/storage/decimal.hpp"
 #include "model/calendar.hpp"
 #include "output/clock_text.hpp"
+#include "output/weekday_letter.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
@@ -30,14 +31,13 @@ constexpr const char* kBand = "#e8edf1";
 constexpr const char* kShade = "#f3f5f7";
 constexpr const char* kShort = "#ffe9e6";
 constexpr const char* kCell = "white";
-constexpr const char* kWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
 
 std::string day_text(const std::string& prefix, std::uint32_t day) {
   return prefix + (day < 10 ? "0" : "") + std::to_string(day);
 }
 
 std::string weekday_letter(std::int32_t year, std::uint32_t month, std::uint32_t day) {
-  return kWeekdays[model::weekday_of_date({year, month, day}) % 7];
+  return output::weekday_letter(model::weekday_of_date({year, month, day}) % 7);
 }
 
 std::string hours_minutes(std::int64_t minutes) {
