@@ -92,6 +92,27 @@ describe("talking to the company command", () => {
     expect(host.calls[0][1]).toEqual({ op: "snapshot", year: 2026, month: 4, payload: {}, revision: null });
   });
 
+  it.each([
+    ["an operation", () => runOp("travel", {})],
+    ["a store method's write", () => invokeCommand("save_pattern", { pattern: { id: null } })],
+  ])("a load sent before %s answers cannot bring the older document back", async (_, change) => {
+    const late = deferred<unknown>();
+    installFakeHost({
+      company_command: (a) => {
+        if (a.op === "snapshot") return late.promise;
+        if (a.op === "config") return { value: null, revision: 6 };
+        return view({ revision: 6, defaultTravelMinutes: 40 });
+      },
+    });
+    companyStore.setState({ revision: 5 });
+    installInterceptor();
+    const load = loadView();
+    await change();
+    late.resolve(view({ revision: 5, defaultTravelMinutes: 30 }));
+    await load;
+    expect(companyStore.getState().revision).toBe(6);
+  });
+
   it("sends store methods one at a time as config of the settings store, and the next operation carries their revision", async () => {
     const gate = deferred<unknown>();
     let revision = 5;

@@ -79,6 +79,12 @@ export function settingsStoreIn(current: number, view: CompanyView): number {
 
 let loadSeq = 0;
 
+// A load answers the document as it stood when the load was sent; a change answered meanwhile (an
+// operation or a store method's write) is newer, so every load still on its way is dropped.
+function dropLoadsInFlight(): void {
+  loadSeq += 1;
+}
+
 // A later load makes the replies of earlier ones worthless.
 export async function loadView(): Promise<void> {
   const mine = ++loadSeq;
@@ -114,6 +120,7 @@ function configCall(method: string, args: Record<string, unknown> | undefined): 
     const { year, month } = shownMonth();
     const { settingsStore, revision } = companyStore.getState();
     const reply = (await companyCommand("config", year, month, { storeId: settingsStore, method, args: args ?? {} }, revision)) as ConfigReply;
+    if (reply.revision !== revision) dropLoadsInFlight();
     companyStore.setState({ revision: reply.revision });
     return reply.value;
   };
@@ -138,6 +145,7 @@ export async function runOp(op: string, payload: Record<string, unknown> = {}): 
     await chain;
     const { year, month } = shownMonth();
     const reply = (await companyCommand(op, year, month, payload, companyStore.getState().revision)) as CompanyView;
+    dropLoadsInFlight();
     companyStore.setState((s) => ({
       revision: reply.revision,
       view: reply,
