@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { carryPreview } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
@@ -8,6 +8,7 @@ import css from "./MakeDialog.module.css";
 import { DoneView, FailedView, useAlive, WorkingView } from "./MakeDialog";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
 import type { CarryPreview } from "./monthRecords";
+import { useMonthAnswer } from "./useMonthAnswer";
 import { monthBefore } from "../../frame/time";
 
 type Step = "confirm" | "working" | "done" | "error";
@@ -16,22 +17,10 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   const [step, setStep] = useState<Step>("confirm");
-  const [preview, setPreview] = useState<CarryPreview | null>(null);
+  const preview = useMonthAnswer<CarryPreview>(carryPreview, year, month);
   const [concerns, setConcerns] = useState(0);
   const [error, setError] = useState("");
   const alive = useAlive();
-
-  useEffect(() => {
-    let mine = true;
-    setPreview(null);
-    carryPreview(year, month).then(
-      (p) => mine && setPreview(p as CarryPreview),
-      () => undefined,
-    );
-    return () => {
-      mine = false;
-    };
-  }, [year, month]);
 
   const go = async () => {
     setStep("working");

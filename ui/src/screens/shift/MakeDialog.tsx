@@ -9,6 +9,7 @@ import { findingText, groupFindings, orderFindings, type FindingLookups } from "
 import css from "./MakeDialog.module.css";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
 import type { Finding } from "./monthRecords";
+import { useMonthAnswer } from "./useMonthAnswer";
 
 export const MIN_WORKING_MS = 450;
 export const TAKING_LONG_MS = 15000;
@@ -154,23 +155,11 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const staff = staffStore((s) => s.staff);
   const lookups = useFindingLookups();
   const [step, setStep] = useState<Step>("confirm");
-  const [before, setBefore] = useState<Finding[]>([]);
+  const before = useMonthAnswer<Finding[]>(diagnoseBefore, year, month) ?? [];
   const [concerns, setConcerns] = useState(0);
   const [error, setError] = useState("");
   const [long, setLong] = useState(false);
   const alive = useAlive();
-
-  useEffect(() => {
-    let mine = true;
-    setBefore([]);
-    diagnoseBefore(year, month).then(
-      (list) => mine && setBefore(list as Finding[]),
-      () => undefined,
-    );
-    return () => {
-      mine = false;
-    };
-  }, [year, month]);
 
   const go = async () => {
     setStep("working");
