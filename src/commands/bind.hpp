@@ -12,10 +12,10 @@
 #include <tuple>
 #include <utility>
 
-#include "commands/reply.hpp"
 #include "commands/services.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
+#include "json/write_values.hpp"
 
 namespace harvo::commands {
 

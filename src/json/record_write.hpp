@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-#include "commands/reply.hpp"
 #include "json/parse.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
+#include "json/write_values.hpp"
 
 namespace harvo::json {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "commands/reply.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
+#include "json/write_values.hpp"
 
 namespace harvo::model {
 

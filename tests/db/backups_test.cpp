@@ -1,7 +1,5 @@
 #include "db/backups.hpp"
 
-#include "commands/reply.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -10,6 +8,7 @@
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "json/write_values.hpp"
 
 namespace harvo::db {
 namespace {

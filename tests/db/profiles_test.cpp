@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/reply.hpp"
 #include "db/app_settings.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "json/write_values.hpp"
 
 namespace harvo::db {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/reply.hpp"
+#include "json/write_values.hpp"
 #include "legal/check_input.hpp"
 #include "model/calendar.hpp"
 

@@ -7,7 +7,7 @@
 #include "db/app_settings.hpp"
 #include "db/store_fixture.hpp"
 #include "json/write.hpp"
-#include "commands/reply.hpp"
+#include "json/write_values.hpp"
 #include "update/update_state.hpp"
 #include "update/version_order.hpp"
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/reply.hpp"
 #include "company/storage/document_store.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "json/write_values.hpp"
 #include "model/scheduling_rules.hpp"
 
 namespace harvo::company {

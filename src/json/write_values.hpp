@@ -1,7 +1,8 @@
 #pragma once
 
-// Writing a body's result as the JSON text of the reply. Records provide their own
-// `write(json::Writer&, const Record&)`, found by argument-dependent lookup.
+// Writing any value as JSON text: numbers, text, optionals, lists and pairs here; records provide
+// their own `write(json::Writer&, const Record&)`, found by argument-dependent lookup. A command's
+// reply is written this way.
 
 #include <cstdint>
 #include <optional>
