@@ -14,7 +14,6 @@
 
 #include "bench_store.hpp"
 #include "db/conditions.hpp"
-#include "db/conflicts.hpp"
 #include "db/connection.hpp"
 #include "db/coverage.hpp"
 #include "db/migrations.hpp"
@@ -22,10 +21,11 @@
 #include "db/scheduling.hpp"
 #include "db/shift.hpp"
 #include "db/staff.hpp"
-#include "db/staffing_table.hpp"
 #include "db/wishes.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/heuristic.hpp"
 #include "engine/measures.hpp"
+#include "engine/staffing_table.hpp"
 #include "model/calendar.hpp"
 
 namespace {
@@ -218,7 +218,7 @@ std::int64_t lower_bound(const model::PlanInput& plan) {
         for (int k = 0; k < people; ++k) {
           for (const model::ShiftPattern& p : plan.patterns) {
             if (p.startMin <= t && t < p.endMin &&
-                db::can_place_shift(plan, {plan.staff[static_cast<std::size_t>(k)].staff.id, day.index, p.id, 0}, {})) {
+                engine::can_place_shift(plan, {plan.staff[static_cast<std::size_t>(k)].staff.id, day.index, p.id, 0}, {})) {
               could[static_cast<std::size_t>(k)] = true;
             }
           }
@@ -271,9 +271,9 @@ void run_planner_bench() {
       const engine::EngineBudget budget = engine::engine_budget(*plan);
       const engine::PlanResult r = engine::run_heuristic(*plan, {}, budget.budgetMs, budget.stallLimit, 20260901);
       std::vector<model::Assignment> rows;
-      for (const engine::Placement& p : r.rows) rows.push_back(db::candidate_shift(*plan, p));
+      for (const engine::Placement& p : r.rows) rows.push_back(engine::candidate_shift(*plan, p));
       std::int64_t left = 0;
-      for (const db::DayStaffing& d : db::collect_day_staffing(*plan, rows, 0, plan->days.size())) left += d.missing;
+      for (const engine::DayStaffing& d : engine::collect_day_staffing(*plan, rows, 0, plan->days.size())) left += d.missing;
       std::printf("%-6d %-8s %8zu %8lld %6lld %12lld %10llu %8llu %8llu %8llu %8llu   lower bound of left: %lld\n", staff,
                   timed ? "time" : "pattern", r.rows.size(), static_cast<long long>(engine::total_need(*plan)),
                   static_cast<long long>(left), static_cast<long long>(r.cost),

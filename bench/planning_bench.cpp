@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "db/conflicts.hpp"
-#include "db/staffing_table.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/measures.hpp"
+#include "engine/staffing_table.hpp"
 #include "model/calendar.hpp"
 #include "model/plan_input.hpp"
 
@@ -142,7 +142,7 @@ void run_planning_bench() {
     }
   }
   std::vector<Assignment> month_rows;
-  for (const Placement& p : month) month_rows.push_back(db::candidate_shift(plan, p));
+  for (const Placement& p : month) month_rows.push_back(engine::candidate_shift(plan, p));
   // Per day, the rows of the day before, the day and the day after, as the shortfall asks.
   std::vector<std::vector<Assignment>> nearby(days);
   std::vector<std::vector<Placement>> nearby_placed(days);
@@ -154,8 +154,8 @@ void run_planning_bench() {
     }
   }
 
-  db::StaffingTable table(plan);
-  db::DayStaffing out;
+  engine::StaffingTable table(plan);
+  engine::DayStaffing out;
   std::int64_t sink = 0;
   auto table_call = [&](std::uint64_t n) {
     const std::size_t d = n % days;
@@ -171,10 +171,10 @@ void run_planning_bench() {
   });
   const double table_once = calls_per_second([&](std::uint64_t n) {
     const std::size_t d = n % days;
-    sink += db::build_staffing_table(plan, nearby[d], d).missing;
+    sink += engine::build_staffing_table(plan, nearby[d], d).missing;
   });
 
-  db::ConflictChecker checker(plan);
+  engine::ConflictChecker checker(plan);
   std::uint64_t rng = 99;
   std::vector<Placement> candidates;
   for (int i = 0; i < 4096; ++i) {
@@ -193,7 +193,7 @@ void run_planning_bench() {
   });
   const double place_plain = calls_per_second([&](std::uint64_t n) {
     const Placement& c = candidates[n % candidates.size()];
-    sink += db::can_place_shift(plan, c, nearby_placed[c.day]);
+    sink += engine::can_place_shift(plan, c, nearby_placed[c.day]);
   });
 
   std::printf("planning inner loop (30 staff, 31 days, time-of-day needs, %zu placements)\n", month.size());

@@ -9,13 +9,13 @@
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
-#include "db/conflicts.hpp"
 #include "db/plan_input.hpp"
 #include "db/shift.hpp"
-#include "db/staffing_table.hpp"
 #include "db/wishes.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/measures.hpp"
 #include "engine/plan_day.hpp"
+#include "engine/staffing_table.hpp"
 #include "model/replies.hpp"
 
 namespace harvo::commands {
@@ -79,7 +79,7 @@ std::vector<model::ReplacementCandidate> rank_replacement_candidates(const model
     c.timeOk = true;
     if (pattern) {
       const std::int64_t s = pattern->startMin, e = pattern->endMin;
-      c.timeOk = db::staff_available_at(plan, ps, d, s, e, false);
+      c.timeOk = engine::staff_available_at(plan, ps, d, s, e, false);
       if (c.timeOk && d < ps.timeWishes.size() && ps.timeWishes[d]) {
         const auto& w = *ps.timeWishes[d];
         c.timeOk = w[0] <= s && e <= w[1];
@@ -142,12 +142,12 @@ Outcome<std::pair<std::int64_t, std::int64_t>> day_summary(startup::Db& db, std:
   return std::pair<std::int64_t, std::int64_t>{working, model::day_need_peak(plan, day->index)};
 }
 
-Outcome<std::vector<db::DayStaffing>> staffing_detail(startup::Db& db, std::int32_t year, std::uint32_t month) {
+Outcome<std::vector<engine::DayStaffing>> staffing_detail(startup::Db& db, std::int32_t year, std::uint32_t month) {
   if (auto g = month_guard(year, month); !g) return std::unexpected(g.error());
   std::lock_guard lock(db.mutex);
   auto data = read_month(db.conn, year, month);
   if (!data) return std::unexpected(data.error());
-  return db::collect_day_staffing(data->plan, data->rows, 0, data->plan.days.size());
+  return engine::collect_day_staffing(data->plan, data->rows, 0, data->plan.days.size());
 }
 
 }  // namespace

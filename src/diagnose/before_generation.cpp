@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "db/conflicts.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/heuristic.hpp"
 #include "engine/measures.hpp"
 #include "model/calendar.hpp"
@@ -83,7 +83,7 @@ void need_cells(const model::PlanInput& plan, std::vector<Finding>& out) {
     std::int64_t counted = 0;
     for (const model::PlanStaff& ps : plan.staff) {
       if (!available(ps, cell.day) || !holds(ps.staff.roleIds, cell.roleId)) continue;
-      if (!db::staff_available_at(plan, ps, cell.day, pattern->startMin, pattern->endMin, false)) continue;
+      if (!engine::staff_available_at(plan, ps, cell.day, pattern->startMin, pattern->endMin, false)) continue;
       if (cell.day < ps.timeWishes.size() && ps.timeWishes[cell.day]) {
         const auto& w = *ps.timeWishes[cell.day];
         if (!(w[0] <= pattern->startMin && pattern->endMin <= w[1])) continue;

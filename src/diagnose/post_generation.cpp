@@ -6,11 +6,11 @@
 #include <map>
 #include <optional>
 
-#include "db/conflicts.hpp"
-#include "db/staffing_table.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/measures.hpp"
-#include "model/calendar.hpp"
 #include "engine/plan_day.hpp"
+#include "engine/staffing_table.hpp"
+#include "model/calendar.hpp"
 
 namespace harvo::diagnose {
 
@@ -75,11 +75,11 @@ struct Month {
 };
 
 void time_shortfalls(const Month& m, std::vector<Finding>& out) {
-  const std::vector<db::DayStaffing> days = db::collect_day_staffing(m.plan, m.rows, 0, m.plan.days.size());
-  for (const db::DayStaffing& ds : days) {
+  const std::vector<engine::DayStaffing> days = engine::collect_day_staffing(m.plan, m.rows, 0, m.plan.days.size());
+  for (const engine::DayStaffing& ds : days) {
     if (!ds.timed) continue;
     const model::PlanDay& day = m.plan.days[ds.day];
-    for (const db::TimeStaffing& row : ds.rows) {
+    for (const engine::TimeStaffing& row : ds.rows) {
       if (row.missing < 1) continue;
       Finding f = at_day(model::new_finding("notice", "time_staff_short"), day);
       f.fromMin = row.startMin;
@@ -87,7 +87,7 @@ void time_shortfalls(const Month& m, std::vector<Finding>& out) {
       f.count = row.missing;
       f.count2 = row.need;
       out.push_back(std::move(f));
-      for (const db::RoleStaffing& role : row.roles) {
+      for (const engine::RoleStaffing& role : row.roles) {
         if (role.have >= role.need) continue;
         Finding r = at_day(model::new_finding("notice", "time_role_short"), day);
         r.fromMin = row.startMin;
@@ -111,8 +111,8 @@ void closed_days(const Month& m, std::vector<Finding>& out) {
 }
 
 void unfilled_cells(const Month& m, std::vector<Finding>& out) {
-  std::vector<db::PatternSeat> seats;
-  std::vector<db::SeatPerson> people;
+  std::vector<engine::PatternSeat> seats;
+  std::vector<engine::SeatPerson> people;
   for (const model::PlanDay& day : m.plan.days) {
     seats.clear();
     for (const model::PlanNeed& n : m.plan.needs) {
@@ -124,7 +124,7 @@ void unfilled_cells(const Month& m, std::vector<Finding>& out) {
     for (std::size_t k = 0; k < m.plan.staff.size(); ++k) {
       if (const model::Assignment* a = m.work[k][day.index]) people.push_back({&m.plan.staff[k].staff, a});
     }
-    const auto seated = db::match_staff_to_roles(m.plan, people, seats);
+    const auto seated = engine::match_staff_to_roles(m.plan, people, seats);
     std::map<std::pair<Id, Id>, std::pair<std::int64_t, std::int64_t>> tally;  // (role, pattern) -> (unmatched, seats)
     for (std::size_t s = 0; s < seats.size(); ++s) {
       auto& t = tally[{seats[s].roleId, seats[s].patternId}];
@@ -160,7 +160,7 @@ void person_checks(const Month& m, std::size_t k, std::vector<Finding>& out) {
   for (std::size_t d = 0; d < n; ++d) {
     const model::Assignment* a = work[d];
     if (!a) continue;
-    const auto window = db::shift_window(plan, *a);
+    const auto window = engine::shift_window(plan, *a);
     if (!window) continue;
     const std::int64_t from = window->startMin, to = window->endMin;
     auto timed = [&](const char* kind) {
@@ -169,7 +169,7 @@ void person_checks(const Month& m, std::size_t k, std::vector<Finding>& out) {
       f.count2 = to;
       out.push_back(std::move(f));
     };
-    if (!db::staff_available_at(plan, ps, d, from, to, a->overMustRest)) timed("outside_hours");
+    if (!engine::staff_available_at(plan, ps, d, from, to, a->overMustRest)) timed("outside_hours");
     if (d < ps.timeWishes.size() && ps.timeWishes[d]) {
       const auto& w = *ps.timeWishes[d];
       if (from < w[0] || w[1] < to) timed("outside_time_wish");
@@ -248,8 +248,8 @@ void person_checks(const Month& m, std::size_t k, std::vector<Finding>& out) {
       const model::Assignment* prev = d == 0 ? before_month : work[d - 1];
       const model::Assignment* cur = d == n ? after_month : work[d];
       if (!prev || !cur) continue;
-      const auto pw = db::shift_window(plan, *prev);
-      const auto cw = db::shift_window(plan, *cur);
+      const auto pw = engine::shift_window(plan, *prev);
+      const auto cw = engine::shift_window(plan, *cur);
       if (!pw || !cw) continue;
       const std::int64_t e = pw->endMin, s = cw->startMin;
       if (s < e - 1440) {
@@ -270,7 +270,7 @@ void person_checks(const Month& m, std::size_t k, std::vector<Finding>& out) {
       const model::Assignment* a = work[d];
       if (!a) continue;
       if (plan.patterns.empty() && a->kind != "custom") continue;
-      const auto w = db::shift_window(plan, *a);
+      const auto w = engine::shift_window(plan, *a);
       if (!w) continue;
       hours += static_cast<double>(std::max<std::int64_t>(0, w->endMin - w->startMin - m.break_of(*a))) / 60.0;
     }
@@ -338,7 +338,7 @@ void weekend_balance(const Month& m, std::vector<Finding>& out) {
 }  // namespace
 
 std::vector<Finding> post_diagnose(const model::PlanInput& plan, const std::vector<model::Assignment>& rows) {
-  std::vector<Finding> out = db::collect_blocking_conflicts(plan, rows);
+  std::vector<Finding> out = engine::collect_blocking_conflicts(plan, rows);
   const Month m(plan, rows);
   time_shortfalls(m, out);
   closed_days(m, out);

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/conflicts.hpp"
 #include "engine/heuristic_cost.hpp"
-#include "engine/timeline.hpp"
-#include "db/conflicts.hpp"
 #include "engine/measures.hpp"
+#include "engine/timeline.hpp"
 
 namespace harvo::engine {
 
@@ -85,20 +85,20 @@ bool month_has_time_needs(const model::PlanInput& plan) {
 }
 
 bool is_slot_candidate(const model::PlanInput& plan, const Slot& slot, const model::ShiftPattern* pattern,
-                       std::size_t k, const db::ConflictChecker* checker) {
+                       std::size_t k, const ConflictChecker* checker) {
   const model::PlanStaff& ps = plan.staff[k];
   if (slot.day >= ps.availableDays.size() || !ps.availableDays[slot.day]) return false;
   if (!holds_role(ps.staff, slot.roleId)) return false;
   if (!pattern) return false;
   const bool hours_ok = checker ? checker->available_at(k, slot.day, pattern->startMin, pattern->endMin, false)
-                                : db::staff_available_at(plan, ps, slot.day, pattern->startMin, pattern->endMin, false);
+                                : staff_available_at(plan, ps, slot.day, pattern->startMin, pattern->endMin, false);
   if (!hours_ok) return false;
   if (slot.day < ps.timeWishes.size() && ps.timeWishes[slot.day]) {
     const auto& w = *ps.timeWishes[slot.day];
     if (!(pattern->startMin >= w[0] && w[1] >= pattern->endMin)) return false;
   }
   const Placement p{ps.staff.id, slot.day, slot.patternId, slot.roleId};
-  return checker ? checker->can_place(p, {}) : db::can_place_shift(plan, p, {});
+  return checker ? checker->can_place(p, {}) : can_place_shift(plan, p, {});
 }
 
 namespace {
@@ -133,7 +133,7 @@ bool check_assignment_allowed(const HeuristicState& state, const model::PlanInpu
   nearby_placements(state, plan, k, s.day, placed);
   if (placed.empty() && state.candidate_mask[slot][k]) return true;
   const Placement p{plan.staff[k].staff.id, s.day, s.patternId, s.roleId};
-  return state.checker ? state.checker->can_place(p, placed) : db::can_place_shift(plan, p, placed);
+  return state.checker ? state.checker->can_place(p, placed) : can_place_shift(plan, p, placed);
 }
 
 void assign_slot(HeuristicState& state, std::size_t slot, std::size_t k) {
@@ -538,7 +538,7 @@ class Planner {
   const model::PlanInput& plan_;
   Clock::time_point start_;
   std::uint64_t rng_;
-  db::ConflictChecker checker_;
+  ConflictChecker checker_;
   HeuristicState st_;
   std::vector<std::vector<std::int32_t>> slots_by_day_;
   std::vector<std::int64_t> days_worked_;

@@ -16,11 +16,9 @@
 #include "engine/plan_result.hpp"
 #include "model/plan_input.hpp"
 
-namespace harvo::db {
-class ConflictChecker;
-}
-
 namespace harvo::engine {
+
+class ConflictChecker;
 
 struct Slot {
   std::uint32_t day = 0;
@@ -44,13 +42,13 @@ struct HeuristicState {
   // Lookups the planner keeps beside the state.
   std::vector<std::vector<bool>> candidate_mask;      // [slot][staff]: listed in candidates
   std::vector<std::vector<std::int32_t>> pair_partners;  // [staff]: staff kept apart from them
-  const db::ConflictChecker* checker = nullptr;         // the plan indexed for the hard rules
+  const ConflictChecker* checker = nullptr;           // the plan indexed for the hard rules
 };
 
 // Whether the person may take that kind of slot at all, ignoring every other placement.
 // `checker`, when given, is the plan's indexed hard-rule checker (same answers, faster).
 bool is_slot_candidate(const model::PlanInput& plan, const Slot& slot, const model::ShiftPattern* pattern,
-                       std::size_t staff, const db::ConflictChecker* checker = nullptr);
+                       std::size_t staff, const ConflictChecker* checker = nullptr);
 
 // The person's shift for the slot passes the hard rules against every slot currently held.
 bool check_assignment_allowed(const HeuristicState& state, const model::PlanInput& plan, std::size_t slot,

@@ -6,9 +6,9 @@
 #include <limits>
 #include <optional>
 
-#include "db/staffing_table.hpp"
-#include "db/conflicts.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/measures.hpp"
+#include "engine/staffing_table.hpp"
 
 namespace harvo::engine {
 
@@ -57,13 +57,13 @@ class ShortfallMeter {
   std::int64_t operator()(std::span<const Placement> rows, std::uint32_t day, const Placement* extra = nullptr) {
     assignments_.clear();
     auto take = [&](const Placement& r) {
-      if (r.day + 1 >= day && r.day <= day + 1) assignments_.push_back(db::candidate_shift(plan_, r));
+      if (r.day + 1 >= day && r.day <= day + 1) assignments_.push_back(candidate_shift(plan_, r));
     };
     for (const Placement& r : rows) take(r);
     if (extra) take(*extra);
     table_.build(assignments_, day, staffing_);
     std::int64_t total = 0;
-    for (const db::TimeStaffing& row : staffing_.rows) {
+    for (const TimeStaffing& row : staffing_.rows) {
       total += (row.patternId ? 480 : row.endMin - row.startMin) * row.missing;
     }
     const std::string& kind = plan_.days[day].kind;
@@ -83,8 +83,8 @@ class ShortfallMeter {
 
  private:
   const model::PlanInput& plan_;
-  db::StaffingTable table_;
-  db::DayStaffing staffing_;
+  StaffingTable table_;
+  DayStaffing staffing_;
   std::vector<model::Assignment> assignments_;
   std::vector<std::vector<bool>> in_group_;
   std::vector<std::pair<model::Id, std::size_t>> by_id_;
@@ -382,7 +382,7 @@ class Timeline {
   std::uint64_t budget_ms_;
   Clock::time_point start_;
   std::uint64_t rng_;
-  db::ConflictChecker checker_;
+  ConflictChecker checker_;
   ShortfallMeter meter_;
   std::vector<PersonRules> rules_;
   std::vector<std::vector<Placement>> day_candidates_;

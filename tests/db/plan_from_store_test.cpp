@@ -6,16 +6,16 @@
 #include "commands/dispatcher.hpp"
 #include "commands/error_text.hpp"
 #include "db/conditions.hpp"
-#include "db/conflicts.hpp"
 #include "db/plan_input.hpp"
 #include "db/scheduling.hpp"
 #include "db/shift.hpp"
 #include "db/staff.hpp"
-#include "db/staffing_table.hpp"
 #include "db/store_fixture.hpp"
 #include "db/wishes.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/measures.hpp"
 #include "engine/plan_fixture.hpp"
+#include "engine/staffing_table.hpp"
 #include "json/parse.hpp"
 #include "startup/app_state.hpp"
 
@@ -127,7 +127,7 @@ TEST_F(PlanFromStore, NeedsComeFromDateThenWeekdayThenLegacyCells) {
 }
 
 TEST_F(PlanFromStore, StaffingCountsThePreviousMonthsNightFixedBreaksAndRoleSeats) {
-  DayStaffing t = build_staffing_table(plan, month, 0);
+  engine::DayStaffing t = engine::build_staffing_table(plan, month, 0);
   EXPECT_TRUE(t.timed);
   EXPECT_EQ(t.assigned, 2);
   struct Row {
@@ -140,7 +140,7 @@ TEST_F(PlanFromStore, StaffingCountsThePreviousMonthsNightFixedBreaksAndRoleSeat
                                  {600, 720, 2, 0, {c}}, {720, 780, 1, 1, {c}}, {780, 1080, 2, 0, {c}}};
   ASSERT_EQ(t.rows.size(), want.size()) << json::to_json_text(t);
   for (std::size_t i = 0; i < want.size(); ++i) {
-    const TimeStaffing& r = t.rows[i];
+    const engine::TimeStaffing& r = t.rows[i];
     EXPECT_EQ((std::vector{r.startMin, r.endMin, r.have, r.missing}),
               (std::vector{want[i].start, want[i].end, want[i].have, want[i].missing}))
         << i;
@@ -149,13 +149,13 @@ TEST_F(PlanFromStore, StaffingCountsThePreviousMonthsNightFixedBreaksAndRoleSeat
   EXPECT_EQ(t.need, 2);
   EXPECT_EQ(t.missing, 1);
 
-  DayStaffing dated = build_staffing_table(plan, month, 7);
+  engine::DayStaffing dated = engine::build_staffing_table(plan, month, 7);
   EXPECT_EQ(dated.profileName, "棚卸し前");
   ASSERT_EQ(dated.rows.size(), 1u);
   EXPECT_EQ(dated.rows[0].missing, 1);
 
   // A legacy day: the early shifts of the 10th seat A in the hall and C in the kitchen.
-  DayStaffing legacy = build_staffing_table(plan, month, 9);
+  engine::DayStaffing legacy = engine::build_staffing_table(plan, month, 9);
   EXPECT_FALSE(legacy.timed);
   ASSERT_EQ(legacy.rows.size(), 2u);
   EXPECT_EQ(legacy.rows[0].patternId, 1);
@@ -165,7 +165,7 @@ TEST_F(PlanFromStore, StaffingCountsThePreviousMonthsNightFixedBreaksAndRoleSeat
 }
 
 TEST_F(PlanFromStore, ConflictsOfRestRulesPairsAndOverlaps) {
-  auto found = collect_blocking_conflicts(plan, month);
+  auto found = engine::collect_blocking_conflicts(plan, month);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].kind, "staff_pair_conflict");
   EXPECT_EQ(found[0].date, "2026-04-10");
@@ -175,7 +175,7 @@ TEST_F(PlanFromStore, ConflictsOfRestRulesPairsAndOverlaps) {
   EXPECT_EQ(found[1].date, "2026-04-30");
   EXPECT_EQ(found[1].day, 29u);
 
-  ConflictChecker checker(plan);
+  engine::ConflictChecker checker(plan);
   struct Case {
     Placement cand;
     std::vector<Placement> placed;
@@ -194,11 +194,12 @@ TEST_F(PlanFromStore, ConflictsOfRestRulesPairsAndOverlaps) {
       {{a, 4, 1, 3}, {}, false},                 // a closed Sunday
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(can_place_shift(plan, k.cand, k.placed), k.want) << k.cand.staffId << " day " << k.cand.day;
+    EXPECT_EQ(engine::can_place_shift(plan, k.cand, k.placed), k.want) << k.cand.staffId << " day " << k.cand.day;
     EXPECT_EQ(checker.can_place(k.cand, k.placed), k.want) << k.cand.staffId << " day " << k.cand.day;
   }
-  EXPECT_EQ(pair_conflict(plan, candidate_shift(plan, {a, 14, dawn, 3}), candidate_shift(plan, {a, 13, night, 3})),
-            kOverlappingShift);
+  EXPECT_EQ(engine::pair_conflict(plan, engine::candidate_shift(plan, {a, 14, dawn, 3}),
+                                  engine::candidate_shift(plan, {a, 13, night, 3})),
+            engine::kOverlappingShift);
 }
 
 class PlanCommands : public PlanFromStore {

@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "db/conflicts.hpp"
 #include "diagnose/post_generation.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/heuristic_cost.hpp"
 #include "engine/measures.hpp"
 #include "engine/plan_fixture.hpp"
@@ -32,7 +32,7 @@ void need_every_open_day(model::PlanInput& p, model::Id role, model::Id pattern,
 
 std::vector<model::Assignment> as_rows(const model::PlanInput& p, const std::vector<Placement>& placed) {
   std::vector<model::Assignment> rows;
-  for (const Placement& r : placed) rows.push_back(db::candidate_shift(p, r));
+  for (const Placement& r : placed) rows.push_back(candidate_shift(p, r));
   return rows;
 }
 
@@ -97,7 +97,7 @@ TEST(Heuristic, PlacementsNeverBreakHardRules) {
       const Placement& x = r.rows[i];
       std::vector<Placement> others = r.rows;
       others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-      EXPECT_TRUE(db::can_place_shift(p, x, others)) << "seed " << seed << " row " << i;
+      EXPECT_TRUE(can_place_shift(p, x, others)) << "seed " << seed << " row " << i;
       EXPECT_TRUE(p.days[x.day].open);
       if (x.staffId == 1) { EXPECT_NE(p.days[x.day].weekday, 1u); }
       if (x.staffId == 2) { EXPECT_TRUE(x.day != 2 && x.day != 3); }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-#include "db/conflicts.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/heuristic.hpp"
 #include "engine/heuristic_cost.hpp"
 #include "engine/measures.hpp"
@@ -92,7 +92,7 @@ struct SlowHeuristic {
       placed.push_back({plan.staff[static_cast<std::size_t>(st.slot_staff[t])].staff.id, st.slots[t].day,
                         st.slots[t].patternId, st.slots[t].roleId});
     }
-    return db::can_place_shift(plan, {plan.staff[k].staff.id, st.slots[s].day, st.slots[s].patternId, st.slots[s].roleId},
+    return can_place_shift(plan, {plan.staff[k].staff.id, st.slots[s].day, st.slots[s].patternId, st.slots[s].roleId},
                                placed);
   }
   std::uint64_t draw() { return next_random(rng); }
@@ -315,7 +315,7 @@ PlanResult slow_timeline(const model::PlanInput& plan, const std::vector<Placeme
     for (const auto& ps : plan.staff) {
       for (const auto& pat : plan.patterns) {
         Placement c{ps.staff.id, d, pat.id, ps.staff.roleIds.empty() ? 0 : ps.staff.roleIds.front()};
-        if (db::can_place_shift(plan, c, {})) cands[d].push_back(c);
+        if (can_place_shift(plan, c, {})) cands[d].push_back(c);
       }
     }
   }
@@ -344,7 +344,7 @@ PlanResult slow_timeline(const model::PlanInput& plan, const std::vector<Placeme
             const std::int64_t gap = static_cast<std::int64_t>(r.day) - d;
             if (gap >= -2 && gap <= 2 && !(r.day == d && r.staffId == c.staffId)) nearby.push_back(r);
           }
-          if (!db::can_place_shift(plan, c, nearby)) continue;
+          if (!can_place_shift(plan, c, nearby)) continue;
           nearby.push_back(c);
           const std::int64_t gain = base - sf(nearby, d);
           if (gain <= 0) continue;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-#include "db/conflicts.hpp"
+#include "engine/conflicts.hpp"
 #include "engine/plan_fixture.hpp"
 
 namespace harvo::engine {
@@ -53,7 +53,7 @@ TEST(Timeline, CoversTheTimeNeedsWithoutOverstaffing) {
     ++per_day[a.rows[i].day];
     std::vector<Placement> others = a.rows;
     others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-    EXPECT_TRUE(db::can_place_shift(p, a.rows[i], others)) << i;
+    EXPECT_TRUE(can_place_shift(p, a.rows[i], others)) << i;
   }
   for (const auto& [day, n] : per_day) EXPECT_LE(n, 3) << day;
   EXPECT_EQ(per_day.size(), p.days.size());
@@ -87,13 +87,13 @@ TEST(Timeline, PlacementsNeverBreakHardRules) {
     const Placement& x = r.rows[i];
     std::vector<Placement> others = r.rows;
     others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-    EXPECT_TRUE(db::can_place_shift(p, x, others)) << i;
+    EXPECT_TRUE(can_place_shift(p, x, others)) << i;
     EXPECT_TRUE(p.days[x.day].open);
     if (x.staffId == 5) { EXPECT_NE(x.day, 7u); }
     if (x.staffId == 6) { EXPECT_EQ(x.patternId, 1); }
-    month.push_back(db::candidate_shift(p, x));
+    month.push_back(candidate_shift(p, x));
   }
-  EXPECT_TRUE(db::collect_blocking_conflicts(p, month).empty());
+  EXPECT_TRUE(collect_blocking_conflicts(p, month).empty());
 }
 
 TEST(Timeline, ShortfallWeighsPersonMinutesPatternRowsAndCoverage) {

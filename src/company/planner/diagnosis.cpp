@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::string_view kNoReason = "勤務可能な職員・役割・勤務パターンを確認してください";
 
-std::string role_part(const model::PlanInput& plan, const db::TimeStaffing& row) {
+std::string role_part(const model::PlanInput& plan, const engine::TimeStaffing& row) {
   std::string texts;
-  for (const db::RoleStaffing& r : row.roles) {
+  for (const engine::RoleStaffing& r : row.roles) {
     if (r.have >= r.need) continue;
     auto role = std::find_if(plan.roles.begin(), plan.roles.end(), [&](const model::Role& x) { return x.id == r.roleId; });
     if (role == plan.roles.end()) continue;
@@ -56,10 +56,10 @@ std::vector<CompanyIssue> company_diagnosis_text(const Company& company, const S
     StoreMeter meter(company, plan, store);
     for (std::size_t day = 0; day < plan.days.size(); ++day) {
       if (!plan.days[day].open) continue;
-      const db::DayStaffing staffing = meter.staffing(day);
+      const engine::DayStaffing staffing = meter.staffing(day);
       // The refusal of each person's pattern on this day, asked once for all rows of the day.
       std::map<std::pair<std::size_t, std::size_t>, std::optional<std::string_view>> refusals;
-      for (const db::TimeStaffing& row : staffing.rows) {
+      for (const engine::TimeStaffing& row : staffing.rows) {
         if (row.missing < 1) continue;
         std::set<std::string_view> reasons;
         for (std::size_t s = 0; s < plan.staff.size(); ++s) {

@@ -45,7 +45,7 @@ PlacementIndex::PlacementIndex(const std::vector<Person>& people, const StorePla
   personById_ = model::index_by_id(people, [](const Person& p) { return p.staff.id; });
   stores_.reserve(plans.size());
   for (const auto& [id, plan] : plans) {
-    Store s{id, &plan, db::ConflictChecker(plan), {}};
+    Store s{id, &plan, engine::ConflictChecker(plan), {}};
     for (const model::StaffPair& pair : plan.rules.pairs) {
       for (auto [me, other] : {std::pair{pair.staffA, pair.staffB}, std::pair{pair.staffB, pair.staffA}}) {
         auto& list = s.partners[me];

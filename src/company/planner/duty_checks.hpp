@@ -19,7 +19,7 @@
 #include "company/planner/duty_time.hpp"
 #include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
-#include "db/conflicts.hpp"
+#include "engine/conflicts.hpp"
 #include "model/id_index.hpp"
 
 namespace harvo::company {
@@ -71,7 +71,7 @@ class PlacementIndex {
   struct Store {
     std::int64_t id = 0;
     const model::PlanInput* plan = nullptr;
-    db::ConflictChecker checker;
+    engine::ConflictChecker checker;
     // Per person id: the people this person is kept apart from in this store.
     struct Partner {
       std::int64_t personId = 0;

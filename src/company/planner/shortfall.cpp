@@ -49,9 +49,9 @@ std::int64_t groups_missing(const model::PlanInput& plan, const std::vector<std:
 
 }  // namespace
 
-std::int64_t shortage_minutes(const db::DayStaffing& staffing) {
+std::int64_t shortage_minutes(const engine::DayStaffing& staffing) {
   std::int64_t sum = 0;
-  for (const db::TimeStaffing& row : staffing.rows) {
+  for (const engine::TimeStaffing& row : staffing.rows) {
     sum += staffing.timed ? (row.endMin - row.startMin) * row.missing : 60 * row.missing;
   }
   return sum;
@@ -69,7 +69,7 @@ std::int64_t coverage_group_shortage(const std::vector<Duty>& duties, const mode
   return groups_missing(plan, persons, day);
 }
 
-db::DayStaffing store_day_shortages(const Company& company, const model::PlanInput& plan, std::int64_t store_id,
+engine::DayStaffing store_day_shortages(const Company& company, const model::PlanInput& plan, std::int64_t store_id,
                                     std::size_t day) {
   // A day outside the plan has no table (callers pass days of the plan).
   if (day >= plan.days.size()) return {};
@@ -175,7 +175,7 @@ std::int64_t StoreMeter::coverage(std::size_t day) {
   return groups_missing(*plan_, persons_, day);
 }
 
-const db::DayStaffing& StoreMeter::staffing(std::size_t day) {
+const engine::DayStaffing& StoreMeter::staffing(std::size_t day) {
   const std::int64_t e = dayEpoch_[day];
   const bool timed = dayTimed_[day];
   const auto& before = dated(e - 1);
@@ -209,7 +209,7 @@ const db::DayStaffing& StoreMeter::staffing(std::size_t day) {
     }
   }
   if (tableStale_ || !table_) {
-    table_ = std::make_unique<db::StaffingTable>(measured_);
+    table_ = std::make_unique<engine::StaffingTable>(measured_);
     tableStale_ = false;
   }
   table_->build(std::span<const model::Assignment>(rows_.data(), n), day, out_);
@@ -220,7 +220,7 @@ const db::DayStaffing& StoreMeter::staffing(std::size_t day) {
 }
 
 std::int64_t StoreMeter::day_shortfall(std::size_t day) {
-  const db::DayStaffing& s = staffing(day);
+  const engine::DayStaffing& s = staffing(day);
   return shortage_minutes(s) + 60 * groups_missing(*plan_, persons_, day);
 }
 

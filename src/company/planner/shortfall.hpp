@@ -16,14 +16,14 @@
 
 #include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
-#include "db/staffing_table.hpp"
+#include "engine/staffing_table.hpp"
 #include "model/plan_input.hpp"
 
 namespace harvo::company {
 
 // The day's staffing with the company's duties: `assigned` counts the people with a duty dated on
 // the day, and on an open day `missing` is at least the role groups' shortage.
-db::DayStaffing store_day_shortages(const Company& company, const model::PlanInput& plan, std::int64_t store_id,
+engine::DayStaffing store_day_shortages(const Company& company, const model::PlanInput& plan, std::int64_t store_id,
                                     std::size_t day);
 
 // People missing from the store's role groups on the day (never negative).
@@ -31,7 +31,7 @@ std::int64_t coverage_group_shortage(const std::vector<Duty>& duties, const mode
                                      std::int64_t store_id, std::size_t day);
 
 // Minutes of missing people: per time slot its length, per pattern row an hour.
-std::int64_t shortage_minutes(const db::DayStaffing& staffing);
+std::int64_t shortage_minutes(const engine::DayStaffing& staffing);
 
 // The shortfall of the selected stores over the month's days (every listed id must be in plans).
 std::int64_t total_shortage(const std::vector<std::int64_t>& store_ids, std::size_t day_count,
@@ -46,7 +46,7 @@ class StoreMeter {
   StoreMeter& operator=(const StoreMeter&) = delete;
 
   // The day's staffing; the reference stays valid until the next call.
-  const db::DayStaffing& staffing(std::size_t day);
+  const engine::DayStaffing& staffing(std::size_t day);
   std::int64_t coverage(std::size_t day);
   // Shortage minutes of the staffing plus an hour per missing group member.
   std::int64_t day_shortfall(std::size_t day);
@@ -77,7 +77,7 @@ class StoreMeter {
   std::int64_t storeId_;
   // The plan with one pattern per distinct duty shape, so a duty's break sits where the duty has it.
   model::PlanInput measured_;
-  std::unique_ptr<db::StaffingTable> table_;
+  std::unique_ptr<engine::StaffingTable> table_;
   bool tableStale_ = true;
   std::unordered_map<Shape, std::int64_t, ShapeHash> shapes_;
   std::vector<std::int64_t> dayEpoch_;
@@ -89,7 +89,7 @@ class StoreMeter {
   // Scratch.
   std::vector<model::Assignment> rows_;
   std::vector<std::int64_t> persons_;
-  db::DayStaffing out_;
+  engine::DayStaffing out_;
 };
 
 }  // namespace harvo::company

@@ -11,7 +11,7 @@
 
 #include "company/records.hpp"
 #include "db/conditions.hpp"
-#include "db/staffing_table.hpp"
+#include "engine/staffing_table.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 #include "model/scheduling_rules.hpp"
@@ -58,7 +58,7 @@ struct PersonSummary {
 // One member store's staffing tables, one per day of the month.
 struct StoreDays {
   std::int64_t storeId = 0;
-  std::vector<db::DayStaffing> days;
+  std::vector<engine::DayStaffing> days;
   bool operator==(const StoreDays&) const = default;
 };
 

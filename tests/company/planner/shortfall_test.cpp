@@ -110,7 +110,7 @@ TEST(Shortfall, ClosedDaysStillOweTheirRoleGroupsInTheTotal) {
   EXPECT_EQ(total_shortage({1}, 10, f.company, f.plans), 10 * 60);
   EXPECT_EQ(total_shortage({1, 1}, 31, f.company, f.plans), 2 * 31 * 60);
   EXPECT_EQ(total_shortage({}, 31, f.company, f.plans), 0);
-  EXPECT_EQ(store_day_shortages(f.company, f.plans[1], 1, 31), db::DayStaffing{});
+  EXPECT_EQ(store_day_shortages(f.company, f.plans[1], 1, 31), engine::DayStaffing{});
   EXPECT_EQ(coverage_group_shortage(f.company.duties, f.plans[1], 1, 31), 0);
 }
 
@@ -133,7 +133,7 @@ TEST(Shortfall, MeterFollowsAppendedDutiesLikeAFreshMeasure) {
 
 // The day's table made the plain way: a copy of the plan with one pattern (and its break rule)
 // per duty taken, numbered -1, -2, ... in duty order.
-db::DayStaffing plain_table(const Company& c, const model::PlanInput& plan, std::int64_t store, std::size_t day) {
+engine::DayStaffing plain_table(const Company& c, const model::PlanInput& plan, std::int64_t store, std::size_t day) {
   model::PlanInput copy = plan;
   std::vector<model::Assignment> rows;
   const std::int64_t e = date_epoch_day(plan.days[day].date);
@@ -154,7 +154,7 @@ db::DayStaffing plain_table(const Company& c, const model::PlanInput& plan, std:
     rows.push_back(a);
     --next;
   }
-  return db::build_staffing_table(copy, rows, day);
+  return engine::build_staffing_table(copy, rows, day);
 }
 
 TEST(Shortfall, SharedShapesGiveTheTableOfOnePatternPerDuty) {
@@ -176,8 +176,8 @@ TEST(Shortfall, SharedShapesGiveTheTableOfOnePatternPerDuty) {
   add(3, "2026-05-11", 540, 1020, 60, 720);     // the next day: not on the 10th's table
   StoreMeter meter(f.company, f.plans[1], 1);
   for (std::size_t day : {kMay10 - 1, kMay10, kMay10 + 1}) {
-    db::DayStaffing plain = plain_table(f.company, f.plans[1], 1, day);
-    const db::DayStaffing& shared = meter.staffing(day);
+    engine::DayStaffing plain = plain_table(f.company, f.plans[1], 1, day);
+    const engine::DayStaffing& shared = meter.staffing(day);
     EXPECT_EQ(shared.rows, plain.rows) << day;
     EXPECT_EQ(shared.need, plain.need) << day;
     EXPECT_EQ(shortage_minutes(shared), shortage_minutes(plain)) << day;

@@ -1,11 +1,11 @@
-#include "db/conflicts.hpp"
+#include "engine/conflicts.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 
 #include "model/calendar.hpp"
 
-namespace harvo::db {
+namespace harvo::engine {
 
 using model::Assignment;
 using model::PlanInput;
@@ -433,4 +433,4 @@ bool ConflictChecker::can_place(const model::Placement& p, std::span<const model
   return true;
 }
 
-}  // namespace harvo::db
+}  // namespace harvo::engine

@@ -22,7 +22,7 @@
 #include "model/store_records.hpp"
 #include "model/time_range.hpp"
 
-namespace harvo::db {
+namespace harvo::engine {
 
 struct RoleStaffing {
   std::int64_t roleId = 0;
@@ -173,4 +173,4 @@ class StaffingTable {
   std::vector<const model::Assignment*> personRow_;
 };
 
-}  // namespace harvo::db
+}  // namespace harvo::engine

@@ -23,7 +23,7 @@
 #include "model/plan_input.hpp"
 #include "model/store_records.hpp"
 
-namespace harvo::db {
+namespace harvo::engine {
 
 inline constexpr std::string_view kOverlappingShift = "overlapping_shift";
 inline constexpr std::string_view kRestAfterShift = "rest_after_shift";
@@ -121,4 +121,4 @@ class ConflictChecker {
   std::vector<std::vector<Shift>> adjacent_;  // the person's own and their partners' shifts
 };
 
-}  // namespace harvo::db
+}  // namespace harvo::engine

@@ -1,4 +1,4 @@
-#include "db/staffing_table.hpp"
+#include "engine/staffing_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "engine/plan_fixture.hpp"
 #include "json/write.hpp"
 
-namespace harvo::db {
+namespace harvo::engine {
 namespace {
 
 using model::Assignment;
@@ -315,4 +315,4 @@ TEST(WorkIntervals, OfOneAssignment) {
 }
 
 }  // namespace
-}  // namespace harvo::db
+}  // namespace harvo::engine

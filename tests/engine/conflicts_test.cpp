@@ -1,11 +1,11 @@
-#include "db/conflicts.hpp"
+#include "engine/conflicts.hpp"
 
 #include <gtest/gtest.h>
 
 #include "engine/measures.hpp"
 #include "engine/plan_fixture.hpp"
 
-namespace harvo::db {
+namespace harvo::engine {
 namespace {
 
 using model::Assignment;
@@ -259,4 +259,4 @@ TEST(ConflictChecker, AgreesWithThePlainChecksOnRandomMonths) {
 }
 
 }  // namespace
-}  // namespace harvo::db
+}  // namespace harvo::engine

@@ -1,4 +1,4 @@
-#include "db/staffing_table.hpp"
+#include "engine/staffing_table.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -7,7 +7,7 @@
 #include "model/break_start.hpp"
 #include "model/calendar.hpp"
 
-namespace harvo::db {
+namespace harvo::engine {
 
 using json::member;
 using model::Assignment;
@@ -552,4 +552,4 @@ void StaffingTable::pattern_rows(std::span<const Assignment> rows, const DayInfo
   }
 }
 
-}  // namespace harvo::db
+}  // namespace harvo::engine
