@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "commands/store_commands_fixture.hpp"
@@ -258,6 +259,36 @@ TEST_F(CompanyCommand, StoreMethodsSeeTheCompanysDutiesPeopleAndWishes) {
   ASSERT_EQ(roles, std::vector<std::int64_t>{1});
   EXPECT_EQ(*staff.value.find("value")->as_array().at(0).find("roleIds"), json::Value(json::Array{json::Value(1)}));
   EXPECT_EQ(config("delete_role", R"({"id":1})").error, "職員に設定している役割は削除できません");
+}
+
+TEST_F(CompanyCommand, StoreMethodsRenameRetireAndDeleteARoleAnsweringNull) {
+  enable();
+  auto added = config("add_role", R"({"name":"レジ"})");
+  ASSERT_TRUE(added.ok) << added.error;
+  const std::string id = std::to_string(*added.value.find("value")->if_int64());
+  auto role = [&]() -> std::optional<json::Value> {
+    const Answer roles = config("list_roles");
+    for (const auto& r : roles.value.find("value")->as_array())
+      if (std::to_string(*r.find("id")->if_int64()) == id) return r;
+    return std::nullopt;
+  };
+  // A role that is not there is no refusal on this path.
+  for (const std::string& args : {R"({"id":)" + id + R"(,"name":"会計"})", std::string(R"({"id":999,"name":"会計"})")}) {
+    auto a = config("rename_role", args);
+    ASSERT_TRUE(a.ok) << args << ": " << a.error;
+    EXPECT_TRUE(a.value.find("value")->is_null()) << args;
+  }
+  EXPECT_EQ(role()->find("name")->as_string(), "会計");
+
+  auto retired = config("set_role_active", R"({"id":)" + id + R"(,"active":false})");
+  ASSERT_TRUE(retired.ok) << retired.error;
+  EXPECT_TRUE(retired.value.find("value")->is_null());
+  EXPECT_FALSE(role()->find("active")->as_bool());
+
+  auto deleted = config("delete_role", R"({"id":)" + id + "}");
+  ASSERT_TRUE(deleted.ok) << deleted.error;
+  EXPECT_TRUE(deleted.value.find("value")->is_null());
+  EXPECT_FALSE(role());
 }
 
 TEST_F(CompanyCommand, UndoPutsAKeptVersionBackAndCanItselfBeUndone) {
