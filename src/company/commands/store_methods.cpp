@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "commands/body_helpers.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "company/commands/operation.hpp"
@@ -47,7 +48,8 @@ constexpr std::string_view kSettingRate = "割増率を確認してください"
 constexpr std::string_view kNightWindow = "夜の勤務とみなす時間を確認してください";
 constexpr std::string_view kNoSuchStore = "店舗を選んでください";
 
-using Reply = std::expected<json::Value, std::string>;
+// A method answers a JSON value, not reply text: the config operation nests it in its own reply.
+using Reply = Outcome<json::Value>;
 
 struct Call {
   db::Connection& conn;
@@ -58,16 +60,24 @@ struct Call {
   std::uint32_t month;
 };
 
-std::unexpected<std::string> refuse(std::string_view text) { return std::unexpected(std::string(text)); }
+using commands::refuse;
 
 template <class T>
 Reply value_of(db::Result<T>&& r) {
-  if (!r) return std::unexpected(commands::user_error_text(r.error()));
+  auto outcome = commands::user_result(std::move(r));
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
   if constexpr (std::is_void_v<T>) {
     return json::Value{};
   } else {
-    return json::to_value(*r);
+    return json::to_value(*outcome);
   }
+}
+
+// Unlike the store's own role commands, these answer null when no row changed: the company path
+// refuses only what it lists itself (a blank name, a role a member holds).
+Reply null_whatever_changed(db::Result<std::int64_t>&& changed) {
+  if (!changed) return std::unexpected(commands::user_error_text(changed.error()));
+  return json::Value{};
 }
 
 bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
@@ -86,29 +96,28 @@ json::ReadResult read(const json::Value& v, SettingArg& out) {
   return json::read(v.as_array()[1], out.value);
 }
 
-#define TAKE(var, type, key)                                      \
-  auto var##_read = company_arg<type>(c.args, key);               \
-  if (!var##_read) return std::unexpected(var##_read.error());    \
-  auto& var = *var##_read
-
+// Arguments are read one at a time with company_arg, not bound up front like a command's: a
+// method refuses on a failed check before it reads the arguments after it.
 Reply get_store(Call& c) { return value_of(db::read_store(c.conn)); }
 
 Reply save_store(Call& c) {
-  TAKE(store, model::Store, "store");
-  if (blank(store.name)) return refuse(kStoreNameMissing);
-  return value_of(db::update_store_row(c.conn, store));
+  auto store = company_arg<model::Store>(c.args, "store");
+  if (!store) return std::unexpected(std::move(store.error()));
+  if (blank(store->name)) return refuse(kStoreNameMissing);
+  return value_of(db::update_store_row(c.conn, *store));
 }
 
 Reply list_patterns(Call& c) { return value_of(db::list_shift_patterns(c.conn)); }
 
 Reply save_pattern(Call& c) {
-  TAKE(p, model::PatternInput, "pattern");
+  auto p = company_arg<model::PatternInput>(c.args, "pattern");
+  if (!p) return std::unexpected(std::move(p.error()));
   // Checked left to right, so the length is only taken once both ends are in range.
-  bool fits = !blank(p.name) && p.startMin >= 0 && p.startMin < 1440 && p.startMin < p.endMin && p.endMin <= 2880 &&
-              p.breakMin >= 0 && p.breakMin < p.endMin - p.startMin;
+  bool fits = !blank(p->name) && p->startMin >= 0 && p->startMin < 1440 && p->startMin < p->endMin &&
+              p->endMin <= 2880 && p->breakMin >= 0 && p->breakMin < p->endMin - p->startMin;
   if (!fits) return refuse(kPatternRefused);
-  if (auto fit = db::check_pattern_break_fit(c.conn, p); !fit) return std::unexpected(fit.error());
-  return value_of(db::save_shift_pattern(c.conn, p));
+  if (auto fit = db::check_pattern_break_fit(c.conn, *p); !fit) return std::unexpected(fit.error());
+  return value_of(db::save_shift_pattern(c.conn, *p));
 }
 
 std::int64_t duties_on_pattern(const Call& c, std::int64_t pattern_id) {
@@ -118,96 +127,110 @@ std::int64_t duties_on_pattern(const Call& c, std::int64_t pattern_id) {
 }
 
 Reply delete_pattern(Call& c) {
-  TAKE(id, std::int64_t, "id");
-  if (auto ok = db::check_pattern_rules_before_delete(c.conn, id); !ok) return std::unexpected(ok.error());
-  if (duties_on_pattern(c, id) > 0) return refuse(kPatternInUse);
-  return value_of(db::delete_shift_pattern(c.conn, id));
+  auto id = company_arg<std::int64_t>(c.args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  if (auto ok = db::check_pattern_rules_before_delete(c.conn, *id); !ok) return std::unexpected(ok.error());
+  if (duties_on_pattern(c, *id) > 0) return refuse(kPatternInUse);
+  return value_of(db::delete_shift_pattern(c.conn, *id));
 }
 
 Reply pattern_in_use(Call& c) {
-  TAKE(id, std::int64_t, "id");
-  return json::Value(duties_on_pattern(c, id));
+  auto id = company_arg<std::int64_t>(c.args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  return json::Value(duties_on_pattern(c, *id));
 }
 
 Reply list_roles(Call& c) { return value_of(db::read_roles(c.conn)); }
 
 Reply add_role(Call& c) {
-  TAKE(name, std::string, "name");
-  if (blank(name)) return refuse(kRoleNameMissing);
-  return value_of(db::insert_role(c.conn, name));
+  auto name = company_arg<std::string>(c.args, "name");
+  if (!name) return std::unexpected(std::move(name.error()));
+  if (blank(*name)) return refuse(kRoleNameMissing);
+  return value_of(db::insert_role(c.conn, *name));
 }
 
 Reply rename_role(Call& c) {
-  TAKE(id, std::int64_t, "id");
-  TAKE(name, std::string, "name");
-  if (blank(name)) return refuse(kRoleNameMissing);
-  auto r = c.conn.execute("UPDATE role SET name=?1 WHERE id=?2", name, id);
-  if (!r) return std::unexpected(commands::user_error_text(r.error()));
-  return json::Value{};
+  auto id = company_arg<std::int64_t>(c.args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto name = company_arg<std::string>(c.args, "name");
+  if (!name) return std::unexpected(std::move(name.error()));
+  if (blank(*name)) return refuse(kRoleNameMissing);
+  return null_whatever_changed(db::rename_role_row(c.conn, *id, *name));
 }
 
 Reply set_role_active(Call& c) {
-  TAKE(id, std::int64_t, "id");
-  TAKE(active, bool, "active");
-  auto r = c.conn.execute("UPDATE role SET active=?1 WHERE id=?2", active, id);
-  if (!r) return std::unexpected(commands::user_error_text(r.error()));
-  return json::Value{};
+  auto id = company_arg<std::int64_t>(c.args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto active = company_arg<bool>(c.args, "active");
+  if (!active) return std::unexpected(std::move(active.error()));
+  return null_whatever_changed(db::set_role_active_row(c.conn, *id, *active));
 }
 
 Reply role_usage(Call& c) {
-  TAKE(id, std::int64_t, "id");
-  return value_of(db::count_role_usage(c.conn, id));
+  auto id = company_arg<std::int64_t>(c.args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  return value_of(db::count_role_usage(c.conn, *id));
 }
 
 Reply delete_role(Call& c) {
-  TAKE(id, std::int64_t, "id");
+  auto id = company_arg<std::int64_t>(c.args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
   for (const Person& p : c.company.people)
     for (const Membership& m : p.memberships)
-      if (m.storeId == c.store_id && std::ranges::find(m.roleIds, id) != m.roleIds.end()) return refuse(kRoleHeld);
-  auto r = c.conn.execute("DELETE FROM role WHERE id = ?1", id);
-  if (!r) return std::unexpected(commands::user_error_text(r.error()));
-  return json::Value{};
+      if (m.storeId == c.store_id && std::ranges::find(m.roleIds, *id) != m.roleIds.end()) return refuse(kRoleHeld);
+  return null_whatever_changed(db::delete_role_row(c.conn, *id));
 }
 
 Reply get_needs(Call& c) {
-  TAKE(kind, std::string, "dayKind");
-  return value_of(db::read_need_default(c.conn, kind));
+  auto kind = company_arg<std::string>(c.args, "dayKind");
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  return value_of(db::read_need_default(c.conn, *kind));
 }
 
 Reply save_needs(Call& c) {
-  TAKE(cells, std::vector<model::NeedCell>, "cells");
-  if (auto ok = validate_store_method_input(c.conn, cells); !ok) return std::unexpected(ok.error());
-  TAKE(kind, std::string, "dayKind");
-  return value_of(db::replace_need_default(c.conn, kind, cells));
+  auto cells = company_arg<std::vector<model::NeedCell>>(c.args, "cells");
+  if (!cells) return std::unexpected(std::move(cells.error()));
+  if (auto ok = validate_store_method_input(c.conn, *cells); !ok) return std::unexpected(ok.error());
+  auto kind = company_arg<std::string>(c.args, "dayKind");
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  return value_of(db::replace_need_default(c.conn, *kind, *cells));
 }
 
 Reply get_need_override(Call& c) {
-  TAKE(date, std::string, "date");
-  return value_of(db::read_need_override(c.conn, date));
+  auto date = company_arg<std::string>(c.args, "date");
+  if (!date) return std::unexpected(std::move(date.error()));
+  return value_of(db::read_need_override(c.conn, *date));
 }
 
 Reply save_need_override(Call& c) {
-  TAKE(cells, std::vector<model::NeedCell>, "cells");
-  if (auto ok = validate_store_method_input(c.conn, cells); !ok) return std::unexpected(ok.error());
-  TAKE(date, std::string, "date");
-  return value_of(db::replace_need_override(c.conn, date, cells));
+  auto cells = company_arg<std::vector<model::NeedCell>>(c.args, "cells");
+  if (!cells) return std::unexpected(std::move(cells.error()));
+  if (auto ok = validate_store_method_input(c.conn, *cells); !ok) return std::unexpected(ok.error());
+  auto date = company_arg<std::string>(c.args, "date");
+  if (!date) return std::unexpected(std::move(date.error()));
+  return value_of(db::replace_need_override(c.conn, *date, *cells));
 }
 
 Reply list_calendar(Call& c) {
-  TAKE(year, std::int32_t, "year");
-  TAKE(month, std::uint32_t, "month");
-  if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
-  return value_of(db::list_calendar_days(c.conn, year, month));
+  auto year = company_arg<std::int32_t>(c.args, "year");
+  if (!year) return std::unexpected(std::move(year.error()));
+  auto month = company_arg<std::uint32_t>(c.args, "month");
+  if (!month) return std::unexpected(std::move(month.error()));
+  if (auto g = commands::month_guard(*year, *month); !g) return std::unexpected(g.error());
+  return value_of(db::list_calendar_days(c.conn, *year, *month));
 }
 
 Reply save_calendar_day(Call& c) {
-  TAKE(date, std::string, "date");
-  TAKE(kind, std::string, "kind");
+  auto date = company_arg<std::string>(c.args, "date");
+  if (!date) return std::unexpected(std::move(date.error()));
+  auto kind = company_arg<std::string>(c.args, "kind");
+  if (!kind) return std::unexpected(std::move(kind.error()));
   constexpr std::string_view kinds[] = {"normal", "busy", "quiet", "closed", "open"};
-  if (!db::is_valid_date_text(date) || std::ranges::find(kinds, kind) == std::end(kinds))
+  if (!db::is_valid_date_text(*date) || std::ranges::find(kinds, *kind) == std::end(kinds))
     return refuse(kCalendarRefused);
-  TAKE(note, std::string, "note");
-  return value_of(db::upsert_calendar_day(c.conn, date, kind, note));
+  auto note = company_arg<std::string>(c.args, "note");
+  if (!note) return std::unexpected(std::move(note.error()));
+  return value_of(db::upsert_calendar_day(c.conn, *date, *kind, *note));
 }
 
 // The store's month as the company plans it: its staff ids are person ids.
@@ -230,30 +253,33 @@ Reply get_scheduling_rules(Call& c) {
 }
 
 Reply build_plan_input(Call& c) {
-  TAKE(year, std::int32_t, "year");
-  TAKE(month, std::uint32_t, "month");
-  if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
-  auto plan = member_plan(c, year, month);
+  auto year = company_arg<std::int32_t>(c.args, "year");
+  if (!year) return std::unexpected(std::move(year.error()));
+  auto month = company_arg<std::uint32_t>(c.args, "month");
+  if (!month) return std::unexpected(std::move(month.error()));
+  if (auto g = commands::month_guard(*year, *month); !g) return std::unexpected(g.error());
+  auto plan = member_plan(c, *year, *month);
   if (!plan) return std::unexpected(std::move(plan.error()));
   return model::plan_input_to_value(*plan);
 }
 
 // Pairs arrive in person ids; the store's own rules keep its own staff ids.
 Reply save_scheduling_rules(Call& c) {
-  TAKE(rules, model::SchedulingRules, "rules");
+  auto rules = company_arg<model::SchedulingRules>(c.args, "rules");
+  if (!rules) return std::unexpected(std::move(rules.error()));
   auto staff_of = [&](std::int64_t person) -> std::optional<std::int64_t> {
     for (const SourceLink& link : c.company.sources)
       if (link.storeId == c.store_id && link.personId == person) return link.staffId;
     return std::nullopt;
   };
-  for (model::StaffPair& pair : rules.pairs) {
+  for (model::StaffPair& pair : rules->pairs) {
     for (std::int64_t* side : {&pair.staffA, &pair.staffB}) {
       auto staff = staff_of(*side);
       if (!staff) return refuse(kPairUnlinked);
       *side = *staff;
     }
   }
-  if (auto r = db::save_scheduling_rules_body(c.conn, rules); !r) return std::unexpected(r.error());
+  if (auto r = db::save_scheduling_rules_body(c.conn, *rules); !r) return std::unexpected(r.error());
   return json::Value{};
 }
 
@@ -272,21 +298,25 @@ Reply list_staff(Call& c) {
 Reply list_coverage_groups(Call& c) { return value_of(db::read_coverage_groups(c.conn)); }
 
 Reply save_coverage_group(Call& c) {
-  TAKE(group, model::CoverageGroupInput, "group");
-  if (blank(group.name) || !headcount(group.normal) || !headcount(group.busy) || !headcount(group.quiet))
+  auto group = company_arg<model::CoverageGroupInput>(c.args, "group");
+  if (!group) return std::unexpected(std::move(group.error()));
+  if (blank(group->name) || !headcount(group->normal) || !headcount(group->busy) || !headcount(group->quiet))
     return refuse(kGroupRefused);
-  return value_of(db::upsert_coverage_group(c.conn, group));
+  return value_of(db::upsert_coverage_group(c.conn, *group));
 }
 
 Reply delete_coverage_group(Call& c) {
-  TAKE(id, std::int64_t, "id");
-  return value_of(db::remove_coverage_group(c.conn, id));
+  auto id = company_arg<std::int64_t>(c.args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  return value_of(db::remove_coverage_group(c.conn, *id));
 }
 
 Reply list_wishes(Call& c) {
-  TAKE(year, std::int32_t, "year");
-  TAKE(month, std::uint32_t, "month");
-  const std::string prefix = month_prefix(year, month);
+  auto year = company_arg<std::int32_t>(c.args, "year");
+  if (!year) return std::unexpected(std::move(year.error()));
+  auto month = company_arg<std::uint32_t>(c.args, "month");
+  if (!month) return std::unexpected(std::move(month.error()));
+  const std::string prefix = month_prefix(*year, *month);
   std::vector<model::DayWish> wishes;
   for (const DayWish& w : c.company.wishes)
     if (w.date.starts_with(prefix)) wishes.push_back(w);
@@ -347,12 +377,13 @@ std::optional<std::string_view> setting_problem(db::Connection& conn, const Sett
 }
 
 Reply save_legal_settings(Call& c) {
-  TAKE(sent, std::vector<SettingArg>, "pairs");
+  auto sent = company_arg<std::vector<SettingArg>>(c.args, "pairs");
+  if (!sent) return std::unexpected(std::move(sent.error()));
   std::string db_error;
-  for (const SettingArg& pair : sent)
+  for (const SettingArg& pair : *sent)
     if (auto problem = setting_problem(c.conn, pair, db_error)) return refuse(*problem);
   std::vector<db::SettingPair> pairs;
-  for (SettingArg& p : sent) pairs.emplace_back(std::move(p.key), std::move(p.value));
+  for (SettingArg& p : *sent) pairs.emplace_back(std::move(p.key), std::move(p.value));
   if (auto r = db::store_legal_settings(c.conn, pairs); !r) return std::unexpected(commands::user_error_text(r.error()));
   auto settings = db::load_legal_settings(c.conn);
   if (!settings) return std::unexpected(commands::user_error_text(settings.error()));
@@ -362,19 +393,21 @@ Reply save_legal_settings(Call& c) {
 }
 
 Reply set_cost_lock(Call& c) {
-  TAKE(on, bool, "on");
-  TAKE(pin, std::optional<std::string>, "pin");
-  if (on && (!pin || text::code_point_count(*pin) > 200 || text::code_point_count(text::trim_white_space(*pin)) < 4))
+  auto on = company_arg<bool>(c.args, "on");
+  if (!on) return std::unexpected(std::move(on.error()));
+  auto pin_read = company_arg<std::optional<std::string>>(c.args, "pin");
+  if (!pin_read) return std::unexpected(std::move(pin_read.error()));
+  const std::optional<std::string>& pin = *pin_read;
+  if (*on && (!pin || text::code_point_count(*pin) > 200 || text::code_point_count(text::trim_white_space(*pin)) < 4))
     return refuse(kPinLength);
-  return value_of(db::write_cost_lock(c.conn, on, pin ? std::string_view(*pin) : std::string_view()));
+  return value_of(db::write_cost_lock(c.conn, *on, pin ? std::string_view(*pin) : std::string_view()));
 }
 
 Reply check_pin(Call& c) {
-  TAKE(pin, std::string, "pin");
-  return value_of(db::verify_cost_pin(c.conn, pin));
+  auto pin = company_arg<std::string>(c.args, "pin");
+  if (!pin) return std::unexpected(std::move(pin.error()));
+  return value_of(db::verify_cost_pin(c.conn, *pin));
 }
-
-#undef TAKE
 
 struct Method {
   std::string_view name;
