@@ -145,7 +145,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     show_file_dialog(shell.window, *kind == "save", options ? *options : kNoOptions,
                      [pending](json::Value answer) { pending->resolve(json::to_text(answer)); });
   } else if (*kind == "checkUpdate") {
-    check_for_update(shell.opener.updater_settings(), [pending](std::expected<std::string, std::string> answer) {
+    check_for_update(shell.opener.updater_settings(), [pending](Expected<std::string, std::string> answer) {
       on_main_thread([pending, answer = std::move(answer)] {
         if (answer) {
           pending->resolve(*answer);

@@ -10,7 +10,7 @@ std::filesystem::path data_folder(const std::string& identifier) {
   return std::filesystem::path(base) / identifier;
 }
 
-std::expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::filesystem::path& data_dir) {
+Expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::filesystem::path& data_dir) {
   if (data_dir.empty()) return std::unexpected("the user's data folder is unknown");
   auto started = startup::run_startup(data_dir);
   if (!started) return std::unexpected(std::move(started.error()));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "commands/services.hpp"
+#include "expected.hpp"
 #include "startup/startup.hpp"
 
 namespace harvo::app {
@@ -18,7 +18,7 @@ using StartedState = startup::Started;
 std::filesystem::path data_folder(const std::string& identifier);
 
 // Runs the start-up step on the data folder. The error text ends the program.
-std::expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::filesystem::path& data_dir);
+Expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::filesystem::path& data_dir);
 
 // Points the command services at the registered values and at the host's services.
 commands::Services services_of(StartedState& state, platform::App& host);

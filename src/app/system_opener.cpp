@@ -11,7 +11,7 @@
 namespace harvo::app {
 namespace {
 
-std::expected<void, std::string> launch(const char* uri) {
+Expected<void, std::string> launch(const char* uri) {
   GAppLaunchContext* context = nullptr;
   if (GdkDisplay* display = gdk_display_get_default()) {
     context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
@@ -39,12 +39,12 @@ bool is_openable_link(const std::string& uri) {
   return ok;
 }
 
-std::expected<void, std::string> open_link(const std::string& uri) {
+Expected<void, std::string> open_link(const std::string& uri) {
   if (!is_openable_link(uri)) return std::unexpected("not a web, mail or phone link");
   return launch(uri.c_str());
 }
 
-std::expected<void, std::string> SystemOpener::open_with_system(const std::string& target) {
+Expected<void, std::string> SystemOpener::open_with_system(const std::string& target) {
   if (!target.empty() && target.front() == '/') {
     GError* error = nullptr;
     char* uri = g_filename_to_uri(target.c_str(), nullptr, &error);

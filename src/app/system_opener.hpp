@@ -1,10 +1,10 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "expected.hpp"
 #include "platform/app.hpp"
 #include "update/updater.hpp"
 
@@ -15,14 +15,14 @@ bool is_openable_link(const std::string& uri);
 
 // Opens a link with the system's default program (GIO). Links other than web, mail and phone
 // links are refused.
-std::expected<void, std::string> open_link(const std::string& uri);
+Expected<void, std::string> open_link(const std::string& uri);
 
 // The shell's services for command bodies: the system's default programs through GIO, the
 // folder of the running program, and the updater service installed at start.
 class SystemOpener : public platform::App {
  public:
   // An absolute path opens the file; anything else must be a link that is_openable_link accepts.
-  std::expected<void, std::string> open_with_system(const std::string& target) override;
+  Expected<void, std::string> open_with_system(const std::string& target) override;
   std::filesystem::path program_dir() const override;
   const update::UpdaterSettings* updater_settings() const override { return updater_ ? &*updater_ : nullptr; }
 

@@ -19,7 +19,7 @@ update::UpdaterSettings updater_settings() {
 }
 
 void check_for_update(const update::UpdaterSettings* settings,
-                      std::function<void(std::expected<std::string, std::string>)> answer) {
+                      std::function<void(Expected<std::string, std::string>)> answer) {
   if (!settings) return answer(std::unexpected("the updater is not installed"));
   std::thread([settings = *settings, answer = std::move(answer)] {
     auto updater = update::Updater::make(settings);

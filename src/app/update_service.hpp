@@ -1,9 +1,9 @@
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <string>
 
+#include "expected.hpp"
 #include "update/updater.hpp"
 
 namespace harvo::app {
@@ -16,6 +16,6 @@ update::UpdaterSettings updater_settings();
 // The page's own update check: runs the manifest check off the main thread and answers on it with
 // the JSON of the newer release ({"version", "notes", "pub_date"}), null for none, or the failure.
 void check_for_update(const update::UpdaterSettings* settings,
-                      std::function<void(std::expected<std::string, std::string>)> answer);
+                      std::function<void(Expected<std::string, std::string>)> answer);
 
 }  // namespace harvo::app

@@ -4,7 +4,6 @@
 // needs and its JSON arguments with their keys. The adapter takes the inputs in list order, stops
 // at the first one that fails, calls the body, and writes its result as the reply.
 
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "commands/services.hpp"
+#include "expected.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write_values.hpp"
@@ -20,10 +20,10 @@
 namespace harvo::commands {
 
 // A reply: the result as JSON text, or the text the page's call is rejected with.
-using Reply = std::expected<std::string, std::string>;
+using Reply = Expected<std::string, std::string>;
 // What a body answers: its result, or one text for the user.
 template <class T>
-using Outcome = std::expected<T, std::string>;
+using Outcome = Expected<T, std::string>;
 
 struct Request {
   std::string_view name;

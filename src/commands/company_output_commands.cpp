@@ -23,7 +23,7 @@ constexpr std::string_view kOtherCsvPath = "元のテンプレートとは別の
 constexpr std::string_view kChooseTemplate = "ジンジャーのCSVテンプレートを選んでください";
 constexpr std::string_view kNotThere = "その場所には保存できません。別の場所を選んでください。";
 
-std::expected<std::string, Error> read_whole_file(const std::string& path) {
+Expected<std::string, Error> read_whole_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(Error::from_errno(errno));
   std::string bytes;

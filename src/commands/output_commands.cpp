@@ -78,7 +78,7 @@ Outcome<std::uint64_t> export_shift(startup::Db& db, std::int32_t year, std::uin
   auto store = db::read_store(db.conn);
   if (!store) return std::unexpected(user_error_text(store.error()));
 
-  std::expected<std::string, std::string> bytes;
+  Expected<std::string, std::string> bytes;
   if (kind == "excel") {
     bytes = output::write_shift_xlsx(chart->plan, chart->rows, store->name);
   } else if (kind == "png") {

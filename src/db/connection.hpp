@@ -9,7 +9,6 @@
 // without SQLite's own serialisation.
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "expected.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,7 +27,7 @@ struct sqlite3_stmt;
 namespace harvo::db {
 
 template <class T>
-using Result = std::expected<T, Error>;
+using Result = Expected<T, Error>;
 
 struct StatementCache;
 

@@ -94,9 +94,9 @@ void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::in
   }
 }
 
-std::expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
+Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   const fs::path file = data_dir / "shift.db";
-  auto in_memory = [](OpenStatus status) -> std::expected<OpenedStore, std::string> {
+  auto in_memory = [](OpenStatus status) -> Expected<OpenedStore, std::string> {
     auto conn = open_in_memory_migrated();
     if (!conn) return std::unexpected(std::string(kNoMemoryText));
     return OpenedStore{std::move(*conn), status};

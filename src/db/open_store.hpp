@@ -47,7 +47,7 @@ struct OpenedStore {
 inline constexpr std::string_view kNoMemoryText = "記憶の中の入れものも作れない";
 
 // Opens "shift.db" of the data folder with its fallbacks. Fails only with kNoMemoryText.
-std::expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
+Expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
 
 // The folder of the connection's main database file; `fallback` for an in-memory database.
 std::filesystem::path store_db_folder(const Connection& conn, const std::filesystem::path& fallback);

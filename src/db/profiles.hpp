@@ -8,19 +8,19 @@
 // the database's or system's own message (callers turn those into the user's text).
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection.hpp"
+#include "expected.hpp"
 #include "json/write.hpp"
 
 namespace harvo::db {
 
 template <class T>
-using ProfileResult = std::expected<T, std::string>;
+using ProfileResult = Expected<T, std::string>;
 
 inline constexpr std::string_view kProfileNotFound = "その店舗は見つかりませんでした";
 inline constexpr std::string_view kProfileUnreadable = "店舗のデータを読み込めませんでした。現在の店舗はそのままです";

@@ -5,19 +5,19 @@
 // sentence of the first fault, in a fixed order; nothing is written when a check fails.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection.hpp"
+#include "expected.hpp"
 #include "model/scheduling_rules.hpp"
 #include "model/store_records.hpp"
 
 namespace harvo::db {
 
-using Check = std::expected<void, std::string>;
+using Check = Expected<void, std::string>;
 
 // The stored document, or the empty one when none was saved. A stored text that no longer reads
 // is a database error of the conversion sort.

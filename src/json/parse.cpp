@@ -103,7 +103,7 @@ std::string tidy(std::string message) {
 
 }  // namespace
 
-std::expected<Value, std::string> parse(std::string_view text) {
+Expected<Value, std::string> parse(std::string_view text) {
   // The library reads a NUL byte as the end of the input (so "{}\0junk" would pass) and skips a
   // leading byte-order mark. Neither belongs in JSON text: a NUL inside a string must be escaped.
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {

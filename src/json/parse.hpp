@@ -1,9 +1,9 @@
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 
+#include "expected.hpp"
 #include "json/value.hpp"
 
 namespace harvo::json {
@@ -13,6 +13,6 @@ inline constexpr int kMaxDepth = 200;
 
 // Reads exactly one JSON value; only JSON whitespace may stand around it. Objects keep repeated
 // keys (see Object). The error text is English, with the line and column of the fault.
-std::expected<Value, std::string> parse(std::string_view text);
+Expected<Value, std::string> parse(std::string_view text);
 
 }  // namespace harvo::json

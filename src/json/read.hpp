@@ -4,18 +4,18 @@
 // first fault as an English description (the command interface wraps it into its argument text).
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "expected.hpp"
 #include "json/value.hpp"
 
 namespace harvo::json {
 
-using ReadResult = std::expected<void, std::string>;
+using ReadResult = Expected<void, std::string>;
 
 std::string invalid_type(const Value& v, std::string_view expected);
 std::string invalid_value(const Value& v, std::string_view expected);

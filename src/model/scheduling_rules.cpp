@@ -135,13 +135,13 @@ void write(json::Writer& w, const SchedulingRules& r) {
   w.end_object();
 }
 
-std::expected<SchedulingRules, std::string> scheduling_rules_from_value(const json::Value& v) {
+Expected<SchedulingRules, std::string> scheduling_rules_from_value(const json::Value& v) {
   SchedulingRules rules;
   if (auto r = read(v, rules); !r) return std::unexpected(r.error());
   return rules;
 }
 
-std::expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text) {
+Expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text) {
   auto v = json::parse(text);
   if (!v) return std::unexpected(v.error());
   return scheduling_rules_from_value(*v);

@@ -6,12 +6,12 @@
 // are checked when the document is saved).
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "expected.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
@@ -94,10 +94,10 @@ void write(json::Writer& w, const StaffPair& r);
 void write(json::Writer& w, const PatternRule& r);
 void write(json::Writer& w, const SchedulingRules& r);
 
-std::expected<SchedulingRules, std::string> scheduling_rules_from_value(const json::Value& v);
+Expected<SchedulingRules, std::string> scheduling_rules_from_value(const json::Value& v);
 // Exactly one JSON value with only JSON whitespace around it; a key given twice in one object of
 // the document is refused.
-std::expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text);
+Expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text);
 std::string scheduling_rules_serialize(const SchedulingRules& rules);
 
 }  // namespace harvo::model

@@ -49,7 +49,7 @@ std::uint32_t pixels(double units, float scale) {
 
 }  // namespace
 
-std::expected<SvgTree, std::string> parse_shift_svg(std::string_view svg) {
+Expected<SvgTree, std::string> parse_shift_svg(std::string_view svg) {
   GError* error = nullptr;
   RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
   if (error) g_error_free(error);
@@ -65,7 +65,7 @@ std::expected<SvgTree, std::string> parse_shift_svg(std::string_view svg) {
   return tree;
 }
 
-std::expected<std::string, std::string> svg_to_png(std::string_view svg, float scale) {
+Expected<std::string, std::string> svg_to_png(std::string_view svg, float scale) {
   auto tree = parse_shift_svg(svg);
   if (!tree) return std::unexpected(tree.error());
   std::uint32_t w = pixels(tree->width, scale);
@@ -90,7 +90,7 @@ std::expected<std::string, std::string> svg_to_png(std::string_view svg, float s
   return png;
 }
 
-std::expected<std::string, std::string> detail::tree_to_pdf(const SvgTree& tree) {
+Expected<std::string, std::string> detail::tree_to_pdf(const SvgTree& tree) {
   std::string pdf;
   const double k = 72.0 / 96.0;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &pdf, tree.width * k, tree.height * k);
@@ -110,7 +110,7 @@ std::expected<std::string, std::string> detail::tree_to_pdf(const SvgTree& tree)
   return pdf;
 }
 
-std::expected<std::string, std::string> svg_to_pdf(std::string_view svg) {
+Expected<std::string, std::string> svg_to_pdf(std::string_view svg) {
   auto tree = parse_shift_svg(svg);
   if (!tree) return std::unexpected(tree.error());
   return detail::tree_to_pdf(*tree);

@@ -36,7 +36,7 @@ bool is_store_database_file(const std::filesystem::path& target, const std::opti
   return false;
 }
 
-std::expected<void, Error> write_export_file(const std::filesystem::path& chosen, std::string_view bytes) {
+Expected<void, Error> write_export_file(const std::filesystem::path& chosen, std::string_view bytes) {
   if (chosen.empty() || !chosen.has_filename()) return std::unexpected(Error::from_errno(ENOENT));
   // A link stays a link: the file it points to is the one replaced.
   std::filesystem::path target = chosen;
@@ -51,7 +51,7 @@ std::expected<void, Error> write_export_file(const std::filesystem::path& chosen
   std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = mkstemp(temp.data());
   if (fd < 0) return std::unexpected(Error::from_errno(errno));
-  auto fail = [&](int err) -> std::expected<void, Error> {
+  auto fail = [&](int err) -> Expected<void, Error> {
     if (fd >= 0) close(fd);
     unlink(temp.c_str());
     return std::unexpected(Error::from_errno(err));

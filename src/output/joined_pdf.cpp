@@ -132,7 +132,7 @@ class Writer {
 
 }  // namespace
 
-std::expected<std::string, std::string> render_shift_pdf(const std::vector<std::string>& pages) {
+Expected<std::string, std::string> render_shift_pdf(const std::vector<std::string>& pages) {
   const int n = static_cast<int>(pages.size());
   Writer w;
   w.object(1, "<</Type/Catalog/Pages 2 0 R>>");

@@ -84,7 +84,7 @@ std::size_t char_count(std::string_view s) { return text::split_code_points(s).s
 
 }  // namespace
 
-std::expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan,
+Expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan,
                                                          const std::vector<model::Assignment>& rows,
                                                          std::string_view store_name) {
   TempFolder folder;
@@ -100,7 +100,7 @@ std::expected<std::string, std::string> write_shift_xlsx(const model::PlanInput&
     if (e != LXW_NO_ERROR && refusal.empty()) refusal = lxw_strerror(e);
     return e == LXW_NO_ERROR;
   };
-  auto fail = [&]() -> std::expected<std::string, std::string> {
+  auto fail = [&]() -> Expected<std::string, std::string> {
     workbook_close(wb);
     return std::unexpected(refusal);
   };

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string>
+
+#include "expected.hpp"
 
 namespace harvo::update {
 struct UpdaterSettings;
@@ -16,7 +17,7 @@ class App {
  public:
   virtual ~App() = default;
   // Opens a file or a link with the system's default program.
-  virtual std::expected<void, std::string> open_with_system(const std::string& target) = 0;
+  virtual Expected<void, std::string> open_with_system(const std::string& target) = 0;
   // The folder that holds the program and the files installed beside it.
   virtual std::filesystem::path program_dir() const = 0;
   // The updater service installed at start, or null when this host has none.

@@ -31,7 +31,7 @@ bool company_mode_on(db::Connection& conn) {
 
 }  // namespace
 
-std::expected<Started, std::string> run_startup(const fs::path& given_dir) {
+Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   std::error_code ec;
   // SQLite reports a database's file with its full path, links resolved; the data folder is
   // compared with that folder to tell whether profile 1 is open, so it is held in the same form.

@@ -8,7 +8,7 @@
 
 namespace harvo::testserver {
 
-std::expected<std::unique_ptr<TestHost>, std::string> TestHost::start(const std::filesystem::path& data_dir) {
+Expected<std::unique_ptr<TestHost>, std::string> TestHost::start(const std::filesystem::path& data_dir) {
   auto started = startup::run_startup(data_dir);
   if (!started) return std::unexpected(started.error());
   auto host = std::make_unique<TestHost>();
@@ -22,7 +22,7 @@ std::expected<std::unique_ptr<TestHost>, std::string> TestHost::start(const std:
   return host;
 }
 
-std::expected<void, std::string> TestHost::open_with_system(const std::string& target) {
+Expected<void, std::string> TestHost::open_with_system(const std::string& target) {
   std::lock_guard lock(mutex_);
   opened_.emplace_back(target);
   return {};

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <deque>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "commands/services.hpp"
+#include "expected.hpp"
 #include "json/value.hpp"
 
 namespace harvo::testserver {
@@ -17,11 +17,11 @@ namespace harvo::testserver {
 // dialogs from answers a test set beforehand.
 class TestHost : public platform::App {
  public:
-  static std::expected<std::unique_ptr<TestHost>, std::string> start(const std::filesystem::path& data_dir);
+  static Expected<std::unique_ptr<TestHost>, std::string> start(const std::filesystem::path& data_dir);
 
   commands::Services& services() { return services_; }
 
-  std::expected<void, std::string> open_with_system(const std::string& target) override;
+  Expected<void, std::string> open_with_system(const std::string& target) override;
   std::filesystem::path program_dir() const override;
 
   void set_dialog_answers(const json::Array& answers);

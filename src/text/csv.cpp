@@ -11,7 +11,7 @@ bool needs_quotes(std::string_view field) { return field.find_first_of(",\"\r\n"
 
 }  // namespace
 
-std::expected<std::vector<CsvRecord>, Error> read_csv(std::string_view text) {
+Expected<std::vector<CsvRecord>, Error> read_csv(std::string_view text) {
   std::vector<CsvRecord> records;
   std::size_t i = 0;
   std::size_t line = 1;
@@ -69,7 +69,7 @@ std::expected<std::vector<CsvRecord>, Error> read_csv(std::string_view text) {
   return records;
 }
 
-std::expected<void, Error> CsvWriter::write_record(const CsvRecord& record) {
+Expected<void, Error> CsvWriter::write_record(const CsvRecord& record) {
   if (width_ && *width_ != record.size()) {
     return std::unexpected(csv_error("found record with " + std::to_string(record.size()) +
                                      " fields, but the previous record has " + std::to_string(*width_) + " fields"));
@@ -98,7 +98,7 @@ std::expected<void, Error> CsvWriter::write_record(const CsvRecord& record) {
   return {};
 }
 
-std::expected<std::string, Error> CsvWriter::finish() && {
+Expected<std::string, Error> CsvWriter::finish() && {
   for (std::size_t i = 0; i < out_.size();) {
     char32_t cp = 0;
     std::size_t len = decode_utf8(std::string_view(out_).substr(i), cp);

@@ -7,13 +7,13 @@
 // every record, every record as long as the first.
 
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.hpp"
+#include "expected.hpp"
 
 namespace harvo::text {
 
@@ -21,14 +21,14 @@ using CsvRecord = std::vector<std::string>;
 
 // Fails on a quote that is never closed, on text between a closing quote and the next separator,
 // and on a quote inside an unquoted field.
-std::expected<std::vector<CsvRecord>, Error> read_csv(std::string_view text);
+Expected<std::vector<CsvRecord>, Error> read_csv(std::string_view text);
 
 class CsvWriter {
  public:
   // Fails, and writes nothing, when the record's length differs from the first record's.
-  std::expected<void, Error> write_record(const CsvRecord& record);
+  Expected<void, Error> write_record(const CsvRecord& record);
   // The whole text; fails when it is not valid UTF-8.
-  std::expected<std::string, Error> finish() &&;
+  Expected<std::string, Error> finish() &&;
 
  private:
   std::string out_;

@@ -88,7 +88,7 @@ void append_utf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-std::expected<std::string, Error> decode_shift_jis(std::string_view bytes) {
+Expected<std::string, Error> decode_shift_jis(std::string_view bytes) {
   const Tables& t = tables();
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
@@ -124,7 +124,7 @@ std::expected<std::string, Error> decode_shift_jis(std::string_view bytes) {
   return out;
 }
 
-std::expected<std::string, Error> encode_shift_jis(std::string_view text) {
+Expected<std::string, Error> encode_shift_jis(std::string_view text) {
   const Tables& t = tables();
   std::string out;
   out.reserve(text.size());

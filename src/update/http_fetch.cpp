@@ -48,7 +48,7 @@ bool fetchable_url(std::string_view url, bool allow_loopback_http) {
   return allow_loopback_http && scheme == "http" && host == "127.0.0.1";
 }
 
-std::expected<std::string, std::string> http_get(const std::string& url, const FetchLimits& limits) {
+Expected<std::string, std::string> http_get(const std::string& url, const FetchLimits& limits) {
   if (!fetchable_url(url, limits.allow_loopback_http)) return std::unexpected("refused address: " + url);
   if (!curl_ready()) return std::unexpected("the network library could not start");
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);

@@ -5,9 +5,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "expected.hpp"
 
 namespace harvo::update {
 
@@ -21,6 +22,6 @@ struct FetchLimits {
 bool fetchable_url(std::string_view url, bool allow_loopback_http);
 
 // The body of a successful (2xx) answer, or why there is none.
-std::expected<std::string, std::string> http_get(const std::string& url, const FetchLimits& limits);
+Expected<std::string, std::string> http_get(const std::string& url, const FetchLimits& limits);
 
 }  // namespace harvo::update

@@ -44,7 +44,7 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 
 }  // namespace
 
-std::expected<PublicKey, std::string> read_public_key(std::string_view base64_file) {
+Expected<PublicKey, std::string> read_public_key(std::string_view base64_file) {
   if (!sodium_ready()) return std::unexpected("the signature library could not start");
   auto file = from_base64(base64_file);
   if (!file) return std::unexpected("the public key is not base64");
@@ -58,7 +58,7 @@ std::expected<PublicKey, std::string> read_public_key(std::string_view base64_fi
   return key;
 }
 
-std::expected<void, std::string> verify_signature(const PublicKey& key, std::string_view signature_base64,
+Expected<void, std::string> verify_signature(const PublicKey& key, std::string_view signature_base64,
                                                   std::string_view bytes) {
   if (!sodium_ready()) return std::unexpected("the signature library could not start");
   auto file = from_base64(signature_base64);

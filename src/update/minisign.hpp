@@ -6,9 +6,10 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "expected.hpp"
 
 namespace harvo::update {
 
@@ -18,11 +19,11 @@ struct PublicKey {
 };
 
 // Reads a public key from the base64 of a minisign ".pub" file.
-std::expected<PublicKey, std::string> read_public_key(std::string_view base64_file);
+Expected<PublicKey, std::string> read_public_key(std::string_view base64_file);
 
 // Checks that `signature_base64` (the base64 of a ".minisig" file) is a signature by `key` over
 // exactly `bytes`, including its trusted comment. Any doubt is a refusal.
-std::expected<void, std::string> verify_signature(const PublicKey& key, std::string_view signature_base64,
+Expected<void, std::string> verify_signature(const PublicKey& key, std::string_view signature_base64,
                                                   std::string_view bytes);
 
 }  // namespace harvo::update

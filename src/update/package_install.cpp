@@ -91,8 +91,8 @@ struct Entry {
 
 // Reads every entry header and refuses the archive at the first one that could reach outside.
 // `each` sees every accepted entry with its archive positioned at the entry's data.
-std::expected<void, std::string> walk(std::string_view bytes, std::string_view required_file,
-                                      const std::function<std::expected<void, std::string>(archive*, const Entry&)>& each) {
+Expected<void, std::string> walk(std::string_view bytes, std::string_view required_file,
+                                      const std::function<Expected<void, std::string>(archive*, const Entry&)>& each) {
   ArchivePtr a = open_archive(bytes);
   if (!a) return std::unexpected("the package is not an archive");
   std::set<std::string> links;
@@ -141,7 +141,7 @@ std::string os_error(const std::string& what, const fs::path& path) {
   return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
-std::expected<void, std::string> write_entry(archive* a, const Entry& entry, const fs::path& root) {
+Expected<void, std::string> write_entry(archive* a, const Entry& entry, const fs::path& root) {
   fs::path path = root;
   for (const auto& p : entry.parts) path /= p;
   std::error_code ec;
@@ -194,7 +194,7 @@ std::expected<void, std::string> write_entry(archive* a, const Entry& entry, con
 }
 
 // A new, empty folder beside `dir` whose name starts with "." + dir's name + `tag`.
-std::expected<fs::path, std::string> folder_beside(const fs::path& dir, const std::string& tag) {
+Expected<fs::path, std::string> folder_beside(const fs::path& dir, const std::string& tag) {
   std::string pattern = (dir.parent_path() / ("." + dir.filename().string() + tag + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return std::unexpected(os_error("cannot create a folder beside", dir));
   return fs::path(pattern);
@@ -202,11 +202,11 @@ std::expected<fs::path, std::string> folder_beside(const fs::path& dir, const st
 
 }  // namespace
 
-std::expected<void, std::string> check_package(std::string_view archive, std::string_view required_file) {
+Expected<void, std::string> check_package(std::string_view archive, std::string_view required_file) {
   return walk(archive, required_file, nullptr);
 }
 
-std::expected<void, std::string> install_package(std::string_view archive, const fs::path& program_dir,
+Expected<void, std::string> install_package(std::string_view archive, const fs::path& program_dir,
                                                  std::string_view required_file) {
   fs::path dir = program_dir.lexically_normal();
   if (dir.has_filename() == false) dir = dir.parent_path();

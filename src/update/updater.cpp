@@ -46,7 +46,7 @@ UpdaterSettings program_updater_settings() {
   return s;
 }
 
-std::expected<Release, std::string> read_manifest(std::string_view text, std::string_view platform) {
+Expected<Release, std::string> read_manifest(std::string_view text, std::string_view platform) {
   auto parsed = json::parse(std::string(text));
   if (!parsed) return std::unexpected("the manifest is not JSON: " + parsed.error());
   if (!parsed->is_object()) return std::unexpected("the manifest is not an object");
@@ -67,7 +67,7 @@ std::expected<Release, std::string> read_manifest(std::string_view text, std::st
   return r;
 }
 
-std::expected<Updater, std::string> Updater::make(UpdaterSettings settings) {
+Expected<Updater, std::string> Updater::make(UpdaterSettings settings) {
   if (!fetchable_url(settings.endpoint, settings.allow_loopback_http)) {
     return std::unexpected("the update address is not usable: " + settings.endpoint);
   }
@@ -79,7 +79,7 @@ std::expected<Updater, std::string> Updater::make(UpdaterSettings settings) {
   return Updater(std::move(settings), *key);
 }
 
-std::expected<std::optional<Release>, std::string> Updater::check() const {
+Expected<std::optional<Release>, std::string> Updater::check() const {
   FetchLimits limits{.timeout = settings_.check_timeout, .max_bytes = 1 << 20,
                      .allow_loopback_http = settings_.allow_loopback_http};
   auto body = http_get(settings_.endpoint, limits);
@@ -90,7 +90,7 @@ std::expected<std::optional<Release>, std::string> Updater::check() const {
   return std::optional<Release>(std::move(*release));
 }
 
-std::expected<void, std::string> Updater::download_and_install(const Release& release) const {
+Expected<void, std::string> Updater::download_and_install(const Release& release) const {
   // One installation at a time: two swaps of the same folder must not interleave.
   static std::mutex one_at_a_time;
   std::lock_guard lock(one_at_a_time);

@@ -5,12 +5,12 @@
 // and only then installs it in place of the program folder, and starts the program anew.
 
 #include <chrono>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "expected.hpp"
 #include "update/minisign.hpp"
 
 namespace harvo::update {
@@ -45,18 +45,18 @@ struct Release {
 };
 
 // A manifest's release for `platform`, or why the manifest cannot be used.
-std::expected<Release, std::string> read_manifest(std::string_view text, std::string_view platform);
+Expected<Release, std::string> read_manifest(std::string_view text, std::string_view platform);
 
 class Updater {
  public:
   // Fails when the settings cannot work (no endpoint, an unusable key).
-  static std::expected<Updater, std::string> make(UpdaterSettings settings);
+  static Expected<Updater, std::string> make(UpdaterSettings settings);
 
   // The newer release, nothing when the manifest names none, or why the check failed.
-  std::expected<std::optional<Release>, std::string> check() const;
+  Expected<std::optional<Release>, std::string> check() const;
 
   // Downloads, verifies and installs. The program folder is unchanged on any failure.
-  std::expected<void, std::string> download_and_install(const Release& release) const;
+  Expected<void, std::string> download_and_install(const Release& release) const;
 
   // Starts the installed program; returns only when that failed.
   void restart() const;

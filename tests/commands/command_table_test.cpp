@@ -158,7 +158,7 @@ bool required(Kind k) { return k != Kind::opt_text && k != Kind::opt_id; }
 
 class NoHost : public platform::App {
  public:
-  std::expected<void, std::string> open_with_system(const std::string&) override {
+  Expected<void, std::string> open_with_system(const std::string&) override {
     return std::unexpected(std::string("not in tests"));
   }
   std::filesystem::path program_dir() const override { return {}; }

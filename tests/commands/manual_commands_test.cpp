@@ -21,7 +21,7 @@ class FakeApp : public platform::App {
   bool opener_fails = false;
   std::vector<std::string> opened;
 
-  std::expected<void, std::string> open_with_system(const std::string& target) override {
+  Expected<void, std::string> open_with_system(const std::string& target) override {
     if (opener_fails) return std::unexpected("no program for this file");
     opened.push_back(target);
     return {};

@@ -141,7 +141,8 @@ TEST(RoleCommands, NamesActiveRolesAndUses) {
                 twenty + R"(","sortOrder":5,"active":true},{"id":3,"name":"ホール","sortOrder":3,"active":false}])");
 
   // At least one role stays active.
-  s.db.conn.exec("DELETE FROM staff_role; DELETE FROM coverage_group_role; DELETE FROM need_default; DELETE FROM scheduling_rules");
+  ASSERT_TRUE(s.db.conn.exec(
+      "DELETE FROM staff_role; DELETE FROM coverage_group_role; DELETE FROM need_default; DELETE FROM scheduling_rules"));
   for (int id : {1, 2, 4}) s.call("set_role_active", R"({"id":)" + std::to_string(id) + R"(,"active":false})");
   EXPECT_EQ(s.call("set_role_active", R"({"id":5,"active":false})"), "仕事は、少なくともひとつは残してください");
   EXPECT_EQ(s.call("set_role_active", R"({"id":3,"active":false})"), "ok null");  // another stays active

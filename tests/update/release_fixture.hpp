@@ -171,7 +171,7 @@ class ReleaseServer {
 // A host whose program folder and updater a test sets; records the restarts asked for.
 class TestApp : public platform::App {
  public:
-  std::expected<void, std::string> open_with_system(const std::string&) override { return {}; }
+  Expected<void, std::string> open_with_system(const std::string&) override { return {}; }
   std::filesystem::path program_dir() const override { return settings.program_dir; }
   const update::UpdaterSettings* updater_settings() const override { return has_updater ? &settings : nullptr; }
 

@@ -5,11 +5,11 @@
 // changed tables back into the document, which is saved once.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "company/commands/operation.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
@@ -19,6 +19,6 @@ inline constexpr std::string_view kStoreNotChosen = "店舗を選んでくださ
 // Payload storeId, method, args. Answers {"revision", "value"}: the method's value and the
 // document's revision after the call (one higher after a saved write). `revision` is the one the
 // page sent, already checked against the loaded document.
-std::expected<json::Value, std::string> run_config_operation(OpContext& ctx, std::int64_t revision);
+Expected<json::Value, std::string> run_config_operation(OpContext& ctx, std::int64_t revision);
 
 }  // namespace harvo::company

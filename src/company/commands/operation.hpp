@@ -7,13 +7,13 @@
 // nothing, since its changed copy of the document is dropped.
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection.hpp"
+#include "expected.hpp"
 #include "json/last_key_wins.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
@@ -24,7 +24,7 @@ struct Company;
 
 // A result, or the one Japanese text the page's call is rejected with.
 template <class T>
-using Outcome = std::expected<T, std::string>;
+using Outcome = Expected<T, std::string>;
 
 // Everything an operation gets. `conn` is profile 1's open store database, where the document
 // lives; an operation never saves through it (the dispatcher does), but may read the history or

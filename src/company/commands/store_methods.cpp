@@ -234,7 +234,7 @@ Reply save_calendar_day(Call& c) {
 }
 
 // The store's month as the company plans it: its staff ids are person ids.
-std::expected<model::PlanInput, std::string> member_plan(const Call& c, std::int32_t year, std::uint32_t month) {
+Expected<model::PlanInput, std::string> member_plan(const Call& c, std::int32_t year, std::uint32_t month) {
   auto plans = build_store_plan_inputs(c.company, year, month);
   if (!plans) return std::unexpected(std::move(plans.error()));
   auto it = plans->find(c.store_id);
@@ -455,7 +455,7 @@ bool is_write_method(std::string_view method) {
   return false;
 }
 
-std::expected<void, std::string> validate_store_method_input(db::Connection& store,
+Expected<void, std::string> validate_store_method_input(db::Connection& store,
                                                              const std::vector<model::NeedCell>& cells) {
   if (cells.empty()) return {};
   auto roles = db::read_roles(store);
@@ -470,7 +470,7 @@ std::expected<void, std::string> validate_store_method_input(db::Connection& sto
   return {};
 }
 
-std::expected<json::Value, std::string> run_store_method(db::Connection& store, std::string_view method,
+Expected<json::Value, std::string> run_store_method(db::Connection& store, std::string_view method,
                                                          const json::Value& args, const Company& company,
                                                          std::int64_t store_id, std::int32_t year,
                                                          std::uint32_t month) {

@@ -5,12 +5,12 @@
 // standing in where the copy's own tables no longer speak for the store.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/connection.hpp"
+#include "expected.hpp"
 #include "json/value.hpp"
 #include "model/store_records.hpp"
 
@@ -25,14 +25,14 @@ bool is_write_method(std::string_view method);
 
 // Runs one method on `store` (the member's in-memory database). `args` holds its arguments by key;
 // `company` is read only. The value is the JSON form the store's own command of that name answers.
-std::expected<json::Value, std::string> run_store_method(db::Connection& store, std::string_view method,
+Expected<json::Value, std::string> run_store_method(db::Connection& store, std::string_view method,
                                                          const json::Value& args, const Company& company,
                                                          std::int64_t store_id, std::int32_t year,
                                                          std::uint32_t month);
 
 // The first cell whose count is outside 0..300 or whose role or pattern the store lacks (active or
 // not) refuses the whole list.
-std::expected<void, std::string> validate_store_method_input(db::Connection& store,
+Expected<void, std::string> validate_store_method_input(db::Connection& store,
                                                              const std::vector<model::NeedCell>& cells);
 
 }  // namespace harvo::company

@@ -32,7 +32,7 @@ bool StoreRoles::has_store(std::int64_t store_id) const {
   return std::ranges::find(stores_, store_id, &Branch::id) != stores_.end();
 }
 
-std::expected<const std::vector<std::int64_t>*, std::string> StoreRoles::role_ids(std::int64_t store_id) {
+Expected<const std::vector<std::int64_t>*, std::string> StoreRoles::role_ids(std::int64_t store_id) {
   if (auto known = known_.find(store_id); known != known_.end()) return &known->second;
   auto branch = std::ranges::find(stores_, store_id, &Branch::id);
   if (branch == stores_.end()) return fail(kPersonStoreMissing);
@@ -45,7 +45,7 @@ std::expected<const std::vector<std::int64_t>*, std::string> StoreRoles::role_id
   return &known_.emplace(store_id, std::move(ids)).first->second;
 }
 
-std::expected<void, std::string> validate_person(const Person& person, StoreRoles& roles) {
+Expected<void, std::string> validate_person(const Person& person, StoreRoles& roles) {
   const model::Staff& s = person.staff;
   if (text::trim_white_space(s.name).empty() || text::code_point_count(s.name) > 80) return fail(kPersonName);
   if (!one_of(s.status, {"active", "leave", "retired"}) ||
@@ -86,7 +86,7 @@ std::expected<void, std::string> validate_person(const Person& person, StoreRole
   return {};
 }
 
-std::expected<void, std::string> validate_person(const Person& person, const std::vector<Branch>& stores) {
+Expected<void, std::string> validate_person(const Person& person, const std::vector<Branch>& stores) {
   StoreRoles roles(stores);
   return validate_person(person, roles);
 }

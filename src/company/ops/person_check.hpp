@@ -4,13 +4,13 @@
 // dates, working window and hours, limits, and memberships of real stores with real roles.
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "company/records.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
@@ -33,7 +33,7 @@ class StoreRoles {
   // Whether the document has the store.
   bool has_store(std::int64_t store_id) const;
   // The ids of all the store's roles, active or not; the failure's text.
-  std::expected<const std::vector<std::int64_t>*, std::string> role_ids(std::int64_t store_id);
+  Expected<const std::vector<std::int64_t>*, std::string> role_ids(std::int64_t store_id);
 
  private:
   const std::vector<Branch>& stores_;
@@ -41,7 +41,7 @@ class StoreRoles {
 };
 
 // The first fault's text; changes nothing.
-std::expected<void, std::string> validate_person(const Person& person, StoreRoles& roles);
-std::expected<void, std::string> validate_person(const Person& person, const std::vector<Branch>& stores);
+Expected<void, std::string> validate_person(const Person& person, StoreRoles& roles);
+Expected<void, std::string> validate_person(const Person& person, const std::vector<Branch>& stores);
 
 }  // namespace harvo::company

@@ -8,7 +8,7 @@ namespace {
 
 // `keep`: where each loaded database goes afterwards; without it each store's tables live only
 // while its plan input is built.
-std::expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32_t year, std::uint32_t month,
+Expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32_t year, std::uint32_t month,
                                                    std::vector<db::Connection>* keep) {
   StorePlans out;
   for (const Branch& branch : company.stores) {
@@ -26,12 +26,12 @@ std::expected<StorePlans, std::string> plan_inputs(const Company& company, std::
 
 }  // namespace
 
-std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month) {
   return plan_inputs(company, year, month, nullptr);
 }
 
-std::expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month,
                                                                std::vector<db::Connection>& loaded) {
   loaded.clear();

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 
 #include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
+#include "expected.hpp"
 #include "model/plan_input.hpp"
 
 namespace harvo::company {
@@ -36,7 +36,7 @@ struct GenerationClock {
 };
 
 // On success the company's duties and nextId hold the result; on failure nothing changed.
-std::expected<void, std::string> generate_company_duties(Company& company, const StorePlans& plans,
+Expected<void, std::string> generate_company_duties(Company& company, const StorePlans& plans,
                                                          const std::vector<std::int64_t>& store_ids,
                                                          std::size_t day_count,
                                                          const GenerationClock& clock = {});

@@ -47,7 +47,7 @@ void write(json::Writer& w, const Company& r) {
 
 std::string write_company_json(const Company& company) { return json::to_json_text(company); }
 
-std::expected<Company, std::string> read_company_json(std::string_view text) {
+Expected<Company, std::string> read_company_json(std::string_view text) {
   auto value = json::parse(text);
   if (!value) return std::unexpected(value.error());
   Company company;

@@ -5,7 +5,6 @@
 // records refer to one another by id only.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "company/records/person.hpp"
 #include "company/records/planning_policy.hpp"
 #include "company/records/travel.hpp"
+#include "expected.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
@@ -47,6 +47,6 @@ void write(json::Writer& w, const Company& r);
 // The stored text: compact, every key in declared order, actualDays null when there are none.
 std::string write_company_json(const Company& company);
 // Only whitespace may follow the record; nothing partial is returned.
-std::expected<Company, std::string> read_company_json(std::string_view text);
+Expected<Company, std::string> read_company_json(std::string_view text);
 
 }  // namespace harvo::company

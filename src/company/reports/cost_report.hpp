@@ -6,10 +6,10 @@
 // anywhere from the month before to the month after, so that nothing is counted twice.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 
 #include "company/records.hpp"
+#include "expected.hpp"
 #include "json/value.hpp"
 
 namespace harvo::company {
@@ -17,7 +17,7 @@ namespace harvo::company {
 inline constexpr std::string_view kOverlapBlocksCost = "二重計上を防ぐため、人件費は重複を直してから表示します。";
 
 // The reply with every object's keys in ascending byte order, or the user's text.
-std::expected<json::Value, std::string> company_cost_report(const Company& company, std::int32_t year,
+Expected<json::Value, std::string> company_cost_report(const Company& company, std::int32_t year,
                                                             std::uint32_t month, const json::Value& payload);
 
 }  // namespace harvo::company

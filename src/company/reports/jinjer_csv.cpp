@@ -61,7 +61,7 @@ bool is_member(const Person& person, std::int64_t store_id) {
 
 }  // namespace
 
-std::expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
+Expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
                                                           std::uint32_t month, std::int64_t storeId,
                                                           std::string_view template_bytes) {
   if (auto ok = commands::month_guard(year, month); !ok) return std::unexpected(ok.error());

@@ -6,15 +6,15 @@
 // "休み". The result is the whole file again, as Shift_JIS bytes.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "company/records.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
-std::expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
+Expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
                                                           std::uint32_t month, std::int64_t storeId,
                                                           std::string_view template_bytes);
 

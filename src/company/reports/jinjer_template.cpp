@@ -71,13 +71,13 @@ std::optional<std::uint32_t> numeric_form_day(std::int32_t year, std::uint32_t m
 
 }  // namespace
 
-std::expected<std::string, std::string> decode_jinjer_template(std::string_view bytes) {
+Expected<std::string, std::string> decode_jinjer_template(std::string_view bytes) {
   auto decoded = text::decode_shift_jis(bytes);
   if (!decoded) return std::unexpected(std::string(kNotShiftJis));
   return std::move(*decoded);
 }
 
-std::expected<std::vector<text::CsvRecord>, std::string> read_template_records(std::string_view text) {
+Expected<std::vector<text::CsvRecord>, std::string> read_template_records(std::string_view text) {
   auto records = text::read_csv(text);
   if (!records) return std::unexpected(std::string(kUnreadable));
   return std::move(*records);
@@ -98,7 +98,7 @@ std::optional<std::uint32_t> jinjer_date_column(std::int32_t year, std::uint32_t
   return numeric_form_day(year, month, month_length, trimmed);
 }
 
-std::expected<JinjerTemplate, std::string> find_jinjer_header(std::vector<text::CsvRecord> rows, std::int32_t year,
+Expected<JinjerTemplate, std::string> find_jinjer_header(std::vector<text::CsvRecord> rows, std::int32_t year,
                                                               std::uint32_t month) {
   const std::uint32_t length = model::days_in_month(year, month);
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -124,7 +124,7 @@ std::expected<JinjerTemplate, std::string> find_jinjer_header(std::vector<text::
   return std::unexpected(std::string(kNoHeader));
 }
 
-std::expected<JinjerTemplate, std::string> read_jinjer_template(std::string_view bytes, std::int32_t year,
+Expected<JinjerTemplate, std::string> read_jinjer_template(std::string_view bytes, std::int32_t year,
                                                                 std::uint32_t month) {
   auto decoded = decode_jinjer_template(bytes);
   if (!decoded) return std::unexpected(decoded.error());

@@ -2,16 +2,16 @@
 
 // The document the company's output commands read. They never change it, so no revision is asked.
 
-#include <expected>
 #include <string>
 
 #include "company/records.hpp"
 #include "db/connection.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
 // The stored document; refused with the user's text while company mode is off. The caller holds the
 // Db mutex while it reads the connection.
-std::expected<Company, std::string> load_output_document(db::Connection& conn);
+Expected<Company, std::string> load_output_document(db::Connection& conn);
 
 }  // namespace harvo::company

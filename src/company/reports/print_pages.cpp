@@ -302,7 +302,7 @@ std::vector<std::string> person_pages(const Company& company, const Person& pers
 
 }  // namespace
 
-std::expected<std::vector<std::string>, std::string> company_print_pages(const Company& company, std::int32_t year,
+Expected<std::vector<std::string>, std::string> company_print_pages(const Company& company, std::int32_t year,
                                                                          std::uint32_t month, std::string_view kind,
                                                                          const std::vector<std::int64_t>& storeIds,
                                                                          std::optional<std::int64_t> personId) {
@@ -330,7 +330,7 @@ std::expected<std::vector<std::string>, std::string> company_print_pages(const C
   return std::unexpected(std::string(kUnknownKind));
 }
 
-std::expected<std::vector<std::string>, std::string> company_print(startup::Db& db, std::int32_t year,
+Expected<std::vector<std::string>, std::string> company_print(startup::Db& db, std::int32_t year,
                                                                    std::uint32_t month, std::string_view kind,
                                                                    const std::vector<std::int64_t>& storeIds,
                                                                    std::optional<std::int64_t> personId) {

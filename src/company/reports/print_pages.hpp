@@ -6,25 +6,25 @@
 // Pages are built afresh from the stored document on every call and never stored.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "company/records.hpp"
+#include "expected.hpp"
 #include "startup/app_state.hpp"
 
 namespace harvo::company {
 
 // The pages of a loaded document (the month is checked here too).
-std::expected<std::vector<std::string>, std::string> company_print_pages(const Company& company, std::int32_t year,
+Expected<std::vector<std::string>, std::string> company_print_pages(const Company& company, std::int32_t year,
                                                                          std::uint32_t month, std::string_view kind,
                                                                          const std::vector<std::int64_t>& storeIds,
                                                                          std::optional<std::int64_t> personId);
 
 // Loads the stored document with the Db mutex held until the pages are complete.
-std::expected<std::vector<std::string>, std::string> company_print(startup::Db& db, std::int32_t year,
+Expected<std::vector<std::string>, std::string> company_print(startup::Db& db, std::int32_t year,
                                                                    std::uint32_t month, std::string_view kind,
                                                                    const std::vector<std::int64_t>& storeIds,
                                                                    std::optional<std::int64_t> personId);

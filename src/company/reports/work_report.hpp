@@ -5,10 +5,10 @@
 // warnings that touch the month and the number of recorded days. It only reads the document.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 
 #include "company/records.hpp"
+#include "expected.hpp"
 #include "json/value.hpp"
 
 namespace harvo::company {
@@ -16,10 +16,10 @@ namespace harvo::company {
 inline constexpr std::string_view kChooseBasis = "予定か実績を選んでください";
 
 // The payload's basis: exactly "plan" or "actual".
-std::expected<std::string, std::string> read_basis_arg(const json::Value& payload);
+Expected<std::string, std::string> read_basis_arg(const json::Value& payload);
 
 // The reply with every object's keys in ascending byte order, or the user's text.
-std::expected<json::Value, std::string> company_work_report(const Company& company, const json::Value& payload,
+Expected<json::Value, std::string> company_work_report(const Company& company, const json::Value& payload,
                                                             std::int32_t year, std::uint32_t month);
 
 }  // namespace harvo::company

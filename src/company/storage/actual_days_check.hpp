@@ -2,11 +2,11 @@
 
 // The rules every recorded day of actual work must satisfy against its document.
 
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "company/records.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
@@ -16,9 +16,9 @@ inline constexpr std::string_view kActualMissing = "勤務実績のデータが�
 inline constexpr std::string_view kActualDuplicate = "同じ職員・日付の実績が重複しています";
 
 // The person, then the date, then each block (its store before its times).
-std::expected<void, std::string> validate_actual_day(const Company& company, const ActualDay& day);
+Expected<void, std::string> validate_actual_day(const Company& company, const ActualDay& day);
 
 // The list is present, holds each person and date once, and every record passes.
-std::expected<void, std::string> validate_actual_days(const Company& company);
+Expected<void, std::string> validate_actual_days(const Company& company);
 
 }  // namespace harvo::company

@@ -4,17 +4,17 @@
 // wording when they do not read.
 
 #include <charconv>
-#include <expected>
 #include <string_view>
 #include <system_error>
 
 #include "error.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
 // An optional leading "+", then digits (a "-" for signed types) filling the whole text.
 template <class T>
-std::expected<T, Error> parse_decimal(std::string_view text) {
+Expected<T, Error> parse_decimal(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::unexpected(Error{Error::Kind::number, "cannot parse integer from empty string"});
   T value{};

@@ -78,7 +78,7 @@ void remember_text(std::string text, const Company& company) {
   last.company = company;
 }
 
-std::expected<Company, std::string> read_company_text(std::string body) {
+Expected<Company, std::string> read_company_text(std::string body) {
   LastRead& last = last_read();
   {
     std::lock_guard lock(last.mutex);
@@ -91,18 +91,18 @@ std::expected<Company, std::string> read_company_text(std::string body) {
 
 }  // namespace
 
-std::expected<bool, std::string> company_mode_enabled(db::Connection& conn) {
+Expected<bool, std::string> company_mode_enabled(db::Connection& conn) {
   return commands::company_mode_enabled(conn);
 }
 
-std::expected<void, std::string> validate_company(const Company& company) {
+Expected<void, std::string> validate_company(const Company& company) {
   if (auto r = validate_actual_days(company); !r) return r;
   if (auto r = validate_planning_policy(company.planningPolicy, company); !r) return r;
   if (!structure_holds(company)) return std::unexpected(std::string(kCompanyInconsistent));
   return {};
 }
 
-std::expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn) {
+Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn) {
   auto st = conn.prepare("SELECT revision,body FROM company_state WHERE id=1");
   if (!st) return std::unexpected(user_error_text(st.error()));
   auto has = st->step();
@@ -122,7 +122,7 @@ std::expected<std::optional<Company>, std::string> load_company_state(db::Connec
   return std::optional<Company>(std::move(*company));
 }
 
-std::expected<void, std::string> save_company_state(db::Connection& conn, Company& company,
+Expected<void, std::string> save_company_state(db::Connection& conn, Company& company,
                                                     std::int64_t expected_revision, std::string_view label) {
   if (auto r = upgrade_company_actuals(company); !r) return r;
   if (auto r = validate_company(company); !r) return r;
@@ -178,7 +178,7 @@ std::expected<void, std::string> save_company_state(db::Connection& conn, Compan
   return {};
 }
 
-std::expected<std::vector<CompanyHistoryRow>, std::string> list_company_history(db::Connection& conn) {
+Expected<std::vector<CompanyHistoryRow>, std::string> list_company_history(db::Connection& conn) {
   auto rows = conn.query_list("SELECT id,label,made_at FROM company_history ORDER BY id DESC LIMIT 20",
                               [](const db::Statement& st) {
                                 return CompanyHistoryRow{st.int64(0), st.text(1), st.text(2)};

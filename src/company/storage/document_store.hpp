@@ -8,7 +8,6 @@
 // whole load, change and save. Failures are the user's Japanese text.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 
 #include "company/records.hpp"
 #include "db/connection.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
@@ -35,22 +35,22 @@ struct CompanyHistoryRow {
   bool operator==(const CompanyHistoryRow&) const = default;
 };
 
-std::expected<bool, std::string> company_mode_enabled(db::Connection& conn);
+Expected<bool, std::string> company_mode_enabled(db::Connection& conn);
 
 // Nothing while company mode is off; else the document read, upgraded to the current format and
 // checked, carrying the stored revision.
-std::expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn);
+Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn);
 
 // The consistency of the document's references and values; changes nothing.
-std::expected<void, std::string> validate_company(const Company& company);
+Expected<void, std::string> validate_company(const Company& company);
 
 // Upgrades and checks the document, then stores it when the stored revision still equals
 // `expected_revision` (0: no document yet), keeping the replaced text under `label`. On success
 // `company.revision` is the new revision; on failure the database is unchanged.
-std::expected<void, std::string> save_company_state(db::Connection& conn, Company& company,
+Expected<void, std::string> save_company_state(db::Connection& conn, Company& company,
                                                     std::int64_t expected_revision, std::string_view label);
 
 // The newest kept versions first.
-std::expected<std::vector<CompanyHistoryRow>, std::string> list_company_history(db::Connection& conn);
+Expected<std::vector<CompanyHistoryRow>, std::string> list_company_history(db::Connection& conn);
 
 }  // namespace harvo::company

@@ -23,7 +23,7 @@ using commands::user_error_text;
 using GroupKey = std::tuple<std::int64_t, std::string, std::int64_t>;  // person, date, store
 using Groups = std::map<GroupKey, std::vector<model::ActualWork>>;
 
-std::expected<void, std::string> collect_store_rows(const Company& company, const Branch& store, Groups& groups) {
+Expected<void, std::string> collect_store_rows(const Company& company, const Branch& store, Groups& groups) {
   auto conn = load_store_snapshot(store);
   if (!conn) return std::unexpected(conn.error());
   auto months = conn->query_list("SELECT DISTINCT substr(date,1,7) FROM actual_work",
@@ -48,7 +48,7 @@ std::expected<void, std::string> collect_store_rows(const Company& company, cons
   return {};
 }
 
-std::expected<void, std::string> add_group(ActualDay& day, std::int64_t store_id,
+Expected<void, std::string> add_group(ActualDay& day, std::int64_t store_id,
                                            const std::vector<model::ActualWork>& rows) {
   std::optional<WorkBlock> defaults;
   for (const WorkBlock& b : day.blocks) {
@@ -86,7 +86,7 @@ std::expected<void, std::string> add_group(ActualDay& day, std::int64_t store_id
 
 }  // namespace
 
-std::expected<void, std::string> upgrade_company_actuals(Company& company) {
+Expected<void, std::string> upgrade_company_actuals(Company& company) {
   if (company.format == 2) {
     if (!company.actualDays) return std::unexpected(std::string(kUpgradeNoActuals));
     return {};

@@ -4,11 +4,11 @@
 // current format keeps it in the document as one record per person and date. Every document is
 // brought to the current format after loading and before saving.
 
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "company/records.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
@@ -21,6 +21,6 @@ inline constexpr std::string_view kUpgradeNoEnd = "以前の実績に終了時�
 
 // A current-format document is left as it is; a first-format one gets its actual days built from
 // the stores' actual-work rows. After a failure the document must not be used.
-std::expected<void, std::string> upgrade_company_actuals(Company& company);
+Expected<void, std::string> upgrade_company_actuals(Company& company);
 
 }  // namespace harvo::company

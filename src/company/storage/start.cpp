@@ -21,7 +21,7 @@ namespace harvo::company {
 namespace {
 
 using commands::user_error_text;
-using Outcome = std::expected<void, std::string>;
+using Outcome = Expected<void, std::string>;
 
 Outcome fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
@@ -148,7 +148,7 @@ Outcome take_profile(Company& c, db::Connection& conn, std::int64_t profile_id, 
 
 }  // namespace
 
-std::expected<void, std::string> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir) {
+Expected<void, std::string> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir) {
   auto on = company_mode_enabled(profile1);
   if (!on) return std::unexpected(on.error());
   if (*on) return {};

@@ -4,12 +4,12 @@
 // copied to its backup folder first, then its tables, staff, shifts and wishes are taken over.
 // The profiles are only read; the one write is the first save into profile 1's database.
 
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "db/connection.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
@@ -21,6 +21,6 @@ inline constexpr std::string_view kStartNoWishStaff = "希望の職員を見つ�
 
 // `profile1` is the open connection of store profile 1. Does nothing when company mode is on.
 // Selecting the profile and keeping the connection are the caller's.
-std::expected<void, std::string> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir);
+Expected<void, std::string> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir);
 
 }  // namespace harvo::company

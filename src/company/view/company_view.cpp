@@ -18,13 +18,13 @@ namespace harvo::company {
 namespace {
 
 template <class T>
-std::expected<T, std::string> mapped(db::Result<T>&& r) {
+Expected<T, std::string> mapped(db::Result<T>&& r) {
   if (!r) return std::unexpected(commands::user_error_text(r.error()));
   return std::move(*r);
 }
 
 // One member store from its own tables, as loaded for the month's plan input.
-std::expected<StoreDetail, std::string> store_detail(db::Connection& store_conn, const Branch& branch,
+Expected<StoreDetail, std::string> store_detail(db::Connection& store_conn, const Branch& branch,
                                                      std::int32_t year, std::uint32_t month) {
   db::Connection* conn = &store_conn;
   StoreDetail d;
@@ -61,7 +61,7 @@ std::vector<T> of_month(const std::vector<T>& all, const std::string& prefix, Da
 
 }  // namespace
 
-std::expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
+Expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
                                                            std::uint32_t month) {
   if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
   auto loaded = load_company_state(conn);

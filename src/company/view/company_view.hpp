@@ -4,17 +4,17 @@
 // member store's tables. It only reads.
 
 #include <cstdint>
-#include <expected>
 #include <string>
 
 #include "company/records/view.hpp"
 #include "db/connection.hpp"
+#include "expected.hpp"
 
 namespace harvo::company {
 
 // `conn` is profile 1's open store database (caller holds the Db mutex). The first failure is the
 // answer; there is no partial view.
-std::expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
+Expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
                                                            std::uint32_t month);
 
 }  // namespace harvo::company

@@ -28,17 +28,17 @@ TEST(CompanyArgs, KeysReadByTypeAndFailWithTheKeyNamed) {
 
   struct Refused {
     const char* key;
-    std::expected<void, std::string> (*read)(const json::Value&, const char*);
+    Expected<void, std::string> (*read)(const json::Value&, const char*);
   };
-  auto i64 = [](const json::Value& p, const char* k) -> std::expected<void, std::string> {
+  auto i64 = [](const json::Value& p, const char* k) -> Expected<void, std::string> {
     if (auto r = company_arg<std::int64_t>(p, k); !r) return std::unexpected(r.error());
     return {};
   };
-  auto text = [](const json::Value& p, const char* k) -> std::expected<void, std::string> {
+  auto text = [](const json::Value& p, const char* k) -> Expected<void, std::string> {
     if (auto r = company_arg<std::string>(p, k); !r) return std::unexpected(r.error());
     return {};
   };
-  auto opt = [](const json::Value& p, const char* k) -> std::expected<void, std::string> {
+  auto opt = [](const json::Value& p, const char* k) -> Expected<void, std::string> {
     if (auto r = company_arg<std::optional<std::int64_t>>(p, k); !r) return std::unexpected(r.error());
     return {};
   };

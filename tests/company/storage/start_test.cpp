@@ -57,7 +57,7 @@ struct StartCompanyMode : ::testing::Test {
 };
 
 TEST_F(StartCompanyMode, TakesEveryProfileOverAfterCopyingItsDatabase) {
-  ASSERT_EQ(start_company_mode(profile1, dir.path()), (std::expected<void, std::string>()));
+  ASSERT_EQ(start_company_mode(profile1, dir.path()), (Expected<void, std::string>()));
   EXPECT_EQ(backups_in(dir.path()).size(), 1u);
   EXPECT_EQ(backups_in(dir / "stores" / "2").size(), 1u);
 
