@@ -22,6 +22,7 @@ struct BenchStore {
     std::string pattern = (std::filesystem::temp_directory_path() / "harvo-bench-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     if (auto c = db::Connection::open(folder / "shift.db")) conn = std::move(*c);
+    // A new file in a new folder: nothing here fails short of a broken machine or a bug.
     (void)conn.exec("PRAGMA foreign_keys = ON");
     (void)db::run_migrations(conn);
   }

@@ -83,6 +83,7 @@ std::int64_t int_of(const json::Value* v) {
 std::int64_t revision_of(const json::Value& view) { return int_of(view.find("revision")); }
 
 // Store 1 before company mode: ten people and a calendar row on every day of the year.
+// Fixed rows into a fresh store: the writes are not checked, since none fails short of a bug.
 void fill_first_store(db::Connection& conn) {
   for (int i = 0; i < 10; ++i) {
     model::StaffInput in;

@@ -43,6 +43,7 @@ void run_legal_bench() {
   db.data_dir = store.folder;
   db.conn = std::move(store.conn);
 
+  // Fixed rows into a fresh store: the writes are not checked, since none fails short of a bug.
   auto tx = db.conn.transaction();
   (void)db.conn.exec("DELETE FROM staff");
   for (int i = 0; i < 30; ++i) {

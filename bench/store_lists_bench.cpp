@@ -51,6 +51,7 @@ void run_store_lists_bench() {
     in.hourlyWage = 1100 + i;
     if (auto r = db::upsert_staff(db.conn, in, false); !r) std::printf("staff not saved: %s\n", r.error().message.c_str());
   }
+  // Fixed rows into a fresh store: the writes are not checked, since none fails short of a bug.
   auto tx = db.conn.transaction();
   std::string rules = R"({"dateNeeds":[)";
   for (int d = 0; d < 365; ++d) {

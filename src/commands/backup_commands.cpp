@@ -111,6 +111,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   auto swapped = db::replace_db_file(target, path);
   auto restored = reopen(target);
   if (!restored) {
+    // A failed put-back shows in the reopen below, which then answers with its own error.
     (void)db::replace_db_file(target, copy);
     auto previous = reopen(target);
     if (!previous) return std::unexpected(user_error_text(previous.error()));

@@ -271,6 +271,7 @@ Result<void> Transaction::commit() {
 
 void Transaction::rollback() {
   if (!conn_) return;
+  // Also run by the destructor, where no caller is left to hear that the rollback failed.
   if (conn_->in_transaction()) (void)conn_->exec("ROLLBACK");
   conn_ = nullptr;
 }

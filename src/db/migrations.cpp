@@ -310,6 +310,7 @@ Result<void> apply_migration(Connection& conn, int version, std::string_view scr
     }
   }
   if (!body) {
+    // The script's failure is the one to report; a failed rollback would only hide it.
     (void)conn.exec("ROLLBACK");
     return body;
   }

@@ -75,7 +75,8 @@ Result<Connection> open_and_migrate(const fs::path& file) {
 Result<Connection> open_in_memory_migrated() {
   auto conn = Connection::open_memory();
   if (!conn) return conn;
-  // Same rules as the files: a fallback database must refuse what the real one refuses.
+  // Same rules as the files: a fallback database must refuse what the real one refuses. The last
+  // resort may not fail, and on an empty in-memory database neither step fails short of a bug.
   (void)conn->exec("PRAGMA foreign_keys = ON");
   (void)run_migrations(*conn);
   return conn;

@@ -57,6 +57,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   // Whether the open store is the selected profile, whose registry name follows the shop name.
   bool open_is_selected = true;
   if (fallback) {
+    // The registry may be as unusable as the store; the fallback opens as profile 1 either way.
     (void)db::select_profile(data_dir, 1);
   } else if (company_mode_on(profile1)) {
     auto selected = db::current_profile_id(data_dir);
@@ -84,6 +85,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   // nor profile 1's name given to another selected profile in company mode.
   if (!fallback && open_is_selected) {
     if (auto name = conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
+      // Only the store list's label: it must not stop the start, and the next start writes it again.
       (void)db::rename_current_profile(data_dir, *name);
     }
   }
