@@ -30,9 +30,9 @@ void write(json::Writer& w, const UpdateState& s) {
 std::optional<std::uint64_t> volume_free_bytes(const std::filesystem::path& folder) {
   struct statvfs st {};
   if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
-  unsigned __int128 bytes = static_cast<unsigned __int128>(st.f_bfree) * st.f_frsize;
-  if (bytes > UINT64_MAX) return UINT64_MAX;
-  return static_cast<std::uint64_t>(bytes);
+  const std::uint64_t blocks = st.f_bfree, block_size = st.f_frsize;
+  if (block_size != 0 && blocks > UINT64_MAX / block_size) return UINT64_MAX;
+  return blocks * block_size;
 }
 
 bool enough_install_space(std::optional<std::uint64_t> free_bytes) {

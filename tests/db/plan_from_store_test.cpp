@@ -144,7 +144,9 @@ TEST_F(PlanFromStore, StaffingCountsThePreviousMonthsNightFixedBreaksAndRoleSeat
     EXPECT_EQ((std::vector{r.startMin, r.endMin, r.have, r.missing}),
               (std::vector{want[i].start, want[i].end, want[i].have, want[i].missing}))
         << i;
-    if (i >= 2) EXPECT_EQ(r.roles.at(0).staffIds, want[i].kitchen) << i;
+    if (i >= 2) {
+      EXPECT_EQ(r.roles.at(0).staffIds, want[i].kitchen) << i;
+    }
   }
   EXPECT_EQ(t.need, 2);
   EXPECT_EQ(t.missing, 1);

@@ -30,8 +30,6 @@ model::WorkDayRow row(std::int64_t staff, const std::string& date, std::int64_t 
   return r;
 }
 
-std::string date_of(int y, unsigned m, unsigned d) { return model::format_date_text({y, m, d}); }
-
 // Checks the report month the way the store report gathers it: the window's months, each with the
 // rows dated in it.
 LegalReport check(const model::LegalSettings& s, std::vector<model::Staff> staff, const std::vector<model::WorkDayRow>& rows,

@@ -118,7 +118,9 @@ TEST(SchedulingRules, ValueReaderAgreesWithTextReader) {
     auto from_value = scheduling_rules_from_value(*v);
     auto from_text = scheduling_rules_from_text(c.input);
     ASSERT_EQ(from_value.has_value(), from_text.has_value()) << c.input;
-    if (from_value) EXPECT_EQ(*from_value, *from_text) << c.input;
+    if (from_value) {
+      EXPECT_EQ(*from_value, *from_text) << c.input;
+    }
   }
 }
 

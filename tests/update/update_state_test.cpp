@@ -72,7 +72,9 @@ TEST(UpdateState, ComputedFromTheStoredSettings) {
     testing::StoreDb store;
     store.exec("DELETE FROM app_setting");
     auto put = [&](const char* key, const std::optional<std::string>& v) {
-      if (v) ASSERT_TRUE(db::set_app_setting(store.conn, key, *v));
+      if (v) {
+        ASSERT_TRUE(db::set_app_setting(store.conn, key, *v));
+      }
     };
     put("update_check", c.check);
     put("update_last_checked", c.last);

@@ -239,7 +239,9 @@ TEST(CompanyPrint, ManyDutiesInOneCellMakeChunksAndLongBlocksBreakPages) {
   EXPECT_EQ(header[0].y, "109");
   for (const auto& page : many) {
     for (const auto& e : elements(page)) {
-      if (e.tag == "rect" && e.fill == "white" && e.x == "30") EXPECT_LE(std::stod(e.y) + std::stod(e.b), 720) << e.y;
+      if (e.tag == "rect" && e.fill == "white" && e.x == "30") {
+        EXPECT_LE(std::stod(e.y) + std::stod(e.b), 720) << e.y;
+      }
     }
   }
 }

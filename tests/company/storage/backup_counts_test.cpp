@@ -24,7 +24,9 @@ std::filesystem::path company_file(const std::filesystem::path& path, std::optio
   c.duties.back().id = 5;
   c.nextId = 6;
   EXPECT_TRUE(save_company_state(*conn, c, 0, kCompanyStartLabel));
-  if (body) EXPECT_TRUE(conn->execute("UPDATE company_state SET body=?1", *body));
+  if (body) {
+    EXPECT_TRUE(conn->execute("UPDATE company_state SET body=?1", *body));
+  }
   EXPECT_TRUE(conn->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
   return path;
 }

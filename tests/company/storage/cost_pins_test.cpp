@@ -12,8 +12,12 @@ namespace {
 Branch store(std::int64_t id, const std::string& name, std::optional<std::string> pin, bool locked = true) {
   auto conn = testing::seeded_store();
   EXPECT_TRUE(conn.execute("UPDATE store SET name=?1", name));
-  if (locked) EXPECT_TRUE(db::write_cost_lock(conn, true, pin.value_or("")));
-  if (locked && !pin) EXPECT_TRUE(conn.exec("UPDATE store SET pin_salt=NULL, pin_hash=NULL"));
+  if (locked) {
+    EXPECT_TRUE(db::write_cost_lock(conn, true, pin.value_or("")));
+  }
+  if (locked && !pin) {
+    EXPECT_TRUE(conn.exec("UPDATE store SET pin_salt=NULL, pin_hash=NULL"));
+  }
   return testing::branch_of(conn, id);
 }
 

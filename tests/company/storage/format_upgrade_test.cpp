@@ -124,7 +124,9 @@ TEST(CompanyFormatUpgrade, RefusesWhatItCannotConvert) {
     Company c = k.company;
     auto r = upgrade_company_actuals(c);
     EXPECT_EQ(r ? std::string() : r.error(), k.want) << k.what;
-    if (k.want.empty()) EXPECT_EQ(c, k.company) << k.what;
+    if (k.want.empty()) {
+      EXPECT_EQ(c, k.company) << k.what;
+    }
   }
 }
 
