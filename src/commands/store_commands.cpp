@@ -62,7 +62,11 @@ Outcome<std::string> storage_info(startup::Db& db) {
   if (!version) return std::unexpected(user_error_text(version.error()));
   auto staff = db.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM staff");
   if (!staff) return std::unexpected(user_error_text(staff.error()));
+  // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   return "v" + std::to_string(*version) + " / staff " + std::to_string(*staff);
+#pragma GCC diagnostic pop
 }
 
 Outcome<std::vector<model::Role>> list_roles(startup::Db& db) {

@@ -48,7 +48,11 @@ Expected<void, Error> write_export_file(const std::filesystem::path& chosen, std
   }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+  // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+#pragma GCC diagnostic pop
   int fd = mkstemp(temp.data());
   if (fd < 0) return std::unexpected(Error::from_errno(errno));
   auto fail = [&](int err) -> Expected<void, Error> {

@@ -195,7 +195,11 @@ Expected<void, std::string> write_entry(archive* a, const Entry& entry, const fs
 
 // A new, empty folder beside `dir` whose name starts with "." + dir's name + `tag`.
 Expected<fs::path, std::string> folder_beside(const fs::path& dir, const std::string& tag) {
+  // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   std::string pattern = (dir.parent_path() / ("." + dir.filename().string() + tag + "-XXXXXX")).string();
+#pragma GCC diagnostic pop
   if (!::mkdtemp(pattern.data())) return std::unexpected(os_error("cannot create a folder beside", dir));
   return fs::path(pattern);
 }

@@ -137,8 +137,12 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   ASSERT_EQ(p.started().trouble.trouble, "too_new");
 
   // The in-memory database has no folder: the data folder's copies are listed.
+  // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   EXPECT_NE(p.call("list_auto_backups").find("\"" + (p.dir() / "backup").string() + "/auto-"),
             std::string::npos);
+#pragma GCC diagnostic pop
   fs::remove_all(p.dir() / "backup");
   EXPECT_EQ(p.call("restore_backup", path_arg(source / "good.hrvbk")), R"({"ok":null})");
   EXPECT_EQ(staff_named(p.conn(), "戻す人"), 1);

@@ -30,7 +30,11 @@ std::vector<std::string> snapshot(const fs::path& dir) {
     std::string line = e.path().lexically_relative(dir).string();
     // The open database's log grows with reads of its own; its content is checked elsewhere.
     if (line.ends_with("-wal") || line.ends_with("-shm")) continue;
+    // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (e.is_regular_file()) line += " " + testing::read_file(e.path());
+#pragma GCC diagnostic pop
     out.push_back(line);
   }
   std::sort(out.begin(), out.end());

@@ -43,11 +43,16 @@ inline model::PlanStaff& add_person(model::PlanInput& p, std::int64_t id, std::v
   return p.staff.back();
 }
 
+// GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651); it
+// places the warning at the end of this function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 inline model::ShiftPattern& add_pattern(model::PlanInput& p, std::int64_t id, std::int64_t start, std::int64_t end,
                                         std::int64_t brk = 0) {
   p.patterns.push_back({id, "p" + std::to_string(id), start, end, brk, id});
   return p.patterns.back();
 }
+#pragma GCC diagnostic pop
 
 inline model::Assignment pattern_shift(std::int64_t staff, std::string date, std::int64_t pattern) {
   model::Assignment a;

@@ -52,7 +52,11 @@ std::vector<std::string> found(const LegalReport& r, std::vector<std::string> ki
   for (const auto& f : r.findings) {
     if (!kinds.empty() && std::find(kinds.begin(), kinds.end(), f.kind) == kinds.end()) continue;
     std::string s = f.kind + " " + std::to_string(f.count.value_or(-1)) + "/" + std::to_string(f.count2.value_or(-1));
+    // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     if (f.date) s += " " + *f.date + (f.day ? "#" + std::to_string(*f.day) : "#-");
+#pragma GCC diagnostic pop
     if (f.months) s += " m" + std::to_string(*f.months);
     out.push_back(s);
   }

@@ -41,7 +41,11 @@ std::string clock_text(std::int64_t minutes) {
 
 std::string duty_cell(const Duty& d) {
   std::string cell = clock_text(d.fromMin) + "," + clock_text(d.toMin);
+  // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   if (d.breakMin > 0) cell += "," + clock_text(d.breakStartMin) + "," + clock_text(d.breakStartMin + d.breakMin);
+#pragma GCC diagnostic pop
   return cell;
 }
 
