@@ -172,10 +172,9 @@ TEST(BackupCommands, ARestoreKilledAtAnyStepStartsOnTheOldOrTheRestoredStore) {
       ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
       p.started().db->conn = db::Connection();  // the child starts the program anew
       if (too_new) {
-        for (const fs::path& f : {p.dir() / "shift.db", db::wal_path(p.dir() / "shift.db"), db::shm_path(p.dir() / "shift.db")}) {
-          fs::remove(f);
-        }
-        testing::make_store_file(p.dir() / "shift.db", 15, "UPDATE store SET name = '新しい版の店'");
+        const fs::path store = p.dir() / "shift.db";
+        for (const fs::path& f : {store, db::wal_path(store), db::shm_path(store)}) fs::remove(f);
+        testing::make_store_file(store, 15, "UPDATE store SET name = '新しい版の店'");
       }
 
       kill_at = step;
@@ -186,18 +185,16 @@ TEST(BackupCommands, ARestoreKilledAtAnyStepStartsOnTheOldOrTheRestoredStore) {
       })) << label;
 
       p.restart();
-      if (step == db::SwapStep::renamed) {
-        EXPECT_EQ(p.started().trouble.trouble, std::nullopt) << label;
-        EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1) << label;
-        EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1) << label;
-      } else if (too_new) {
-        EXPECT_EQ(p.started().trouble.trouble, "too_new") << label;
+      const bool restored = step == db::SwapStep::renamed;
+      const bool old_too_new = too_new && !restored;
+      EXPECT_EQ(p.started().trouble.trouble, old_too_new ? std::optional<std::string>("too_new") : std::nullopt)
+          << label;
+      if (old_too_new) {
         EXPECT_EQ(query_text(p.dir() / "shift.db", "SELECT name FROM store"), "新しい版の店") << label;
-      } else {
-        EXPECT_EQ(p.started().trouble.trouble, std::nullopt) << label;
-        EXPECT_EQ(staff_named(p.conn(), "今の人"), 1) << label;
-        EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1) << label;
+        continue;
       }
+      EXPECT_EQ(staff_named(p.conn(), restored ? "控えの人" : "今の人"), 1) << label;
+      EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1) << label;
     }
   }
 }
