@@ -8,6 +8,7 @@
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "db/store_swap.hpp"
 
 namespace harvo::commands {
 namespace fs = std::filesystem;
