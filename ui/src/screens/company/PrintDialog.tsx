@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { CT } from "../../dictionary/company";
 import { companyExport, companyPrint } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
@@ -18,14 +19,14 @@ const KINDS: Kind[] = ["store", "overview", "person"];
 
 export function PrintDialog({ onClose }: { onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
-  const selected = companyStore((s) => s.selected);
+  // The same stores read again arrive as a new array; they ask for no new pages.
+  const selected = companyStore(useShallow((s) => s.selected));
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   const [kind, setKind] = useState<Kind>("store");
   const [personId, setPersonId] = useState(view.people[0]?.staff.id ?? 0);
   const [pages, setPages] = useState<string[]>([]);
   const { busy, setBusy, error, setError, notice, saveAs } = useFileOutput();
-  const storeKey = selected.join(",");
 
   const who = kind === "person" ? personId : null;
   useEffect(() => {
@@ -48,9 +49,7 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
     return () => {
       live = false;
     };
-    // The selection is compared by its ids, not by the array it arrives in.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [year, month, kind, who, storeKey]);
+  }, [year, month, kind, who, selected, setBusy, setError]);
 
   const shown = useMemo(() => pages.map(cleanSvg), [pages]);
 

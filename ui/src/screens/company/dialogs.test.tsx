@@ -81,6 +81,20 @@ describe("print and jinjer dialogs", () => {
     expect(screen.queryByRole("status")).toBeNull();
   });
 
+  it("asks for no new pages when a load brings back the same stores", async () => {
+    companyStore.setState({ view: view(), selected: [1, 2] });
+    render(<PrintDialog onClose={() => undefined} />);
+    await settle();
+    const prints = () => host.names().filter((n) => n === "company_print").length;
+    expect(prints()).toBe(1);
+    act(() => companyStore.setState({ selected: [1, 2] }));
+    await settle();
+    expect(prints()).toBe(1);
+    act(() => companyStore.setState({ selected: [2] }));
+    await settle();
+    expect(prints()).toBe(2);
+  });
+
   it("saves the CSV only once a template is chosen and every person on the store's duties has an id", async () => {
     const policy = { ...view().planningPolicy, people: [{ personId: 1, grade: "unspecified" as const, canClean: false, canClose: false, jinjerId: "E1" }] };
     companyStore.setState({ view: view({ people: [person(1, "山田", 1), person(2, "佐藤", 2)], duties: [duty(1, 1, 1, "2026-04-02"), duty(2, 2, 2, "2026-04-02")], planningPolicy: policy }) });

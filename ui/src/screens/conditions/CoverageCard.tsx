@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useEffectEvent, useState } from "react";
 import { T } from "../../dictionary";
 import { deleteCoverageGroup, saveCoverageGroup } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
@@ -25,10 +25,9 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
   const [error, setError] = useState<{ id: number | null; text: string } | null>(null);
   const [pending, setPending] = useState<CoverageGroup | null>(null);
 
-  useEffect(() => {
-    setGroups((shown) => mergeGroups(coverage, shown, edited));
-    // Only a new list from the store merges; edits alone do not.
-  }, [coverage]);
+  // Only a new list from the store merges; edits alone do not.
+  const mergeLoaded = useEffectEvent((loaded: CoverageGroup[]) => setGroups((shown) => mergeGroups(loaded, shown, edited)));
+  useEffect(() => mergeLoaded(coverage), [coverage]);
 
   const edit = (id: number, p: Partial<CoverageGroup>) => {
     setGroups((gs) => gs.map((g) => (g.id === id ? { ...g, ...p } : g)));

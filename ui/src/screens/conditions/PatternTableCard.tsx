@@ -70,7 +70,7 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
   };
 
   const askDelete = async (row: PatternRow) => {
-    let count = 0;
+    let count: number;
     try {
       count = await patternInUse(row.id);
     } catch {
