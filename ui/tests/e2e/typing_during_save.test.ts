@@ -1,9 +1,11 @@
 import type { Locator } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
+import { CT } from "../../src/dictionary/company";
 import type { CalendarDay, CoverageGroup, Role, ShiftPattern } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
-import { callNative } from "./companySetup";
+import type { CompanyView } from "../../src/screens/company/types";
+import { callNative, seedTwoStores } from "./companySetup";
 import { holdCommands } from "./heldCommands";
 import { openPage, startServer, type Browser, type Page, type Server } from "./harness";
 
@@ -218,3 +220,53 @@ describe("the conditions tab's forms", () => {
   );
 });
 
+
+// The company's tabs save their part of the document as a whole, and the save answers with that part.
+describe("the company's planning tab", () => {
+  let server: Server;
+  let browser: Browser;
+  const page = () => browser.page;
+  const call = <R = unknown>(name: string, args: unknown = {}) => callNative<R>(server, name, args);
+  const { year, month } = defaultMonth;
+  const snapshot = () => call<CompanyView>("company_command", { op: "snapshot", year, month, payload: {}, revision: null });
+
+  beforeAll(async () => {
+    server = await startServer();
+    await seedTwoStores(server, async () => []);
+    await call("company_enable");
+    browser = await openPage(server);
+    await page().locator("[data-screen=company] nav").waitFor();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  it("keeps what is typed while a save is on its way, and saves it next", async () => {
+    await page().getByRole("button", { name: CT.frame.tabs.planning, exact: true }).click();
+    const idOf = (name: string) => page().getByLabel(CT.planning.jinjerLabel(name), { exact: true });
+    const save = page().getByRole("button", { name: CT.planning.save, exact: true });
+    await idOf("佐藤 太郎").waitFor();
+    const held = await holdCommands(page(), (name, args) => name === "company_command" && args.op === "planning_policy");
+
+    await idOf("山田 花子").fill("E001");
+    await save.click();
+    await expect.poll(() => held.names()).toEqual(["company_command"]);
+    await idOf("佐藤 太郎").click();
+    await page().keyboard.type("E0");
+    await held.releaseOne();
+    await expect.poll(() => page().getByText(CT.planning.saved).count()).toBe(1);
+    await page().keyboard.type("02");
+    expect([await idOf("山田 花子").inputValue(), await idOf("佐藤 太郎").inputValue()]).toEqual(["E001", "E002"]);
+
+    await held.open();
+    await save.click();
+    const idsStored = async () => {
+      const view = await snapshot();
+      const id = (name: string) => view.planningPolicy.people.find((p) => p.personId === view.people.find((q) => q.staff.name === name)?.staff.id)?.jinjerId;
+      return [id("山田 花子"), id("佐藤 太郎")];
+    };
+    await expect.poll(idsStored).toEqual(["E001", "E002"]);
+  });
+});
