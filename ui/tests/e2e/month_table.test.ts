@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type Assignment, type ShiftPattern } from "../../src/frame/records";
 import { dateText, daysInMonth, defaultMonth, monthAfter, monthBefore } from "../../src/frame/time";
+import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // The month table over a store set up through the real commands and filled by the real planner.
@@ -124,6 +125,14 @@ describe("the month table", () => {
         expect(box.x + box.width, await buttons.nth(i).innerText()).toBeLessThanOrEqual(size.width);
         expect(Math.abs(box.y - top), await buttons.nth(i).innerText()).toBeLessThan(8);
       }
+      await expectFitsWindow(page(), {
+        buttons: await buttons.all(),
+        texts: [
+          toolbar().getByText(T.format.yearMonth(year, month), { exact: true }),
+          toolbar().getByText(T.toolbar.dayRange(1, days), { exact: true }),
+        ],
+        scrollers: shiftScreenScrollers(page()),
+      });
       await toolbar().getByLabel(T.toolbar.wholeMonth).check();
       expect(await page().evaluate(() => document.documentElement.dataset.view)).toBe("whole-month");
       await expect.poll(() => page().getByRole("columnheader", { name: T.table.month }).count()).toBe(0);
