@@ -1,20 +1,13 @@
+import DOMPurify from "dompurify";
+
 // The print pages come from our own native side, but they carry names and notes the user typed; only
-// drawing is let through, so nothing in a page can run script in the window.
+// drawing is let through, so nothing in a page can run script in the window. Anything that is not one
+// drawing is no page at all.
 export function cleanSvg(text: string): string {
-  const doc = new DOMParser().parseFromString(text, "image/svg+xml");
-  const root = doc.documentElement;
-  if (root.nodeName !== "svg" || doc.getElementsByTagName("parsererror").length > 0) return "";
-  for (const el of Array.from(root.querySelectorAll("script, foreignObject, iframe, object, embed"))) el.remove();
-  for (const el of [root, ...Array.from(root.querySelectorAll("*"))]) {
-    for (const attr of Array.from(el.attributes)) {
-      const name = attr.name.toLowerCase();
-      const value = attr.value.trim().toLowerCase();
-      if (name.startsWith("on") || ((name === "href" || name === "xlink:href") && value.startsWith("javascript:"))) {
-        el.removeAttribute(attr.name);
-      }
-    }
-  }
-  return new XMLSerializer().serializeToString(root);
+  const kept = DOMPurify.sanitize(text, { USE_PROFILES: { svg: true }, RETURN_DOM_FRAGMENT: true });
+  const page = kept?.firstElementChild;
+  if (kept?.childElementCount !== 1 || page?.localName !== "svg") return "";
+  return page.outerHTML;
 }
 
 export const PRINT_CLEANUP_MS = 1500;
