@@ -4,9 +4,9 @@ import { CT } from "../../dictionary/company";
 import { monthStore } from "../../stores/monthStore";
 import { installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { companyStore, resetCompany } from "./companyStore";
-import { COST_OPEN_MS, CostReport } from "./CostReport";
-import { JinjerDialog } from "./JinjerDialog";
-import { PrintDialog } from "./PrintDialog";
+import { COST_OPEN_MS, CostReport } from "./records/CostReport";
+import { JinjerDialog } from "./output/JinjerDialog";
+import { PrintDialog } from "./output/PrintDialog";
 import { duty, person, store, view } from "./testView";
 
 const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));

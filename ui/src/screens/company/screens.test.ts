@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
-import { dutiesOf, lateTaskOffered, staffingText, storeSections, withPattern, withStore, withTimes } from "./boardLogic";
-import { missingJinjerIds } from "./JinjerDialog";
-import { cleanSvg } from "./printPages";
-import { personTotals, readRows, readWages, recordPeople, relatesTo, rowsOf, type BlockRow } from "./recordsLogic";
+import { dutiesOf, lateTaskOffered, staffingText, storeSections, withPattern, withStore, withTimes } from "./board/boardLogic";
+import { missingJinjerIds } from "./output/JinjerDialog";
+import { cleanSvg } from "./output/printPages";
+import { personTotals, readRows, readWages, recordPeople, relatesTo, rowsOf, type BlockRow } from "./records/recordsLogic";
 import { duty, person, store, view } from "./testView";
 import type { WorkDay } from "./types";
 
