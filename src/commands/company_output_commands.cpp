@@ -10,6 +10,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
+#include "commands/save_path.hpp"
 #include "company/reports/jinjer_csv.hpp"
 #include "company/reports/output_document.hpp"
 #include "company/reports/print_pages.hpp"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::string_view kOtherCsvPath = "元のテンプレートとは別のCSV保存先を選んでください";
 constexpr std::string_view kChooseTemplate = "ジンジャーのCSVテンプレートを選んでください";
-constexpr std::string_view kNotThere = "その場所には保存できません。別の場所を選んでください。";
 
 std::expected<std::string, Error> read_whole_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -48,9 +48,8 @@ bool same_existing_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// The finished bytes to the user's path, never over the open store's own file.
-Outcome<void> write_output(startup::Db& db, const std::string& path, std::string_view bytes) {
-  if (output::is_store_database_file(path, db.conn.filename())) return std::unexpected(std::string(kNotThere));
+Outcome<void> write_output(const startup::Db& db, const std::string& path, std::string_view bytes) {
+  if (auto allowed = check_save_path(db, path); !allowed) return allowed;
   if (auto w = output::write_export_file(path, bytes); !w) return std::unexpected(io_error_text(w.error()));
   return {};
 }
@@ -68,7 +67,6 @@ Outcome<void> company_export(startup::Db& db, std::int32_t year, std::uint32_t m
   if (!pages) return std::unexpected(pages.error());
   auto pdf = output::render_shift_pdf(*pages);
   if (!pdf) return std::unexpected(pdf.error());
-  std::lock_guard lock(db.mutex);  // only to ask which file the open store is
   return write_output(db, path, *pdf);
 }
 

@@ -7,7 +7,6 @@
 namespace harvo::commands {
 namespace {
 
-constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
 constexpr std::string_view kNoRow = "見つかりませんでした。一覧から選び直してください。";
 constexpr std::string_view kNotFound = "ファイルが見つかりませんでした。場所を確かめてください。";
 constexpr std::string_view kCannotWrite = "その場所には書き込めません。別の場所を選んでください。";
