@@ -20,7 +20,6 @@ constexpr std::string_view kMissingPartner =
 constexpr std::string_view kDuplicate = "同じものがすでに登録されています。";
 constexpr std::string_view kBusy = "いま別の処理をしています。少し待ってから、もう一度お試しください。";
 constexpr std::string_view kForeignFile = "そのファイルは、このソフトのデータではないようです。";
-constexpr std::string_view kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
