@@ -13,6 +13,9 @@ constexpr std::string_view kPrefix = "auto-";
 constexpr std::string_view kSuffix = "hrvbk";
 constexpr std::size_t kKeepBeforeRestore = 5;
 constexpr std::size_t kKeepBeforeUpdate = 3;
+// Years of a shop's shifts, company document and its history included, are tens of megabytes. A
+// file far larger is no copy of ours, and looking into it could hold the program for long.
+constexpr std::uintmax_t kMaxBackupBytes = std::uintmax_t{256} << 20;
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -184,6 +187,7 @@ BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& compan
   const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return not_ours;
+  if (std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxBackupBytes) return not_ours;
   auto conn = Connection::open(path, OpenMode::read_only);
   if (!conn) return not_ours;
   auto version = conn->query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");

@@ -116,6 +116,19 @@ TEST(BackupCommands, RefusedRestoresWriteNothing) {
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
 }
 
+// A copy of ours grown far beyond any real store is refused before anything looks into it.
+TEST(BackupCommands, FarTooLargeFileIsNoBackup) {
+  StartedProgram p;
+  const fs::path big = p.dir() / "big.hrvbk";
+  ASSERT_EQ(p.call("make_backup", path_arg(big)), R"({"ok":null})");
+  fs::resize_file(big, std::uintmax_t{1} << 30);  // sparse: no disk space used
+  ASSERT_EQ(p.call("check_backup", path_arg(big)),
+            R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+  const auto before = names_in(p.dir() / "backup");
+  EXPECT_EQ(p.call("restore_backup", path_arg(big)), R"({"err":"not_ours"})");
+  EXPECT_EQ(names_in(p.dir() / "backup"), before);
+}
+
 TEST(BackupCommands, RestoringTheOpenFileItselfPutsItBack) {
   StartedProgram p;
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
