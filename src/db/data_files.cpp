@@ -11,7 +11,9 @@ namespace {
 constexpr std::string_view kStoreDatabase = "shift.db";
 constexpr std::string_view kRegistry = "stores.sqlite";
 constexpr std::string_view kProfilesFolder = "stores";
-constexpr std::array<std::string_view, 4> kCompanions = {"", "-wal", "-shm", "-journal"};
+// The log files, and the files a store swap keeps beside the store: an interrupted one may have
+// left the only whole copy of the store there.
+constexpr std::array<std::string_view, 6> kCompanions = {"", "-wal", "-shm", "-journal", ".incoming", ".replacing"};
 
 bool is_database_or_companion(const fs::path& name, std::string_view database) {
   const std::string& text = name.native();

@@ -33,6 +33,8 @@ TEST(DataFolderFiles, KnowsEveryStoreFileUnderAnyName) {
       {data / "." / "shift.db", true},
       {data / "shift.db-wal", true},  // not there yet
       {data / "shift.db-journal", true},
+      {data / "shift.db.replacing", true},  // an interrupted swap's only whole copy
+      {data / "stores" / "2" / "shift.db.incoming", true},
       {data / "stores.sqlite", true},
       {data / "stores.sqlite-shm", true},
       {data / "stores" / "2" / "shift.db", true},
