@@ -306,7 +306,8 @@ TEST(LabourCheck, FindingsSortBySeverityPersonThenDateAndRowsFollowTheStaffList)
 TEST(ReportWindow, LooksBackOverTheAgreementYearAndTheAverageButNeverMoreThanAYear) {
   struct Case {
     unsigned month;
-    std::uint32_t start, avg;
+    std::uint32_t start;
+    std::uint64_t avg;
     std::size_t months;
     const char* first;
   };
@@ -315,7 +316,11 @@ TEST(ReportWindow, LooksBackOverTheAgreementYearAndTheAverageButNeverMoreThanAYe
       {2, 4, 6, 12, "2024-04"},  // back = max(10, 5)
       {4, 4, 1, 2, "2025-04"},   // back 0: the month and the next
       {3, 4, 12, 13, "2024-04"},
-      {1, 1, 400, 13, "2024-02"},  // a setting from outside the loader still stays within a year
+      {1, 1, 400, 13, "2024-02"},  // a stored setting far beyond a year still stays within one
+      {12, 0, 6, 13, "2025-01"},   // month 0 is December's twelve months back, held to a year
+      {6, 13, 1, 7, "2025-01"},    // month 13 counts as January
+      {6, 4294967295u, 0, 2, "2025-06"},
+      {6, 4, 18446744073709551615u, 13, "2024-07"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.month);
