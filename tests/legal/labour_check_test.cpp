@@ -12,6 +12,9 @@
 namespace harvo::legal {
 namespace {
 
+// A limit no month of these tests comes near.
+constexpr std::int64_t kOutOfReach = 10'000'000;
+
 model::Staff person(std::int64_t id, std::optional<std::string> birthday = {}) {
   model::Staff s;
   s.id = id;
@@ -165,11 +168,11 @@ std::vector<model::WorkDayRow> monthly_overtime(std::int64_t staff, const std::v
 
 model::LegalSettings agreement() {
   model::LegalSettings s;
-  s.weeklyLimitMin = model::kSettingCeiling;
+  s.weeklyLimitMin = kOutOfReach;
   s.has36 = true;
-  s.totalMonthLimitMin = model::kSettingCeiling;
-  s.totalAvgLimitMin = model::kSettingCeiling;
-  s.otOverThresholdMin = model::kSettingCeiling;
+  s.totalMonthLimitMin = kOutOfReach;
+  s.totalAvgLimitMin = kOutOfReach;
+  s.otOverThresholdMin = kOutOfReach;
   return s;
 }
 
@@ -244,7 +247,7 @@ TEST(LabourCheckMonth, AgreementYearFromItsStartMonth) {
   // Yearly limit: near at 90 %, over beyond; without the special clause the plain yearly limit.
   s.specialClause = false;
   s.otYearLimitMin = 10000;
-  s.otMonthLimitMin = model::kSettingCeiling;
+  s.otMonthLimitMin = kOutOfReach;
   r = check(s, {person(1)}, monthly_overtime(1, {{"2024-04", 4000}, {"2024-05", 5000}}), 2024, 5);
   EXPECT_EQ(found(r, kinds), (Strings{"legal_ot_year_near 9000/10000"}));
   r = check(s, {person(1)}, monthly_overtime(1, {{"2024-04", 4000}, {"2024-05", 6001}}), 2024, 5);
