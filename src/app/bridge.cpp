@@ -148,15 +148,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     show_file_dialog(shell.window, *kind == "save", options ? *options : kNoOptions,
                      [pending](json::Value answer) { pending->resolve(json::to_text(answer)); });
   } else if (*kind == "checkUpdate") {
-    check_for_update(shell.tasks, shell.opener.updater_settings(), [pending](std::expected<std::string, std::string> answer) {
-      on_main_thread([pending, answer = std::move(answer)] {
-        if (answer) {
-          pending->resolve(*answer);
-        } else {
-          pending->reject(answer.error());
-        }
-      });
-    });
+    check_for_update(shell.tasks, shell.opener.updater_settings(),
+                     [pending](std::expected<std::string, std::string> answer) {
+                       on_main_thread([pending, answer = std::move(answer)] {
+                         if (answer) {
+                           pending->resolve(*answer);
+                         } else {
+                           pending->reject(answer.error());
+                         }
+                       });
+                     });
   } else if (*kind == "openLink") {
     const std::string* url = string_member(m, "url");
     auto opened = url ? open_link(*url) : std::unexpected(std::string("no link"));

@@ -249,7 +249,9 @@ TEST(MonthShifts, ACopyWhoseRestAndCustomRowsNamedADeletedPatternRestores) {
   const Case cases[] = {
       {"deleted now", [](StoreFile& f, std::int64_t id) { ASSERT_TRUE(delete_shift_pattern(f.conn, id)); }},
       {"left by an earlier version",
-       [](StoreFile& f, std::int64_t id) { ASSERT_TRUE(f.conn.execute("DELETE FROM shift_pattern WHERE id = ?1", id)); }},
+       [](StoreFile& f, std::int64_t id) {
+         ASSERT_TRUE(f.conn.execute("DELETE FROM shift_pattern WHERE id = ?1", id));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
