@@ -1,7 +1,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
@@ -38,16 +37,18 @@ Outcome<void> update_checked(startup::Db& db, const std::optional<std::string>& 
   return {};
 }
 
-// Runs beside the other commands on its own thread; it reaches the store only through Db's lock.
+// Runs beside the other commands on a task of the host's; it reaches the store only through Db's
+// lock, and the host waits for it before the store and the app go away.
 void apply_update_task(const Request& request, Responder respond) {
   platform::App* app = request.services.app;
   startup::Db* db = request.services.db;
+  platform::BackgroundTasks* tasks = request.services.tasks;
   if (!app) return respond(std::unexpected(state_missing_text("app", request.name)));
   if (!db) return respond(std::unexpected(state_missing_text("state", request.name)));
-  std::thread([app, db, respond = std::move(respond)] {
-    std::string result = update::apply_update(*app, *db);
-    respond(json::to_json_text(result));
-  }).detach();
+  if (!tasks) return respond(std::unexpected(state_missing_text("tasks", request.name)));
+  tasks->start([app, db, respond = std::move(respond)](std::stop_token stop) {
+    respond(json::to_json_text(update::apply_update(*app, *db, stop)));
+  });
 }
 
 }  // namespace
