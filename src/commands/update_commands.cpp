@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,7 +48,16 @@ void apply_update_task(const Request& request, Responder respond) {
   if (!db) return respond(std::unexpected(state_missing_text("state", request.name)));
   if (!tasks) return respond(std::unexpected(state_missing_text("tasks", request.name)));
   tasks->start([app, db, respond = std::move(respond)](std::stop_token stop) {
-    respond(json::to_json_text(update::apply_update(*app, *db, stop)));
+    // Off the dispatcher's thread its catch-all cannot help: an escape here would end the program.
+    Reply reply = std::unexpected(std::string(kFallback));
+    try {
+      reply = json::to_json_text(update::apply_update(*app, *db, stop));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "command apply_update failed: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "command apply_update failed\n");
+    }
+    respond(std::move(reply));
   });
 }
 
