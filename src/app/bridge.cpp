@@ -48,10 +48,13 @@ constexpr const char* kBridgeScript = R"JS((() => {
   });
 })();)JS";
 
-// Runs `fn` on the main thread: at once when called there, else queued to its loop.
+// Runs `fn` on the main thread: at once when called there, else queued to its loop. Always queued
+// from another thread: g_main_context_invoke would run it on the calling thread whenever the loop
+// is not running, as while the program closes and an update check still answers.
 void on_main_thread(std::function<void()> fn) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  if (g_main_context_is_owner(g_main_context_default())) return fn();
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer p) -> gboolean {
         (*static_cast<std::function<void()>*>(p))();
         return G_SOURCE_REMOVE;
@@ -145,15 +148,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     show_file_dialog(shell.window, *kind == "save", options ? *options : kNoOptions,
                      [pending](json::Value answer) { pending->resolve(json::to_text(answer)); });
   } else if (*kind == "checkUpdate") {
-    check_for_update(shell.opener.updater_settings(), [pending](Expected<std::string, std::string> answer) {
-      on_main_thread([pending, answer = std::move(answer)] {
-        if (answer) {
-          pending->resolve(*answer);
-        } else {
-          pending->reject(answer.error());
-        }
-      });
-    });
+    check_for_update(shell.tasks, shell.opener.updater_settings(),
+                     [pending](Expected<std::string, std::string> answer) {
+                       on_main_thread([pending, answer = std::move(answer)] {
+                         if (answer) {
+                           pending->resolve(*answer);
+                         } else {
+                           pending->reject(answer.error());
+                         }
+                       });
+                     });
   } else if (*kind == "openLink") {
     const std::string* url = string_member(m, "url");
     auto opened = url ? open_link(*url) : std::unexpected(std::string("no link"));

@@ -33,7 +33,7 @@ void on_activate(GtkApplication*, gpointer data) {
     return;
   }
   shell.state = std::move(*started);
-  shell.services = services_of(*shell.state, shell.opener);
+  shell.services = services_of(*shell.state, shell.opener, shell.tasks);
   shell.ready = true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/startup_glue.hpp"
 #include "app/system_opener.hpp"
 #include "commands/dispatcher.hpp"
+#include "platform/background_tasks.hpp"
 
 namespace harvo::app {
 
@@ -26,6 +27,9 @@ struct Shell {
   // Set once the start-up step has returned; no command is served before.
   bool ready = false;
   int exit_code = 0;
+  // The update check and installation. Declared last so that it is destroyed first: their work
+  // stops and ends while the state and the opener it reaches still exist.
+  platform::BackgroundTasks tasks;
 };
 
 // Creates the window "main" with its web view and starts loading the page.

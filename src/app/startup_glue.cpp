@@ -17,12 +17,13 @@ Expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::file
   return std::make_unique<StartedState>(std::move(*started));
 }
 
-commands::Services services_of(StartedState& state, platform::App& host) {
+commands::Services services_of(StartedState& state, platform::App& host, platform::BackgroundTasks& tasks) {
   commands::Services s;
   s.db = state.db.get();
   s.data_dir = &state.data_dir;
   s.trouble = &state.trouble;
   s.app = &host;
+  s.tasks = &tasks;
   return s;
 }
 

@@ -21,6 +21,6 @@ std::filesystem::path data_folder(const std::string& identifier);
 Expected<std::unique_ptr<StartedState>, std::string> run_startup(const std::filesystem::path& data_dir);
 
 // Points the command services at the registered values and at the host's services.
-commands::Services services_of(StartedState& state, platform::App& host);
+commands::Services services_of(StartedState& state, platform::App& host, platform::BackgroundTasks& tasks);
 
 }  // namespace harvo::app

@@ -3,8 +3,6 @@
 
 #include "app/update_service.hpp"
 
-#include <thread>
-
 #include "json/write.hpp"
 
 namespace harvo::app {
@@ -18,13 +16,13 @@ update::UpdaterSettings updater_settings() {
   return s;
 }
 
-void check_for_update(const update::UpdaterSettings* settings,
+void check_for_update(platform::BackgroundTasks& tasks, const update::UpdaterSettings* settings,
                       std::function<void(Expected<std::string, std::string>)> answer) {
   if (!settings) return answer(std::unexpected("the updater is not installed"));
-  std::thread([settings = *settings, answer = std::move(answer)] {
+  tasks.start([settings = *settings, answer = std::move(answer)](std::stop_token stop) {
     auto updater = update::Updater::make(settings);
     if (!updater) return answer(std::unexpected(updater.error()));
-    auto release = updater->check();
+    auto release = updater->check(stop);
     if (!release) return answer(std::unexpected(release.error()));
     if (!*release) return answer(std::string("null"));
     json::Writer w;
@@ -34,7 +32,7 @@ void check_for_update(const update::UpdaterSettings* settings,
     w.key("pub_date").value((*release)->pub_date);
     w.end_object();
     answer(w.take());
-  }).detach();
+  });
 }
 
 }  // namespace harvo::app

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "expected.hpp"
+#include "platform/background_tasks.hpp"
 #include "update/updater.hpp"
 
 namespace harvo::app {
@@ -13,9 +14,10 @@ namespace harvo::app {
 // so it never reaches the release server).
 update::UpdaterSettings updater_settings();
 
-// The page's own update check: runs the manifest check off the main thread and answers on it with
-// the JSON of the newer release ({"version", "notes", "pub_date"}), null for none, or the failure.
-void check_for_update(const update::UpdaterSettings* settings,
+// The page's own update check: runs the manifest check as one of `tasks` and answers from there
+// with the JSON of the newer release ({"version", "notes", "pub_date"}), null for none, or the
+// failure.
+void check_for_update(platform::BackgroundTasks& tasks, const update::UpdaterSettings* settings,
                       std::function<void(Expected<std::string, std::string>)> answer);
 
 }  // namespace harvo::app

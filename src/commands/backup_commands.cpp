@@ -3,11 +3,13 @@
 
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
+#include "commands/save_path.hpp"
 #include "company/storage/backup_counts.hpp"
 #include "db/backups.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "db/store_swap.hpp"
 
 namespace harvo::commands {
 namespace fs = std::filesystem;
@@ -16,29 +18,15 @@ namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
 constexpr int kLastRestoreSuffix = 50;
-constexpr std::string_view kNotThere = "その場所には保存できません。別の場所を選んでください。";
 
 bool exists_at(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
 }
 
-// Whether `target` is the open database's own file or one of its companions: replacing it would
-// leave the open connection writing into a file nobody will read again.
-bool is_open_database_file(const db::Connection& conn, const fs::path& target) {
-  auto name = conn.filename();
-  if (!name) return false;
-  fs::path file = *name;
-  for (const fs::path& own : {file, db::wal_path(file), db::shm_path(file)}) {
-    std::error_code ec;
-    if (fs::equivalent(own, target, ec)) return true;
-  }
-  return false;
-}
-
 Outcome<void> make_backup(startup::Db& db, const std::string& path) {
   std::lock_guard lock(db.mutex);
-  if (is_open_database_file(db.conn, path)) return std::unexpected(std::string(kNotThere));
+  if (auto allowed = check_save_path(db, path); !allowed) return allowed;
   if (auto r = db::make_backup_file(db.conn, path); !r) return std::unexpected(user_error_text(r.error()));
   return {};
 }

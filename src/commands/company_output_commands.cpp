@@ -2,6 +2,7 @@
 // attendance template filled with a store's planned duties. None of them changes the document.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,9 @@
 
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
+#include "commands/save_path.hpp"
 #include "company/reports/jinjer_csv.hpp"
+#include "company/reports/jinjer_template.hpp"
 #include "company/reports/output_document.hpp"
 #include "company/reports/print_pages.hpp"
 #include "output/chart_render.hpp"
@@ -21,26 +24,32 @@ namespace {
 
 constexpr std::string_view kOtherCsvPath = "元のテンプレートとは別のCSV保存先を選んでください";
 constexpr std::string_view kChooseTemplate = "ジンジャーのCSVテンプレートを選んでください";
-constexpr std::string_view kNotThere = "その場所には保存できません。別の場所を選んでください。";
 
-Expected<std::string, Error> read_whole_file(const std::string& path) {
+// The file's bytes, or nothing when it holds more than `limit`: the size is asked of the opened
+// file before anything is read, and reading stops past the limit should the file grow meanwhile.
+Expected<std::optional<std::string>, Error> read_file_within(const std::string& path, std::uintmax_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(Error::from_errno(errno));
+  struct CloseOnExit {
+    int fd;
+    ~CloseOnExit() { ::close(fd); }
+  } closer{fd};
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) return std::unexpected(Error::from_errno(errno));
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(Error::from_errno(err));
+      return std::unexpected(Error::from_errno(errno));
     }
-    if (n == 0) break;
+    if (n == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
     bytes.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return bytes;
 }
 
 bool same_existing_file(const std::string& a, const std::string& b) {
@@ -48,9 +57,8 @@ bool same_existing_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// The finished bytes to the user's path, never over the open store's own file.
-Outcome<void> write_output(startup::Db& db, const std::string& path, std::string_view bytes) {
-  if (output::is_store_database_file(path, db.conn.filename())) return std::unexpected(std::string(kNotThere));
+Outcome<void> write_output(const startup::Db& db, const std::string& path, std::string_view bytes) {
+  if (auto allowed = check_save_path(db, path); !allowed) return allowed;
   if (auto w = output::write_export_file(path, bytes); !w) return std::unexpected(io_error_text(w.error()));
   return {};
 }
@@ -68,7 +76,6 @@ Outcome<void> company_export(startup::Db& db, std::int32_t year, std::uint32_t m
   if (!pages) return std::unexpected(pages.error());
   auto pdf = output::render_shift_pdf(*pages);
   if (!pdf) return std::unexpected(pdf.error());
-  std::lock_guard lock(db.mutex);  // only to ask which file the open store is
   return write_output(db, path, *pdf);
 }
 
@@ -87,9 +94,10 @@ Outcome<void> company_jinjer_csv(startup::Db& db, std::int32_t year, std::uint32
   if (!company) return std::unexpected(company.error());
   std::error_code ec;
   if (!std::filesystem::is_regular_file(templatePath, ec) || ec) return std::unexpected(std::string(kChooseTemplate));
-  auto bytes = read_whole_file(templatePath);
+  auto bytes = read_file_within(templatePath, company::kMaxTemplateBytes);
   if (!bytes) return std::unexpected(io_error_text(bytes.error()));
-  auto csv = company::export_jinjer_csv(*company, year, month, storeId, *bytes);
+  if (!*bytes) return std::unexpected(std::string(company::kNotJinjerTemplate));
+  auto csv = company::export_jinjer_csv(*company, year, month, storeId, **bytes);
   if (!csv) return std::unexpected(csv.error());
   return write_output(db, path, *csv);
 }

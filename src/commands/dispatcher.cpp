@@ -1,9 +1,14 @@
 #include "commands/dispatcher.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
 #include <future>
+#include <memory>
 
 #include "commands/command_table.hpp"
+#include "commands/error_text.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -13,6 +18,20 @@ constexpr std::size_t kLongestName = 22;
 
 bool by_length_then_name(std::string_view a, std::string_view b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// Whatever a command throws ends only that call: the page gets the general sentence and the
+// program goes on. The cause is kept on the error stream for whoever looks into it. Called only
+// inside a handler, where the exception can be thrown again to read it.
+Reply thrown_reply(std::string_view name) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "command %.*s failed: %s\n", static_cast<int>(name.size()), name.data(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "command %.*s failed\n", static_cast<int>(name.size()), name.data());
+  }
+  return std::unexpected(std::string(kFallback));
 }
 
 }  // namespace
@@ -46,10 +65,25 @@ bool Dispatcher::invoke_handler(std::string_view name, const json::Value& args, 
   if (!command) return false;
   Request request{command->name, args, raw_bytes, services};
   if (command->task) {
-    command->task(request, std::move(respond));
-  } else {
-    respond(command->handler(request));
+    // A task that throws may already have handed its responder on; the call is answered once.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Responder once = [answered, respond = std::move(respond)](Reply reply) {
+      if (!answered->exchange(true)) respond(std::move(reply));
+    };
+    try {
+      command->task(request, once);
+    } catch (...) {
+      once(thrown_reply(command->name));
+    }
+    return true;
   }
+  Reply reply;
+  try {
+    reply = command->handler(request);
+  } catch (...) {
+    reply = thrown_reply(command->name);
+  }
+  respond(std::move(reply));
   return true;
 }
 

@@ -25,7 +25,8 @@ class Dispatcher {
   explicit Dispatcher(std::vector<Command> commands);
 
   // Serves one call. Returns false when the name is no command (the call is left to the host,
-  // which rejects it with not_found_text); otherwise the responder is used exactly once.
+  // which rejects it with not_found_text); otherwise the responder is used exactly once. This is
+  // the one door of the window and the test server: nothing a command throws passes it.
   bool invoke_handler(std::string_view name, const json::Value& args, bool raw_bytes, Services& services,
                       Responder respond) const;
 

@@ -7,7 +7,6 @@
 namespace harvo::commands {
 namespace {
 
-constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
 constexpr std::string_view kNoRow = "見つかりませんでした。一覧から選び直してください。";
 constexpr std::string_view kNotFound = "ファイルが見つかりませんでした。場所を確かめてください。";
 constexpr std::string_view kCannotWrite = "その場所には書き込めません。別の場所を選んでください。";
@@ -21,7 +20,6 @@ constexpr std::string_view kMissingPartner =
 constexpr std::string_view kDuplicate = "同じものがすでに登録されています。";
 constexpr std::string_view kBusy = "いま別の処理をしています。少し待ってから、もう一度お試しください。";
 constexpr std::string_view kForeignFile = "そのファイルは、このソフトのデータではないようです。";
-constexpr std::string_view kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 

@@ -9,6 +9,11 @@
 
 namespace harvo::commands {
 
+// A place that cannot take the file.
+inline constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
+// When nothing more precise can be said.
+inline constexpr std::string_view kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
+
 // The one mapping from any failure to the Japanese sentence the user sees. Never empty.
 std::string user_error_text(std::string_view message);
 std::string user_error_text(const Error& error);

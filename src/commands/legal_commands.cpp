@@ -45,8 +45,10 @@ Outcome<model::LegalSettings> get_legal_settings(startup::Db& db) {
 Outcome<void> save_legal_settings(startup::Db& db, const std::vector<SettingPairArg>& sent) {
   std::vector<db::SettingPair> pairs;
   pairs.reserve(sent.size());
-  for (const SettingPairArg& p : sent) pairs.emplace_back(p.key, p.value);
-  if (auto problem = db::legal_pairs_problem(pairs)) return std::unexpected(std::move(*problem));
+  for (const SettingPairArg& p : sent) {
+    if (auto problem = model::legal_setting_pair_problem(p.key, p.value)) return std::unexpected(std::move(*problem));
+    pairs.emplace_back(p.key, p.value);
+  }
   std::lock_guard lock(db.mutex);
   if (auto g = company_mode_guard(db.conn); !g) return g;
   return user_result(db::store_legal_settings(db.conn, pairs));

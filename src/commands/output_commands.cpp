@@ -9,6 +9,7 @@
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
+#include "commands/save_path.hpp"
 #include "db/conditions.hpp"
 #include "db/plan_input.hpp"
 #include "db/shift.hpp"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::string_view kNoShiftYet = "まだシフトを作っていません";
 constexpr std::string_view kUnknownKind = "その形では保存できません";
-constexpr std::string_view kNotThere = "その場所には保存できません。別の場所を選んでください。";
 constexpr float kPreviewScale = 0.8f;
 constexpr float kPictureScale = 2.0f;
 
@@ -90,8 +90,7 @@ Outcome<std::uint64_t> export_shift(startup::Db& db, std::int32_t year, std::uin
   }
   if (!bytes) return std::unexpected(bytes.error());
 
-  // Replacing the open store's own file would destroy the store.
-  if (output::is_store_database_file(path, db.conn.filename())) return std::unexpected(std::string(kNotThere));
+  if (auto allowed = check_save_path(db, path); !allowed) return std::unexpected(allowed.error());
   if (auto w = output::write_export_file(path, *bytes); !w) return std::unexpected(io_error_text(w.error()));
   return static_cast<std::uint64_t>(bytes->size());
 }

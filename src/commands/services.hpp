@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app.hpp"
+#include "platform/background_tasks.hpp"
 #include "startup/app_state.hpp"
 
 namespace harvo::commands {
@@ -12,6 +13,9 @@ struct Services {
   startup::DataDir* data_dir = nullptr;
   startup::StartupTrouble* trouble = nullptr;
   platform::App* app = nullptr;
+  // Where a command that runs beside the others (apply_update) starts its work; the host keeps it
+  // until that work has ended.
+  platform::BackgroundTasks* tasks = nullptr;
 };
 
 }  // namespace harvo::commands

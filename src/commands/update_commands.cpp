@@ -1,7 +1,7 @@
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
@@ -38,16 +38,27 @@ Outcome<void> update_checked(startup::Db& db, const std::optional<std::string>& 
   return {};
 }
 
-// Runs beside the other commands on its own thread; it reaches the store only through Db's lock.
+// Runs beside the other commands on a task of the host's; it reaches the store only through Db's
+// lock, and the host waits for it before the store and the app go away.
 void apply_update_task(const Request& request, Responder respond) {
   platform::App* app = request.services.app;
   startup::Db* db = request.services.db;
+  platform::BackgroundTasks* tasks = request.services.tasks;
   if (!app) return respond(std::unexpected(state_missing_text("app", request.name)));
   if (!db) return respond(std::unexpected(state_missing_text("state", request.name)));
-  std::thread([app, db, respond = std::move(respond)] {
-    std::string result = update::apply_update(*app, *db);
-    respond(json::to_json_text(result));
-  }).detach();
+  if (!tasks) return respond(std::unexpected(state_missing_text("tasks", request.name)));
+  tasks->start([app, db, respond = std::move(respond)](std::stop_token stop) {
+    // Off the dispatcher's thread its catch-all cannot help: an escape here would end the program.
+    Reply reply = std::unexpected(std::string(kFallback));
+    try {
+      reply = json::to_json_text(update::apply_update(*app, *db, stop));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "command apply_update failed: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "command apply_update failed\n");
+    }
+    respond(std::move(reply));
+  });
 }
 
 }  // namespace

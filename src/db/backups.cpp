@@ -13,6 +13,9 @@ constexpr std::string_view kPrefix = "auto-";
 constexpr std::string_view kSuffix = "hrvbk";
 constexpr std::size_t kKeepBeforeRestore = 5;
 constexpr std::size_t kKeepBeforeUpdate = 3;
+// Years of a shop's shifts, company document and its history included, are tens of megabytes. A
+// file far larger is no copy of ours, and looking into it could hold the program for long.
+constexpr std::uintmax_t kMaxBackupBytes = std::uintmax_t{256} << 20;
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -184,6 +187,7 @@ BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& compan
   const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return not_ours;
+  if (std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxBackupBytes) return not_ours;
   auto conn = Connection::open(path, OpenMode::read_only);
   if (!conn) return not_ours;
   auto version = conn->query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");
@@ -204,62 +208,6 @@ BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& compan
     return n ? std::optional(*n) : std::nullopt;
   };
   return {"ok", v, count("SELECT COUNT(*) FROM staff"), count("SELECT COUNT(*) FROM shift_assignment")};
-}
-
-namespace {
-
-// A chosen file may be a live store whose latest changes are still in its log beside it; a plain
-// copy of the main file would drop them. Such a file is read through SQLite (read-only, so the
-// user's file is left as it is) into one complete file beside the target.
-Result<fs::path> consolidated_source(const fs::path& target, const fs::path& source) {
-  std::error_code ec;
-  if (!fs::exists(wal_path(source), ec)) return source;
-  auto conn = Connection::open(source, OpenMode::read_only);
-  if (!conn) return std::unexpected(conn.error());
-  fs::path whole = target;
-  whole.replace_extension("db.restoring.tmp");
-  fs::remove(whole, ec);
-  if (auto r = conn->execute("VACUUM INTO ?1", whole.string()); !r) {
-    fs::remove(whole, ec);
-    return std::unexpected(r.error());
-  }
-  return whole;
-}
-
-}  // namespace
-
-Result<void> replace_db_file(const fs::path& target, const fs::path& source_file) {
-  auto source_or = consolidated_source(target, source_file);
-  if (!source_or) return std::unexpected(source_or.error());
-  const fs::path& source = *source_or;
-  struct RemoveWorkingCopy {
-    const fs::path& path;
-    bool owned;
-    ~RemoveWorkingCopy() {
-      std::error_code ignored;
-      if (owned) fs::remove(path, ignored);
-    }
-  } cleanup{source, source != source_file};
-  fs::path aside = target;
-  aside.replace_extension("db.replacing");
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(target, ec))) {
-    fs::rename(target, aside, ec);
-    if (ec) return std::unexpected(file_error(ec));
-  }
-  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    Error e = file_error(ec);
-    std::error_code ignored;
-    if (fs::exists(fs::symlink_status(aside, ignored))) fs::rename(aside, target, ignored);
-    return std::unexpected(std::move(e));
-  }
-  // The old file's log must never be applied to the new file.
-  std::error_code ignored;
-  fs::remove(wal_path(target), ignored);
-  fs::remove(shm_path(target), ignored);
-  fs::remove(aside, ignored);
-  return {};
 }
 
 }  // namespace harvo::db

@@ -1,8 +1,7 @@
 #pragma once
 
 // Whole-database copies (".hrvbk" files): the local time stamp, writing a copy safely, the names
-// and pruning of automatic copies, listing them, inspecting a file before it is restored, and the
-// file swap of a restore.
+// and pruning of automatic copies, listing them, and inspecting a file before it is restored.
 
 #include <cstdint>
 #include <filesystem>
@@ -63,10 +62,6 @@ using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, 
 
 // Inspects a file read-only; never fails and changes nothing.
 BackupCheck check_backup(const std::filesystem::path& path, const CompanyBackupCounts& company = nullptr);
-
-// Puts a copy of `source` in place of the database file `target`, keeping the old file aside
-// until the copy is complete. The target's own connection must be closed.
-Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
 
 // The companion files SQLite keeps beside a database file.
 std::filesystem::path wal_path(const std::filesystem::path& db_file);

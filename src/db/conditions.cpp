@@ -90,7 +90,7 @@ Result<std::int64_t> query_count_i64(Connection& conn, std::int64_t pattern_id) 
 namespace {
 
 // Pattern shifts of the pattern keep their times as custom shifts. Rest rows and hand-entered
-// custom rows are not the pattern's shifts and stay as they are.
+// custom rows are not the pattern's shifts and keep their kind and times.
 constexpr std::string_view kPatternToCustom = R"sql(
 UPDATE {table} SET kind = 'custom',
   from_min = (SELECT start_min FROM shift_pattern WHERE id = ?1),
@@ -99,8 +99,12 @@ UPDATE {table} SET kind = 'custom',
   pattern_id = NULL
 WHERE pattern_id = ?1 AND kind = 'pattern')sql";
 
-std::string pattern_to_custom(std::string_view table) {
-  std::string sql(kPatternToCustom);
+// They stop naming the pattern, though: copy rows have no foreign key to clear them, and a copy
+// naming a pattern that is gone could no longer be restored.
+constexpr std::string_view kForgetPattern = "UPDATE {table} SET pattern_id = NULL WHERE pattern_id = ?1";
+
+std::string for_table(std::string_view sql_template, std::string_view table) {
+  std::string sql(sql_template);
   sql.replace(sql.find("{table}"), 7, table);
   return sql;
 }
@@ -113,10 +117,12 @@ Result<void> delete_shift_pattern(Connection& conn, std::int64_t pattern_id) {
   if (*others == 0) return std::unexpected(Error::constraint(std::string(kLastPatternRefused)));
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(tx.error());
-  static const std::string kAssignments = pattern_to_custom("shift_assignment");
-  static const std::string kCopies = pattern_to_custom("shift_backup_row");
-  if (auto r = conn.execute(kAssignments, pattern_id); !r) return std::unexpected(r.error());
-  if (auto r = conn.execute(kCopies, pattern_id); !r) return std::unexpected(r.error());
+  static const std::string kRewrites[] = {
+      for_table(kPatternToCustom, "shift_assignment"), for_table(kPatternToCustom, "shift_backup_row"),
+      for_table(kForgetPattern, "shift_assignment"), for_table(kForgetPattern, "shift_backup_row")};
+  for (const std::string& rewrite : kRewrites) {
+    if (auto r = conn.execute(rewrite, pattern_id); !r) return std::unexpected(r.error());
+  }
   if (auto r = conn.execute("DELETE FROM shift_pattern WHERE id = ?1", pattern_id); !r) {
     return std::unexpected(r.error());
   }

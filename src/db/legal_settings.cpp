@@ -12,15 +12,7 @@ Result<model::LegalSettings> load_legal_settings(Connection& conn) {
   return model::legal_settings_from_map(map);
 }
 
-std::optional<std::string> legal_pairs_problem(const std::vector<SettingPair>& pairs) {
-  for (const auto& [key, value] : pairs) {
-    if (auto problem = model::legal_setting_pair_problem(key, value)) return problem;
-  }
-  return std::nullopt;
-}
-
 Result<void> store_legal_settings(Connection& conn, const std::vector<SettingPair>& pairs) {
-  if (auto problem = legal_pairs_problem(pairs)) return std::unexpected(Error::constraint(*problem));
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(tx.error());
   for (const auto& [key, value] : pairs) {

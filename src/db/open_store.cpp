@@ -4,6 +4,7 @@
 
 #include "db/backups.hpp"
 #include "db/migrations.hpp"
+#include "db/store_swap.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -97,6 +98,7 @@ void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::in
 
 Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   const fs::path file = data_dir / "shift.db";
+  recover_interrupted_swap(file);
   auto in_memory = [](OpenStatus status) -> Expected<OpenedStore, std::string> {
     auto conn = open_in_memory_migrated();
     if (!conn) return std::unexpected(std::string(kNoMemoryText));

@@ -46,7 +46,8 @@ struct OpenedStore {
 // The text the program stops with when not even an in-memory database can be made.
 inline constexpr std::string_view kNoMemoryText = "記憶の中の入れものも作れない";
 
-// Opens "shift.db" of the data folder with its fallbacks. Fails only with kNoMemoryText.
+// Opens "shift.db" of the data folder with its fallbacks, after bringing back a store that an
+// interrupted swap left aside. Fails only with kNoMemoryText.
 Expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
 
 // The folder of the connection's main database file; `fallback` for an in-memory database.

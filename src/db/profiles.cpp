@@ -3,6 +3,7 @@
 #include "db/app_settings.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
+#include "db/store_swap.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::db {
@@ -104,6 +105,7 @@ ProfileResult<Connection> open_store_profile(const fs::path& data_dir, std::int6
   }
   fs::path folder = profile_dir(data_dir, id);
   fs::path file = folder / "shift.db";
+  recover_interrupted_swap(file);
   auto version = read_schema_version(file);
   if (!version) return fail(kProfileUnreadable);
   if (*version > kSchemaVersion) return fail(kProfileTooNew);

@@ -53,7 +53,8 @@ ProfileResult<void> rename_current_profile(const std::filesystem::path& data_dir
 ProfileResult<StoreProfileList> read_store_profiles(const std::filesystem::path& data_dir);
 
 // The profile's store database, upgraded to the current schema (with a copy of an older one
-// first). A missing file is never created.
+// first), after bringing back a store that an interrupted swap left aside. A missing file is
+// never created.
 ProfileResult<Connection> open_store_profile(const std::filesystem::path& data_dir, std::int64_t id);
 
 // Registers a new profile with a fresh, named store database; answers its id. `source` is the

@@ -153,9 +153,13 @@ Result<void> restore_month_backup(Connection& conn, std::int64_t backup_id) {
   auto copied = copy_month(conn, year, month, first, last, kRestoreNote);
   if (!copied) return std::unexpected(copied.error());
   if (auto r = delete_month_rows(conn, first, last); !r) return r;
+  // Stores written by earlier versions kept the id of a deleted pattern on rest and custom rows of
+  // copies. Such a row never needed the pattern, so it comes back naming none; a pattern row keeps
+  // its id, since without the pattern it has no times.
   if (auto r = conn.execute(
           "INSERT INTO shift_assignment (staff_id, date, kind, pattern_id, from_min, to_min, over_must_rest, "
-          "break_min) SELECT staff_id, date, kind, pattern_id, from_min, to_min, over_must_rest, break_min "
+          "break_min) SELECT staff_id, date, kind, CASE WHEN kind = 'pattern' OR pattern_id IN "
+          "(SELECT id FROM shift_pattern) THEN pattern_id END, from_min, to_min, over_must_rest, break_min "
           "FROM shift_backup_row WHERE backup_id = ?1",
           backup_id);
       !r) {

@@ -158,7 +158,8 @@ Averages averages_of(std::int64_t staff_id, std::int64_t report_sum, const Legal
   std::int64_t sum = report_sum;
   std::vector<std::string> span{model::format_month_label(in.year, in.month)};
   model::YearMonth ym{in.year, in.month};
-  for (std::int64_t size = 2; size <= static_cast<std::int64_t>(s.totalAvgMonths); ++size) {
+  // However many months the setting asks for, the walk ends at the first month the report lacks.
+  for (std::int64_t size = 2; static_cast<std::uint64_t>(size) <= s.totalAvgMonths; ++size) {
     ym = model::previous_month(ym.year, ym.month);
     auto it = other.find({staff_id, ym.year, ym.month});
     if (it == other.end()) break;  // every longer window needs this month too
@@ -181,13 +182,15 @@ std::int64_t agreement_year_index(std::int32_t year, std::uint32_t month, std::u
   return n >= 0 ? n / 12 : -((-n + 11) / 12);
 }
 
+std::int64_t average_look_back(const model::LegalSettings& settings) {
+  const std::uint64_t months = std::clamp<std::uint64_t>(settings.totalAvgMonths, 1, kLongestLookBack + 1);
+  return static_cast<std::int64_t>(months) - 1;
+}
+
 std::int32_t months_to_look_back(std::uint32_t month, const model::LegalSettings& settings) {
-  std::int32_t since_start = static_cast<std::int32_t>(month) - static_cast<std::int32_t>(settings.otYearStartMonth);
+  std::int64_t since_start = static_cast<std::int64_t>(month) - static_cast<std::int64_t>(settings.otYearStartMonth);
   if (since_start < 0) since_start += 12;
-  const std::int32_t for_average = static_cast<std::int32_t>(std::min<std::uint32_t>(settings.totalAvgMonths, 12)) - 1;
-  // Never more than a year back, whatever the settings hold: the agreement year and the longest
-  // averaging window both fit in eleven earlier months.
-  return std::clamp(std::max({since_start, for_average, 0}), 0, 11);
+  return static_cast<std::int32_t>(std::min(std::max(since_start, average_look_back(settings)), kLongestLookBack));
 }
 
 LegalReport check_labor_law(const LegalCheckInput& in, const model::LegalSettings& s) {

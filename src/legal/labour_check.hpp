@@ -64,8 +64,16 @@ struct LegalReport {
 // The agreement year a month falls in: months from the agreement's start month on count to it.
 std::int64_t agreement_year_index(std::int32_t year, std::uint32_t month, std::uint32_t start_month);
 
+// The most months before the report month that a report reads: the agreement year's earlier months
+// and the longest averaging window the check counts (twelve months) both fit in it.
+inline constexpr std::int64_t kLongestLookBack = 11;
+
+// How many months before the report month the longest averaging window reaches (0..kLongestLookBack).
+std::int64_t average_look_back(const model::LegalSettings& settings);
+
 // How many months before the report month must be loaded: every earlier month of the agreement
-// year and enough for the longest averaging window (so at most 11 with settings as loaded).
+// year and enough for the longest averaging window, never more than `kLongestLookBack` whatever
+// the settings hold.
 std::int32_t months_to_look_back(std::uint32_t month, const model::LegalSettings& settings);
 
 LegalReport check_labor_law(const LegalCheckInput& input, const model::LegalSettings& settings);

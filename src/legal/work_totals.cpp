@@ -66,7 +66,7 @@ std::vector<WeekTotal> weekly_work_totals(const std::vector<LegalDayEntry>& entr
       w.dailyExcessMin = daily;
       w.weeklyExcessMin = std::max<std::int64_t>(0, sat_sub(sat_sub(w.weekMin, daily), settings.weeklyLimitMin));
     }
-    const std::int64_t first = 7 * w.weekIndex + static_cast<std::int64_t>(settings.weekStart) - 4;
+    const std::int64_t first = model::week_first_day(w.weekIndex, settings.weekStart);
     for (std::int64_t k = 0; k < 7; ++k) {
       w.dates[static_cast<std::size_t>(k)] = model::format_date_text(model::date_of_epoch_day(first + k));
       if (period_start <= first + k && first + k <= period_end) ++w.daysInPeriod;

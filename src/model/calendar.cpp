@@ -11,6 +11,8 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
+std::int64_t weekday_number(std::uint64_t week_start) { return static_cast<std::int64_t>(week_start % 7); }
+
 // Digits only with one optional leading '+'; the whole part must be the number.
 template <class Int>
 std::optional<Int> read_part(std::string_view part) {
@@ -97,8 +99,13 @@ std::pair<std::int64_t, std::int64_t> month_span_days(std::int32_t year1, std::u
   return {epoch_day({year1, month1, 1}), epoch_day({year2, month2, days_in_month(year2, month2)})};
 }
 
-std::int64_t week_index(std::int64_t day, std::uint32_t week_start) {
-  return floor_div(day + 4 - static_cast<std::int64_t>(week_start), 7);
+// 1970-01-01, epoch day 0, was a Thursday (weekday 4).
+std::int64_t week_index(std::int64_t day, std::uint64_t week_start) {
+  return floor_div(day + 4 - weekday_number(week_start), 7);
+}
+
+std::int64_t week_first_day(std::int64_t week_index, std::uint64_t week_start) {
+  return 7 * week_index + weekday_number(week_start) - 4;
 }
 
 // The year steps wrap at the ends of the 32-bit range instead of overflowing.

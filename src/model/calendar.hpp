@@ -39,8 +39,10 @@ Date date_of_epoch_day(std::int64_t day);
 // (first epoch day of the first month, last epoch day of the second month).
 std::pair<std::int64_t, std::int64_t> month_span_days(std::int32_t year1, std::uint32_t month1, std::int32_t year2,
                                                       std::uint32_t month2);
-// The number of the 7-day week that starts on `week_start` and holds the day.
-std::int64_t week_index(std::int64_t epoch_day, std::uint32_t week_start);
+// The number of the 7-day week that starts on `week_start` and holds the day, and the epoch day that
+// week starts on. Any week start is taken modulo 7, so a stored 7 counts weeks as 0 (Sunday) does.
+std::int64_t week_index(std::int64_t epoch_day, std::uint64_t week_start);
+std::int64_t week_first_day(std::int64_t week_index, std::uint64_t week_start);
 YearMonth previous_month(std::int32_t year, std::uint32_t month);
 YearMonth next_month(std::int32_t year, std::uint32_t month);
 std::string format_date_text(const Date& d);

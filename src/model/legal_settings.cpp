@@ -1,10 +1,8 @@
 #include "model/legal_settings.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <type_traits>
 
 namespace harvo::model {
@@ -52,29 +50,6 @@ std::array<LegalSettingKey, 29> make_keys() {
   LegalSettings s;
   visit_fields(s, [&](std::string_view table, std::string_view json, auto&) { keys[i++] = {table, json}; });
   return keys;
-}
-
-// The range in which an integer setting keeps every computation built on it bounded.
-struct Range {
-  std::int64_t lo;
-  std::int64_t hi;
-};
-Range range_of(std::string_view key) {
-  if (key == "week_start") return {0, 6};
-  if (key == "ot_year_start_month" || key == "total_avg_months") return {1, 12};
-  return {0, kSettingCeiling};
-}
-
-// Integer settings, the ones `range_of` holds: the signed fields and the three unsigned ones.
-// Flags, the legal-holiday weekday and the rates are no such settings.
-bool is_ranged_key(std::string_view key) {
-  bool found = false;
-  LegalSettings s;
-  visit_fields(s, [&](std::string_view table, std::string_view, auto& field) {
-    using T = std::remove_cvref_t<decltype(field)>;
-    if (table == key) found = std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint32_t>;
-  });
-  return found;
 }
 
 const std::string* value_of(const SettingMap& map, std::string_view key) {
@@ -199,32 +174,19 @@ LegalSettings legal_settings_from_map(const SettingMap& map) {
     } else if constexpr (std::is_same_v<T, std::optional<std::uint64_t>>) {
       field = parse_setting_weekday(map, key);
     } else {
-      Range r = range_of(key);
-      field = static_cast<T>(std::clamp(parse_setting_int(map, key, static_cast<std::int64_t>(field)), r.lo, r.hi));
+      // Kept as read: the unsigned fields take the integer's bits as they are (a stored -1 week start
+      // is a huge one), and the places that use a setting keep their arithmetic bounded themselves.
+      field = static_cast<T>(parse_setting_int(map, key, static_cast<std::int64_t>(field)));
     }
   });
   return s;
 }
 
 std::optional<std::string> legal_setting_pair_problem(std::string_view key, const std::optional<std::string>& value) {
-  if (!value) return std::nullopt;
+  const bool counts_time = key.ends_with("_min") || key.ends_with("_limit") || key.starts_with("holiday_per");
+  if (!value || !counts_time) return std::nullopt;
   auto n = read_number(*value);
-  if (!n || std::isnan(*n)) return std::nullopt;
-  if ((key.ends_with("_min") || key.ends_with("_limit") || key.starts_with("holiday_per")) && *n < 0) {
-    return "0より小さい数は入れられません";
-  }
-  if (!is_ranged_key(key)) return std::nullopt;
-  Range r = range_of(key);
-  bool inside = *n >= static_cast<double>(r.lo) && *n <= static_cast<double>(r.hi);
-  if (key == "week_start") {
-    if (!inside) return "曜日を確認してください";
-  } else if (key == "ot_year_start_month" || key == "total_avg_months") {
-    if (!inside) return "集計する月を確認してください";
-  } else if (*n < 0) {
-    return "0より小さい数は入れられません";
-  } else if (!inside) {
-    return "大きすぎる数は入れられません";
-  }
+  if (n && *n < 0) return "0より小さい数は入れられません";
   return std::nullopt;
 }
 

@@ -2,8 +2,8 @@
 
 // The labour-law settings: every limit, threshold and rate the labour-law check, the work-time
 // totals and the cost estimate judge by. The store keeps them as key and text rows; this record is
-// what the rest of the program reads, with a default for every key and every value held inside the
-// range where the computations built on it stay bounded.
+// what the rest of the program reads, with a default for every key. Values are kept as stored, however
+// odd: the computations that use them stay bounded on their own.
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct LegalSettings {
   std::int64_t dailyLimitMin = 480;
   std::int64_t weeklyLimitMin = 2400;
   bool specialWorkplace = false;
-  std::uint32_t weekStart = 0;  // 0 = Sunday … 6 = Saturday
+  std::uint64_t weekStart = 0;  // 0 = Sunday … 6 = Saturday; counted modulo 7 where weeks are made
   std::int64_t breakTh1Min = 360;
   std::int64_t breakNeed1Min = 45;
   std::int64_t breakTh2Min = 480;
@@ -41,7 +41,7 @@ struct LegalSettings {
   std::int64_t otYearSpecialMin = 43200;
   std::int64_t totalMonthLimitMin = 6000;
   std::int64_t totalAvgLimitMin = 4800;
-  std::uint32_t totalAvgMonths = 6;
+  std::uint64_t totalAvgMonths = 6;
   std::int64_t otOverThresholdMin = 3600;
   double rateOvertime = 1.25;
   double rateOvertimeOver = 1.5;
@@ -62,10 +62,6 @@ extern const std::array<LegalSettingKey, 29> kLegalSettingKeys;
 // The stored rows: key → text value, none for NULL.
 using SettingMap = std::map<std::string, std::optional<std::string>, std::less<>>;
 
-// Largest value kept for a limit, a count or a time of the settings (about 19 years in minutes):
-// far beyond any real setting, and small enough that sums over many months never overflow.
-inline constexpr std::int64_t kSettingCeiling = 10'000'000;
-
 // Helpers of the loader. A missing key, a NULL or empty value, or a text that is not a number of the
 // expected shape gives the default (flags: false).
 std::int64_t parse_setting_int(const SettingMap& map, std::string_view key, std::int64_t fallback);
@@ -73,13 +69,13 @@ double parse_setting_float(const SettingMap& map, std::string_view key, double f
 bool parse_setting_flag(const SettingMap& map, std::string_view key);
 std::optional<std::uint64_t> parse_setting_weekday(const SettingMap& map, std::string_view key);
 
-// The record from the stored rows. Values outside their meaningful range are held to the nearest
-// meaningful value: a week start outside 0..6 or an agreement-year start month outside 1..12 would
-// make week and year arithmetic wander, and a negative or huge limit would make totals overflow.
+// The record from the stored rows. Integers have no range: a negative limit loads as negative, and
+// the week start and the averaging months keep the integer's bits as unsigned numbers.
 LegalSettings legal_settings_from_map(const SettingMap& map);
 
-// Why a key and value pair may not be saved, as the user's text; none when it may. A value that does
-// not read as a number passes (it is stored as it is and loads as the default).
+// Why a key and value pair may not be saved, as the user's text; none when it may. Only a negative
+// number for a time, a limit or the rest days per week is refused; a value that does not read as a
+// number passes (it is stored as it is and loads as the default), and so does any other key.
 std::optional<std::string> legal_setting_pair_problem(std::string_view key, const std::optional<std::string>& value);
 
 // The reply form: one object with the 29 camel-case keys in order; a non-finite rate is null.

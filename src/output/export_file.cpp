@@ -10,16 +10,6 @@ namespace harvo::output {
 
 namespace {
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
-  // Not there yet (a log file comes and goes): compare the resolved names.
-  auto ca = std::filesystem::weakly_canonical(a, ec);
-  if (ec) return false;
-  auto cb = std::filesystem::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
-
 mode_t new_file_mode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -27,14 +17,6 @@ mode_t new_file_mode() {
 }
 
 }  // namespace
-
-bool is_store_database_file(const std::filesystem::path& target, const std::optional<std::string>& db_file) {
-  if (!db_file || db_file->empty()) return false;
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    if (same_file(target, *db_file + suffix)) return true;
-  }
-  return false;
-}
 
 Expected<void, Error> write_export_file(const std::filesystem::path& chosen, std::string_view bytes) {
   if (chosen.empty() || !chosen.has_filename()) return std::unexpected(Error::from_errno(ENOENT));

@@ -3,7 +3,6 @@
 // Writing an export to the path the user chose without ever losing what was there before.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,5 @@ namespace harvo::output {
 // is complete and flushed to disk, so a failed export leaves an existing file as it was. A new
 // file gets the usual permissions; a replaced one keeps its own.
 Expected<void, Error> write_export_file(const std::filesystem::path& target, std::string_view bytes);
-
-// Whether the target is the open store database (or its journal, log or shared-memory file):
-// replacing it under an open connection would destroy the store.
-bool is_store_database_file(const std::filesystem::path& target, const std::optional<std::string>& db_file);
 
 }  // namespace harvo::output

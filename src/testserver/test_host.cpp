@@ -19,6 +19,7 @@ Expected<std::unique_ptr<TestHost>, std::string> TestHost::start(const std::file
   host->services_.data_dir = &host->data_dir_;
   host->services_.trouble = &host->trouble_;
   host->services_.app = host.get();
+  host->services_.tasks = &host->tasks_;
   return host;
 }
 

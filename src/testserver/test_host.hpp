@@ -36,6 +36,8 @@ class TestHost : public platform::App {
   mutable std::mutex mutex_;
   std::deque<json::Value> dialog_answers_;
   json::Array opened_;
+  // Last, so that it is destroyed first: an update still at work ends before the store goes.
+  platform::BackgroundTasks tasks_;
 };
 
 }  // namespace harvo::testserver

@@ -20,7 +20,7 @@ std::filesystem::path before_update_copy_path(const std::filesystem::path& store
   return db::auto_backup_path(store_folder, stamp + "-before-update-v" + std::to_string(kBackupSchemaVersion));
 }
 
-std::string apply_update(platform::App& app, startup::Db& db) {
+std::string apply_update(platform::App& app, startup::Db& db, std::stop_token stop) {
   if (!has_install_space(program_folder(app))) return "no_space";
 
   std::filesystem::path store_folder;
@@ -43,16 +43,18 @@ std::string apply_update(platform::App& app, startup::Db& db) {
     std::fprintf(stderr, "updater not ready: %s\n", updater.error().c_str());
     return "not_ready";
   }
-  auto release = updater->check();
+  auto release = updater->check(stop);
   if (!release) {
     std::fprintf(stderr, "update check failed: %s\n", release.error().c_str());
     return "offline";
   }
   if (!*release) return "no_update";
-  if (auto installed = updater->download_and_install(**release); !installed) {
+  if (auto installed = updater->download_and_install(**release, stop); !installed) {
     std::fprintf(stderr, "update not installed: %s\n", installed.error().c_str());
     return "install_failed";
   }
+  // The user closed the program while it installed: the new version starts next time they do.
+  if (stop.stop_requested()) return "ok";
   updater->restart();
   return "ok";
 }

@@ -4,6 +4,7 @@
 // first, then the updater's check, download and installation, and a restart into the new version.
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "platform/app.hpp"
@@ -22,8 +23,9 @@ std::filesystem::path before_update_copy_path(const std::filesystem::path& store
 
 // One of "no_space", "backup_failed", "not_ready", "offline", "no_update", "install_failed", or
 // "ok" when the new version is installed but this process was not replaced by it (a restart that
-// returned). Holds `db`'s lock only for finding the store's folder and for the copy, never while
-// the network is used.
-std::string apply_update(platform::App& app, startup::Db& db);
+// returned, or none because the program is closing). Holds `db`'s lock only for finding the
+// store's folder and for the copy, never while the network is used. A stop asked for on `stop`
+// (the program is closing) ends a check or download as its failure.
+std::string apply_update(platform::App& app, startup::Db& db, std::stop_token stop);
 
 }  // namespace harvo::update

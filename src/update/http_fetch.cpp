@@ -29,6 +29,11 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// libcurl calls this during the whole transfer, waiting included; non-zero ends it.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
 bool fetchable_url(std::string_view url, bool allow_loopback_http) {
@@ -50,6 +55,7 @@ bool fetchable_url(std::string_view url, bool allow_loopback_http) {
 
 Expected<std::string, std::string> http_get(const std::string& url, const FetchLimits& limits) {
   if (!fetchable_url(url, limits.allow_loopback_http)) return std::unexpected("refused address: " + url);
+  if (limits.stop.stop_requested()) return std::unexpected("stopped");
   if (!curl_ready()) return std::unexpected("the network library could not start");
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return std::unexpected("the network library could not start");
@@ -73,9 +79,13 @@ Expected<std::string, std::string> http_get(const std::string& url, const FetchL
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &limits.stop);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "harvo-updater");
   CURLcode rc = curl_easy_perform(c);
   if (sink.too_large) return std::unexpected("the answer is too large");
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return std::unexpected("stopped");
   if (rc != CURLE_OK) return std::unexpected(*error ? std::string(error) : std::string(curl_easy_strerror(rc)));
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

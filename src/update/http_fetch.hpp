@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct FetchLimits {
   std::chrono::milliseconds timeout{5000};
   std::size_t max_bytes = 1 << 20;
   bool allow_loopback_http = false;
+  // A stop asked for here ends the transfer within about a second, as a failure.
+  std::stop_token stop;
 };
 
 // Whether the address may be fetched at all under `allow_loopback_http`.

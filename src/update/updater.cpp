@@ -79,9 +79,9 @@ Expected<Updater, std::string> Updater::make(UpdaterSettings settings) {
   return Updater(std::move(settings), *key);
 }
 
-Expected<std::optional<Release>, std::string> Updater::check() const {
+Expected<std::optional<Release>, std::string> Updater::check(std::stop_token stop) const {
   FetchLimits limits{.timeout = settings_.check_timeout, .max_bytes = 1 << 20,
-                     .allow_loopback_http = settings_.allow_loopback_http};
+                     .allow_loopback_http = settings_.allow_loopback_http, .stop = std::move(stop)};
   auto body = http_get(settings_.endpoint, limits);
   if (!body) return std::unexpected(body.error());
   auto release = read_manifest(*body, settings_.platform);
@@ -90,12 +90,13 @@ Expected<std::optional<Release>, std::string> Updater::check() const {
   return std::optional<Release>(std::move(*release));
 }
 
-Expected<void, std::string> Updater::download_and_install(const Release& release) const {
+Expected<void, std::string> Updater::download_and_install(const Release& release,
+                                                              std::stop_token stop) const {
   // One installation at a time: two swaps of the same folder must not interleave.
   static std::mutex one_at_a_time;
   std::lock_guard lock(one_at_a_time);
   FetchLimits limits{.timeout = settings_.download_timeout, .max_bytes = settings_.max_package_bytes,
-                     .allow_loopback_http = settings_.allow_loopback_http};
+                     .allow_loopback_http = settings_.allow_loopback_http, .stop = std::move(stop)};
   auto package = http_get(release.url, limits);
   if (!package) return std::unexpected("download failed: " + package.error());
   // The signature covers exactly these bytes; nothing of them is read as an archive before.

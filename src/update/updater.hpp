@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "expected.hpp"
@@ -52,11 +53,13 @@ class Updater {
   // Fails when the settings cannot work (no endpoint, an unusable key).
   static Expected<Updater, std::string> make(UpdaterSettings settings);
 
-  // The newer release, nothing when the manifest names none, or why the check failed.
-  Expected<std::optional<Release>, std::string> check() const;
+  // The newer release, nothing when the manifest names none, or why the check failed. A stop
+  // asked for on `stop` ends the check as a failure.
+  Expected<std::optional<Release>, std::string> check(std::stop_token stop) const;
 
-  // Downloads, verifies and installs. The program folder is unchanged on any failure.
-  Expected<void, std::string> download_and_install(const Release& release) const;
+  // Downloads, verifies and installs. The program folder is unchanged on any failure. A stop ends
+  // the download as a failure; an installation that has begun is finished.
+  Expected<void, std::string> download_and_install(const Release& release, std::stop_token stop) const;
 
   // Starts the installed program; returns only when that failed.
   void restart() const;

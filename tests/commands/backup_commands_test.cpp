@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 
 #include "commands/store_commands_fixture.hpp"
 #include "db/backups.hpp"
+#include "db/child_process.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
+#include "db/store_swap.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -113,6 +116,19 @@ TEST(BackupCommands, RefusedRestoresWriteNothing) {
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
 }
 
+// A copy of ours grown far beyond any real store is refused before anything looks into it.
+TEST(BackupCommands, FarTooLargeFileIsNoBackup) {
+  StartedProgram p;
+  const fs::path big = p.dir() / "big.hrvbk";
+  ASSERT_EQ(p.call("make_backup", path_arg(big)), R"({"ok":null})");
+  fs::resize_file(big, std::uintmax_t{1} << 30);  // sparse: no disk space used
+  ASSERT_EQ(p.call("check_backup", path_arg(big)),
+            R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+  const auto before = names_in(p.dir() / "backup");
+  EXPECT_EQ(p.call("restore_backup", path_arg(big)), R"({"err":"not_ours"})");
+  EXPECT_EQ(names_in(p.dir() / "backup"), before);
+}
+
 TEST(BackupCommands, RestoringTheOpenFileItselfPutsItBack) {
   StartedProgram p;
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
@@ -153,6 +169,51 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   EXPECT_TRUE(copies[0].ends_with("-before-restore.hrvbk")) << copies[0];
   EXPECT_EQ(query_int(p.dir() / "backup" / copies[0], "SELECT MAX(version) FROM schema_version"), 15);
   EXPECT_EQ(query_text(p.dir() / "backup" / copies[0], "SELECT name FROM store"), "新しい版の店");
+}
+
+db::SwapStep kill_at;
+void kill_here(db::SwapStep step) {
+  if (step == kill_at) std::raise(SIGKILL);
+}
+
+// A restore killed at any step of its file swap: the next start is on the store it was replacing
+// or on the restored one, whole. Also while the program runs on the in-memory stand-in of a store
+// too new for it: until the swap, that store is what the next start finds again.
+TEST(BackupCommands, ARestoreKilledAtAnyStepStartsOnTheOldOrTheRestoredStore) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "saved.hrvbk", 9, "INSERT INTO staff (name) VALUES ('控えの人');");
+  for (bool too_new : {false, true}) {
+    for (db::SwapStep step : db::kSwapSteps) {
+      const std::string label = std::to_string(too_new) + "/" + std::to_string(static_cast<int>(step));
+      StartedProgram p;
+      ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+      p.started().db->conn = db::Connection();  // the child starts the program anew
+      if (too_new) {
+        const fs::path store = p.dir() / "shift.db";
+        for (const fs::path& f : {store, db::wal_path(store), db::shm_path(store)}) fs::remove(f);
+        testing::make_store_file(store, 15, "UPDATE store SET name = '新しい版の店'");
+      }
+
+      kill_at = step;
+      EXPECT_TRUE(testing::killed_in_child([&] {
+        p.restart();
+        db::set_swap_step_hook(kill_here);
+        (void)p.call("restore_backup", path_arg(source / "saved.hrvbk"));
+      })) << label;
+
+      p.restart();
+      const bool restored = step == db::SwapStep::renamed;
+      const bool old_too_new = too_new && !restored;
+      EXPECT_EQ(p.started().trouble.trouble, old_too_new ? std::optional<std::string>("too_new") : std::nullopt)
+          << label;
+      if (old_too_new) {
+        EXPECT_EQ(query_text(p.dir() / "shift.db", "SELECT name FROM store"), "新しい版の店") << label;
+        continue;
+      }
+      EXPECT_EQ(staff_named(p.conn(), restored ? "控えの人" : "今の人"), 1) << label;
+      EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1) << label;
+    }
+  }
 }
 
 }  // namespace

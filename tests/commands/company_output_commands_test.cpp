@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "commands/store_commands_fixture.hpp"
 #include "company/storage/document_store.hpp"
@@ -139,6 +144,30 @@ TEST_F(CompanyOutput, JinjerCsvFillsTheTemplateIntoANewFile) {
   EXPECT_FALSE(std::filesystem::exists(out / "b.csv"));
   EXPECT_EQ(p.call("company_jinjer_csv", args(t, (out / "無い" / "b.csv").string(), store)),
             err("ファイルが見つかりませんでした。場所を確かめてください。"));
+}
+
+// A file far larger than any template is refused before it is read: the command answers at
+// once and the program's memory does not grow by the file's size.
+TEST_F(CompanyOutput, FarTooLargeTemplateIsRefusedUnread) {
+  const auto huge = out / "huge.csv";
+  {
+    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);  // sparse: no disk space used
+    ::close(fd);
+  }
+  const std::string args = R"({"year":2026,"month":3,"storeId":)" + std::to_string(store) +
+                           ",\"templatePath\":" + StartedProgram::quoted(huge.string()) +
+                           ",\"path\":" + StartedProgram::quoted((out / "b.csv").string()) + "}";
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.call("company_jinjer_csv", args), err("テンプレートはジンジャー勤怠から取得したShift_JISのCSVを選んでください"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // kilobytes
+  EXPECT_FALSE(std::filesystem::exists(out / "b.csv"));
 }
 
 TEST(CompanyOutputModeOff, CommandsAskForCompanyMode) {

@@ -1,10 +1,8 @@
 #include "db/backups.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-
+#include "db/file_size_limit.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
@@ -44,29 +42,6 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
 }
 
 // A disk that fills up mid-copy (simulated with the file size limit, which binds root too).
-// A chosen file may be a live store whose latest changes still sit in its log beside it; putting
-// it in place must keep them.
-TEST(Backups, ReplacingTakesTheSourcesUncheckpointedLog) {
-  TempFolder dir;
-  fs::create_directories(dir / "live");
-  Connection live = open_file(dir / "live" / "shift.db");
-  ASSERT_TRUE(live.exec("PRAGMA wal_autocheckpoint = 0"));
-  ASSERT_TRUE(live.execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
-  ASSERT_GT(fs::file_size(dir / "live" / "shift.db-wal"), 0u);
-  fs::create_directories(dir / "chosen");
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    fs::copy_file(dir / "live" / (std::string("shift.db") + suffix), dir / "chosen" / (std::string("copy.hrvbk") + suffix));
-  }
-  { Connection target = open_file(dir / "shift.db"); }
-
-  ASSERT_TRUE(replace_db_file(dir / "shift.db", dir / "chosen" / "copy.hrvbk"));
-  EXPECT_EQ(query_int(dir / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '佐藤'"), 1);
-  // The chosen file and its log are left as they were, and no working copy stays behind.
-  EXPECT_TRUE(fs::exists(dir / "chosen" / "copy.hrvbk-wal"));
-  EXPECT_EQ(names_in(dir / "chosen"), (std::vector<std::string>{"copy.hrvbk", "copy.hrvbk-shm", "copy.hrvbk-wal"}));
-  for (const std::string& name : names_in(dir.path())) EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
-}
-
 TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   TempFolder dir;
   Connection c = open_file(dir / "shift.db");
@@ -74,16 +49,12 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   ASSERT_TRUE(c.exec("INSERT INTO staff (name) SELECT name FROM staff; INSERT INTO staff (name) SELECT name FROM staff;"));
   testing::write_file(dir / "old.hrvbk", "earlier copy");
 
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 16 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto r = make_backup_file(c, dir / "old.hrvbk");
-  auto fresh = make_backup_file(c, dir / "new.hrvbk");
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  Result<void> r, fresh;
+  {
+    testing::FileSizeLimit full_disk(16 * 1024);
+    r = make_backup_file(c, dir / "old.hrvbk");
+    fresh = make_backup_file(c, dir / "new.hrvbk");
+  }
 
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, Error::Kind::database);

@@ -71,14 +71,16 @@ TEST(StoreConditions, DeletingAPatternKeepsItsShiftsAsCustomTimes) {
   EXPECT_EQ(s.text("SELECT kind || ' ' || IFNULL(pattern_id, '-') || ' ' || from_min || '-' || to_min || '/' || "
                    "break_min FROM shift_assignment WHERE staff_id = 1"),
             "custom - 540-1020/45");
-  // A hand-entered custom row keeps its own times.
-  EXPECT_EQ(s.text("SELECT kind || ' ' || from_min || '-' || to_min || '/' || break_min FROM shift_assignment "
-                   "WHERE staff_id = 2"),
-            "custom 600-700/10");
+  // A hand-entered custom row keeps its own times, and names the pattern no more.
+  EXPECT_EQ(s.text("SELECT kind || ' ' || IFNULL(pattern_id, '-') || ' ' || from_min || '-' || to_min || '/' || "
+                   "break_min FROM shift_assignment WHERE staff_id = 2"),
+            "custom - 600-700/10");
   EXPECT_EQ(s.text("SELECT kind || ' ' || IFNULL(pattern_id, '-') || ' ' || from_min || '-' || to_min || '/' || "
                    "break_min FROM shift_backup_row WHERE date = '2025-04-02'"),
             "custom - 540-1020/45");
-  EXPECT_EQ(s.text("SELECT kind FROM shift_backup_row WHERE date = '2025-04-03'"), "rest");
+  // A copy's rest row stays a rest row; it has no foreign key, so the deletion itself forgets the id.
+  EXPECT_EQ(s.text("SELECT kind || ' ' || IFNULL(pattern_id, '-') FROM shift_backup_row WHERE date = '2025-04-03'"),
+            "rest -");
   EXPECT_EQ(s.count("SELECT COUNT(*) FROM need_default WHERE pattern_id = 1"), 0);
   EXPECT_EQ(s.text("SELECT kind || pattern_id FROM shift_assignment WHERE staff_id = 3"), "pattern2");
   EXPECT_EQ(*query_count_i64(s.conn, 1), 0);

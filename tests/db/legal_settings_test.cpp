@@ -39,9 +39,8 @@ TEST(LegalSettingsStore, FreshStoreAndEmptyTableBothLoadTheDefaults) {
   }
 }
 
-// One stored text and what the record then holds. Malformed values give the default; values out of
-// their meaningful range are held to its nearest end, so later week, year and total arithmetic
-// stays bounded.
+// One stored text and what the record then holds. Malformed values give the default; odd but
+// well-formed ones load as stored, the unsigned fields with the integer's bits.
 struct LoadCase {
   const char* key;
   std::optional<std::string> stored;
@@ -49,7 +48,7 @@ struct LoadCase {
   const char* what;
 };
 
-TEST(LegalSettingsStore, LoadsMalformedAndOutOfRangeValuesWithoutFailing) {
+TEST(LegalSettingsStore, LoadsMalformedValuesAsDefaultsAndOddOnesAsStored) {
   const std::vector<LoadCase> cases = {
       {"daily_limit_min", "8h", [](auto& s) { return s.dailyLimitMin == 480; }, "text"},
       {"daily_limit_min", " 480", [](auto& s) { return s.dailyLimitMin == 480; }, "leading space"},
@@ -58,23 +57,25 @@ TEST(LegalSettingsStore, LoadsMalformedAndOutOfRangeValuesWithoutFailing) {
       {"daily_limit_min", "+-5", [](auto& s) { return s.dailyLimitMin == 480; }, "two signs"},
       {"daily_limit_min", "", [](auto& s) { return s.dailyLimitMin == 480; }, "empty"},
       {"daily_limit_min", std::nullopt, [](auto& s) { return s.dailyLimitMin == 480; }, "NULL"},
-      {"daily_limit_min", "-30", [](auto& s) { return s.dailyLimitMin == 0; }, "negative limit"},
+      {"daily_limit_min", "-30", [](auto& s) { return s.dailyLimitMin == -30; }, "negative limit"},
       {"daily_limit_min", "99999999999999999999", [](auto& s) { return s.dailyLimitMin == 480; }, "beyond i64"},
       {"ot_year_limit_min", "9223372036854775807",
-       [](auto& s) { return s.otYearLimitMin == model::kSettingCeiling; }, "huge limit"},
-      {"holiday_per_week", "-1", [](auto& s) { return s.holidayPerWeek == 0; }, "negative count"},
-      {"minor_age", "-18", [](auto& s) { return s.minorAge == 0; }, "negative age"},
+       [](auto& s) { return s.otYearLimitMin == std::numeric_limits<std::int64_t>::max(); }, "huge limit"},
+      {"ot_year_limit_min", "-9223372036854775808",
+       [](auto& s) { return s.otYearLimitMin == std::numeric_limits<std::int64_t>::min(); }, "least limit"},
+      {"holiday_per_week", "-1", [](auto& s) { return s.holidayPerWeek == -1; }, "negative count"},
+      {"minor_age", "-18", [](auto& s) { return s.minorAge == -18; }, "negative age"},
       {"night_to_min", "1500", [](auto& s) { return s.nightToMin == 1500; }, "night window kept"},
       {"week_start", "3", [](auto& s) { return s.weekStart == 3u; }, "week start"},
-      {"week_start", "7", [](auto& s) { return s.weekStart == 6u; }, "week start too large"},
-      {"week_start", "-1", [](auto& s) { return s.weekStart == 0u; }, "week start negative"},
+      {"week_start", "7", [](auto& s) { return s.weekStart == 7u; }, "week start past Saturday"},
+      {"week_start", "-1", [](auto& s) { return s.weekStart == std::numeric_limits<std::uint64_t>::max(); }, "week start negative"},
       {"week_start", "18446744073709551615", [](auto& s) { return s.weekStart == 0u; }, "week start beyond i64"},
-      {"ot_year_start_month", "0", [](auto& s) { return s.otYearStartMonth == 1u; }, "month zero"},
-      {"ot_year_start_month", "13", [](auto& s) { return s.otYearStartMonth == 12u; }, "month 13"},
-      {"ot_year_start_month", "-4294967295", [](auto& s) { return s.otYearStartMonth == 1u; }, "month wraps"},
+      {"ot_year_start_month", "0", [](auto& s) { return s.otYearStartMonth == 0u; }, "month zero"},
+      {"ot_year_start_month", "13", [](auto& s) { return s.otYearStartMonth == 13u; }, "month 13"},
+      {"ot_year_start_month", "-4294967295", [](auto& s) { return s.otYearStartMonth == 1u; }, "month kept in 32 bits"},
       {"ot_year_start_month", "1", [](auto& s) { return s.otYearStartMonth == 1u; }, "January"},
-      {"total_avg_months", "0", [](auto& s) { return s.totalAvgMonths == 1u; }, "no averaging months"},
-      {"total_avg_months", "4000000000", [](auto& s) { return s.totalAvgMonths == 12u; }, "absurd months"},
+      {"total_avg_months", "0", [](auto& s) { return s.totalAvgMonths == 0u; }, "no averaging months"},
+      {"total_avg_months", "4000000000", [](auto& s) { return s.totalAvgMonths == 4'000'000'000u; }, "absurd months"},
       {"total_avg_months", "3", [](auto& s) { return s.totalAvgMonths == 3u; }, "three months"},
       {"has_36", std::nullopt, [](auto& s) { return !s.has36; }, "flag NULL"},
       {"has_36", "2", [](auto& s) { return s.has36; }, "flag 2"},
@@ -171,50 +172,13 @@ TEST(LegalSettingsStore, AFailingPairStoresNothingOfTheCall) {
   EXPECT_FALSE(f.conn.in_transaction());
 }
 
-TEST(LegalSettingsStore, RefusesValuesOutsideTheirRangeBeforeWriting) {
-  struct Refusal {
-    const char* key;
-    const char* value;
-    const char* text;  // null: accepted
-  };
-  const std::vector<Refusal> cases = {
-      {"daily_limit_min", "-1", "0より小さい数は入れられません"},
-      {"daily_limit_min", "-0.5", "0より小さい数は入れられません"},
-      {"custom_limit", "-3", "0より小さい数は入れられません"},
-      {"holiday_per_week", "-1", "0より小さい数は入れられません"},
-      {"ot_month_over_count", "-2", "0より小さい数は入れられません"},
-      {"minor_age", "-1", "0より小さい数は入れられません"},
-      {"ot_year_limit_min", "10000001", "大きすぎる数は入れられません"},
-      {"ot_year_limit_min", "inf", "大きすぎる数は入れられません"},
-      {"ot_year_limit_min", "10000000", nullptr},
-      {"week_start", "7", "曜日を確認してください"},
-      {"week_start", "-1", "曜日を確認してください"},
-      {"week_start", "6", nullptr},
-      {"ot_year_start_month", "0", "集計する月を確認してください"},
-      {"ot_year_start_month", "13", "集計する月を確認してください"},
-      {"total_avg_months", "0", "集計する月を確認してください"},
-      {"total_avg_months", "100", "集計する月を確認してください"},
-      {"total_avg_months", "12", nullptr},
-      {"daily_limit_min", "abc", nullptr},  // kept as typed; loads as the default
-      {"daily_limit_min", "NaN", nullptr},
-      {"rate_night", "-0.25", nullptr},
-      {"legal_holiday_weekday", "9", nullptr},
-  };
+TEST(LegalSettingsStore, StoresEveryPairAsSentWithoutJudgingIt) {
   StoreFile f;
-  for (const Refusal& c : cases) {
-    ASSERT_TRUE(store_legal_settings(f.conn, {{"has_36", "0"}}));
-    auto r = store_legal_settings(f.conn, {{"has_36", "1"}, {c.key, c.value}});
-    if (!c.text) {
-      EXPECT_TRUE(r) << c.key << "=" << c.value;
-      continue;
-    }
-    ASSERT_FALSE(r) << c.key << "=" << c.value;
-    EXPECT_EQ(r.error().kind, Error::Kind::constraint);
-    EXPECT_EQ(r.error().message, c.text) << c.key << "=" << c.value;
-    EXPECT_EQ(legal_pairs_problem({{c.key, c.value}}), c.text);
-    EXPECT_FALSE(load(f).has36) << "nothing of a refused call is stored";
-  }
-  EXPECT_EQ(legal_pairs_problem({{"week_start", std::nullopt}}), std::nullopt);
+  ASSERT_TRUE(store_legal_settings(f.conn, {{"daily_limit_min", "-30"}, {"week_start", "7"}, {"minor_age", "-5"}}));
+  const LegalSettings s = load(f);
+  EXPECT_EQ(s.dailyLimitMin, -30);
+  EXPECT_EQ(s.weekStart, 7u);
+  EXPECT_EQ(s.minorAge, -5);
 }
 
 }  // namespace

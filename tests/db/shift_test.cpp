@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/conditions.hpp"
 #include "db/store_file.hpp"
 
 namespace harvo::db {
@@ -28,6 +29,19 @@ Assignment custom_cell(std::int64_t staff, std::string date, std::int64_t from, 
   a.toMin = to;
   a.breakMin = 30;
   a.overMustRest = true;
+  return a;
+}
+
+Assignment rest_cell(std::int64_t staff, std::string date) {
+  Assignment a;
+  a.staffId = staff;
+  a.date = std::move(date);
+  a.kind = "rest";
+  return a;
+}
+
+Assignment naming(Assignment a, std::int64_t pattern) {
+  a.patternId = pattern;
   return a;
 }
 
@@ -223,6 +237,41 @@ TEST(MonthShifts, RestoreTouchesOnlyItsOwnMonthAndRollsBackWhenAPersonIsGone) {
   EXPECT_FALSE(restore_month_backup(f.conn, holding.id));
   EXPECT_EQ(month(f, 2026, 3), rows_before);
   EXPECT_EQ(copies(f, 2026, 3), copies_before);
+}
+
+TEST(MonthShifts, ACopyWhoseRestAndCustomRowsNamedADeletedPatternRestores) {
+  // How the copy came to name a pattern that is gone: the deletion as it is made now, or a store
+  // written by an earlier version, whose deletion left the id on the copy's rest and custom rows.
+  struct Case {
+    const char* how;
+    void (*delete_pattern)(StoreFile&, std::int64_t);
+  };
+  const Case cases[] = {
+      {"deleted now", [](StoreFile& f, std::int64_t id) { ASSERT_TRUE(delete_shift_pattern(f.conn, id)); }},
+      {"left by an earlier version",
+       [](StoreFile& f, std::int64_t id) {
+         ASSERT_TRUE(f.conn.execute("DELETE FROM shift_pattern WHERE id = ?1", id));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    StoreFile f;
+    auto a = f.add_staff("A");
+    auto b = f.add_staff("B");
+    auto d = f.add_staff("D");
+    const std::vector<Assignment> copied = {naming(rest_cell(a, "2026-04-01"), 2),
+                                            naming(custom_cell(b, "2026-04-01", 600, 900), 2),
+                                            pattern_cell(d, "2026-04-01", 1)};
+    ASSERT_TRUE(save_month_shifts(f.conn, 2026, 4, copied, "シフトを作る"));
+    ASSERT_TRUE(save_month_shifts(f.conn, 2026, 4, {pattern_cell(a, "2026-04-02", 3)}, "シフトを作る"));
+    c.delete_pattern(f, 2);
+
+    auto restored = restore_month_backup(f.conn, copies(f, 2026, 4).at(0).id);
+    ASSERT_TRUE(restored) << restored.error().message;
+    const std::vector<Assignment> expected = {rest_cell(a, "2026-04-01"), custom_cell(b, "2026-04-01", 600, 900),
+                                              pattern_cell(d, "2026-04-01", 1)};
+    EXPECT_EQ(month(f, 2026, 4), expected) << "kinds and times kept, only the gone pattern forgotten";
+  }
 }
 
 }  // namespace

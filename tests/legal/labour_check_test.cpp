@@ -12,6 +12,9 @@
 namespace harvo::legal {
 namespace {
 
+// A limit no month of these tests comes near.
+constexpr std::int64_t kOutOfReach = 10'000'000;
+
 model::Staff person(std::int64_t id, std::optional<std::string> birthday = {}) {
   model::Staff s;
   s.id = id;
@@ -167,11 +170,11 @@ std::vector<model::WorkDayRow> monthly_overtime(std::int64_t staff, const std::v
 
 model::LegalSettings agreement() {
   model::LegalSettings s;
-  s.weeklyLimitMin = model::kSettingCeiling;
+  s.weeklyLimitMin = kOutOfReach;
   s.has36 = true;
-  s.totalMonthLimitMin = model::kSettingCeiling;
-  s.totalAvgLimitMin = model::kSettingCeiling;
-  s.otOverThresholdMin = model::kSettingCeiling;
+  s.totalMonthLimitMin = kOutOfReach;
+  s.totalAvgLimitMin = kOutOfReach;
+  s.otOverThresholdMin = kOutOfReach;
   return s;
 }
 
@@ -246,7 +249,7 @@ TEST(LabourCheckMonth, AgreementYearFromItsStartMonth) {
   // Yearly limit: near at 90 %, over beyond; without the special clause the plain yearly limit.
   s.specialClause = false;
   s.otYearLimitMin = 10000;
-  s.otMonthLimitMin = model::kSettingCeiling;
+  s.otMonthLimitMin = kOutOfReach;
   r = check(s, {person(1)}, monthly_overtime(1, {{"2024-04", 4000}, {"2024-05", 5000}}), 2024, 5);
   EXPECT_EQ(found(r, kinds), (Strings{"legal_ot_year_near 9000/10000"}));
   r = check(s, {person(1)}, monthly_overtime(1, {{"2024-04", 4000}, {"2024-05", 6001}}), 2024, 5);
@@ -308,7 +311,8 @@ TEST(LabourCheck, FindingsSortBySeverityPersonThenDateAndRowsFollowTheStaffList)
 TEST(ReportWindow, LooksBackOverTheAgreementYearAndTheAverageButNeverMoreThanAYear) {
   struct Case {
     unsigned month;
-    std::uint32_t start, avg;
+    std::uint32_t start;
+    std::uint64_t avg;
     std::size_t months;
     const char* first;
   };
@@ -317,7 +321,11 @@ TEST(ReportWindow, LooksBackOverTheAgreementYearAndTheAverageButNeverMoreThanAYe
       {2, 4, 6, 12, "2024-04"},  // back = max(10, 5)
       {4, 4, 1, 2, "2025-04"},   // back 0: the month and the next
       {3, 4, 12, 13, "2024-04"},
-      {1, 1, 400, 13, "2024-02"},  // a setting from outside the loader still stays within a year
+      {1, 1, 400, 13, "2024-02"},  // a stored setting far beyond a year still stays within one
+      {12, 0, 6, 13, "2025-01"},   // month 0 is December's twelve months back, held to a year
+      {6, 13, 1, 7, "2025-01"},    // month 13 counts as January
+      {6, 4294967295u, 0, 2, "2025-06"},
+      {6, 4, 18446744073709551615u, 13, "2024-07"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.month);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,17 @@ TEST(Calendar, SpansWeeksAndMonthSteps) {
     Date seventh = date_of_epoch_day(7 * k + 0 + 2);
     EXPECT_EQ(seventh.month, month);
     EXPECT_EQ(epoch_day(seventh), epoch_day(first) + 6);
+  }
+  // Any week start is a weekday: the week holding a day begins on that weekday, at most six days
+  // before it.
+  const std::int64_t wednesday = epoch_day({2025, 4, 16});
+  for (auto [start, weekday] : {std::pair<std::uint64_t, std::uint32_t>{0, 0}, {6, 6}, {7, 0}, {13, 6},
+                                {std::numeric_limits<std::uint64_t>::max(), 1}, {9223372036854775808u, 1}}) {
+    SCOPED_TRACE(start);
+    const std::int64_t first = week_first_day(week_index(wednesday, start), start);
+    EXPECT_EQ(weekday_of_date(date_of_epoch_day(first)), weekday);
+    EXPECT_LE(first, wednesday);
+    EXPECT_GT(first + 7, wednesday);
   }
 
   EXPECT_EQ(previous_month(2025, 1), (YearMonth{2024, 12}));

@@ -69,24 +69,5 @@ TEST(ExportFile, RefusesFoldersAndMissingFolders) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
-TEST(ExportFile, KnowsTheStoreDatabaseUnderAnyName) {
-  TempDir dir;
-  auto db = (dir.path() / "shift.db").string();
-  write_file(db, "db");
-  struct Case {
-    std::filesystem::path target;
-    bool refused;
-  } cases[] = {
-      {db, true},
-      {dir.path() / "." / "shift.db", true},
-      {dir.path() / "shift.db-wal", true},
-      {dir.path() / "shift.db-journal", true},
-      {dir.path() / "shift.db.pdf", false},
-      {dir.path() / "other.db", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_store_database_file(c.target, db), c.refused) << c.target;
-  EXPECT_FALSE(is_store_database_file(db, std::nullopt));  // an in-memory store has no file
-}
-
 }  // namespace
 }  // namespace harvo::output

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 #include "db/backups.hpp"
 #include "update/apply_update.hpp"
@@ -134,6 +135,54 @@ TEST(ApplyUpdate, OtherCommandsAreServedWhileTheReleaseIsFetched) {
   auto reply = answered.get_future().get();
   ASSERT_TRUE(reply);
   EXPECT_EQ(*reply, R"("no_update")");
+}
+
+// The host goes away (the window is closed) while the updater waits for the server: the work is
+// stopped and has ended, answered and left the program as it was, before the host is gone.
+TEST(ApplyUpdate, AHostThatGoesAwayStopsTheWorkAndOutlivesIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> testing::ReleaseServer::*held;
+    const char* result;
+  };
+  const Case cases[] = {{"the manifest is on its way", &testing::ReleaseServer::before_manifest, "offline"},
+                        {"the package is on its way", &testing::ReleaseServer::before_package, "install_failed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateProgram p;
+    SKIP_WITHOUT_ROOM(p);
+    p.publish("1.4.0", testing::make_tar(kRelease), p.key);
+    // No timeout of the updater's own can end the wait while the host goes away.
+    p.app.settings.check_timeout = p.app.settings.download_timeout = std::chrono::hours(1);
+    std::promise<void> asked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // The server answers only after the host is gone: the future is its own copy.
+    p.server.*c.held = [&asked, released] {
+      asked.set_value();
+      released.wait();
+    };
+    const std::string before = folder_listing(p.program_dir());
+    std::optional<commands::Reply> answer;
+    auto host_gone = std::async(std::launch::async, [&] {
+      platform::BackgroundTasks tasks;
+      commands::Services services = p.services();
+      services.tasks = &tasks;
+      EXPECT_TRUE(p.dispatcher.invoke_handler("apply_update", json::Object{}, false, services,
+                                              [&](commands::Reply r) { answer = std::move(r); }));
+      asked.get_future().wait();
+    });
+    // A guard, not a measure: the stop takes about a second, a host that waits for the server an hour.
+    const bool ended = host_gone.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    release.set_value();
+    host_gone.wait();
+    ASSERT_TRUE(ended) << "the host waited for the server instead of stopping the work";
+    ASSERT_TRUE(answer) << "the work was still running when its host was gone";
+    ASSERT_TRUE(*answer) << answer->error();
+    EXPECT_EQ(**answer, std::string("\"") + c.result + "\"");
+    EXPECT_EQ(folder_listing(p.program_dir()), before);
+    EXPECT_TRUE(p.app.restarts.empty());
+  }
 }
 
 TEST(Updater, OnlyHttpsOutsideTheTestsLoopback) {

@@ -121,6 +121,7 @@ class ReleaseServer {
       res.set_content(manifest_, "application/json");
     });
     server_.Get("/harvo.tar", [this](const httplib::Request&, httplib::Response& res) {
+      if (before_package) before_package();
       std::lock_guard lock(mutex_);
       if (package_.empty()) {
         res.status = 404;
@@ -138,8 +139,9 @@ class ReleaseServer {
     thread_.join();
   }
 
-  // Runs before the manifest is answered (set before the first request).
+  // Run before the manifest and the package are answered (set before the first request).
   std::function<void()> before_manifest;
+  std::function<void()> before_package;
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 

@@ -22,6 +22,7 @@ class UpdateProgram {
     services_.data_dir = &started_.data_dir;
     services_.trouble = &started_.trouble;
     services_.app = &app;
+    services_.tasks = &tasks_;
     lay_program_folder(program_dir());
     update::UpdaterSettings& u = app.settings;
     u.endpoint = server.url("/latest.json");
@@ -68,6 +69,8 @@ class UpdateProgram {
   TempFolder programs_;
   startup::Started started_;
   commands::Services services_;
+  // Last, so that an update still at work ends before the store and the app go.
+  platform::BackgroundTasks tasks_;
 };
 
 }  // namespace harvo::testing

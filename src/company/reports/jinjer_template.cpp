@@ -10,7 +10,6 @@
 namespace harvo::company {
 namespace {
 
-constexpr std::string_view kNotShiftJis = "テンプレートはジンジャー勤怠から取得したShift_JISのCSVを選んでください";
 constexpr std::string_view kUnreadable = "CSVテンプレートを読み込めません";
 constexpr std::string_view kNoHeader = "対象月の日付列と従業員ID列があるジンジャー月次テンプレートを選んでください";
 constexpr std::string_view kEmployeeId = "従業員ID";
@@ -73,7 +72,7 @@ std::optional<std::uint32_t> numeric_form_day(std::int32_t year, std::uint32_t m
 
 Expected<std::string, std::string> decode_jinjer_template(std::string_view bytes) {
   auto decoded = text::decode_shift_jis(bytes);
-  if (!decoded) return std::unexpected(std::string(kNotShiftJis));
+  if (!decoded) return std::unexpected(std::string(kNotJinjerTemplate));
   return std::move(*decoded);
 }
 

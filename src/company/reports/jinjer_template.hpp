@@ -16,6 +16,14 @@
 
 namespace harvo::company {
 
+// The refusal of a file that is no template exported by jinjer.
+inline constexpr std::string_view kNotJinjerTemplate =
+    "テンプレートはジンジャー勤怠から取得したShift_JISのCSVを選んでください";
+
+// A template holds one punch group's month: at most 5,000 employee rows of a few dozen short
+// cells, a few megabytes. A file far larger is refused before it is read.
+inline constexpr std::uintmax_t kMaxTemplateBytes = std::uintmax_t{16} << 20;
+
 struct JinjerTemplate {
   std::vector<text::CsvRecord> rows;
   std::size_t header_index = 0;

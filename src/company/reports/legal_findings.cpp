@@ -13,7 +13,7 @@ namespace harvo::company {
 
 LegalWindow legal_window(std::int32_t year, std::uint32_t month, const model::LegalSettings& s) {
   const std::int64_t since_start = ((static_cast<std::int64_t>(month) - s.otYearStartMonth) % 12 + 12) % 12;
-  const std::int64_t back = std::max<std::int64_t>({static_cast<std::int64_t>(s.totalAvgMonths) - 1, since_start, 1});
+  const std::int64_t back = std::max<std::int64_t>({legal::average_look_back(s), since_start, 1});
   model::YearMonth first{year, month};
   for (std::int64_t i = 0; i < back; ++i) first = model::previous_month(first.year, first.month);
   const model::YearMonth after = model::next_month(year, month);

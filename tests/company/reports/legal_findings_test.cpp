@@ -16,7 +16,8 @@ TEST(CompanyLegalWindow, WholeMonthsBackAndTheMonthAfter) {
   struct Case {
     std::int32_t year;
     std::uint32_t month;
-    std::uint32_t avg_months, year_start;
+    std::uint64_t avg_months;
+    std::uint32_t year_start;
     const char* first;
     const char* last;
   };
@@ -27,6 +28,9 @@ TEST(CompanyLegalWindow, WholeMonthsBackAndTheMonthAfter) {
       {2026, 4, 1, 4, "2026-03-01", "2026-05-31"},  // never less than one month back
       {2024, 1, 1, 1, "2023-12-01", "2024-02-29"},
       {2026, 1, 12, 1, "2025-02-01", "2026-02-28"},
+      // Settings a member store kept from before: never more than a year back.
+      {2026, 4, 1'000'000'000'000, 4, "2025-05-01", "2026-05-31"},
+      {2026, 4, 0, 4'294'967'295u, "2026-03-01", "2026-05-31"},
   };
   for (const Case& c : cases) {
     model::LegalSettings s;

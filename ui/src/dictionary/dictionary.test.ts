@@ -23,7 +23,7 @@ describe("dictionary templates", () => {
     expect(T.format.time("9:00", "17:00")).toBe("9:00〜17:00");
     expect(T.format.date(1, 5, "月")).toBe("1月5日（月）");
     expect(T.format.yearMonth(2026, 1)).toBe("2026年 1月");
-    expect(T.format.rangeShort(1, 31)).toBe("1日 〜 31日");
+    expect(T.toolbar.dayRange(1, 31)).toBe("1日 〜 31日");
     expect(T.format.weekdays).toEqual(["日", "月", "火", "水", "木", "金", "土"]);
   });
 

@@ -9,7 +9,6 @@ function groupDigits(amount: number): string {
 export const format = {
   date: (month: number, day: number, weekday: string) => month + "月" + day + "日（" + weekday + "）",
   yearMonth: (year: number, month: number) => year + "年 " + month + "月",
-  rangeShort: (first: number, last: number) => first + "日 〜 " + last + "日",
   time: (from: string, to: string, nextDay = false) => from + "〜" + (nextDay ? "翌" : "") + to,
   yen: (amount: number) => groupDigits(amount) + "円",
   weekdays: ["日", "月", "火", "水", "木", "金", "土"] as readonly string[],

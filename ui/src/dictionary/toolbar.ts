@@ -1,6 +1,7 @@
 export const toolbar = {
   prevMonth: "前月",
   nextMonth: "翌月",
+  dayRange: (first: number, last: number) => first + "日 〜 " + last + "日",
   wholeMonth: "1か月を全部見る",
   showRole: "仕事を出す",
   undo: "元に戻す",

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../dictionary";
-import { CompanyScreen } from "../screens/company/CompanyScreen";
+import { CompanyScreen } from "../screens/company/frame/CompanyScreen";
 import { ConditionsTab } from "../screens/conditions/ConditionsTab";
 import { RecordsTab } from "../screens/records/RecordsTab";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";

@@ -52,22 +52,22 @@ export function usePlannedCost(inputs: CostInputs): "locked" | "loading" | CostV
   const { year, month, locked, assignments, staff, patterns, store, tab } = inputs;
   const hasShifts = assignments.length > 0;
   const token = useMemo(
-    () => ({}),
+    () => ({ year, month, locked, hasShifts, assignments, staff, patterns, store, tab }),
     [year, month, locked, hasShifts, assignments, staff, patterns, store, tab],
   );
   const [result, setResult] = useState<{ token: object; value: CostValue } | null>(null);
 
   useEffect(() => {
-    if (locked || !hasShifts || !store) return;
+    if (token.locked || !token.hasShifts || !token.store) return;
     let current = true;
-    workReport(year, month, "plan").then(
+    workReport(token.year, token.month, "plan").then(
       (report) => current && setResult({ token, value: report.cost.total }),
       () => current && setResult({ token, value: "unavailable" }),
     );
     return () => {
       current = false;
     };
-  }, [token]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [token]);
 
   if (locked) return "locked";
   return result && result.token === token ? result.value : "loading";

@@ -211,6 +211,9 @@ describe("company month", () => {
     await jinjer.getByLabel(CT.output.jinjerStore).selectOption({ label: "本店" });
     await dialogAnswers([template]);
     await jinjer.getByRole("button", { name: CT.output.chooseTemplate }).click();
+    // The template's answer must be taken before the save's answer is set, or the save's replaces it.
+    await expect.poll(() => jinjer.getByText(template).count()).toBe(1);
+    await expect.poll(() => jinjer.getByRole("button", { name: CT.output.saveCsv }).isEnabled()).toBe(true);
     const out = join(files, "ジンジャー.csv");
     await dialogAnswers([out]);
     await jinjer.getByRole("button", { name: CT.output.saveCsv }).click();

@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type Assignment, type ShiftPattern } from "../../src/frame/records";
-import { dateText, daysInMonth, defaultMonth } from "../../src/frame/time";
+import { dateText, daysInMonth, defaultMonth, monthAfter, monthBefore } from "../../src/frame/time";
+import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // The month table over a store set up through the real commands and filled by the real planner.
@@ -124,6 +125,14 @@ describe("the month table", () => {
         expect(box.x + box.width, await buttons.nth(i).innerText()).toBeLessThanOrEqual(size.width);
         expect(Math.abs(box.y - top), await buttons.nth(i).innerText()).toBeLessThan(8);
       }
+      await expectFitsWindow(page(), {
+        buttons: await buttons.all(),
+        texts: [
+          toolbar().getByText(T.format.yearMonth(year, month), { exact: true }),
+          toolbar().getByText(T.toolbar.dayRange(1, days), { exact: true }),
+        ],
+        scrollers: shiftScreenScrollers(page()),
+      });
       await toolbar().getByLabel(T.toolbar.wholeMonth).check();
       expect(await page().evaluate(() => document.documentElement.dataset.view)).toBe("whole-month");
       await expect.poll(() => page().getByRole("columnheader", { name: T.table.month }).count()).toBe(0);
@@ -268,6 +277,30 @@ describe("the month table", () => {
     expect(rows.length).toBeGreaterThan(0);
     for (const a of rows.filter((r) => r.kind === "pattern").slice(0, 20)) {
       expect(await cell(a.staffId, Number(a.date.slice(8)) - 1).innerText()).toBe(patterns.find((p) => p.id === a.patternId)!.name[0]);
+    }
+  });
+
+  it("shows the days of every month it moves to, for months of 28, 29, 30 and 31 days", async () => {
+    const [, y, m] = /(\d+)年 (\d+)月/.exec(await toolbar().innerText())!.map(Number);
+    let at = { year: y, month: m };
+    // Towards the nearer February of a leap year; twelve months on from there hold every other length.
+    const stepsTo = (move: typeof monthAfter) => {
+      let n = 0;
+      for (let p = at; !(p.month === 2 && daysInMonth(p.year, 2) === 29); p = move(p.year, p.month)) n++;
+      return n;
+    };
+    const forward = stepsTo(monthAfter) <= stepsTo(monthBefore);
+    const move = forward ? monthAfter : monthBefore;
+    const button = toolbar().getByRole("button", { name: forward ? T.toolbar.nextMonth + " ▶" : "◀ " + T.toolbar.prevMonth });
+    const lengths = new Set<number>();
+    for (;;) {
+      await expect.poll(() => toolbar().innerText()).toContain(T.format.yearMonth(at.year, at.month));
+      const length = daysInMonth(at.year, at.month);
+      await expect.poll(() => toolbar().getByText(T.toolbar.dayRange(1, length), { exact: true }).isVisible()).toBe(true);
+      lengths.add(length);
+      if (lengths.size === 4) break;
+      await button.click();
+      at = move(at.year, at.month);
     }
   });
 });

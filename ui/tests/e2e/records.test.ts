@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type ActualWork, type ShiftPattern, type WorkReport } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
+import { expectFitsWindow } from "./fitsWindow";
 import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // The records tab over a store set up through the real commands: correcting a day writes a real
@@ -146,7 +147,20 @@ describe("records, actual work and cost", () => {
     const small = await openPage(server, SIZES.smallest);
     try {
       await small.page.getByRole("tab", { name: T.nav.records }).click();
-      await expect.poll(() => small.page.locator("[data-screen=records] tbody tr").count()).toBe(3);
+      const records = small.page.locator("[data-screen=records]");
+      await expect.poll(() => records.locator("tbody tr").count()).toBe(3);
+      await expectFitsWindow(small.page, {
+        buttons: await records.locator(":scope > div").first().getByRole("button").all(),
+        texts: [
+          records.getByText(T.format.yearMonth(year, month), { exact: true }),
+          records.getByText(T.records.basisLabel, { exact: true }),
+          records.getByText(T.records.hint),
+          records.getByText(new RegExp("^" + T.records.changedCount(0).replace("0", "\\d+") + "$")),
+          records.getByRole("columnheader", { name: T.records.colName, exact: true }),
+          ...["花子", "太郎", "次郎"].map((name) => records.getByRole("rowheader", { name: T.format.person(name) })),
+        ],
+        scrollers: [records.locator("table").locator("..")],
+      });
       await screenshot(small.page, "records-tab-1100");
     } finally {
       await small.close();

@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
+import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // The save-and-print dialog over a real month: the picture is the core's, and saving writes a real
@@ -98,7 +99,20 @@ describe("saving and printing the month", () => {
     try {
       await monthShown(small.page);
       await small.page.getByRole("button", { name: T.toolbar.savePrint }).click();
-      await expect.poll(() => small.page.getByRole("dialog", { name: T.save.title }).locator("img").count()).toBe(1);
+      const shown = small.page.getByRole("dialog", { name: T.save.title });
+      await expect.poll(() => shown.locator("img").count()).toBe(1);
+      await expectFitsWindow(small.page, {
+        buttons: await shown.getByRole("button").all(),
+        texts: [
+          shown.getByText(T.save.title, { exact: true }),
+          shown.getByText(T.save.lead, { exact: true }),
+          shown.getByRole("alert").getByText(/^⚠ /),
+          ...[T.save.png, T.save.pngWhy, T.save.pdf, T.save.pdfWhy, T.save.excel, T.save.excelWhy, T.save.print, T.save.printWhy].map((text) =>
+            shown.getByText(text, { exact: true }),
+          ),
+        ],
+        scrollers: shiftScreenScrollers(small.page),
+      });
       await screenshot(small.page, "save-print-1100");
     } finally {
       await small.close();

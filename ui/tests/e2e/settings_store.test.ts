@@ -147,6 +147,38 @@ describe("settings, backups and stores", () => {
     await screenshot(page(), "settings-update-1366x800");
   });
 
+  it("shows stored labour-law settings far outside their usual range and still saves a change", async () => {
+    // Values another screen or an older file may have stored: a huge limit, a negative age, a week
+    // start past Saturday and an agreement year starting in month 13.
+    await call("save_legal_settings", {
+      pairs: [
+        ["ot_year_limit_min", "1000000000000"],
+        ["minor_age", "-5"],
+        ["week_start", "7"],
+        ["has_36", "1"],
+        ["ot_year_start_month", "13"],
+      ],
+    });
+    await page().reload();
+    await page().getByRole("tab", { name: T.nav.settings }).click();
+    const card = page().getByRole("region", { name: T.legal.title });
+    await expect.poll(() => card.getByLabel(T.legal.minorAge, { exact: true }).inputValue()).toBe("-5");
+    await card.getByText(T.legal.sourceTitle).click();
+    expect(await card.getByLabel(T.legal.otYearLimit, { exact: true }).inputValue()).toBe(String(1000000000000 / 60));
+    const weekStart = card.getByRole("radiogroup", { name: T.legal.weekStart });
+    expect(await weekStart.getByRole("radio").count()).toBe(7);
+    expect(await weekStart.locator("[aria-checked=true]").count()).toBe(0);
+    await card.getByLabel(T.legal.otYearLimit, { exact: true }).scrollIntoViewIfNeeded();
+    await screenshot(page(), "settings-legal-odd-1366x800");
+
+    // A change beside them sends only itself: the odd values stay as they were stored.
+    await card.getByLabel(T.legal.minorAge, { exact: true }).fill("18");
+    await card.getByRole("button", { name: T.staffForm.save, exact: true }).click();
+    await expect.poll(() => card.getByRole("status").innerText()).toBe(T.legal.saved);
+    const legal = await call<Record<string, number>>("get_legal_settings");
+    expect([legal.minorAge, legal.otYearLimitMin, legal.weekStart, legal.otYearStartMonth]).toEqual([18, 1000000000000, 7, 13]);
+  });
+
   it("adds a second store, opens it at its own setup, and switches back", async () => {
     await page().getByRole("tab", { name: T.nav.shift }).click();
     await button("＋ 店舗を追加").click();

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { emptyStaffInput, type CalendarDay, type NeedCell, type SchedulingRules, type ShiftPattern, type Staff, type Store } from "../../src/frame/records";
+import { expectFitsWindow } from "./fitsWindow";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // The staff and conditions tabs over a store set up through the real commands; every answer
@@ -212,12 +213,45 @@ describe("staff and conditions screens on a real store", () => {
 
   it("stays readable at the smallest window", async () => {
     await page().setViewportSize(SIZES.smallest);
+    const conditions = page().locator("[data-screen=conditions]");
+    await conditions.evaluate((el) => el.scrollTo(0, 0));
+    const storeCard = conditions.getByRole("region", { name: T.conditions.storeTitle, exact: true });
+    await expectFitsWindow(page(), {
+      buttons: [...(await storeCard.getByRole("button").all()), ...(await page().locator("header").getByRole("tab").all())],
+      texts: [conditions.getByText(T.conditions.intro), storeCard.getByText(T.conditions.storeTitle, { exact: true })],
+    });
     await screenshot(page(), "conditions-1100");
+
     await openTab(T.nav.staff);
+    const staff = page().locator("[data-screen=staff]");
+    await expect.poll(() => staff.locator("tbody tr").count()).toBe(3);
+    await expectFitsWindow(page(), {
+      buttons: [staff.getByRole("button", { name: T.staff.add })],
+      texts: [
+        staff.getByRole("heading", { name: T.staff.title }),
+        staff.getByText(T.staff.showRetired),
+        ...Object.values(T.staff.col).map((name) => staff.getByRole("columnheader", { name, exact: true })),
+        staff.getByText(T.format.person("佐藤 花子")),
+        staff.getByText(T.format.person("高橋 さくら")),
+      ],
+    });
     await screenshot(page(), "staff-list-1100");
-    await page().locator("[data-screen=staff] tbody tr").first().click();
-    await page().getByRole("button", { name: /くわしい条件/ }).click();
+
+    await staff.locator("tbody tr").first().click();
+    const editor = page().getByRole("dialog");
+    await editor.getByRole("button", { name: /くわしい条件/ }).click();
+    await expectFitsWindow(page(), {
+      buttons: [editor.getByRole("button", { name: T.staffForm.cancel, exact: true }),
+        editor.getByRole("button", { name: T.staffForm.save, exact: true }),
+        editor.getByRole("button", { name: T.confirm.close, exact: true }),],
+      texts: [
+        editor.getByText(T.staffForm.titleEdit),
+        ...[T.staffForm.weekdays, T.staffForm.times, T.staffForm.fixedWeekdays, T.staffForm.desiredDays, T.staffForm.desiredHours, T.staffForm.maxConsecutive].map(
+          (label) => editor.getByText(label, { exact: true }),
+        ),
+      ],
+    });
     await screenshot(page(), "staff-editor-1100");
-    await page().getByRole("button", { name: T.staffForm.cancel }).click();
+    await editor.getByRole("button", { name: T.staffForm.cancel }).click();
   });
 });

@@ -33,7 +33,10 @@ export function useTabEdit<T>(
     setError("");
     setMessage("");
     try {
-      setEdit(structuredClone(await send(edit)));
+      const sent = edit;
+      const answer = await send(sent);
+      // What was typed while the save was on its way stays, and shows as a change not yet saved.
+      setEdit((current) => (current === sent ? structuredClone(answer) : current));
       setMessage(savedText);
     } catch (e) {
       setError(errorText(e));

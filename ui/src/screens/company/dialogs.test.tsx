@@ -4,9 +4,9 @@ import { CT } from "../../dictionary/company";
 import { monthStore } from "../../stores/monthStore";
 import { installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { companyStore, resetCompany } from "./companyStore";
-import { COST_OPEN_MS, CostReport } from "./CostReport";
-import { JinjerDialog } from "./JinjerDialog";
-import { PrintDialog } from "./PrintDialog";
+import { COST_OPEN_MS, CostReport } from "./records/CostReport";
+import { JinjerDialog } from "./output/JinjerDialog";
+import { PrintDialog } from "./output/PrintDialog";
 import { duty, person, store, view } from "./testView";
 
 const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
@@ -79,6 +79,20 @@ describe("print and jinjer dialogs", () => {
     expect(host.names()).not.toContain("company_export");
     expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("asks for no new pages when a load brings back the same stores", async () => {
+    companyStore.setState({ view: view(), selected: [1, 2] });
+    render(<PrintDialog onClose={() => undefined} />);
+    await settle();
+    const prints = () => host.names().filter((n) => n === "company_print").length;
+    expect(prints()).toBe(1);
+    act(() => companyStore.setState({ selected: [1, 2] }));
+    await settle();
+    expect(prints()).toBe(1);
+    act(() => companyStore.setState({ selected: [2] }));
+    await settle();
+    expect(prints()).toBe(2);
   });
 
   it("saves the CSV only once a template is chosen and every person on the store's duties has an id", async () => {

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { blankToNull, nextDayValue, timeFieldValue } from "./fields";
-import { helpDirty, putTravel, toggleEarly, type HelpEdit } from "./helpLogic";
-import { changeProfile, policyDirty, setPatternClass, trimIds } from "./planningLogic";
-import { copyConditions, hoursToMinutes, newPerson, pastedNames, setHome, setMembership } from "./staffLogic";
+import { helpDirty, putTravel, toggleEarly, type HelpEdit } from "./help/helpLogic";
+import { changeProfile, policyDirty, setPatternClass, trimIds } from "./planning/planningLogic";
+import { copyConditions, hoursToMinutes, newPerson, pastedNames, setHome, setMembership } from "./people/staffLogic";
 import { person, view } from "./testView";
 
 describe("time fields", () => {

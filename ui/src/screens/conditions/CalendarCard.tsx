@@ -4,6 +4,7 @@ import { getNeedOverride, getNeeds, saveNeedOverride } from "../../frame/command
 import { errorText } from "../../frame/errorText";
 import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
 import { daysInMonth, dayLabel, weekdayOf } from "../../frame/time";
+import { draftText, useDraftRows } from "../../frame/useDraftRows";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 import cal from "./CalendarCard.module.css";
@@ -34,7 +35,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   const [selected, setSelected] = useState<number | null>(null);
   const [cells, setCells] = useState<NeedCell[]>([]);
   const [edited, setEdited] = useState<Set<string>>(new Set());
-  const [note, setNote] = useState("");
+  const notes = useDraftRows<string, string>();
   // Which date and kind the shown cells belong to; a save waits until they match the selection.
   const [loadedFor, setLoadedFor] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -53,7 +54,6 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   useEffect(() => {
     setEdited(new Set());
   }, [selected, year, month]);
-  useEffect(() => setNote(savedNote), [date, savedNote]);
 
   useEffect(() => {
     if (date === null) return;
@@ -79,10 +79,14 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     try {
       await action();
       onSaved();
+      return true;
     } catch (e) {
       setError(errorText(e));
+      return false;
     }
   };
+
+  const saveDay = (day: string, dayKind: string) => (typed: string) => run(() => monthStore.getState().setDayKind(day, dayKind, typed));
 
   const days = daysInMonth(year, month);
   const lead = weekdayOf(year, month, 1);
@@ -143,7 +147,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
                 aria-pressed={k === kind}
                 className={k === kind ? `${css.segment} ${css.segmentOn}` : css.segment}
                 style={{ border: "1px solid var(--line)", borderRadius: 6 }}
-                onClick={() => void run(() => monthStore.getState().setDayKind(date, k, note))}
+                onClick={() => void notes.commit(date, savedNote, saveDay(date, k))}
               >
                 {T.conditions.kind[k]}
               </button>
@@ -155,11 +159,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
               className={css.input}
               style={{ width: 320 }}
               aria-label={T.conditions.memo}
-              value={note}
-              onChange={(e) => setNote(e.target.value)}
-              onBlur={() => {
-                if (note !== savedNote) void run(() => monthStore.getState().setDayKind(date, kind, note));
-              }}
+              {...draftText(notes, date, savedNote, async (typed) => typed === savedNote || (await saveDay(date, kind)(typed)))}
             />
           </div>
           <div className={css.label} style={{ width: "auto", margin: "6px 0" }}>

@@ -1,17 +1,13 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { deleteCoverageGroup, saveCoverageGroup } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
+import { draftField, useDraftRows } from "../../frame/useDraftRows";
 import type { CoverageGroup, Role } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 import { clampNeed } from "./needCells";
-
-// Groups read again: the ones edited since their last save keep what is being typed.
-export function mergeGroups(loaded: CoverageGroup[], shown: CoverageGroup[], edited: Set<number>): CoverageGroup[] {
-  return loaded.map((g) => (edited.has(g.id) ? (shown.find((s) => s.id === g.id) ?? g) : g));
-}
 
 const COUNTS = [
   ["busy", "busy"],
@@ -20,36 +16,29 @@ const COUNTS = [
 ] as const;
 
 export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageGroup[]; roles: Role[]; onSaved: () => void }) {
-  const [groups, setGroups] = useState<CoverageGroup[]>(coverage);
-  const [edited, setEdited] = useState<Set<number>>(new Set());
+  const drafts = useDraftRows<number, CoverageGroup>();
   const [error, setError] = useState<{ id: number | null; text: string } | null>(null);
   const [pending, setPending] = useState<CoverageGroup | null>(null);
 
-  useEffect(() => {
-    setGroups((shown) => mergeGroups(coverage, shown, edited));
-    // Only a new list from the store merges; edits alone do not.
-  }, [coverage]);
-
-  const edit = (id: number, p: Partial<CoverageGroup>) => {
-    setGroups((gs) => gs.map((g) => (g.id === id ? { ...g, ...p } : g)));
-    setEdited((s) => new Set(s).add(id));
-  };
+  // Each group as shown: the list's own, or its draft.
+  const groups = coverage.map((g) => drafts.shown(g.id, g));
+  const edit = (g: CoverageGroup, p: Partial<CoverageGroup>) => drafts.edit(g.id, { ...g, ...p });
 
   const save = async (g: CoverageGroup) => {
     const name = g.name.trim();
-    if (name === "") return setError({ id: g.id, text: T.check.needName });
+    if (name === "") {
+      setError({ id: g.id, text: T.check.needName });
+      return false;
+    }
     setError(null);
     try {
       await saveCoverageGroup({ id: g.id, name, roleIds: g.roleIds, normal: g.normal, busy: g.busy, quiet: g.quiet });
-      setEdited((s) => {
-        const next = new Set(s);
-        next.delete(g.id);
-        return next;
-      });
       await monthStore.getState().reloadCoverage();
       onSaved();
+      return true;
     } catch (e) {
       setError({ id: g.id, text: errorText(e) });
+      return false;
     }
   };
 
@@ -87,9 +76,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
             <input
               className={css.input}
               aria-label={T.conditions.groupName}
-              value={g.name}
-              onChange={(e) => edit(g.id, { name: e.target.value })}
-              onBlur={() => void save(groups.find((x) => x.id === g.id) ?? g)}
+              {...draftField(drafts, g.id, g, "name", save)}
             />
             <button type="button" className={css.link} onClick={() => setPending(g)}>
               {T.conditions.remove}
@@ -105,7 +92,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
                     type="checkbox"
                     checked={g.roleIds.includes(r.id)}
                     onChange={(e) =>
-                      edit(g.id, { roleIds: e.target.checked ? [...g.roleIds, r.id] : g.roleIds.filter((id) => id !== r.id) })
+                      edit(g, { roleIds: e.target.checked ? [...g.roleIds, r.id] : g.roleIds.filter((id) => id !== r.id) })
                     }
                   />
                   {r.name}
@@ -124,7 +111,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
                   max={99}
                   aria-label={T.conditions.kind[kind]}
                   value={g[key]}
-                  onChange={(e) => edit(g.id, { [key]: clampNeed(e.target.value) })}
+                  onChange={(e) => edit(g, { [key]: clampNeed(e.target.value) })}
                 />{" "}
                 {T.conditions.peopleUnit}
               </label>
@@ -133,7 +120,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
               {T.conditions.zeroHint}
             </span>
           </div>
-          <button type="button" className={css.primary} onClick={() => void save(g)}>
+          <button type="button" className={css.primary} onClick={() => void drafts.commit(g.id, g, save)}>
             {T.staffForm.save}
           </button>
           {error !== null && error.id === g.id && <div className={css.error}>{error.text}</div>}

@@ -1,10 +1,11 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { deletePattern, patternInUse, savePattern } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
 import type { PatternInput, ShiftPattern } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
+import { draftField, useDraftRows } from "../../frame/useDraftRows";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 
@@ -37,24 +38,26 @@ export function checkPatternRow(row: PatternRow): { error: string } | { pattern:
 }
 
 export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern[]; onSaved: () => void }) {
-  const [rows, setRows] = useState<PatternRow[]>(() => patterns.map(rowOf));
+  const drafts = useDraftRows<number, PatternRow>();
   const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState<{ id: number; body: string } | null>(null);
-
-  useEffect(() => setRows(patterns.map(rowOf)), [patterns]);
-
-  const edit = (i: number, p: Partial<PatternRow>) => setRows((rs) => rs.map((r, j) => (j === i ? { ...r, ...p } : r)));
+  const rows = patterns.map(rowOf);
 
   const saveRow = async (row: PatternRow) => {
     const checked = checkPatternRow(row);
-    if ("error" in checked) return setError(checked.error);
+    if ("error" in checked) {
+      setError(checked.error);
+      return false;
+    }
     setError(null);
     try {
       await savePattern(checked.pattern);
       await monthStore.getState().reloadPatterns();
       onSaved();
+      return true;
     } catch (e) {
       setError(errorText(e));
+      return false;
     }
   };
 
@@ -70,7 +73,7 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
   };
 
   const askDelete = async (row: PatternRow) => {
-    let count = 0;
+    let count: number;
     try {
       count = await patternInUse(row.id);
     } catch {
@@ -91,14 +94,8 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
     }
   };
 
-  const cell = (i: number, row: PatternRow, key: keyof PatternRow, label: string, cls: string) => (
-    <input
-      className={`${css.input} ${cls}`}
-      aria-label={label}
-      value={row[key]}
-      onChange={(e) => edit(i, { [key]: e.target.value })}
-      onBlur={() => void saveRow(rows[i])}
-    />
+  const cell = (row: PatternRow, key: "name" | "from" | "to" | "breakText", label: string, cls: string) => (
+    <input className={`${css.input} ${cls}`} aria-label={label} {...draftField(drafts, row.id, row, key, saveRow)} />
   );
 
   return (
@@ -120,14 +117,14 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
         <tbody>
           {rows.map((row, i) => (
             <tr key={row.id}>
-              <td>{cell(i, row, "name", `${T.conditions.colName} ${i + 1}`, "")}</td>
-              <td>{cell(i, row, "from", `${T.conditions.colFrom} ${i + 1}`, css.short)}</td>
-              <td>{cell(i, row, "to", `${T.conditions.colTo} ${i + 1}`, css.short)}</td>
+              <td>{cell(row, "name", `${T.conditions.colName} ${i + 1}`, "")}</td>
+              <td>{cell(row, "from", `${T.conditions.colFrom} ${i + 1}`, css.short)}</td>
+              <td>{cell(row, "to", `${T.conditions.colTo} ${i + 1}`, css.short)}</td>
               <td>
-                {cell(i, row, "breakText", `${T.conditions.colBreak} ${i + 1}`, css.num)} {T.conditions.minutesUnit}
+                {cell(row, "breakText", `${T.conditions.colBreak} ${i + 1}`, css.num)} {T.conditions.minutesUnit}
               </td>
               <td>
-                <button type="button" className={css.link} onClick={() => void askDelete(row)}>
+                <button type="button" className={css.link} onClick={() => void askDelete(drafts.shown(row.id, row))}>
                   {T.conditions.remove}
                 </button>
               </td>

@@ -3,6 +3,7 @@ import { T } from "../../dictionary";
 import { addRole, deleteRole, renameRole, roleUsage, setRoleActive } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
+import { draftText, useDraftRows } from "../../frame/useDraftRows";
 import type { Role, RoleUsage } from "../../frame/records";
 import { staffStore } from "../../stores/staffStore";
 import css from "./Card.module.css";
@@ -24,14 +25,13 @@ interface Dialog {
 }
 
 export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () => void }) {
-  const [names, setNames] = useState<Record<number, string>>({});
+  const names = useDraftRows<number, string>();
   const [usage, setUsage] = useState<Record<number, RoleUsage>>({});
   const [error, setError] = useState<string | null>(null);
   const [adding, setAdding] = useState<string | null>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
   useEffect(() => {
-    setNames(Object.fromEntries(roles.map((r) => [r.id, r.name])));
     let live = true;
     setUsage({});
     for (const r of roles) {
@@ -58,12 +58,11 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
     }
   };
 
-  const rename = async (role: Role) => {
-    const text = (names[role.id] ?? "").trim();
-    if (text === role.name) return;
-    if (text === "") return setNames((n) => ({ ...n, [role.id]: role.name }));
-    const ok = await run(() => renameRole(role.id, text));
-    if (!ok) setNames((n) => ({ ...n, [role.id]: role.name }));
+  // An empty name or a refused one gives the row back its stored name.
+  const rename = async (role: Role, typed: string) => {
+    const text = typed.trim();
+    if (text !== role.name && text !== "") await run(() => renameRole(role.id, text));
+    return true;
   };
 
   const hide = (role: Role) =>
@@ -130,9 +129,7 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
                 <input
                   className={css.input}
                   aria-label={`${T.roleCard.colName} ${role.name}`}
-                  value={names[role.id] ?? role.name}
-                  onChange={(e) => setNames((n) => ({ ...n, [role.id]: e.target.value }))}
-                  onBlur={() => void rename(role)}
+                  {...draftText(names, role.id, role.name, (typed) => rename(role, typed))}
                   onKeyDown={(e) => {
                     if (e.key === "Enter") (e.target as HTMLInputElement).blur();
                   }}

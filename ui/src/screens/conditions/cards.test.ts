@@ -5,7 +5,6 @@ import { allShownCells, clampNeed, mergeEdited, putCell } from "./needCells";
 import { checkPatternRow } from "./PatternTableCard";
 import { checkOpenHours } from "./StoreInfoCard";
 import { dayTag } from "./CalendarCard";
-import { mergeGroups } from "./CoverageCard";
 
 describe("the conditions cards' own checks", () => {
   it.each([
@@ -71,15 +70,6 @@ describe("need cells", () => {
     const loaded = [{ roleId: 1, patternId: 1, count: 3 }, { roleId: 2, patternId: 1, count: 1 }];
     const shown = [{ roleId: 1, patternId: 1, count: 5 }, { roleId: 2, patternId: 1, count: 4 }];
     expect(mergeEdited(loaded, shown, new Set(["1:1"]))).toEqual([{ roleId: 1, patternId: 1, count: 5 }, { roleId: 2, patternId: 1, count: 1 }]);
-  });
-
-  it("keeps the groups being edited when the list reloads", () => {
-    const g = (id: number, name: string) => ({ id, name, roleIds: [], normal: 0, busy: 0, quiet: 0, sortOrder: id });
-    expect(mergeGroups([g(1, "新1"), g(2, "新2"), g(3, "新3")], [g(1, "打ち中"), g(2, "古2")], new Set([1]))).toEqual([
-      g(1, "打ち中"),
-      g(2, "新2"),
-      g(3, "新3"),
-    ]);
   });
 
   it.each([

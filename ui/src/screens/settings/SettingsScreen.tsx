@@ -4,7 +4,7 @@ import { getLegalSettings, openManual, saveLegalSettings } from "../../frame/com
 import { errorText } from "../../frame/errorText";
 import { minutesText, parseTimeText } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
-import { CompanyStartCard } from "../company/CompanyStartCard";
+import { CompanyStartCard } from "../company/frame/CompanyStartCard";
 import { CostLockCard } from "../records/CostLockCard";
 import { LegalSettingsCard } from "../records/LegalSettingsCard";
 import { BackupsCard } from "../store/BackupsCard";

@@ -1,47 +1,56 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { savePattern } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import type { ShiftPattern } from "../../frame/records";
-import { minutesText } from "../../frame/time";
+import { draftField, useDraftRows, type DraftRows } from "../../frame/useDraftRows";
 import { monthStore } from "../../stores/monthStore";
+import { rowOf, type PatternRow } from "../conditions/PatternTableCard";
 import { checkPatternRow } from "./setupLogic";
 import css from "./SetupPatternRow.module.css";
 
+// The rows keep what is typed only while the step is shown: a row left with a fault is not saved by
+// moving on, and coming back shows what is stored.
+export function SetupPatternRows({ patterns, onDelete }: { patterns: ShiftPattern[]; onDelete: (p: ShiftPattern) => void }) {
+  const drafts = useDraftRows<number, PatternRow>();
+  return patterns.map((p) => <SetupPatternRow key={p.id} pattern={p} drafts={drafts} onDelete={() => onDelete(p)} />);
+}
+
+interface Props {
+  pattern: ShiftPattern;
+  drafts: DraftRows<number, PatternRow>;
+  onDelete: () => void;
+}
+
 // A row saves itself whenever one of its fields loses the focus; moving between steps does not save it.
-export function SetupPatternRow({ pattern, onDelete }: { pattern: ShiftPattern; onDelete: () => void }) {
-  const [name, setName] = useState(pattern.name);
-  const [start, setStart] = useState(minutesText(pattern.startMin));
-  const [end, setEnd] = useState(minutesText(pattern.endMin));
-  const [brk, setBrk] = useState(String(pattern.breakMin));
+function SetupPatternRow({ pattern, drafts, onDelete }: Props) {
   const [error, setError] = useState("");
+  const saved = rowOf(pattern);
 
-  useEffect(() => {
-    setName(pattern.name);
-    setStart(minutesText(pattern.startMin));
-    setEnd(minutesText(pattern.endMin));
-    setBrk(String(pattern.breakMin));
-  }, [pattern]);
-
-  const save = async () => {
-    const row = checkPatternRow(start, end, brk);
-    if (!row.ok) return setError(T.check[row.fault]);
+  const save = async (draft: PatternRow) => {
+    const checked = checkPatternRow(draft.from, draft.to, draft.breakText);
+    if (!checked.ok) {
+      setError(T.check[checked.fault]);
+      return false;
+    }
     setError("");
     try {
       await savePattern({
         id: pattern.id,
-        name: name.trim() || pattern.name,
-        startMin: row.startMin,
-        endMin: row.endMin,
-        breakMin: row.breakMin,
+        name: draft.name.trim() || pattern.name,
+        startMin: checked.startMin,
+        endMin: checked.endMin,
+        breakMin: checked.breakMin,
       });
       await monthStore.getState().reloadPatterns();
+      return true;
     } catch (e) {
       setError(errorText(e));
+      return false;
     }
   };
 
-  const blur = () => void save();
+  const field = (key: "name" | "from" | "to" | "breakText") => draftField(drafts, pattern.id, saved, key, save);
   const label = pattern.name;
 
   return (
@@ -51,27 +60,21 @@ export function SetupPatternRow({ pattern, onDelete }: { pattern: ShiftPattern; 
           <input
             className={`${css.input} ${css.name}`}
             aria-label={label + " " + T.conditions.colName}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-            onBlur={blur}
+            {...field("name")}
           />
         </td>
         <td>
           <input
             className={`${css.input} ${css.time}`}
             aria-label={label + " " + T.conditions.colFrom}
-            value={start}
-            onChange={(e) => setStart(e.target.value)}
-            onBlur={blur}
+            {...field("from")}
           />
         </td>
         <td>
           <input
             className={`${css.input} ${css.time}`}
             aria-label={label + " " + T.conditions.colTo}
-            value={end}
-            onChange={(e) => setEnd(e.target.value)}
-            onBlur={blur}
+            {...field("to")}
           />
         </td>
         <td className={css.breakCell}>
@@ -79,9 +82,7 @@ export function SetupPatternRow({ pattern, onDelete }: { pattern: ShiftPattern; 
             className={`${css.input} ${css.minutes}`}
             aria-label={label + " " + T.conditions.colBreak}
             inputMode="numeric"
-            value={brk}
-            onChange={(e) => setBrk(e.target.value)}
-            onBlur={blur}
+            {...field("breakText")}
           />
           {" " + T.conditions.minutesUnit}
         </td>

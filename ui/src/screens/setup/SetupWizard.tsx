@@ -16,7 +16,7 @@ import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
 import { StaffEditor } from "../staff/StaffEditor";
 import { checkOpeningHours, countsOfPattern, mergeNormalNeeds, typedCount } from "./setupLogic";
-import { SetupPatternRow } from "./SetupPatternRow";
+import { SetupPatternRows } from "./SetupPatternRow";
 import css from "./SetupWizard.module.css";
 
 export interface SetupWizardProps {
@@ -261,9 +261,7 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
                     </tr>
                   </thead>
                   <tbody>
-                    {patterns.map((p) => (
-                      <SetupPatternRow key={p.id} pattern={p} onDelete={() => void askDelete(p)} />
-                    ))}
+                    <SetupPatternRows patterns={patterns} onDelete={(p) => void askDelete(p)} />
                   </tbody>
                 </table>
                 <button type="button" className={css.addButton} onClick={() => void addPattern()}>

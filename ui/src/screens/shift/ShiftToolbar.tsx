@@ -28,15 +28,15 @@ export function ShiftToolbar(props: ShiftToolbarProps) {
   return (
     <div className={css.bar} data-screen="shift-toolbar">
       <div className={css.nav}>
-        <button type="button" className={css.navButton} disabled={making} onClick={() => void monthStore.getState().goPrevMonth()}>
+        <button type="button" className={`${css.navButton} ${css.prev}`} disabled={making} onClick={() => void monthStore.getState().goPrevMonth()}>
           {"◀ " + T.toolbar.prevMonth}
         </button>
         <span className={css.month}>{T.format.yearMonth(year, month)}</span>
-        <button type="button" className={css.navButton} disabled={making} onClick={() => void monthStore.getState().goNextMonth()}>
+        <button type="button" className={`${css.navButton} ${css.next}`} disabled={making} onClick={() => void monthStore.getState().goNextMonth()}>
           {T.toolbar.nextMonth + " ▶"}
         </button>
+        <span className={css.range}>{T.toolbar.dayRange(1, daysInMonth(year, month))}</span>
       </div>
-      <span className={css.range}>{T.format.rangeShort(1, daysInMonth(year, month))}</span>
       <div className={css.checks}>
       <label className={css.check}>
         <input

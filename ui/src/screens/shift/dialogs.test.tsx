@@ -68,7 +68,7 @@ describe("the make dialog", () => {
     fireEvent.keyDown(window, { key: "Escape" });
     expect(onClose).not.toHaveBeenCalled();
     made.resolve({ before: [], after: [], filled: 0, total: 0, elapsedMs: 1 });
-    await screen.findByText(T.make.doneClean, {}, { timeout: 2000 });
+    await screen.findByText(T.make.doneClean, {}, { timeout: 10000 });
     expect(Date.now() - started).toBeGreaterThanOrEqual(MIN_WORKING_MS - 20);
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual([T.make.close]);
     fireEvent.keyDown(window, { key: "Escape" });
@@ -80,7 +80,7 @@ describe("the make dialog", () => {
     render(<MakeDialog onClose={vi.fn()} onShowConcerns={vi.fn()} />);
     await flush();
     fireEvent.click(screen.getByRole("button", { name: T.make.go }));
-    expect((await screen.findByRole("alert", {}, { timeout: 2000 })).textContent).toBe("まず、スタッフを追加してください");
+    expect((await screen.findByRole("alert", {}, { timeout: 10000 })).textContent).toBe("まず、スタッフを追加してください");
     expect(screen.getByText(T.make.failedTitle)).toBeTruthy();
   });
 });

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 
 // Asks for something about the shown month and keeps the answer (null until it arrives, and while a
 // failed question leaves nothing to show). An answer for a month no longer shown, or one arriving
-// after the dialog closed, is dropped.
+// after the dialog closed, is dropped. A new question function asks again: pass a fixed one.
 export function useMonthAnswer<T>(ask: (year: number, month: number) => Promise<unknown>, year: number, month: number): T | null {
   const [answer, setAnswer] = useState<T | null>(null);
   useEffect(() => {
@@ -15,7 +15,6 @@ export function useMonthAnswer<T>(ask: (year: number, month: number) => Promise<
     return () => {
       mine = false;
     };
-    // The question is a module-level command wrapper; only the month decides what to ask.
-  }, [year, month]);
+  }, [ask, year, month]);
   return answer;
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// Putting another database file in the place of a store file ("shift.db"). A program killed at
+// any moment of the swap finds, under the store's name, either the old store or the new one,
+// whole: the new file is written and flushed beside the store, the old store's log is folded
+// into its own file, and one rename then swaps the two.
+
+#include <array>
+#include <filesystem>
+
+#include "db/connection.hpp"
+
+namespace harvo::db {
+
+// Puts a copy of `source` in place of the store file `target`; the source is left as it was. On
+// failure the target is as it was. Connections to the target must be closed.
+Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
+
+// Before a store file is opened: a store that an interrupted swap of an earlier release left
+// aside, with nothing or an empty file under the store's name, is brought back; a copy that an
+// interrupted swap left beside the store is removed.
+void recover_interrupted_swap(const std::filesystem::path& target);
+
+// The points of a swap at which tests stop the process, to show that a kill there loses nothing.
+enum class SwapStep {
+  copied,      // the new file is complete beside the store
+  flushed,     // the new file and the folder's entries are on the disk
+  log_folded,  // the old store's log is in its file, the log files gone
+  renamed,     // the new file carries the store's name
+};
+inline constexpr std::array kSwapSteps{SwapStep::copied, SwapStep::flushed, SwapStep::log_folded,
+                                       SwapStep::renamed};
+using SwapStepHook = void (*)(SwapStep);
+// Called at each step of every swap from then on; nothing is called by default.
+void set_swap_step_hook(SwapStepHook hook);
+
+}  // namespace harvo::db

@@ -1,0 +1,43 @@
+#pragma once
+
+// Work done in a child process that may be killed part-way, the way a program dies: the test
+// then looks at what the files say, as the next start of the program would.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "db/connection.hpp"
+#include "db/open_store.hpp"
+
+namespace harvo::testing {
+
+// Runs `body` in a forked child, which ends with exit code 0 when `body` returns; answers
+// whether the child was killed instead. The caller must hold no open database connection.
+template <class Body>
+bool killed_in_child(Body&& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Opens the store file, runs `sql` and dies: what `sql` committed then lies only in the file's
+// log, and no connection is left to fold it in.
+inline bool write_then_die(const std::filesystem::path& file, const std::string& sql) {
+  return killed_in_child([&] {
+    auto c = db::open_and_migrate(file);
+    if (!c || !c->exec("PRAGMA wal_autocheckpoint = 0") || !c->exec(sql)) return;
+    std::raise(SIGKILL);
+  });
+}
+
+}  // namespace harvo::testing

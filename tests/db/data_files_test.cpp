@@ -1,0 +1,60 @@
+#include "db/data_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "db/temp_folder.hpp"
+
+namespace harvo::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder with profile 1's database, the registry, profile 2's folder, and a folder that
+// profile 3's link points to; beside it a folder of the user's and links into the data folder.
+TEST(DataFolderFiles, KnowsEveryStoreFileUnderAnyName) {
+  testing::TempFolder root;
+  const fs::path data = root / "data";
+  const fs::path user = root / "user";
+  fs::create_directories(data / "stores" / "2");
+  fs::create_directories(root / "elsewhere");
+  fs::create_directories(user);
+  fs::create_directory_symlink(root / "elsewhere", data / "stores" / "3");
+  fs::create_directory_symlink(data / "stores", user / "linked");
+  testing::write_file(data / "shift.db", "db");
+  testing::write_file(data / "stores.sqlite", "registry");
+  testing::write_file(data / "stores" / "2" / "shift.db", "db 2");
+  fs::create_symlink(data / "stores.sqlite", user / "list.csv");
+
+  struct Case {
+    fs::path target;
+    bool refused;
+  } cases[] = {
+      {data / "shift.db", true},
+      {data / "." / "shift.db", true},
+      {data / "shift.db-wal", true},  // not there yet
+      {data / "shift.db-journal", true},
+      {data / "shift.db.replacing", true},  // an interrupted swap's only whole copy
+      {data / "stores" / "2" / "shift.db.incoming", true},
+      {data / "stores.sqlite", true},
+      {data / "stores.sqlite-shm", true},
+      {data / "stores" / "2" / "shift.db", true},
+      {data / "stores" / "2" / "shift.db-wal", true},
+      {data / "stores" / "9" / "shift.db", true},  // a profile not made yet
+      {user / ".." / "data" / "stores" / "2" / ".." / "2" / "shift.db", true},
+      {user / "linked" / "2" / "shift.db-shm", true},
+      {root / "elsewhere" / "shift.db", true},  // profile 3's folder, reached without its link
+      {user / "list.csv", true},                // a link to the registry
+      {data / "shift.db.pdf", false},
+      {data / "other.db", false},
+      {data / "shift.db-walk", false},
+      {data / "backup" / "shift.db", false},
+      {data / "stores" / "shift.db", false},
+      {user / "shift.db", false},
+      {user / "stores.sqlite", false},
+      {user / "linked" / "2" / "report.pdf", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_data_folder_file(c.target, data), c.refused) << c.target;
+}
+
+}  // namespace
+}  // namespace harvo::db

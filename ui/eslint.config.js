@@ -1,0 +1,36 @@
+// The page's linter: the recommended JavaScript and TypeScript rules over the sources, the tests and the
+// build configs, and React's hook rules over the page. A warning fails the run as an error does.
+import js from "@eslint/js";
+import tseslint from "typescript-eslint";
+import reactHooks from "eslint-plugin-react-hooks";
+import { defineConfig, globalIgnores } from "eslint/config";
+
+export default defineConfig([
+  globalIgnores(["dist/", "test-results/"]),
+  js.configs.recommended,
+  tseslint.configs.recommended,
+  {
+    rules: {
+      // Leaving a field out by destructuring the rest is how a record is copied without it.
+      "@typescript-eslint/no-unused-vars": ["error", { ignoreRestSiblings: true }],
+    },
+  },
+  {
+    files: ["**/*.{ts,tsx}"],
+    extends: [reactHooks.configs.flat["recommended-latest"]],
+    rules: {
+      "react-hooks/exhaustive-deps": "error",
+      // These compiler rules judge code for the React Compiler, which this page does not use, and
+      // flag only deliberate patterns here: a state reset or a load started by an effect, the latest
+      // callback kept in a ref for a window listener, the clock read to lock costs again when a PIN
+      // unlock runs out, and a memo the compiler could not keep.
+      "react-hooks/set-state-in-effect": "off",
+      "react-hooks/refs": "off",
+      "react-hooks/purity": "off",
+      "react-hooks/preserve-manual-memoization": "off",
+    },
+  },
+  {
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+  },
+]);

@@ -1,0 +1,90 @@
+import { useRef, useState, type ChangeEvent } from "react";
+
+// Answers true when the row may show the list's own value again: it was saved, or there was nothing
+// to save. A save that failed answers false, and the row keeps what was typed.
+export type SaveRow<Draft> = (draft: Draft) => Promise<boolean>;
+
+// `saved` is the row as the list holds it; what the row shows does as well, since a row with a draft
+// shows that draft whatever is given.
+export interface DraftRows<Key, Draft> {
+  // What the row shows: its draft, else `saved`.
+  shown(key: Key, saved: Draft): Draft;
+  edit(key: Key, draft: Draft): void;
+  // A field of the row took the focus: from now on the row shows what is in it, whatever the list says.
+  enter(key: Key, saved: Draft): void;
+  // A field of the row lost the focus: the row saves what it shows.
+  leave(key: Key, saved: Draft, save: SaveRow<Draft>): Promise<void>;
+  // The row saves what it shows without a field being left (a button).
+  commit(key: Key, saved: Draft, save: SaveRow<Draft>): Promise<void>;
+}
+
+// The drafts of a form whose rows each save on their own and whose list is read again after a save.
+// A reload reaches every row, but only a row with no draft shows it: a row holding text not yet
+// saved, or the focus, keeps its text. A save gives its row back to the list only when nothing was
+// typed into the row since it was sent and the focus is elsewhere.
+export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
+  const [drafts, setDrafts] = useState<ReadonlyMap<Key, Draft>>(() => new Map());
+  // Which row holds the focus; moving between two fields of a row leaves it and enters it again.
+  const focused = useRef<{ key: Key } | null>(null);
+
+  const shown = (key: Key, saved: Draft) => (drafts.has(key) ? (drafts.get(key) as Draft) : saved);
+
+  const commit = async (key: Key, saved: Draft, save: SaveRow<Draft>) => {
+    const sent = shown(key, saved);
+    if (!(await save(sent))) return;
+    if (focused.current?.key === key) return;
+    setDrafts((d) => {
+      if (!d.has(key) || d.get(key) !== sent) return d;
+      const next = new Map(d);
+      next.delete(key);
+      return next;
+    });
+  };
+
+  return {
+    shown,
+    edit: (key, draft) => setDrafts((d) => new Map(d).set(key, draft)),
+    enter: (key, saved) => {
+      focused.current = { key };
+      setDrafts((d) => (d.has(key) ? d : new Map(d).set(key, saved)));
+    },
+    leave: (key, saved, save) => {
+      if (focused.current?.key === key) focused.current = null;
+      return commit(key, saved, save);
+    },
+    commit,
+  };
+}
+
+// The props of a text input that shows a row's draft, or one text field of it, and saves the row
+// when it is left.
+function bind<Key, Draft>(
+  rows: DraftRows<Key, Draft>,
+  key: Key,
+  saved: Draft,
+  save: SaveRow<Draft>,
+  text: (d: Draft) => string,
+  typed: (d: Draft, text: string) => Draft,
+) {
+  const shown = rows.shown(key, saved);
+  return {
+    value: text(shown),
+    onChange: (e: ChangeEvent<HTMLInputElement>) => rows.edit(key, typed(shown, e.target.value)),
+    onFocus: () => rows.enter(key, saved),
+    onBlur: () => void rows.leave(key, saved, save),
+  };
+}
+
+export function draftText<Key>(rows: DraftRows<Key, string>, key: Key, saved: string, save: SaveRow<string>) {
+  return bind(rows, key, saved, save, (d) => d, (_, text) => text);
+}
+
+export function draftField<Key, Draft extends Record<F, string>, F extends keyof Draft>(
+  rows: DraftRows<Key, Draft>,
+  key: Key,
+  saved: Draft,
+  field: F,
+  save: SaveRow<Draft>,
+) {
+  return bind(rows, key, saved, save, (d) => d[field], (d, text) => ({ ...d, [field]: text }));
+}

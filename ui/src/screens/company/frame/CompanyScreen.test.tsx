@@ -1,0 +1,111 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CT } from "../../../dictionary/company";
+import { monthStore } from "../../../stores/monthStore";
+import { deferred, installFakeHost, type FakeHost } from "../../../stores/testBridge";
+import { pageReload } from "../../store/pageReload";
+import { CompanyScreen } from "./CompanyScreen";
+import { CompanyStartCard } from "./CompanyStartCard";
+import { companyStore } from "../companyStore";
+import { duty, person, store, view } from "../testView";
+
+const F = CT.frame;
+const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+
+const company = view({
+  stores: [store(1, "本店"), store(2, "駅前店")],
+  people: [person(1, "山田", 1), person(2, "佐藤", 2)],
+  duties: [duty(10, 1, 2, "2026-04-03", { fromMin: 600, toMin: 900, locked: true })],
+  issues: [{ kind: "constraint", message: "勤務が重なっています", date: "2026-04-03", personId: 1, storeId: 2, dutyId: 10 }],
+  summaries: [{ personId: 1, minutes: 240, earlyCount: 0, days: 1, helpCount: 1 }],
+  history: [{ id: 3, label: "勤務を変更", madeAt: "2026-04-01 10:00:00" }],
+});
+
+let host: FakeHost;
+beforeEach(() => {
+  monthStore.setState({ year: 2026, month: 4 });
+  host = installFakeHost({
+    company_command: (a) => ({ ...company, revision: a.op === "snapshot" ? 4 : 5 }),
+    list_auto_backups: () => [],
+  });
+});
+afterEach(cleanup);
+
+describe("company screen", () => {
+  it("shows the loading text, then the board with the help duty and its issue", async () => {
+    const gate = deferred<unknown>();
+    host.answers.company_command = () => gate.promise;
+    render(<CompanyScreen />);
+    expect(screen.getByText(F.loading)).toBeTruthy();
+    gate.resolve({ ...company, revision: 4 });
+    await settle();
+    expect(screen.getByRole("button", { name: F.tabs.issues + " 1" })).toBeTruthy();
+    const cell = screen.getByRole("button", { name: "山田2026-04-03駅前店の勤務" });
+    expect(cell.textContent).toContain("🔒 個別");
+    expect(cell.textContent).toContain("要確認");
+    expect(companyStore.getState().selected).toEqual([1, 2]);
+  });
+
+  it("after a failed first load offers a retry and the backups", async () => {
+    host.answers.company_command = () => Promise.reject("その年月は開けません。「前の月」「次の月」で移動してください。");
+    render(<CompanyScreen />);
+    await settle();
+    expect(screen.getByRole("alert").textContent).toContain("その年月は開けません");
+    host.answers.company_command = () => company;
+    fireEvent.click(screen.getByText(F.retry));
+    await settle();
+    expect(screen.getByText(F.tabs.stores)).toBeTruthy();
+  });
+
+  it("runs undo of the newest history entry from the confirmation and sends the revision it holds", async () => {
+    render(<CompanyScreen />);
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: F.undo }));
+    const dialog = screen.getByRole("dialog", { name: F.undoTitle });
+    expect(dialog.textContent).toContain(F.undoBody("勤務を変更"));
+    fireEvent.click(within(dialog).getByText(F.confirmRun));
+    await settle();
+    expect(host.calls.at(-1)![1]).toEqual({ op: "undo", year: 2026, month: 4, payload: { id: 3 }, revision: 4 });
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("refuses to leave the help tab with unsaved changes and lets the month stay", async () => {
+    render(<CompanyScreen />);
+    await settle();
+    fireEvent.click(screen.getByText(F.tabs.help));
+    await settle();
+    fireEvent.change(screen.getByLabelText(CT.help.defaultTravel), { target: { value: "45" } });
+    expect(screen.getByText(F.footHelp)).toBeTruthy();
+    fireEvent.click(screen.getByText(F.tabs.staff));
+    expect(screen.getByRole("alert").textContent).toBe(F.refuseHelpTab);
+    fireEvent.click(screen.getByLabelText(F.nextMonth));
+    expect(screen.getByRole("alert").textContent).toBe(F.refuseHelpMonth);
+    expect(monthStore.getState().month).toBe(4);
+    fireEvent.click(screen.getByText(CT.help.save));
+    await settle();
+    expect(host.calls.at(-1)![1]).toMatchObject({ op: "rules", payload: { defaultTravelMinutes: 45, travel: [], earlyPatterns: [] } });
+    fireEvent.click(screen.getByText(F.tabs.staff));
+    await settle();
+    expect(screen.getByText(CT.staff.heading)).toBeTruthy();
+  });
+});
+
+describe("company start card", () => {
+  it("shows a failure in the dialog and retries; success reloads the page", async () => {
+    const reload = vi.spyOn(pageReload, "run").mockImplementation(() => undefined);
+    host.answers.company_enable = () => Promise.reject("店舗のファイルを開けませんでした");
+    render(<CompanyStartCard />);
+    fireEvent.click(screen.getByText(CT.start.open));
+    const dialog = screen.getByRole("dialog", { name: CT.start.dialogLabel });
+    fireEvent.click(within(dialog).getByText(CT.start.start));
+    expect(within(dialog).getByText(CT.start.starting)).toBeTruthy();
+    await settle();
+    expect(within(dialog).getByRole("alert").textContent).toBe("店舗のファイルを開けませんでした");
+    expect(reload).not.toHaveBeenCalled();
+    host.answers.company_enable = () => null;
+    fireEvent.click(within(dialog).getByText(CT.start.start));
+    await settle();
+    expect(reload).toHaveBeenCalledTimes(1);
+    reload.mockRestore();
+  });
+});

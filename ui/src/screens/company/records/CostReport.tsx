@@ -1,0 +1,361 @@
+import { Fragment, useEffect, useState } from "react";
+import { CT } from "../../../dictionary/company";
+import { companyCommand } from "../../../frame/commands";
+import { errorText } from "../../../frame/errorText";
+import { durationText } from "../../../frame/time";
+import { monthStore } from "../../../stores/monthStore";
+import { CompanyDialog } from "../CompanyDialog";
+import { companyStore } from "../companyStore";
+import css from "../Dialog.module.css";
+import { DialogFoot } from "../DialogFoot";
+import rec from "./Records.module.css";
+import { readWages, reportKey, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } from "./recordsLogic";
+import tab from "../Tab.module.css";
+import type { CompanyCostReport, Person } from "../types";
+import { Message } from "../Message";
+import { useRunOp } from "../useRunOp";
+import { personById, storeName } from "../viewLogic";
+
+const C = CT.cost;
+export const COST_OPEN_MS = 5 * 60_000;
+
+interface Props {
+  basis: string;
+  onClose: () => void;
+  onWageEditing: (open: boolean) => void;
+}
+
+// Locked stores ask for their PINs first; the figures then close by themselves after five minutes.
+export function CostReport({ basis, onClose, onWageEditing }: Props) {
+  const view = companyStore((s) => s.view)!;
+  const locked = view.stores.filter((s) => s.store.costLocked);
+  const [pins, setPins] = useState<Record<string, string> | null>(locked.length === 0 ? {} : null);
+  const [expiry, setExpiry] = useState(0);
+
+  const close = () => {
+    setPins(null);
+    setExpiry(0);
+    onWageEditing(false);
+    onClose();
+  };
+
+  useEffect(() => {
+    if (expiry === 0) return;
+    const timer = setTimeout(close, Math.max(0, expiry - Date.now()));
+    return () => clearTimeout(timer);
+  });
+
+  if (pins === null) {
+    return (
+      <PinDialog
+        stores={locked.map((s) => ({ id: s.id, name: s.name }))}
+        onCancel={onClose}
+        onOpen={(typed) => {
+          setPins(typed);
+          setExpiry(Date.now() + COST_OPEN_MS);
+        }}
+      />
+    );
+  }
+  return <ReportDialog basis={basis} pins={pins} onClose={close} onWageEditing={onWageEditing} />;
+}
+
+function PinDialog({
+  stores,
+  onCancel,
+  onOpen,
+}: {
+  stores: { id: number; name: string }[];
+  onCancel: () => void;
+  onOpen: (pins: Record<string, string>) => void;
+}) {
+  const [typed, setTyped] = useState<Record<string, string>>({});
+  return (
+    <CompanyDialog
+      label={C.pinLabel}
+      title={C.pinTitle}
+      onClose={onCancel}
+      form={{ id: "company-pins", onSubmit: () => onOpen(Object.fromEntries(stores.map((s) => [String(s.id), typed[s.id] ?? ""]))) }}
+      foot={<DialogFoot back={C.pinBack} onBack={onCancel} action={C.pinOpen} busy={false} form="company-pins" />}
+    >
+      <p className={css.text}>{C.pinText}</p>
+      {stores.map((s) => (
+        <label key={s.id} className={css.field}>
+          <span className={css.label}>{C.pinField(s.name)}</span>
+          <input
+            type="password"
+            className={css.input}
+            required
+            autoComplete="off"
+            value={typed[s.id] ?? ""}
+            onChange={(e) => setTyped({ ...typed, [s.id]: e.target.value })}
+          />
+        </label>
+      ))}
+    </CompanyDialog>
+  );
+}
+
+function ReportDialog({
+  basis,
+  pins,
+  onClose,
+  onWageEditing,
+}: {
+  basis: string;
+  pins: Record<string, string>;
+  onClose: () => void;
+  onWageEditing: (open: boolean) => void;
+}) {
+  const view = companyStore((s) => s.view)!;
+  const selected = companyStore((s) => s.selected);
+  const revision = companyStore((s) => s.revision);
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const [cache, setCache] = useState<{ key: string; report: CompanyCostReport } | null>(null);
+  const [error, setError] = useState("");
+  const [shown, setShown] = useState<"stores" | "people" | "wages">("stores");
+  const [wagePerson, setWagePerson] = useState<Person | null>(null);
+
+  const key = reportKey(year, month, basis, revision);
+  useEffect(() => {
+    let live = true;
+    setError("");
+    companyCommand("cost_report", year, month, { basis, pins }).then(
+      (r) => live && setCache({ key, report: r as CompanyCostReport }),
+      (e) => live && setError(errorText(e)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [key, year, month, basis, pins]);
+
+  const openWage = (p: Person | null) => {
+    setWagePerson(p);
+    onWageEditing(p !== null);
+  };
+
+  const report = cache?.key === key ? cache.report : null;
+  const name = (id: number) => personById(view, id)?.staff.name ?? "";
+  const nameOfStore = (id: number) => storeName(view, id) ?? "";
+
+  return (
+    <>
+      <CompanyDialog
+        label={C.reportLabel}
+        title={C.reportTitle(year, month)}
+        size="wider"
+        onClose={onClose}
+        foot={
+          <button type="button" className={css.button} onClick={onClose}>
+            {C.close}
+          </button>
+        }
+      >
+        <p className={css.text}>
+          <strong>{basis === "actual" ? C.basisActual : C.basisPlan}</strong>
+        </p>
+        <p className={css.hint}>{C.hint}</p>
+        <Message text={error} className={css.alert} role="alert" />
+        {!report && error === "" && <p className={css.hint}>{C.loading}</p>}
+        {report && (
+          <>
+            <div className={rec.figures}>
+              <span className={rec.figure}>
+                {C.total}
+                <strong>{C.yen(report.total)}</strong>
+              </span>
+              <span className={rec.figure}>
+                {C.selectedTotal}
+                <strong>{C.yen(selectedTotal(report, selected))}</strong>
+              </span>
+            </div>
+            <span className={rec.tabs}>
+              {(
+                [
+                  ["stores", C.viewStores],
+                  ["people", C.viewPeople],
+                  ["wages", C.viewWages],
+                ] as const
+              ).map(([k, label]) => (
+                <button key={k} type="button" className={rec.seg} aria-pressed={shown === k} onClick={() => setShown(k)}>
+                  {label}
+                </button>
+              ))}
+            </span>
+            {report.wagesUnset.length > 0 && <p className={css.warn}>{C.wagesUnset(report.wagesUnset.length)}</p>}
+            {report.ratesUnset.length > 0 && <p className={css.warn}>{C.ratesUnset}</p>}
+            {shown === "stores" && (
+              <>
+                <p className={css.hint}>{C.storesHint}</p>
+                <table className={tab.table}>
+                  <thead>
+                    <tr>
+                      <th>{C.colStore}</th>
+                      <th className={rec.num}>{C.colMinutes}</th>
+                      <th className={rec.num}>{C.colStaff}</th>
+                      <th className={rec.num}>{C.colCost}</th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {report.stores
+                      .filter((s) => selected.includes(s.storeId))
+                      .map((s) => (
+                        <Fragment key={s.storeId}>
+                          <tr>
+                            <td>
+                              <strong>{nameOfStore(s.storeId)}</strong>
+                            </td>
+                            <td className={rec.num}>{durationText(s.minutes)}</td>
+                            <td className={rec.num}>{C.people(s.staff.length)}</td>
+                            <td className={rec.num}>{C.yen(s.total)}</td>
+                          </tr>
+                          <tr>
+                            <td colSpan={4}>
+                              <details>
+                                <summary>{C.perPerson}</summary>
+                                {s.staff.map((e) => (
+                                  <div key={e.personId} className={css.row} style={{ justifyContent: "space-between" }}>
+                                    <span>{name(e.personId)}</span>
+                                    <span>{C.staffLine(e.days, durationText(e.minutes))}</span>
+                                    <span>{C.yen(e.total)}</span>
+                                  </div>
+                                ))}
+                              </details>
+                            </td>
+                          </tr>
+                        </Fragment>
+                      ))}
+                  </tbody>
+                </table>
+              </>
+            )}
+            {shown === "people" && (
+              <table className={tab.table}>
+                <thead>
+                  <tr>
+                    {[C.colPerson, C.colDays, C.colWork, C.colOvertime, C.colBase, C.colExtra, C.colMonthly, C.colCommute, C.colAllowance, C.colTotal].map(
+                      (h, i) => (
+                        <th key={h} className={i > 0 ? rec.num : undefined}>
+                          {h}
+                        </th>
+                      ),
+                    )}
+                  </tr>
+                </thead>
+                <tbody>
+                  {report.staff
+                    .filter((r) => r.days > 0)
+                    .map((r) => (
+                      <tr key={r.staffId}>
+                        <td>{name(r.staffId)}</td>
+                        <td className={rec.num}>{C.days(r.days)}</td>
+                        <td className={rec.num}>{durationText(r.workMin)}</td>
+                        <td className={rec.num}>{durationText(r.overtimeMin)}</td>
+                        <td className={rec.num}>{C.yen(r.base)}</td>
+                        <td className={rec.num}>
+                          {C.yen(r.nightExtra + r.overtimeExtra + r.overtimeOverExtra + r.holidayExtra)}
+                          <span className={rec.detail}>{C.night + C.yen(r.nightExtra)}</span>
+                          <span className={rec.detail}>{C.overtime + C.yen(r.overtimeExtra + r.overtimeOverExtra)}</span>
+                          <span className={rec.detail}>{C.holiday + C.yen(r.holidayExtra)}</span>
+                        </td>
+                        <td className={rec.num}>{C.yen(r.monthly)}</td>
+                        <td className={rec.num}>{C.yen(r.commute)}</td>
+                        <td className={rec.num}>{C.yen(r.allowance)}</td>
+                        <td className={rec.num}>
+                          <strong>{C.yen(r.total)}</strong>
+                        </td>
+                      </tr>
+                    ))}
+                </tbody>
+              </table>
+            )}
+            {shown === "wages" && (
+              <>
+                <p className={css.hint}>{C.wagesHint}</p>
+                <table className={tab.table}>
+                  <thead>
+                    <tr>
+                      <th>{C.colPerson}</th>
+                      <th>{C.colHome}</th>
+                      <th className={rec.num}>{C.colHourly}</th>
+                      <th className={rec.num}>{C.colMonthlyWage}</th>
+                      <th className={rec.num}>{C.colCommuteFee}</th>
+                      <th className={rec.num}>{C.colAllowanceFee}</th>
+                      <th />
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {view.people.map((p) => (
+                      <tr key={p.staff.id}>
+                        <td>{p.staff.name}</td>
+                        <td>{nameOfStore(p.homeStoreId)}</td>
+                        <td className={rec.num}>{yenOrUnset(p.staff.hourlyWage)}</td>
+                        <td className={rec.num}>{yenOrUnset(p.staff.monthlyWage)}</td>
+                        <td className={rec.num}>{yenOrUnset(p.staff.commuteFee)}</td>
+                        <td className={rec.num}>{yenOrUnset(p.staff.allowance)}</td>
+                        <td className={rec.num}>
+                          <button type="button" className={css.button} aria-label={C.editLabel(p.staff.name)} onClick={() => openWage(p)}>
+                            {C.edit}
+                          </button>
+                        </td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              </>
+            )}
+          </>
+        )}
+      </CompanyDialog>
+      {wagePerson && <WageEditor person={wagePerson} pins={pins} onClose={() => openWage(null)} />}
+    </>
+  );
+}
+
+const text = (v: number | null) => (v === null ? "" : String(v));
+
+function WageEditor({ person, pins, onClose }: { person: Person; pins: Record<string, string>; onClose: () => void }) {
+  const [texts, setTexts] = useState<WageTexts>({
+    hourlyWage: text(person.staff.hourlyWage),
+    monthlyWage: text(person.staff.monthlyWage),
+    commuteFee: text(person.staff.commuteFee),
+    allowance: text(person.staff.allowance),
+  });
+  const { running: saving, error, setError, run } = useRunOp(onClose);
+
+  const save = async () => {
+    const read = readWages(texts);
+    if ("error" in read) {
+      setError(read.error);
+      return;
+    }
+    await run("wages", { personId: person.staff.id, pins, ...read.wages });
+  };
+
+  return (
+    <CompanyDialog
+      label={C.editorLabel}
+      title={C.editorTitle(person.staff.name)}
+      onClose={saving ? null : onClose}
+      foot={<DialogFoot back={C.closeUnsaved} onBack={onClose} action={C.save} busy={saving} onAction={() => void save()} />}
+    >
+      <div className={css.row}>
+        {WAGE_FIELDS.map(([key, label]) => (
+          <label key={key} className={css.field}>
+            <span className={css.label}>{label + C.yenSuffix}</span>
+            <input
+              className={css.input}
+              inputMode="numeric"
+              disabled={saving}
+              value={texts[key]}
+              onChange={(e) => setTexts({ ...texts, [key]: e.target.value })}
+            />
+          </label>
+        ))}
+      </div>
+      <p className={css.hint}>{C.editorHint}</p>
+      <Message text={error} className={css.alert} role="alert" />
+    </CompanyDialog>
+  );
+}

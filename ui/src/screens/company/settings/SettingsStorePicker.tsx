@@ -1,0 +1,33 @@
+import css from "../CompanyScreen.module.css";
+import { companyStore } from "../companyStore";
+import { StoreOptions } from "../NameOptions";
+
+interface Props {
+  title: string;
+  label: string;
+  value: number | "";
+  // Why the store may not change now (unsaved work on the one shown), or null when it may.
+  refusal: () => string | null;
+}
+
+// Picks the store whose conditions or costs the tab below it edits.
+export function SettingsStorePicker({ title, label, value, refusal }: Props) {
+  const stores = companyStore((s) => s.view?.stores ?? []);
+  const busy = companyStore((s) => s.busy);
+  const choose = (id: number) => {
+    const refused = refusal();
+    if (refused !== null) {
+      companyStore.setState({ error: refused });
+      return;
+    }
+    companyStore.setState({ settingsStore: id, error: "" });
+  };
+  return (
+    <label className={css.row}>
+      <span className={css.cardTitle}>{title}</span>
+      <select className={css.select} aria-label={label} disabled={busy} value={value} onChange={(e) => choose(Number(e.target.value))}>
+        <StoreOptions stores={stores} />
+      </select>
+    </label>
+  );
+}

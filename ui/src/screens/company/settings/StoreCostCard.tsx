@@ -1,0 +1,174 @@
+import { useEffect, useState } from "react";
+import { T } from "../../../dictionary";
+import { CT } from "../../../dictionary/company";
+import { getLegalSettings, saveLegalSettings, setCostLock } from "../../../frame/commands";
+import { errorText } from "../../../frame/errorText";
+import { clockText, parseTimeText } from "../../../frame/time";
+import { MIN_PIN_LENGTH } from "../../records/CostLockCard";
+import { LegalSettingsCard } from "../../records/LegalSettingsCard";
+import css from "../CompanyScreen.module.css";
+import { reloadView } from "../companyStore";
+import type { StoreDetail } from "../types";
+import { Message } from "../Message";
+import { useDirtyFlag } from "../useDirtyFlag";
+
+const S = CT.storeSettings;
+
+// The window is stored as two minute counts; an end not after the start lies on the next day.
+export function nightWindow(fromText: string, toText: string): [number, number] | null {
+  const from = parseTimeText(fromText);
+  const to = parseTimeText(toText);
+  if (from === null || to === null) return null;
+  return [from, to <= from ? to + 1440 : to];
+}
+
+// The same shortest PIN as the single store's card, counted in characters, not UTF-16 units.
+export function pinLongEnough(text: string): boolean {
+  return [...text.trim()].length >= MIN_PIN_LENGTH;
+}
+
+export function StoreCostCard({ store }: { store: StoreDetail }) {
+  const [night, setNight] = useState<[string, string]>(["", ""]);
+  const [saved, setSaved] = useState<[string, string]>(["", ""]);
+  const [pin, setPin] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const [notice, setNotice] = useState("");
+  const [legalDirty, setLegalDirty] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    getLegalSettings().then(
+      (s) => {
+        if (!live) return;
+        const pair: [string, string] = [clockText(Number(s?.nightFromMin ?? 1320)), clockText(Number(s?.nightToMin ?? 1740))];
+        setNight(pair);
+        setSaved(pair);
+      },
+      (e) => live && setError(errorText(e)),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const dirty = legalDirty || pin !== "" || night[0] !== saved[0] || night[1] !== saved[1];
+  useDirtyFlag("settings", dirty);
+
+  const act = async (work: () => Promise<string>) => {
+    setBusy(true);
+    setError("");
+    setNotice("");
+    try {
+      const message = await work();
+      await reloadView();
+      setNotice(message);
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const lock = (on: boolean) =>
+    act(async () => {
+      await setCostLock(on, on ? pin : null);
+      setPin("");
+      return on ? S.pinDone : S.pinRemoved;
+    });
+
+  const saveNight = () => {
+    const window = nightWindow(night[0], night[1]);
+    if (window === null) {
+      setNotice("");
+      setError(T.check.timeShape);
+      return;
+    }
+    void act(async () => {
+      await saveLegalSettings([
+        ["night_from_min", String(window[0])],
+        ["night_to_min", String(window[1])],
+      ]);
+      const pair: [string, string] = [clockText(window[0]), clockText(window[1])];
+      setNight(pair);
+      setSaved(pair);
+      return S.nightSaved;
+    });
+  };
+
+  return (
+    <>
+      <section className={css.card} aria-label={S.costTitle(store.name)}>
+        <fieldset disabled={busy} style={{ border: 0, margin: 0, padding: 0, display: "contents" }}>
+          <h2 className={css.cardTitle}>{S.costTitle(store.name)}</h2>
+          <p className={css.hint}>{S.costHint}</p>
+          <h3 className={css.cardTitle}>{S.guardTitle}</h3>
+          <p className={css.hint}>{S.guardHint}</p>
+          {store.store.costLocked ? (
+            <div className={css.row}>
+              <span>{S.pinSet}</span>
+              <button type="button" className={css.button} onClick={() => void lock(false)}>
+                {S.pinRemove}
+              </button>
+            </div>
+          ) : (
+            <div className={css.row}>
+              <label className={css.row}>
+                {S.pinLabel}
+                <input
+                  type="password"
+                  className={css.select}
+                  aria-label={S.pinField}
+                  autoComplete="off"
+                  maxLength={200}
+                  value={pin}
+                  onChange={(e) => setPin(e.target.value)}
+                />
+              </label>
+              <button type="button" className={css.primary} disabled={!pinLongEnough(pin)} onClick={() => void lock(true)}>
+                {S.pinApply}
+              </button>
+              {pin !== "" && (
+                <button type="button" className={css.button} onClick={() => setPin("")}>
+                  {S.pinClear}
+                </button>
+              )}
+            </div>
+          )}
+          <h3 className={css.cardTitle}>{S.nightTitle}</h3>
+          <div className={css.row}>
+            <label className={css.row}>
+              {S.nightFrom}
+              <input
+                className={css.select}
+                style={{ width: 90 }}
+                aria-label={S.nightFromLabel}
+                value={night[0]}
+                onChange={(e) => setNight([e.target.value, night[1]])}
+              />
+            </label>
+            <label className={css.row}>
+              {S.nightTo}
+              <input
+                className={css.select}
+                style={{ width: 90 }}
+                aria-label={S.nightToLabel}
+                value={night[1]}
+                onChange={(e) => setNight([night[0], e.target.value])}
+              />
+            </label>
+            <button type="button" className={css.primary} onClick={saveNight}>
+              {S.nightSave}
+            </button>
+            <button type="button" className={css.button} onClick={() => setNight(saved)}>
+              {S.nightBack}
+            </button>
+          </div>
+          <Message text={error} className={css.error} role="alert" />
+          <Message text={notice} className={css.notice} role="status" />
+        </fieldset>
+      </section>
+      <LegalSettingsCard onDirty={setLegalDirty} onSaved={() => void reloadView()} />
+    </>
+  );
+}

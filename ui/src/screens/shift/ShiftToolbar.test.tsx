@@ -1,0 +1,66 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { T } from "../../dictionary";
+import { monthStore } from "../../stores/monthStore";
+import { installFakeHost } from "../../stores/testBridge";
+import { ShiftToolbar } from "./ShiftToolbar";
+
+const month0 = monthStore.getState();
+const nothing = () => undefined;
+
+function show() {
+  render(
+    <ShiftToolbar
+      concerns={0}
+      onOpenWishes={nothing}
+      onMakeShift={nothing}
+      onCarry={nothing}
+      onOpenConcerns={nothing}
+      onUndo={nothing}
+      canUndo={false}
+      onOpenBackups={nothing}
+      onSavePrint={nothing}
+    />,
+  );
+}
+
+beforeEach(() => monthStore.setState(month0, true));
+afterEach(() => {
+  cleanup();
+  delete window.__harvoBridge;
+});
+
+describe("the month toolbar's day range", () => {
+  it.each([
+    [2027, 2, "1日 〜 28日"],
+    [2028, 2, "1日 〜 29日"],
+    [2100, 2, "1日 〜 28日"],
+    [2027, 4, "1日 〜 30日"],
+    [2027, 12, "1日 〜 31日"],
+  ])("%i/%i shows %s between the month's buttons and the view choices", (year, month, text) => {
+    monthStore.setState({ year, month });
+    show();
+    const range = screen.getByText(text);
+    const next = screen.getByRole("button", { name: T.toolbar.nextMonth + " ▶" });
+    const wholeMonth = screen.getByLabelText(T.toolbar.wholeMonth);
+    expect(next.compareDocumentPosition(range) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(range.compareDocumentPosition(wholeMonth) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+  });
+
+  it("follows the month the buttons move to", async () => {
+    installFakeHost({
+      list_calendar: () => [],
+      list_wishes: () => [],
+      build_plan_input: () => ({ days: [], needs: [] }),
+    });
+    monthStore.setState({ year: 2028, month: 1 });
+    show();
+    expect(screen.getByText("1日 〜 31日")).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: T.toolbar.nextMonth + " ▶" })));
+    expect(screen.getByText("1日 〜 29日")).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "◀ " + T.toolbar.prevMonth })));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "◀ " + T.toolbar.prevMonth })));
+    expect(screen.getByText("1日 〜 31日")).toBeTruthy();
+    expect(screen.getByText(T.format.yearMonth(2027, 12))).toBeTruthy();
+  });
+});
