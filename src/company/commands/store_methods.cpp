@@ -187,14 +187,19 @@ Reply get_needs(Call& c) {
   return value_of(db::read_need_default(c.conn, *kind));
 }
 
-Reply save_needs(Call& c) {
+using ReplaceCells = db::Result<void> (*)(db::Connection&, std::string_view, const std::vector<model::NeedCell>&);
+
+// The cells of a day kind or of one date; they are checked before the key naming the day is read.
+Reply save_cells(Call& c, std::string_view day_key, ReplaceCells replace) {
   auto cells = company_arg<std::vector<model::NeedCell>>(c.args, "cells");
   if (!cells) return std::unexpected(std::move(cells.error()));
   if (auto ok = validate_store_method_input(c.conn, *cells); !ok) return std::unexpected(ok.error());
-  auto kind = company_arg<std::string>(c.args, "dayKind");
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  return value_of(db::replace_need_default(c.conn, *kind, *cells));
+  auto day = company_arg<std::string>(c.args, day_key);
+  if (!day) return std::unexpected(std::move(day.error()));
+  return value_of(replace(c.conn, *day, *cells));
 }
+
+Reply save_needs(Call& c) { return save_cells(c, "dayKind", db::replace_need_default); }
 
 Reply get_need_override(Call& c) {
   auto date = company_arg<std::string>(c.args, "date");
@@ -202,14 +207,7 @@ Reply get_need_override(Call& c) {
   return value_of(db::read_need_override(c.conn, *date));
 }
 
-Reply save_need_override(Call& c) {
-  auto cells = company_arg<std::vector<model::NeedCell>>(c.args, "cells");
-  if (!cells) return std::unexpected(std::move(cells.error()));
-  if (auto ok = validate_store_method_input(c.conn, *cells); !ok) return std::unexpected(ok.error());
-  auto date = company_arg<std::string>(c.args, "date");
-  if (!date) return std::unexpected(std::move(date.error()));
-  return value_of(db::replace_need_override(c.conn, *date, *cells));
-}
+Reply save_need_override(Call& c) { return save_cells(c, "date", db::replace_need_override); }
 
 Reply list_calendar(Call& c) {
   auto year = company_arg<std::int32_t>(c.args, "year");
