@@ -145,6 +145,7 @@ void recover_interrupted_swap(const fs::path& target) {
   if (!target_missing && !target_empty) return;
   // The log files under the store's name are still the set-aside store's: they were never moved.
   fs::rename(aside, target, ec);
+  // The store is back under its name either way; the flush only makes the rename outlast a power cut.
   if (!ec) (void)flush_folder(folder_of(target));
 }
 
