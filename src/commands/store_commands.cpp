@@ -4,13 +4,13 @@
 #include <mutex>
 
 #include "commands/body_helpers.hpp"
+#include "model/time_checks.hpp"
 #include "text/utf8.hpp"
 #include "commands/command_table.hpp"
 #include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/conditions.hpp"
 #include "db/profiles.hpp"
-#include "db/scheduling.hpp"
 #include "db/staff.hpp"
 #include "model/store_records.hpp"
 
@@ -158,7 +158,7 @@ Outcome<void> check_staff(const model::StaffInput& in) {
   if (text::trim_white_space(in.name).empty()) return refuse(kNameMissing);
   if (in.availableFrom && in.availableTo && *in.availableTo <= *in.availableFrom) return refuse(kEndBeforeStart);
   if (in.weeklyHours) {
-    if (auto r = db::validate_weekday_needs(*in.weeklyHours); !r) return std::unexpected(r.error());
+    if (auto r = model::validate_weekday_needs(*in.weeklyHours); !r) return std::unexpected(r.error());
   }
   const std::pair<const std::optional<std::int64_t>*, std::string_view> numbers[] = {
       {&in.desiredDays, "希望の勤務日数"}, {&in.desiredHours, "希望の勤務時間"}, {&in.maxConsecutive, "続けて出られる日数"},

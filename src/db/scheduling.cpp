@@ -7,6 +7,7 @@
 #include "db/staff.hpp"
 #include "db/conditions.hpp"
 #include "model/calendar.hpp"
+#include "model/time_checks.hpp"
 #include "db/profiles.hpp"
 #include "text/utf8.hpp"
 
@@ -16,16 +17,7 @@ namespace {
 using model::TimeNeed;
 using model::TimeRange;
 
-constexpr std::string_view kTooManyRanges = "1日に登録できる時間帯は12個までです";
-constexpr std::string_view kBadRange =
-    "時間は0:00〜24:00の15分刻みで、始まりより後に終わるようにしてください。日をまたぐ場合は翌曜日にも入力してください";
-constexpr std::string_view kOverlap = "時間帯が重なっています";
-constexpr std::string_view kSevenDays = "曜日の設定を7日分そろえてください";
 constexpr std::string_view kSevenNeedDays = "人数の設定を7曜日分そろえてください";
-constexpr std::string_view kTotalRange = "必要人数は0〜300人で入力してください";
-constexpr std::string_view kRoleChoice = "役割の選択を確認してください";
-constexpr std::string_view kRoleCount = "役割の人数は0〜300人で入力してください";
-constexpr std::string_view kTotalBelowRoles = "合計の必要人数は、役割ごとの人数の合計以上にしてください";
 constexpr std::string_view kTooMany = "登録できる条件の数を超えています";
 constexpr std::string_view kProfile = "人数パターンの名前・番号を確認してください";
 constexpr std::string_view kDate = "日付の設定を確認してください";
@@ -38,11 +30,9 @@ constexpr std::string_view kBreakNoLongerFits =
 constexpr std::string_view kRuleBeforeDelete =
     "この勤務には休憩・勤務後の休みの追加設定があります。その設定を解除して保存してから削除してください";
 
-constexpr std::size_t kMaxRanges = 12;
 constexpr std::size_t kMaxProfiles = 100;
 constexpr std::size_t kMaxDates = 10000;
 constexpr std::size_t kMaxPairs = 500;
-constexpr std::int64_t kMaxHeadcount = 300;
 
 // start + length <= end, without overflow.
 bool ends_by(std::int64_t start, std::int64_t length, std::int64_t end) {
@@ -51,16 +41,6 @@ bool ends_by(std::int64_t start, std::int64_t length, std::int64_t end) {
 }
 
 std::unexpected<std::string> refuse(std::string_view message) { return std::unexpected(std::string(message)); }
-
-// Checks a whole weekday list of present-or-null entries with `each`.
-template <class Entry, class Each>
-Check each_present(const std::vector<std::optional<Entry>>& week, Each each) {
-  for (const auto& day : week) {
-    if (!day) continue;
-    if (auto r = each(*day); !r) return r;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -79,66 +59,8 @@ Result<std::int64_t> update_scheduling_rules_body(Connection& conn, std::string_
   return conn.execute("UPDATE scheduling_rules SET body=?1 WHERE id=1", body);
 }
 
-bool is_valid_date_text(std::string_view text) {
-  // Only the written form "YYYY-MM-DD" counts, so the shape is checked digit by digit instead of
-  // reading the date and writing it back (this runs for every duty of a company on each load).
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  auto number = [&](std::size_t from, std::size_t count) -> std::int32_t {
-    std::int32_t n = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      n = n * 10 + (text[i] - '0');
-    }
-    return n;
-  };
-  const std::int32_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
-  if (year < 1900 || year > 2200 || month < 1 || month > 12) return false;
-  return day >= 1 && static_cast<std::uint32_t>(day) <= model::days_in_month(year, static_cast<std::uint32_t>(month));
-}
-
-Check validate_time_ranges(const std::vector<TimeRange>& ranges) {
-  if (ranges.size() > kMaxRanges) return refuse(kTooManyRanges);
-  std::vector<TimeRange> sorted = ranges;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const TimeRange& a, const TimeRange& b) { return a.startMin < b.startMin; });
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    const TimeRange& r = sorted[i];
-    bool fine = r.startMin >= 0 && r.endMin <= 1440 && r.startMin < r.endMin && r.startMin % 15 == 0 &&
-                r.endMin % 15 == 0;
-    if (!fine) return refuse(kBadRange);
-    if (i > 0 && r.startMin < sorted[i - 1].endMin) return refuse(kOverlap);
-  }
-  return {};
-}
-
-Check validate_weekday_needs(const model::WeekOfRanges& week) {
-  if (!week.empty() && week.size() != 7) return refuse(kSevenDays);
-  return each_present(week, [](const std::vector<TimeRange>& day) { return validate_time_ranges(day); });
-}
-
-Check validate_time_needs(const std::vector<TimeNeed>& needs, const std::vector<model::Role>& roles) {
-  std::vector<TimeRange> ranges;
-  ranges.reserve(needs.size());
-  for (const TimeNeed& n : needs) ranges.push_back({n.startMin, n.endMin});
-  if (auto r = validate_time_ranges(ranges); !r) return r;
-  for (const TimeNeed& n : needs) {
-    if (n.total < 0 || n.total > kMaxHeadcount) return refuse(kTotalRange);
-    std::set<std::int64_t> seen;
-    std::int64_t sum = 0;  // each count is at most 300 by then, so the sum cannot overflow
-    for (const model::RoleNeed& rn : n.roles) {
-      bool known = std::any_of(roles.begin(), roles.end(), [&](const model::Role& r) { return r.id == rn.roleId; });
-      if (!seen.insert(rn.roleId).second || !known) return refuse(kRoleChoice);
-      if (rn.count < 0 || rn.count > kMaxHeadcount) return refuse(kRoleCount);
-      sum += rn.count;
-    }
-    if (n.total < sum) return refuse(kTotalBelowRoles);
-  }
-  return {};
-}
-
 Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules& rules) {
-  if (!rules.openingHours.empty() && rules.openingHours.size() != 7) return refuse(kSevenDays);
-  if (auto r = each_present(rules.openingHours, [](const auto& day) { return validate_time_ranges(day); }); !r) {
+  if (auto r = model::validate_weekday_needs(rules.openingHours); !r) {
     return r;
   }
   if (!rules.weekdayNeeds.empty() && rules.weekdayNeeds.size() != 7) return refuse(kSevenNeedDays);
@@ -153,8 +75,8 @@ Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules&
   if (rules.profiles.size() > kMaxProfiles || rules.dateNeeds.size() > kMaxDates || rules.pairs.size() > kMaxPairs) {
     return refuse(kTooMany);
   }
-  auto needs_check = [&](const std::vector<TimeNeed>& needs) { return validate_time_needs(needs, *roles); };
-  if (auto r = each_present(rules.weekdayNeeds, needs_check); !r) return r;
+  auto needs_check = [&](const std::vector<TimeNeed>& needs) { return model::validate_time_needs(needs, *roles); };
+  if (auto r = model::each_present(rules.weekdayNeeds, needs_check); !r) return r;
 
   std::set<std::string> profile_ids;
   for (const model::NeedProfile& p : rules.profiles) {
@@ -166,7 +88,7 @@ Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules&
 
   std::set<std::string> dates;
   for (const model::DateNeeds& d : rules.dateNeeds) {
-    if (!is_valid_date_text(d.date) || !dates.insert(d.date).second) return refuse(kDate);
+    if (!model::is_valid_date_text(d.date) || !dates.insert(d.date).second) return refuse(kDate);
     if (auto r = needs_check(d.needs); !r) return r;
   }
 

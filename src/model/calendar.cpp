@@ -135,4 +135,21 @@ std::string format_month_label(std::int32_t year, std::uint32_t month) {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
+bool is_valid_date_text(std::string_view text) {
+  // Only the written form "YYYY-MM-DD" counts, so the shape is checked digit by digit instead of
+  // reading the date and writing it back (this runs for every duty of a company on each load).
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  auto number = [&](std::size_t from, std::size_t count) -> std::int32_t {
+    std::int32_t n = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      n = n * 10 + (text[i] - '0');
+    }
+    return n;
+  };
+  const std::int32_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (year < 1900 || year > 2200 || month < 1 || month > 12) return false;
+  return day >= 1 && static_cast<std::uint32_t>(day) <= days_in_month(year, static_cast<std::uint32_t>(month));
+}
+
 }  // namespace harvo::model

@@ -28,6 +28,8 @@ struct YearMonth {
 // Reads "Y-M-D" parts as decimal integers (optional leading '+', no range check; parts after the
 // third are ignored), so 2025-13-40 reads; callers that need a real date check the ranges.
 std::optional<Date> parse_date_text(std::string_view text);
+// A real date written exactly YYYY-MM-DD with a year from 1900 to 2200.
+bool is_valid_date_text(std::string_view text);
 bool is_leap_year(std::int32_t year);
 // 0 for a month outside 1..12.
 std::uint32_t days_in_month(std::int32_t year, std::uint32_t month);

@@ -223,20 +223,20 @@ TEST(SchedulingRulesStorage, PatternChecksAgainstTheRules) {
 
 TEST(SchedulingRulesStorage, DateTextsAndWeeks) {
   for (const char* good : {"2024-02-29", "1900-01-01", "2200-12-31", "2025-04-30", "2000-02-29", "2026-12-31"}) {
-    EXPECT_TRUE(is_valid_date_text(good)) << good;
+    EXPECT_TRUE(model::is_valid_date_text(good)) << good;
   }
   for (const char* bad : {"2024-1-05", "+2024-01-05", "2024-01-05x", "2024-01-05-01", "2023-02-29", "2024-04-31",
                           "2201-01-01", "1899-12-31", "2024-00-10", "2024-01-00", "", "02024-01-05",
                           "2024/01/05", "2024-+1-05", "2024-01-+5", "2024-13-01", " 2024-01-05", "2024-01-5 ",
                           "２０２４-01-05", "2100-02-29", "2024-01-32"}) {
-    EXPECT_FALSE(is_valid_date_text(bad)) << bad;
+    EXPECT_FALSE(model::is_valid_date_text(bad)) << bad;
   }
-  EXPECT_TRUE(validate_weekday_needs({}));
-  EXPECT_EQ(validate_weekday_needs(model::WeekOfRanges(6)).error(), kWeekdays);
+  EXPECT_TRUE(model::validate_weekday_needs({}));
+  EXPECT_EQ(model::validate_weekday_needs(model::WeekOfRanges(6)).error(), kWeekdays);
   model::WeekOfRanges seven(7);
-  EXPECT_TRUE(validate_weekday_needs(seven));
+  EXPECT_TRUE(model::validate_weekday_needs(seven));
   seven[6] = std::vector<model::TimeRange>{{600, 630}, {615, 690}};
-  EXPECT_EQ(validate_weekday_needs(seven).error(), kOverlap);
+  EXPECT_EQ(model::validate_weekday_needs(seven).error(), kOverlap);
 }
 
 }  // namespace

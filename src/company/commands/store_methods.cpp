@@ -21,6 +21,7 @@
 #include "json/record_write.hpp"
 #include "model/plan_input.hpp"
 #include "model/replies.hpp"
+#include "model/calendar.hpp"
 #include "model/scheduling_rules.hpp"
 #include "text/utf8.hpp"
 
@@ -224,7 +225,7 @@ Reply save_calendar_day(Call& c) {
   auto kind = company_arg<std::string>(c.args, "kind");
   if (!kind) return std::unexpected(std::move(kind.error()));
   constexpr std::string_view kinds[] = {"normal", "busy", "quiet", "closed", "open"};
-  if (!db::is_valid_date_text(*date) || std::ranges::find(kinds, *kind) == std::end(kinds))
+  if (!model::is_valid_date_text(*date) || std::ranges::find(kinds, *kind) == std::end(kinds))
     return refuse(kCalendarRefused);
   auto note = company_arg<std::string>(c.args, "note");
   if (!note) return std::unexpected(std::move(note.error()));

@@ -6,8 +6,9 @@
 
 #include "commands/error_text.hpp"
 #include "company/storage/snapshot.hpp"
-#include "db/scheduling.hpp"
 #include "db/staff.hpp"
+#include "model/calendar.hpp"
+#include "model/time_checks.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
@@ -53,7 +54,7 @@ Expected<void, std::string> validate_person(const Person& person, StoreRoles& ro
     return fail(kPersonStatus);
   }
   if (!is_weekday_set(s.availableWeekdays) || !is_weekday_set(s.fixedWeekdays)) return fail(kPersonWeekdays);
-  if ((s.startedOn && !db::is_valid_date_text(*s.startedOn)) || (s.birthday && !db::is_valid_date_text(*s.birthday))) {
+  if ((s.startedOn && !model::is_valid_date_text(*s.startedOn)) || (s.birthday && !model::is_valid_date_text(*s.birthday))) {
     return fail(kPersonDates);
   }
   if ((s.availableFrom && (*s.availableFrom < 0 || *s.availableFrom > 1439)) ||
@@ -62,7 +63,7 @@ Expected<void, std::string> validate_person(const Person& person, StoreRoles& ro
     return fail(kPersonWindow);
   }
   if (s.weeklyHours) {
-    if (auto week = db::validate_weekday_needs(*s.weeklyHours); !week) return std::unexpected(week.error());
+    if (auto week = model::validate_weekday_needs(*s.weeklyHours); !week) return std::unexpected(week.error());
   }
   for (const auto* v : {&s.desiredDays, &s.desiredHours, &s.maxConsecutive, &s.hourlyWage, &s.monthlyWage,
                         &s.commuteFee, &s.allowance, &person.maxMonthMinutes, &person.maxEarlyCount}) {

@@ -6,7 +6,7 @@
 
 #include "company/records.hpp"
 #include "company/reports/actual_records.hpp"
-#include "db/scheduling.hpp"
+#include "model/calendar.hpp"
 
 namespace harvo::company {
 namespace {
@@ -24,7 +24,7 @@ Outcome<Changed> wish_op(OpContext& ctx) {
   }
   // A mistyped date is the user's to correct here; left to the save it would read as a damaged
   // document, and a "clear" of it would pass as done.
-  if (!db::is_valid_date_text(wish->date)) return fail(kWishDate);
+  if (!model::is_valid_date_text(wish->date)) return fail(kWishDate);
   const std::string& kind = wish->kind;
   if (kind == "time") {
     if (!wish->fromMin || !wish->toMin || *wish->fromMin < 0 || *wish->fromMin >= *wish->toMin ||

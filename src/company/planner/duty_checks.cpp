@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "company/storage/policy_check.hpp"
-#include "db/scheduling.hpp"
+#include "model/calendar.hpp"
 
 namespace harvo::company {
 
 namespace {
 
 bool times_valid(const Duty& d) {
-  if (!db::is_valid_date_text(d.date)) return false;
+  if (!model::is_valid_date_text(d.date)) return false;
   if (d.fromMin < 0 || d.fromMin > 1439) return false;
   if (!(d.fromMin < d.toMin && d.toMin <= 2880)) return false;
   if (d.breakMin < 0 || d.breakMin >= d.toMin - d.fromMin) return false;

@@ -1,17 +1,17 @@
 #include "company/storage/actual_days_check.hpp"
+#include "model/calendar.hpp"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "db/scheduling.hpp"
 
 namespace harvo::company {
 
 Expected<void, std::string> validate_actual_day(const Company& company, const ActualDay& day) {
   bool person = std::any_of(company.people.begin(), company.people.end(),
                             [&](const Person& p) { return p.staff.id == day.personId; });
-  if (!person || !db::is_valid_date_text(day.date)) return std::unexpected(std::string(kActualPersonDate));
+  if (!person || !model::is_valid_date_text(day.date)) return std::unexpected(std::string(kActualPersonDate));
   for (const WorkBlock& b : day.blocks) {
     bool store = std::any_of(company.stores.begin(), company.stores.end(),
                              [&](const Branch& s) { return s.id == b.storeId; });

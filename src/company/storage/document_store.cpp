@@ -8,7 +8,7 @@
 #include "company/storage/actual_days_check.hpp"
 #include "company/storage/format_upgrade.hpp"
 #include "company/storage/policy_check.hpp"
-#include "db/scheduling.hpp"
+#include "model/calendar.hpp"
 
 namespace harvo::company {
 namespace {
@@ -38,7 +38,7 @@ bool structure_holds(const Company& c) {
     if (!home_member) return false;
   }
   for (const Duty& d : c.duties) {
-    bool ok = stores.contains(d.storeId) && people.contains(d.personId) && db::is_valid_date_text(d.date) &&
+    bool ok = stores.contains(d.storeId) && people.contains(d.personId) && model::is_valid_date_text(d.date) &&
               d.fromMin >= 0 && d.fromMin <= 1439 && d.fromMin < d.toMin && d.toMin <= 2880 && d.breakMin >= 0 &&
               d.breakMin < d.toMin - d.fromMin && d.breakStartMin >= d.fromMin &&
               d.breakStartMin + d.breakMin <= d.toMin &&
@@ -49,7 +49,7 @@ bool structure_holds(const Company& c) {
     if (!stores.contains(s.storeId) || !people.contains(s.personId)) return false;
   }
   for (const model::DayWish& w : c.wishes) {
-    if (!people.contains(w.staffId) || !db::is_valid_date_text(w.date)) return false;
+    if (!people.contains(w.staffId) || !model::is_valid_date_text(w.date)) return false;
   }
   return true;
 }
