@@ -20,9 +20,10 @@ bool by_length_then_name(std::string_view a, std::string_view b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-// Whatever a command throws ends only that call: the page gets the general sentence and the
-// program goes on. The cause is kept on the error stream for whoever looks into it. Called only
-// inside a handler, where the exception can be thrown again to read it.
+}  // namespace
+
+std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
 Reply thrown_reply(std::string_view name) {
   try {
     throw;
@@ -33,10 +34,6 @@ Reply thrown_reply(std::string_view name) {
   }
   return std::unexpected(std::string(kFallback));
 }
-
-}  // namespace
-
-std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 Dispatcher::Dispatcher() : Dispatcher(command_table()) {}
 

@@ -43,4 +43,9 @@ class Dispatcher {
 
 std::string not_found_text(std::string_view name);
 
+// Whatever a command throws ends only that call: the page gets the general sentence and the
+// program goes on; the cause goes to the error stream. Call only inside a catch handler (it
+// throws the exception again to read it).
+Reply thrown_reply(std::string_view name);
+
 }  // namespace harvo::commands

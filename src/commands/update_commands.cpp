@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "commands/command_table.hpp"
+#include "commands/dispatcher.hpp"
 #include "commands/error_text.hpp"
 #include "db/app_settings.hpp"
 #include "program_config.hpp"
@@ -47,15 +47,13 @@ void apply_update_task(const Request& request, Responder respond) {
   if (!app) return respond(std::unexpected(state_missing_text("app", request.name)));
   if (!db) return respond(std::unexpected(state_missing_text("state", request.name)));
   if (!tasks) return respond(std::unexpected(state_missing_text("tasks", request.name)));
-  tasks->start([app, db, respond = std::move(respond)](std::stop_token stop) {
+  tasks->start([app, db, name = request.name, respond = std::move(respond)](std::stop_token stop) {
     // Off the dispatcher's thread its catch-all cannot help: an escape here would end the program.
-    Reply reply = std::unexpected(std::string(kFallback));
+    Reply reply;
     try {
       reply = json::to_json_text(update::apply_update(*app, *db, stop));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "command apply_update failed: %s\n", e.what());
     } catch (...) {
-      std::fprintf(stderr, "command apply_update failed\n");
+      reply = thrown_reply(name);
     }
     respond(std::move(reply));
   });

@@ -32,14 +32,10 @@ bool same_file(const fs::path& a, const fs::path& b) {
 Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
 
 // Where the new file is written before it takes the store's name.
-fs::path incoming_path(const fs::path& target) { return fs::path(target.string() + ".incoming"); }
+fs::path incoming_path(const fs::path& target) { return fs::path(target.string().append(kIncomingEnding)); }
 
 // Where earlier releases moved the store while they copied the new file onto its name.
-fs::path earlier_aside_path(const fs::path& target) {
-  fs::path aside = target;
-  aside.replace_extension("db.replacing");
-  return aside;
-}
+fs::path earlier_aside_path(const fs::path& target) { return fs::path(target.string().append(kEarlierAsideEnding)); }
 
 fs::path folder_of(const fs::path& file) {
   fs::path folder = file.parent_path();

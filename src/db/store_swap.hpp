@@ -7,10 +7,16 @@
 
 #include <array>
 #include <filesystem>
+#include <string_view>
 
 #include "db/connection.hpp"
 
 namespace harvo::db {
+
+// The files a swap keeps beside a store, named by the store's file name and these endings: the new
+// file before it takes the store's name, and the store as earlier releases set it aside.
+inline constexpr std::string_view kIncomingEnding = ".incoming";
+inline constexpr std::string_view kEarlierAsideEnding = ".replacing";
 
 // Puts a copy of `source` in place of the store file `target`; the source is left as it was. On
 // failure the target is as it was. Connections to the target must be closed.
