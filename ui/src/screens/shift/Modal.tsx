@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useLayoutEffect, useRef, type ReactNode } from "react";
 import css from "./Modal.module.css";
 import { Backdrop } from "../../frame/Backdrop";
 
@@ -17,7 +17,9 @@ interface Props {
 export function Modal({ onClose, onEscape, width = 480, maxHeight = "90vh", screen, children }: Props) {
   const closeRef = useRef(onEscape ?? onClose);
   closeRef.current = onEscape ?? onClose;
-  useEffect(() => {
+  // Listening from the moment the panel is on screen: a passive effect would leave a short
+  // window in which a dialog that just changed view (working → done) ignores Escape.
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
       e.preventDefault();
