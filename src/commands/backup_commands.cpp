@@ -62,16 +62,12 @@ fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
 // The copy of what the restore is about to replace. While the open database is an in-memory
 // fallback, the real store data is the file on disk, so that file is what gets copied.
 db::Result<void> copy_before_restore(db::Connection& open, const fs::path& target, const fs::path& copy) {
-  if (open.filename() || !exists_at(target)) return db::make_backup_file(open, copy);
+  if (open.filename() || !exists_at(target)) return db::make_auto_backup_file(open, copy);
   if (auto disk = db::Connection::open(target, db::OpenMode::read_only)) {
-    if (auto r = db::make_backup_file(*disk, copy)) return r;
+    if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
   }
   // Not readable as a database: keep its bytes as they are.
-  std::error_code ec;
-  fs::create_directories(copy.parent_path(), ec);
-  fs::copy_file(target, copy, fs::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected(Error::from_errno(ec.value()));
-  return {};
+  return db::copy_auto_backup_file(target, copy);
 }
 
 // Opens the restored file; a file newer than this program is not opened as a store database.
@@ -92,7 +88,9 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   const fs::path target = folder / "shift.db";
   if (auto r = copy_before_restore(db.conn, target, copy); !r) return std::unexpected(user_error_text(r.error()));
 
-  auto placeholder = db::Connection::open_memory();
+  // The migrated stand-in that start-up falls back on: should neither the restored file nor the
+  // earlier one open again, the commands keep working on it as on any fallback.
+  auto placeholder = db::open_in_memory_migrated();
   if (!placeholder) return std::unexpected(user_error_text(placeholder.error()));
   db.conn = std::move(*placeholder);  // closes the store file
 

@@ -48,7 +48,7 @@ Outcome<void> switch_store_profile(startup::Db& db, std::int64_t id) {
   fs::path daily = db::auto_backup_path(folder, db::daily_label(db::backup_stamp(*next)));
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(daily, ec))) {
-    if (auto r = db::make_backup_file(*next, daily); !r) return std::unexpected(user_error_text(r.error()));
+    if (auto r = db::make_auto_backup_file(*next, daily); !r) return std::unexpected(user_error_text(r.error()));
     db::prune_auto_backups(folder, kKeepAutoBackups);
   }
   if (auto r = db::select_profile(db.data_dir, id); !r) return std::unexpected(user_error_text(r.error()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 
 namespace harvo::db {
@@ -43,6 +44,44 @@ bool is_auto_backup_name(std::string_view name) {
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
+
+// A copy is written under the target's name with this extension, and SQLite keeps its journal
+// beside it, under its name and this ending, while it writes.
+constexpr std::string_view kTempExtension = "hrvbk.tmp";
+constexpr std::string_view kJournalEnding = "-journal";
+
+// Writes `target` whole or not at all: `fill` writes a temporary file beside it, which is flushed
+// to the disk before it is renamed over the target, so that after a power cut the name never
+// holds a copy cut short. On failure the target is untouched and the temporary file removed.
+Result<void> write_through_temporary(const fs::path& target,
+                                     const std::function<Result<void>(const fs::path&)>& fill) {
+  fs::path tmp = target;
+  tmp.replace_extension(kTempExtension);
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  auto fail = [&](Error e) -> Result<void> {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return std::unexpected(std::move(e));
+  };
+  if (auto r = fill(tmp); !r) return fail(r.error());
+  if (auto r = flush_file(tmp); !r) return fail(r.error());
+  fs::rename(tmp, target, ec);
+  if (ec) return fail(file_error(ec));
+  // The copy is in place; only the rename's outlasting a power cut depends on this flush, so its
+  // failure does not undo a good copy.
+  (void)flush_folder(folder_of(target));
+  return {};
+}
+
+// The "backup" folder that holds an automatic copy is the program's own, made when it is missing;
+// the store folder above it always exists and is never made here.
+Result<void> make_backup_folder(const fs::path& auto_path) {
+  std::error_code ec;
+  fs::create_directory(folder_of(auto_path), ec);
+  if (ec) return std::unexpected(file_error(ec));
+  return {};
+}
 
 std::string query_stamp(Connection& conn) {
   auto v = conn.query_value<std::string>("SELECT strftime('%Y-%m-%d_%H%M', 'now', 'localtime')");
@@ -102,25 +141,45 @@ Result<void> make_backup_file(Connection& conn, const fs::path& target) {
   if (target.native().find('\0') != fs::path::string_type::npos) {
     return std::unexpected(Error::database("unable to open database file"));
   }
+  return write_through_temporary(target, [&](const fs::path& tmp) -> Result<void> {
+    // The path is bound, so no character in it can change the statement; the connection was not
+    // opened for URIs, so it is never read as one either.
+    if (auto r = conn.execute("VACUUM INTO ?1", tmp.string()); !r) return std::unexpected(r.error());
+    return {};
+  });
+}
+
+Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
+  if (auto r = make_backup_folder(path); !r) return r;
+  return make_backup_file(conn, path);
+}
+
+Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path) {
+  if (auto r = make_backup_folder(path); !r) return r;
+  return write_through_temporary(path, [&](const fs::path& tmp) -> Result<void> {
+    std::error_code ec;
+    fs::copy_file(source, tmp, ec);
+    if (ec) return std::unexpected(file_error(ec));
+    return {};
+  });
+}
+
+void remove_unfinished_copies(const fs::path& store_folder) {
   std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  fs::path tmp = target;
-  tmp.replace_extension("hrvbk.tmp");
-  fs::remove(tmp, ec);
-  // The path is bound, so no character in it can change the statement; the connection was not
-  // opened for URIs, so it is never read as one either.
-  if (auto r = conn.execute("VACUUM INTO ?1", tmp.string()); !r) {
-    fs::remove(tmp, ec);
-    return std::unexpected(r.error());
+  fs::directory_iterator it(store_folder / "backup", ec);
+  if (ec) return;
+  std::vector<fs::path> unfinished;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    std::string_view copy = name;
+    if (copy.ends_with(kJournalEnding)) copy.remove_suffix(kJournalEnding.size());
+    if (copy.starts_with(kPrefix) && copy.ends_with(kTempExtension)) unfinished.push_back(it->path());
   }
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    Error e = file_error(ec);
+  for (const fs::path& p : unfinished) {
     std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return std::unexpected(std::move(e));
+    fs::remove(p, ignored);
   }
-  return {};
 }
 
 void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {

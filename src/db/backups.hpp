@@ -42,9 +42,21 @@ std::string daily_label(const std::string& stamp);
 // <folder>/backup/auto-<label>.hrvbk
 std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder, const std::string& label);
 
-// Writes a complete copy of the open database to `target`, through a temporary file beside it;
-// on failure the target is untouched and no temporary file is left.
+// Writes a complete copy of the open database to `target`, through a temporary file beside it
+// that is flushed to the disk before it takes the target's name; on failure the target is
+// untouched and no temporary file is left. The target's folder must exist: a path the user chose
+// is written where it points or not at all.
 Result<void> make_backup_file(Connection& conn, const std::filesystem::path& target);
+
+// An automatic copy to `path` (from auto_backup_path): as make_backup_file, after making the
+// store folder's "backup" folder when it is missing.
+Result<void> make_auto_backup_file(Connection& conn, const std::filesystem::path& path);
+// The same for a store file that cannot be read as a database: its bytes, as they are.
+Result<void> copy_auto_backup_file(const std::filesystem::path& source, const std::filesystem::path& path);
+
+// Removes what automatic copies killed part-way left in the store folder's "backup" folder:
+// their temporary files and the journals beside them. Only while no copy is being written.
+void remove_unfinished_copies(const std::filesystem::path& store_folder);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"
 // copies of the store folder's "backup" folder. Never fails.

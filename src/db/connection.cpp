@@ -185,15 +185,36 @@ Result<Connection> open_with(const char* name, int flags) {
   return conn;
 }
 
+// The file as a URI that only SQLite's "immutable" option can take. Every byte of the path but
+// the plainest is escaped, so no character of it is read as part of the URI's syntax.
+std::string file_alone_uri(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) full = path;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : full.string()) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
-  // Never SQLITE_OPEN_URI: a chosen path is a file name and nothing else.
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case OpenMode::read_write_create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case OpenMode::read_write: flags |= SQLITE_OPEN_READWRITE; break;
     case OpenMode::read_only: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::read_only_file_alone: flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI; break;
   }
   std::string name = path.string();
   // SQLite reads ":memory:" and "" as private databases, and a NUL would cut the name short; a
@@ -201,6 +222,8 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode 
   if (name.empty() || name.find('\0') != std::string::npos) {
     return std::unexpected(Error::database("unable to open database file"));
   }
+  if (mode == OpenMode::read_only_file_alone) return open_with(file_alone_uri(path).c_str(), flags);
+  // Otherwise never SQLITE_OPEN_URI: a chosen path is a file name and nothing else.
   if (name == ":memory:") name = "./:memory:";
   return open_with(name.c_str(), flags);
 }

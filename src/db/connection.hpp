@@ -143,6 +143,10 @@ enum class OpenMode {
   read_write_create,
   read_write,  // an existing file only
   read_only,
+  // The main file alone, read as it lies: a log or journal beside it is neither read nor
+  // touched, no lock is taken and nothing is written. Only for looking at a file that no
+  // connection has open.
+  read_only_file_alone,
 };
 
 // One open SQLite connection. Move-only; closes on destruction.

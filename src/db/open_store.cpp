@@ -86,10 +86,8 @@ Result<Connection> open_in_memory_migrated() {
 void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::int64_t old_version) {
   auto conn = Connection::open(file, OpenMode::read_write);
   if (!conn) return;
-  std::error_code ec;
-  fs::create_directories(folder / "backup", ec);
   std::string label = backup_stamp_now() + "-before-update-v" + std::to_string(old_version);
-  if (auto r = make_backup_file(*conn, auto_backup_path(folder, label)); r) {
+  if (auto r = make_auto_backup_file(*conn, auto_backup_path(folder, label)); r) {
     prune_auto_backups(folder, kKeepAutoBackups);
   } else {
     std::fprintf(stderr, "before-update backup skipped: %s\n", r.error().message.c_str());

@@ -1,12 +1,14 @@
 #include "db/store_swap.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 
 #include "db/backups.hpp"
+#include "db/file_flush.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -37,28 +39,26 @@ fs::path incoming_path(const fs::path& target) { return fs::path(target.string()
 // Where earlier releases moved the store while they copied the new file onto its name.
 fs::path earlier_aside_path(const fs::path& target) { return fs::path(target.string().append(kEarlierAsideEnding)); }
 
-fs::path folder_of(const fs::path& file) {
-  fs::path folder = file.parent_path();
-  return folder.empty() ? fs::path(".") : folder;
-}
-
-// Pushes a file's bytes, or a folder's entries, from the system's cache to the disk.
-Result<void> flush(const fs::path& p, int flags) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | flags);
+// The working copy is made empty first, with the mode the new store file must have: the mode of
+// the store it replaces, since a chosen file's own (a read-only 0444 copy, say) would make every
+// later write fail; with no store there, the mode SQLite gives a store file it creates (0644
+// within the process's umask). Answers that mode, which filling the copy may change again.
+Result<fs::perms> create_working_copy(const fs::path& incoming, const fs::path& target) {
+  int fd = ::open(incoming.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(Error::from_errno(errno));
-  int synced = ::fsync(fd);
+  struct stat st {};
+  int rc = ::stat(target.c_str(), &st) == 0 ? ::fchmod(fd, st.st_mode & 07777) : 0;
+  if (rc == 0) rc = ::fstat(fd, &st);
   int err = errno;
   ::close(fd);
-  if (synced != 0) return std::unexpected(Error::from_errno(err));
-  return {};
+  if (rc != 0) return std::unexpected(Error::from_errno(err));
+  return static_cast<fs::perms>(st.st_mode & 07777);
 }
-
-Result<void> flush_file(const fs::path& file) { return flush(file, 0); }
-Result<void> flush_folder(const fs::path& folder) { return flush(folder, O_DIRECTORY); }
 
 // A chosen file may be a live store whose latest changes are still in its log beside it; a plain
 // copy of the main file would drop them. Such a file is read through SQLite (read-only, so the
-// user's file is left as it is); any other is copied byte for byte.
+// user's file is left as it is); any other is copied byte for byte. Either way into the empty
+// working copy.
 Result<void> write_copy(const fs::path& source, const fs::path& copy) {
   if (exists_at(wal_path(source))) {
     auto conn = Connection::open(source, OpenMode::read_only);
@@ -96,6 +96,30 @@ Result<void> fold_log_into_file(const fs::path& file) {
   return {};
 }
 
+// Whether a file is a complete database by itself. It is read alone, since a log beside it may
+// belong to another file and must not be applied: every page that its header counts must be in
+// the file, and SQLite's quick check must find every page that its tables name. A copy cut short
+// misses pages at its end.
+bool is_whole_database(const fs::path& file) {
+  std::error_code ec;
+  std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size == 0) return false;
+  auto conn = Connection::open(file, OpenMode::read_only_file_alone);
+  if (!conn) return false;
+  auto page_size = conn->query_value<std::int64_t>("PRAGMA page_size");
+  auto page_count = conn->query_value<std::int64_t>("PRAGMA page_count");
+  if (!page_size || !page_count || static_cast<std::uintmax_t>(*page_size * *page_count) != size) return false;
+  auto verdict = conn->query_value<std::string>("PRAGMA quick_check(1)");
+  return verdict && *verdict == "ok";
+}
+
+// Removes a file; true when it is gone, also when it was never there.
+bool remove_if_there(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+  return !ec;
+}
+
 }  // namespace
 
 void set_swap_step_hook(SwapStepHook hook) { step_hook.store(hook); }
@@ -113,7 +137,11 @@ Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
     fs::remove(incoming, ignored);
     return std::unexpected(std::move(e));
   };
+  auto mode = create_working_copy(incoming, target);
+  if (!mode) return fail(mode.error());
   if (auto r = write_copy(source, incoming); !r) return fail(r.error());
+  fs::permissions(incoming, *mode, fs::perm_options::replace, ec);
+  if (ec) return fail(file_error(ec));
   reached(SwapStep::copied);
   if (auto r = flush_file(incoming); !r) return fail(r.error());
   if (auto r = flush_folder(folder_of(target)); !r) return fail(r.error());
@@ -136,13 +164,21 @@ void recover_interrupted_swap(const fs::path& target) {
 
   const fs::path aside = earlier_aside_path(target);
   if (!fs::is_regular_file(aside, ec) || fs::file_size(aside, ec) == 0 || ec) return;
-  bool target_missing = !exists_at(target);
-  bool target_empty = !target_missing && fs::is_regular_file(target, ec) && fs::file_size(target, ec) == 0 && !ec;
-  if (!target_missing && !target_empty) return;
-  // The log files under the store's name are still the set-aside store's: they were never moved.
-  fs::rename(aside, target, ec);
-  // The store is back under its name either way; the flush only makes the rename outlast a power cut.
-  if (!ec) (void)flush_folder(folder_of(target));
+  // Earlier releases moved only the store's main file aside: while it lies there, the log files
+  // under the store's name are still its own.
+  if (is_whole_database(target)) {
+    // The new file had been copied whole and only the swap's clean-up was cut short; it is
+    // finished here, so the set-aside store's log is never applied to the new file. The
+    // set-aside file goes last: until then, the next start decides the same way.
+    bool logs_gone = remove_if_there(wal_path(target)) && remove_if_there(shm_path(target));
+    if (logs_gone) remove_if_there(aside);
+  } else {
+    // Nothing, an empty file or a copy cut short under the name: the store comes back to its
+    // own log files.
+    fs::rename(aside, target, ec);
+  }
+  // The store is settled either way; the flush only makes the change outlast a power cut.
+  (void)flush_folder(folder_of(target));
 }
 
 }  // namespace harvo::db

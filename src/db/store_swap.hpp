@@ -18,13 +18,16 @@ namespace harvo::db {
 inline constexpr std::string_view kIncomingEnding = ".incoming";
 inline constexpr std::string_view kEarlierAsideEnding = ".replacing";
 
-// Puts a copy of `source` in place of the store file `target`; the source is left as it was. On
-// failure the target is as it was. Connections to the target must be closed.
+// Puts a copy of `source` in place of the store file `target`; the source is left as it was. The
+// new file keeps the mode of the file it replaces. On failure the target is as it was.
+// Connections to the target must be closed.
 Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
 
-// Before a store file is opened: a store that an interrupted swap of an earlier release left
-// aside, with nothing or an empty file under the store's name, is brought back; a copy that an
-// interrupted swap left beside the store is removed.
+// Before a store file is opened: a copy that an interrupted swap left beside the store is
+// removed. A store that an interrupted swap of an earlier release left aside is brought back,
+// unless the file under the store's name is a whole database: that swap then only missed its
+// clean-up, which is finished (the log files under the store's name, the set-aside store's own,
+// and then the set-aside file are removed).
 void recover_interrupted_swap(const std::filesystem::path& target);
 
 // The points of a swap at which tests stop the process, to show that a kill there loses nothing.

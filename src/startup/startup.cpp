@@ -18,7 +18,7 @@ void daily_copy(const fs::path& folder, db::Connection& conn, const std::string&
   fs::path path = db::auto_backup_path(folder, label);
   std::error_code ec;
   if (fs::exists(fs::symlink_status(path, ec))) return;
-  if (auto r = db::make_backup_file(conn, path); !r) {
+  if (auto r = db::make_auto_backup_file(conn, path); !r) {
     std::fprintf(stderr, "%s backup skipped: %s\n", what, r.error().message.c_str());
   }
   db::prune_auto_backups(folder, kKeepAutoBackups);
@@ -45,6 +45,9 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (!opened) return std::unexpected(opened.error());
   db::Connection profile1 = std::move(opened->conn);
   std::optional<std::string> trouble = db::trouble_text(opened->status);
+  // Copies that a kill cut short at an earlier run leave their temporary files; none is being
+  // written now. Looked at in every state: a restore on a fallback copies into this folder too.
+  db::remove_unfinished_copies(data_dir);
   const bool fallback = trouble.has_value();
 
   const std::string label = db::daily_label(db::backup_stamp(profile1));
@@ -79,7 +82,10 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   db::Connection& conn = replaced ? active : profile1;
 
   fs::path folder = db::store_db_folder(conn, data_dir);
-  if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, label, "store");
+  if (!db::same_folder(folder, data_dir)) {
+    db::remove_unfinished_copies(folder);
+    daily_copy(folder, conn, label, "store");
+  }
 
   // The registry name follows the shop name, but never the empty name of a fallback database,
   // nor profile 1's name given to another selected profile in company mode.

@@ -31,9 +31,7 @@ std::string apply_update(platform::App& app, startup::Db& db, std::stop_token st
   {
     std::lock_guard lock(db.mutex);
     std::filesystem::path path = before_update_copy_path(store_folder, db::backup_stamp_now());
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    if (auto copied = db::make_backup_file(db.conn, path); !copied) return "backup_failed";
+    if (auto copied = db::make_auto_backup_file(db.conn, path); !copied) return "backup_failed";
   }
 
   const UpdaterSettings* settings = app.updater_settings();

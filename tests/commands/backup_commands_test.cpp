@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <regex>
 
 #include "commands/store_commands_fixture.hpp"
 #include "db/backups.hpp"
 #include "db/child_process.hpp"
+#include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/store_swap.hpp"
@@ -30,7 +32,12 @@ TEST(BackupCommands, MakeListAndNameBackups) {
   EXPECT_TRUE(std::regex_match(p.call("backup_file_name"),
                                std::regex(R"(\{"ok":"ハルボ-\d{4}-\d\d-\d\d_\d{4}\.hrvbk"\})")));
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
-  fs::path target = p.dir() / "usb" / "ハルボ'の控え";  // no extension, a quote, a new folder
+  // A folder that is not there is not made: the copy is written where the path points or not at all.
+  EXPECT_EQ(p.call("make_backup", path_arg(p.dir() / "usb" / "控え.hrvbk")),
+            R"({"err":"その場所には保存できません。別の場所を選んでください。"})");
+  EXPECT_FALSE(fs::exists(p.dir() / "usb"));
+  fs::create_directory(p.dir() / "usb");
+  fs::path target = p.dir() / "usb" / "ハルボ'の控え";  // no extension, a quote
   EXPECT_EQ(p.call("make_backup", path_arg(target)), R"({"ok":null})");
   EXPECT_EQ(query_int(target, "SELECT COUNT(*) FROM staff"), 1);
   EXPECT_EQ(p.call("check_backup", path_arg(target)), R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
@@ -63,8 +70,14 @@ TEST(BackupCommands, RestoreOverADatabaseWithALog) {
   ASSERT_TRUE(p.conn().exec("PRAGMA wal_autocheckpoint = 0"));
   ASSERT_TRUE(p.conn().exec("UPDATE store SET name = '控えのあと'; INSERT INTO staff (name) VALUES ('あとの人');"));
   ASSERT_GT(fs::file_size(p.dir() / "shift.db-wal"), 0u);
+  // A copy kept read-only does not make the store read-only (the mode is checked: as root,
+  // permission bits stop no write).
+  fs::permissions(saved, fs::perms(0444));
+  const fs::perms store_mode = fs::status(p.dir() / "shift.db").permissions();
+  ASSERT_NE(store_mode, fs::perms(0444));
 
   EXPECT_EQ(p.call("restore_backup", path_arg(saved)), R"({"ok":null})");
+  EXPECT_EQ(fs::status(p.dir() / "shift.db").permissions(), store_mode);
   EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
   EXPECT_EQ(staff_named(p.conn(), "あとの人"), 0);
   EXPECT_EQ(*p.conn().query_value<std::string>("SELECT name FROM store"), "");
@@ -169,6 +182,30 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   EXPECT_TRUE(copies[0].ends_with("-before-restore.hrvbk")) << copies[0];
   EXPECT_EQ(query_int(p.dir() / "backup" / copies[0], "SELECT MAX(version) FROM schema_version"), 15);
   EXPECT_EQ(query_text(p.dir() / "backup" / copies[0], "SELECT name FROM store"), "新しい版の店");
+}
+
+// In a folder where nothing can be created, the restore can neither put its file in place nor
+// open the store there again: the program goes on on the migrated stand-in it started on, and the
+// commands keep answering, not on an empty database that knows no table.
+TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  StartedProgram p;
+  p.started().db->conn = db::Connection();  // no log files left beside the store
+  testing::Unwritable frozen(p.dir());
+  if (!frozen.ok()) GTEST_SKIP() << "the file system has no immutable flag";
+  p.restart();
+  ASSERT_EQ(p.started().trouble.trouble, "readonly");
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")),
+            R"({"err":"その場所には保存できません。別の場所を選んでください。"})");
+  EXPECT_FALSE(p.conn().filename());
+  EXPECT_EQ(p.conn().query_value<std::int64_t>("SELECT MAX(version) FROM schema_version").value_or(-1),
+            db::kSchemaVersion);
+  EXPECT_EQ(p.call("list_staff", R"({"includeRetired":true})"), R"({"ok":[]})");
+  // What was on disk is kept before anything is tried.
+  auto copies = names_in(p.dir() / "backup");
+  EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const std::string& n) { return n.ends_with("-before-restore.hrvbk"); }), 1);
 }
 
 db::SwapStep kill_at;

@@ -28,6 +28,7 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
   ASSERT_TRUE(c.exec("PRAGMA wal_autocheckpoint = 0"));
   ASSERT_TRUE(c.execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
   ASSERT_GT(fs::file_size(dir / "shift.db-wal"), 0u);
+  fs::create_directory(dir / "it's here");
   // A quote, a URI look-alike and a statement-like tail in the name change nothing.
   for (const fs::path& target : {dir / "it's here" / "a.hrvbk", dir / "file:b.hrvbk?mode=memory",
                                  dir / "c'); DROP TABLE staff; --.hrvbk", dir / "no-extension"}) {
@@ -39,6 +40,31 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
   EXPECT_TRUE(fs::exists(dir / "no-extension"));
   for (const auto& name : names_in(dir.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
   EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1);
+}
+
+// A chosen path is written where it points or not at all: a missing folder is never made, least
+// of all a chain of them. Automatic copies make only their own "backup" folder in the store's.
+TEST(Backups, CopiesMakeNoFolderButTheirOwnBackupFolder) {
+  TempFolder dir;
+  Connection c = open_file(dir / "shift.db");
+  auto chosen = make_backup_file(c, dir / "usb" / "deep" / "a.hrvbk");
+  ASSERT_FALSE(chosen);
+  EXPECT_FALSE(fs::exists(dir / "usb"));
+
+  EXPECT_FALSE(make_auto_backup_file(c, auto_backup_path(dir / "gone", "2026-01-05_0000")));
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+  ASSERT_TRUE(make_auto_backup_file(c, auto_backup_path(dir.path(), "2026-01-05_0000")));
+  ASSERT_TRUE(make_auto_backup_file(c, auto_backup_path(dir.path(), "2026-01-06_0000")));
+  EXPECT_EQ(names_in(dir / "backup"), (std::vector<std::string>{"auto-2026-01-05_0000.hrvbk", "auto-2026-01-06_0000.hrvbk"}));
+  EXPECT_EQ(query_int(dir / "backup" / "auto-2026-01-05_0000.hrvbk", "SELECT MAX(version) FROM schema_version"), 14);
+
+  testing::write_file(dir / "not a database", "bytes as they are");
+  fs::create_directory(dir / "store2");
+  ASSERT_TRUE(copy_auto_backup_file(dir / "not a database", auto_backup_path(dir / "store2", "x")));
+  EXPECT_EQ(names_in(dir / "store2" / "backup"), std::vector<std::string>{"auto-x.hrvbk"});
+  EXPECT_EQ(testing::read_file(dir / "store2" / "backup" / "auto-x.hrvbk"), "bytes as they are");
+  EXPECT_FALSE(copy_auto_backup_file(dir / "not a database", auto_backup_path(dir / "gone", "x")));
+  EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
 // A disk that fills up mid-copy (simulated with the file size limit, which binds root too).

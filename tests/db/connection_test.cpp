@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "db/child_process.hpp"
+#include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 
 namespace harvo::db {
@@ -146,6 +150,44 @@ TEST(Connection, ReadOnlyOpenNeitherCreatesNorWrites) {
   auto write = ro->exec("INSERT INTO t VALUES (1)");
   ASSERT_FALSE(write);
   EXPECT_NE(write.error().message.find("readonly"), std::string::npos) << write.error().message;
+}
+
+// A file looked at alone: what its log beside it holds is not read, the log and the folder are
+// left exactly as they were, and no character of the name is read as a URI's.
+TEST(Connection, FileAloneIsReadWithoutTheLogBesideIt) {
+  testing::TempFolder dir;
+  for (const char* name : {"plain.db", "file:x.db?mode=memory", "a#b%41 c&immutable=0.db", "日本語.db"}) {
+    const std::filesystem::path file = dir / name;
+    {
+      auto c = Connection::open(file);
+      ASSERT_TRUE(c && c->exec("PRAGMA journal_mode = WAL; CREATE TABLE t (v); INSERT INTO t VALUES ('file')"));
+    }
+    ASSERT_TRUE(testing::killed_in_child([&] {
+      auto c = Connection::open(file);
+      if (c && c->exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES ('log')")) std::raise(SIGKILL);
+    })) << name;
+    const auto names = testing::names_in(dir.path());
+    const std::string log = testing::read_file(file.string() + "-wal");
+    ASSERT_FALSE(log.empty()) << name;
+
+    auto rows = [](Connection& c) {
+      auto r = c.query_list("SELECT v FROM t ORDER BY rowid", [](const Statement& s) { return s.text(0); });
+      return r ? *r : std::vector<std::string>{r.error().message};
+    };
+    auto alone = Connection::open(file, OpenMode::read_only_file_alone);
+    ASSERT_TRUE(alone) << name << ": " << alone.error().message;
+    EXPECT_EQ(rows(*alone), std::vector<std::string>{"file"}) << name;
+    EXPECT_FALSE(alone->exec("INSERT INTO t VALUES ('x')")) << name;
+    *alone = Connection();
+    EXPECT_EQ(testing::names_in(dir.path()), names) << name;
+    EXPECT_TRUE(testing::read_file(file.string() + "-wal") == log) << name;
+
+    auto whole = Connection::open(file, OpenMode::read_only);
+    ASSERT_TRUE(whole) << name;
+    EXPECT_EQ(rows(*whole), (std::vector<std::string>{"file", "log"})) << name;
+  }
+  EXPECT_FALSE(Connection::open(dir / "missing.db", OpenMode::read_only_file_alone));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include "db/backups.hpp"
@@ -39,6 +41,9 @@ void make_store_with_log(const fs::path& file) {
 const Names kOldStore{"前の人", "ログの人"};
 const Names kNewStore{"控えの人"};
 
+// Not the mode a new file gets here, so that keeping it shows.
+constexpr fs::perms kStoreMode = fs::perms(0640);
+
 SwapStep kill_at;
 void kill_here(SwapStep step) {
   if (step == kill_at) std::raise(SIGKILL);
@@ -62,8 +67,10 @@ TEST(StoreSwap, AKillAtAnyStepLeavesTheOldOrTheNewStoreWhole) {
     TempFolder dir;
     const fs::path store = dir / "shift.db";
     make_store_with_log(store);
-    // An older version, upgraded when it is opened.
+    fs::permissions(store, kStoreMode);
+    // An older version, upgraded when it is opened; read-only, as copies kept safe often are.
     testing::make_store_file(dir / "chosen.hrvbk", 9, "INSERT INTO staff (name) VALUES ('控えの人');");
+    fs::permissions(dir / "chosen.hrvbk", fs::perms(0444));
 
     bool killed = testing::killed_in_child([&] {
       if (c.kill) {
@@ -78,7 +85,55 @@ TEST(StoreSwap, AKillAtAnyStepLeavesTheOldOrTheNewStoreWhole) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->status, OpenStatus::ok) << label;
     EXPECT_EQ(staff_names(opened->conn), c.expected) << label;
+    EXPECT_EQ(fs::status(store).permissions(), kStoreMode) << label;
     EXPECT_FALSE(fs::exists(dir / "shift.db.incoming")) << label;
+  }
+}
+
+// The new store file has the mode of the one it replaces, not the chosen file's: a read-only
+// copy would otherwise leave a store that refuses every later write. (As root, permission bits
+// stop no write, so the mode itself is what is checked.) With no store file, the new one gets
+// what SQLite gives a store file it creates.
+TEST(StoreSwap, TheNewStoreFileKeepsTheModeOfTheOldOne) {
+  struct Case {
+    std::optional<fs::perms> store;  // nothing: no store file yet
+    fs::perms chosen;
+    bool chosen_has_log;
+    mode_t umask;
+    fs::perms expected;
+  };
+  const Case cases[] = {
+      {fs::perms(0644), fs::perms(0444), false, 022, fs::perms(0644)},
+      {fs::perms(0600), fs::perms(0644), false, 022, fs::perms(0600)},
+      {fs::perms(0660), fs::perms(0400), false, 077, fs::perms(0660)},
+      {fs::perms(0640), fs::perms(0444), true, 022, fs::perms(0640)},
+      {std::nullopt, fs::perms(0444), false, 022, fs::perms(0644)},
+      {std::nullopt, fs::perms(0444), false, 027, fs::perms(0640)},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(static_cast<int>(c.store.value_or(fs::perms::none))) + "/" +
+                              std::to_string(static_cast<int>(c.chosen)) + "/" + std::to_string(c.chosen_has_log);
+    TempFolder dir;
+    const fs::path store = dir / "shift.db";
+    if (c.store) {
+      make_store_with_log(store);
+      fs::permissions(store, *c.store);
+    }
+    fs::create_directories(dir / "chosen");
+    const fs::path chosen = dir / "chosen" / "copy.hrvbk";
+    if (c.chosen_has_log) {
+      make_store_with_log(chosen);
+    } else {
+      testing::make_store_file(chosen, 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+    }
+    fs::permissions(chosen, c.chosen);
+
+    const mode_t before = ::umask(c.umask);
+    auto r = replace_db_file(store, chosen);
+    ::umask(before);
+    ASSERT_TRUE(r) << label << ": " << r.error().message;
+    EXPECT_EQ(fs::status(store).permissions(), c.expected) << label;
+    EXPECT_EQ(fs::status(chosen).permissions(), c.chosen) << label;
   }
 }
 
@@ -130,18 +185,21 @@ TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
 }
 
 // Earlier releases moved the store aside as "shift.db.replacing", its log files staying under the
-// store's name, and then copied the new file onto the store's name: a kill in between left
-// nothing or an empty file there. Opening brings the store back; a new store already complete
-// under the name is opened and the set-aside file left alone.
-TEST(StoreSwap, OpeningBringsBackAStoreThatAnInterruptedSwapLeftAside) {
-  enum class UnderTheName { nothing, empty_file, new_store };
+// store's name, copied the new file onto the store's name, and then removed the log files and the
+// set-aside file. Opening brings the store back unless a whole new store is under the name; then
+// the clean-up is finished, and the old store's log is never applied to the new file.
+TEST(StoreSwap, OpeningSettlesASwapOfAnEarlierReleaseThatWasCutShort) {
+  enum class UnderTheName { nothing, empty_file, copy_cut_short, copy_cut_mid_page, new_store, new_store_old_log };
   struct Case {
     UnderTheName under_the_name;
     const Names& expected;
   };
   const Case cases[] = {{UnderTheName::nothing, kOldStore},
                         {UnderTheName::empty_file, kOldStore},
-                        {UnderTheName::new_store, kNewStore}};
+                        {UnderTheName::copy_cut_short, kOldStore},
+                        {UnderTheName::copy_cut_mid_page, kOldStore},
+                        {UnderTheName::new_store, kNewStore},
+                        {UnderTheName::new_store_old_log, kNewStore}};
   for (std::int64_t profile : {1, 2}) {
     for (const Case& c : cases) {
       const std::string label = std::to_string(profile) + "/" + std::to_string(static_cast<int>(c.under_the_name));
@@ -155,26 +213,48 @@ TEST(StoreSwap, OpeningBringsBackAStoreThatAnInterruptedSwapLeftAside) {
       const fs::path aside = profile_dir(dir.path(), profile) / "shift.db.replacing";
       make_store_with_log(store);
       fs::rename(store, aside);
-      if (c.under_the_name == UnderTheName::empty_file) testing::write_file(store, "");
-      if (c.under_the_name == UnderTheName::new_store) {
-        fs::remove(wal_path(store));
-        fs::remove(shm_path(store));
-        testing::make_store_file(store, 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+      // The new file, as the earlier release copied it byte for byte from a chosen copy.
+      const fs::path copy = dir / "chosen.hrvbk";
+      testing::make_store_file(copy, 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+      const std::uintmax_t copy_size = fs::file_size(copy);
+      switch (c.under_the_name) {
+        case UnderTheName::nothing: break;
+        case UnderTheName::empty_file: testing::write_file(store, ""); break;
+        case UnderTheName::copy_cut_short:
+        case UnderTheName::copy_cut_mid_page:
+          fs::copy_file(copy, store);
+          fs::resize_file(store, c.under_the_name == UnderTheName::copy_cut_short ? copy_size / 2 : copy_size - 100);
+          break;
+        case UnderTheName::new_store:
+          fs::remove(wal_path(store));
+          fs::remove(shm_path(store));
+          fs::copy_file(copy, store);
+          break;
+        case UnderTheName::new_store_old_log: fs::copy_file(copy, store); break;
       }
 
-      Connection opened;
-      if (profile == 1) {
-        auto o = open_store_db(dir.path());
-        ASSERT_TRUE(o);
-        EXPECT_EQ(o->status, OpenStatus::ok) << label;
-        opened = std::move(o->conn);
-      } else {
+      auto open_store = [&]() -> Connection {
+        if (profile == 1) {
+          auto o = open_store_db(dir.path());
+          EXPECT_TRUE(o && o->status == OpenStatus::ok) << label;
+          return o ? std::move(o->conn) : Connection();
+        }
         auto o = open_store_profile(dir.path(), 2);
-        ASSERT_TRUE(o) << label << ": " << o.error();
-        opened = std::move(*o);
-      }
+        EXPECT_TRUE(o) << label << ": " << o.error();
+        return o ? std::move(*o) : Connection();
+      };
+      Connection opened = open_store();
       EXPECT_EQ(staff_names(opened), c.expected) << label;
-      EXPECT_EQ(fs::exists(aside), c.under_the_name == UnderTheName::new_store) << label;
+      auto check = opened.query_value<std::string>("PRAGMA integrity_check");
+      EXPECT_EQ(check ? *check : check.error().message, "ok") << label;
+      EXPECT_FALSE(fs::exists(aside)) << label;
+
+      // Settled for good: the store's own log, left by a later kill, is kept by the next start.
+      opened = Connection();
+      ASSERT_TRUE(testing::write_then_die(store, "INSERT INTO staff (name) VALUES ('次の人')")) << label;
+      opened = open_store();
+      EXPECT_EQ(opened.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '次の人'").value_or(-1), 1)
+          << label;
     }
   }
 }

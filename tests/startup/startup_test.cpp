@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
@@ -173,6 +175,45 @@ TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
   EXPECT_EQ(*s.db->conn.query_value<std::string>("SELECT name FROM store"), "本店");
   EXPECT_EQ(registry_names(dir.path()), "1=本店,2=二,3=三号店 selected 1");
   EXPECT_FALSE(fs::exists(dir / "stores" / "3"));
+}
+
+// A copy killed part-way (the one before a restore, say) leaves its temporary file and SQLite's
+// journal beside it in the store's "backup" folder. The next start removes them from the folders
+// it copies into, whatever state the store is in, and nothing else there.
+TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
+  const std::vector<std::string> unfinished = {"auto-2026-01-05_1432-before-restore.hrvbk.tmp",
+                                               "auto-2026-01-05_1432-before-restore.hrvbk.tmp-journal",
+                                               "auto-2026-01-05_0000.hrvbk.tmp"};
+  const std::vector<std::string> kept = {"auto-2026-01-04_0000.hrvbk", "auto-x.hrvbk-journal", "manual.hrvbk.tmp",
+                                         "notes.tmp"};
+  for (bool too_new : {false, true}) {
+    TempFolder dir;
+    {
+      auto p1 = db::open_and_migrate(dir / "shift.db");
+      ASSERT_TRUE(p1 && db::add_store_profile(dir.path(), "二", *p1));
+    }
+    ASSERT_TRUE(db::select_profile(dir.path(), 2));
+    if (too_new) {
+      for (const char* f : {"shift.db", "shift.db-wal", "shift.db-shm"}) fs::remove(dir / f);
+      testing::make_store_file(dir / "shift.db", 15);
+    }
+    const std::vector<fs::path> folders = {dir.path(), dir / "stores" / "2"};
+    for (const fs::path& folder : folders) {
+      fs::create_directories(folder / "backup");
+      for (const auto& name : unfinished) testing::write_file(folder / "backup" / name, "cut short");
+      for (const auto& name : kept) testing::write_file(folder / "backup" / name, "kept");
+    }
+
+    Started s = start(dir.path());
+    EXPECT_EQ(s.trouble.trouble, too_new ? std::optional<std::string>("too_new") : std::nullopt);
+    // A fallback takes no daily copy and opens profile 1 alone, whatever is selected.
+    std::vector<std::string> expected = kept;
+    if (!too_new) expected.push_back(today_copy());
+    std::sort(expected.begin(), expected.end());
+    for (const fs::path& folder : too_new ? std::vector<fs::path>{dir.path()} : folders) {
+      EXPECT_EQ(names_in(folder / "backup"), expected) << too_new << " " << folder;
+    }
+  }
 }
 
 TEST(Startup, CompanyModeKeepsTheFirstStoreWhateverIsSelected) {

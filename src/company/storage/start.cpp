@@ -102,7 +102,7 @@ Outcome take_month(Company& c, db::Connection& conn, const StoreReading& store, 
 
 Outcome take_profile(Company& c, db::Connection& conn, std::int64_t profile_id, const std::filesystem::path& data_dir) {
   std::string label = db::backup_stamp(conn) + "-before-company";
-  auto copied = db::make_backup_file(conn, db::auto_backup_path(db::profile_dir(data_dir, profile_id), label));
+  auto copied = db::make_auto_backup_file(conn, db::auto_backup_path(db::profile_dir(data_dir, profile_id), label));
   if (!copied) return std::unexpected(user_error_text(copied.error()));
 
   auto branch = export_store_snapshot(conn, profile_id);
