@@ -4,7 +4,7 @@ import { T } from "../../dictionary";
 import type { Assignment } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
-import { cellKey } from "../shift/duty";
+import { cellKey } from "../../stores/cellDuty";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { PRINT_CLEANUP_MS, PRINT_DELAY_MS, printSheet, saveDialogOptions } from "./monthOutput";
 import { SavePrintDialog } from "./SavePrintDialog";

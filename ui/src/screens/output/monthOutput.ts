@@ -1,6 +1,6 @@
 import { T } from "../../dictionary";
 import { shiftTableStore } from "../../stores/shiftTableStore";
-import { concernLineCount } from "../shift/findings";
+import { concernLineCount } from "../../stores/findingGroups";
 
 export type ExportKind = "png" | "pdf" | "excel";
 

@@ -2,10 +2,11 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { daySummary, replacementCandidates } from "../../frame/commands";
 import { dayLabel, minutesText, parseTimeText } from "../../frame/time";
+import type { Duty } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
 import css from "./CellPopover.module.css";
-import { patternTimes, type Duty } from "./duty";
+import { patternTimes } from "./duty";
 import type { ReplacementCandidate } from "./monthRecords";
 
 export interface PopoverTarget {
