@@ -196,14 +196,14 @@ describe("the cell popover", () => {
     const onPick = await open({ kind: "pattern", patternId: 3 });
     expect(screen.getByText(T.popover.replace)).toBeTruthy();
     fireEvent.click(screen.getByText(T.popover.ownTime));
-    expect((screen.getByLabelText("from") as HTMLInputElement).value).toBe("9:00");
+    expect((screen.getByLabelText(T.cell.fromLabel) as HTMLInputElement).value).toBe("9:00");
     fireEvent.keyDown(window, { key: "Escape" });
-    expect(screen.queryByLabelText("from")).toBeNull();
+    expect(screen.queryByLabelText(T.cell.fromLabel)).toBeNull();
     fireEvent.click(screen.getByText(T.popover.ownTime));
-    fireEvent.change(screen.getByLabelText("to"), { target: { value: "8:00" } });
+    fireEvent.change(screen.getByLabelText(T.cell.toLabel), { target: { value: "8:00" } });
     fireEvent.click(screen.getByText(T.popover.applyTime));
     expect(screen.getByRole("alert").textContent).toBe(T.check.endBeforeStart);
-    fireEvent.change(screen.getByLabelText("to"), { target: { value: "18:00" } });
+    fireEvent.change(screen.getByLabelText(T.cell.toLabel), { target: { value: "18:00" } });
     fireEvent.click(screen.getByText(T.popover.applyTime));
     expect(onPick).toHaveBeenLastCalledWith({ kind: "custom", from: "9:00", to: "18:00", breakMin: 60 }, false);
   });
