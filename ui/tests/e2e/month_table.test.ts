@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type Assignment, type ShiftPattern } from "../../src/frame/records";
-import { dateText, daysInMonth, defaultMonth, monthAfter, monthBefore } from "../../src/frame/time";
+import { dateText, daysInMonth, defaultMonth, minutesText, monthAfter, monthBefore } from "../../src/frame/time";
 import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
@@ -177,8 +177,9 @@ describe("the month table", () => {
     await cell(shift.staffId, Number(shift.date.slice(8)) - 1).click();
     const popover = dialog("cell-popover");
     await popover.getByRole("button", { name: T.popover.ownTime }).click();
-    expect(await popover.getByRole("textbox", { name: T.cell.fromLabel, exact: true }).inputValue()).toBe("9:00");
-    expect(await popover.getByRole("textbox", { name: T.cell.toLabel, exact: true }).inputValue()).toBe("17:00");
+    const pattern = patterns.find((p) => p.id === shift.patternId)!;
+    expect(await popover.getByRole("textbox", { name: T.cell.fromLabel, exact: true }).inputValue()).toBe(minutesText(pattern.startMin));
+    expect(await popover.getByRole("textbox", { name: T.cell.toLabel, exact: true }).inputValue()).toBe(minutesText(pattern.endMin));
     expect(await foreignLabels()).toEqual([]);
     await popover.getByRole("button", { name: T.confirm.close, exact: true }).click();
     await expect.poll(() => popover.count()).toBe(0);
