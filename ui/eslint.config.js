@@ -1,8 +1,11 @@
 // The page's linter: the recommended JavaScript and TypeScript rules over the sources, the tests and the
-// build configs, and React's hook rules over the page. A warning fails the run as an error does.
+// build configs, React's hook rules over the page, and no import cycle between the page's modules.
+// A warning fails the run as an error does.
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
+import { importX } from "eslint-plugin-import-x";
+import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
 import { defineConfig, globalIgnores } from "eslint/config";
 
 export default defineConfig([
@@ -29,6 +32,15 @@ export default defineConfig([
       "react-hooks/purity": "off",
       "react-hooks/preserve-manual-memoization": "off",
     },
+  },
+  {
+    // Modules that import each other depend on which one loads first, and a store that reaches
+    // into a screen drags the screen into every user of the store.
+    files: ["**/*.{ts,tsx}"],
+    extends: [importX.flatConfigs.typescript],
+    plugins: { "import-x": importX },
+    settings: { "import-x/resolver-next": [createTypeScriptImportResolver()] },
+    rules: { "import-x/no-cycle": "error" },
   },
   {
     linterOptions: { reportUnusedDisableDirectives: "error" },

@@ -8,7 +8,7 @@ import { SetupWizard } from "../screens/setup/SetupWizard";
 import { ShiftDialogs, type ShiftDialog } from "../screens/shift/ShiftDialogs";
 import { ShiftGrid } from "../screens/shift/ShiftGrid";
 import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
-import { concernLineCount } from "../screens/shift/findings";
+import { concernLineCount } from "../stores/findingGroups";
 import { StaffTab } from "../screens/staff/StaffTab";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthStore } from "../stores/monthStore";

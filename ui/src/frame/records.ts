@@ -326,3 +326,11 @@ export interface LegalReport {
   flexSkipped: boolean;
   no36: boolean;
 }
+
+export interface MakeShiftResult {
+  before: Finding[];
+  after: Finding[];
+  filled: number;
+  total: number;
+  elapsedMs: number;
+}

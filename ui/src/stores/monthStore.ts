@@ -24,7 +24,6 @@ import type {
 } from "../frame/records";
 import { dateText, daysInMonth, defaultMonth, hasWeekday, monthAfter, monthBefore, weekdayOf } from "../frame/time";
 import { createStore } from "./createStore";
-import { monthPatternsVanished } from "./shiftTableStore";
 
 export interface MonthState {
   year: number;
@@ -76,6 +75,15 @@ export function needsByDay(plan: PlanInput, rules: SchedulingRules | null): numb
     if (weekly !== undefined && weekly !== null) return peakTotal(weekly);
     return (plan.needs ?? []).filter((n) => n.day === index).reduce((sum, n) => sum + n.count, 0);
   });
+}
+
+// Deleted shift patterns are told to whoever keeps the month's saved shifts; that store listens here,
+// since it reads this one and this one must not know it. The answer is a failure text, or null.
+type PatternsVanishedListener = (removed: ShiftPattern[]) => Promise<string | null>;
+let patternsVanishedListener: PatternsVanishedListener = async () => null;
+
+export function onPatternsVanished(listener: PatternsVanishedListener): void {
+  patternsVanishedListener = listener;
 }
 
 const nextRestWish: Record<string, DayWish["kind"] | null> = {
@@ -180,7 +188,7 @@ export const monthStore = createStore<MonthState>((set, get) => {
       set({ patterns });
       const gone = before.filter((p) => !patterns.some((q) => q.id === p.id));
       if (gone.length > 0) {
-        const failure = await monthPatternsVanished(gone);
+        const failure = await patternsVanishedListener(gone);
         if (failure) set({ error: failure });
       }
     },

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../dictionary";
 import type { Assignment, ShiftPattern } from "../frame/records";
-import { cellKey } from "../screens/shift/duty";
+import { cellKey } from "./cellDuty";
 import { monthStore } from "./monthStore";
 import { monthPatternsVanished, shiftTableStore, UNDO_LIMIT } from "./shiftTableStore";
 import { installFakeHost, type FakeHost } from "./testBridge";
@@ -200,5 +200,28 @@ describe("loading and making the month", () => {
     const gone: ShiftPattern = { id: 3, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 };
     expect(await monthPatternsVanished([gone])).toBe("読めません");
     expect(state().dutyOf(1, early.date)).toEqual({ kind: "custom", from: "9:00", to: "17:00", breakMin: 45 });
+  });
+
+  it("hears from the month store that a pattern was deleted: the shifts are read again, or kept as own times with the error", async () => {
+    const gone: ShiftPattern = { id: 3, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 };
+    const { h, db } = host({ list_patterns: () => [] });
+    await state().loadMonth(2027, 1);
+    monthStore.setState({ patterns: [gone] });
+    const mended: Assignment = { ...early, kind: "custom", patternId: null, fromMin: 540, toMin: 1020, breakMin: 45 };
+    db.set(cellKey(early.staffId, early.date), mended);
+    await monthStore.getState().reloadPatterns();
+    expect(h.names().slice(-2)).toEqual(["list_patterns", "list_assignments"]);
+    expect(state().cells.get(cellKey(early.staffId, early.date))).toEqual(mended);
+    expect(monthStore.getState().error).toBeNull();
+
+    db.set(cellKey(early.staffId, early.date), early);
+    await state().loadMonth(2027, 1);
+    monthStore.setState({ patterns: [gone] });
+    h.answers.list_assignments = () => {
+      throw "読めません";
+    };
+    await monthStore.getState().reloadPatterns();
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "custom", from: "9:00", to: "17:00", breakMin: 45 });
+    expect(monthStore.getState().error).toBe("読めません");
   });
 });

@@ -9,12 +9,11 @@ import {
   setAssignment,
 } from "../frame/commands";
 import { errorText } from "../frame/errorText";
-import type { Assignment, ShiftPattern } from "../frame/records";
-import { assignmentOfDuty, cellKey, dutyOfAssignment, type Duty } from "../screens/shift/duty";
-import { groupFindings } from "../screens/shift/findings";
-import type { Finding, LegalReport, MakeShiftResult } from "../screens/shift/monthRecords";
+import type { Assignment, Finding, LegalReport, MakeShiftResult, ShiftPattern } from "../frame/records";
+import { assignmentOfDuty, cellKey, dutyOfAssignment, type Duty } from "./cellDuty";
 import { createStore } from "./createStore";
-import { monthStore } from "./monthStore";
+import { concernLineCount, groupFindings } from "./findingGroups";
+import { monthStore, onPatternsVanished } from "./monthStore";
 
 export const UNDO_LIMIT = 50;
 
@@ -127,7 +126,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
       await get().refreshLegal(year, month);
       const legal = get().legal?.findings ?? [];
       return {
-        concerns: groupFindings(result.after).length + groupFindings(legal).length,
+        concerns: concernLineCount(result.after, legal),
         filled: result.filled,
         total: result.total,
       };
@@ -298,3 +297,5 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
     return errorText(e);
   }
 }
+
+onPatternsVanished(monthPatternsVanished);

@@ -4,7 +4,7 @@ import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative, collectProblems, seedTwoStores, shootBothSizes } from "./companySetup";
-import { drawings, keepPrintPages } from "./printDrawings";
+import { COMPANY_PRINT, drawings, hostileMarkup, keepPrintPages, notePrint, printed, withHostileMarkup } from "./printDrawings";
 import { openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // Company mode driven in a real browser against the native core: two single stores are set up through
@@ -190,7 +190,7 @@ describe("company screens", () => {
   });
 
   it("previews the print pages of the selected stores, and prints the drawing the core made", async () => {
-    const sent = await keepPrintPages(page());
+    const sent = await keepPrintPages(page(), "company_print");
     await button(CT.frame.tabs.stores).click();
     await button(CT.frame.print).click();
     const dialog = page().getByRole("dialog", { name: CT.output.printLabel });
@@ -198,21 +198,10 @@ describe("company screens", () => {
     await shoot("company-print");
     const made = await drawings(page(), { sent: sent.original });
     expect(await drawings(page(), { svgIn: dialog })).toEqual(made);
-    // The browser's own print dialog cannot open headless; note what the page holds when it is asked for.
-    await page().evaluate(() => {
-      const seen = window as unknown as { printed?: unknown };
-      window.print = () => {
-        seen.printed = {
-          on: document.documentElement.getAttribute("data-company-printing"),
-          sections: document.querySelectorAll("#company-print > section.company-print-page > svg").length,
-          markup: document.getElementById("company-print")!.innerHTML,
-        };
-      };
-    });
+    await notePrint(page(), COMPANY_PRINT);
     await dialog.getByRole("button", { name: CT.output.print }).click();
-    await expect.poll(() => page().evaluate(() => (window as unknown as { printed?: unknown }).printed)).toMatchObject({ on: "on", sections: made.length });
-    const printed = await page().evaluate(() => (window as unknown as { printed: { markup: string } }).printed.markup);
-    expect(await drawings(page(), { markup: printed })).toEqual(made);
+    await expect.poll(() => printed(page())).toMatchObject({ on: "on", drawings: made.length });
+    expect(await drawings(page(), { markup: (await printed(page()))!.markup })).toEqual(made);
     await expect.poll(() => page().locator("#company-print").count()).toBe(0);
     expect(await page().evaluate(() => document.documentElement.hasAttribute("data-company-printing"))).toBe(false);
     await dialog.getByRole("button", { name: CT.output.close }).click();
@@ -220,41 +209,27 @@ describe("company screens", () => {
   });
 
   it("lets nothing that could run in a page into the preview or the print, and keeps the page's drawing", async () => {
-    // What a name could become if it ever reached a page as markup; each piece sets the mark when it runs.
+    // Each hostile piece sets the mark when it runs.
     const mark = "window.__pageRan=1";
-    const hostile = [
-      `<a href="java&#9;script:${mark}"><text x="5" y="5">リンク</text></a>`,
-      `<a xlink:href="javascript:${mark}"><text x="5" y="15">リンク</text></a>`,
-      `<set attributeName="onmouseover" to="${mark}"/>`,
-      `<animate attributeName="href" values="javascript:${mark}"/>`,
-      `<script>${mark}</script>`,
-      `<rect width="9" height="9" onmouseover="${mark}"/>`,
-      `<foreignObject width="9" height="9"><iframe src="javascript:${mark}"></iframe></foreignObject>`,
-    ].join("");
-    const sent = await keepPrintPages(page(), (svg) =>
-      svg.replace("<svg ", `<svg xmlns:xlink="http://www.w3.org/1999/xlink" onload="${mark}" `).replace(/<\/svg>$/, hostile + "</svg>"),
-    );
+    const hostile = hostileMarkup(mark);
+    const sent = await keepPrintPages(page(), "company_print", (svg) => withHostileMarkup(svg, mark));
     await button(CT.frame.print).click();
     const dialog = page().getByRole("dialog", { name: CT.output.printLabel });
     await expect.poll(() => dialog.locator("svg").count()).toBeGreaterThan(0);
     expect(sent.pages.length).toBeGreaterThan(0);
     expect(sent.pages.every((p) => p.includes(hostile))).toBe(true);
-    await page().evaluate(() => {
-      window.print = () => {
-        (window as unknown as { printed?: string }).printed = document.getElementById("company-print")!.innerHTML;
-      };
-    });
+    await notePrint(page(), COMPANY_PRINT);
     await dialog.getByRole("button", { name: CT.output.print }).click();
-    await expect.poll(() => page().evaluate(() => typeof (window as unknown as { printed?: string }).printed)).toBe("string");
-    const printed = await page().evaluate(() => (window as unknown as { printed: string }).printed);
+    await expect.poll(() => printed(page())).toBeDefined();
+    const markup = (await printed(page()))!.markup;
 
-    for (const markup of [await dialog.innerHTML(), printed]) {
-      expect(markup).not.toContain("__pageRan");
-      expect(markup).not.toMatch(/<(script|set|animate|foreignObject|iframe)\b/i);
+    for (const shown of [await dialog.innerHTML(), markup]) {
+      expect(shown).not.toContain("__pageRan");
+      expect(shown).not.toMatch(/<(script|set|animate|foreignObject|iframe)\b/i);
     }
     // The core's drawing, its names and its lines, comes first in each page and is all still there.
     const made = await drawings(page(), { sent: sent.original });
-    for (const shown of [await drawings(page(), { svgIn: dialog }), await drawings(page(), { markup: printed })]) {
+    for (const shown of [await drawings(page(), { svgIn: dialog }), await drawings(page(), { markup })]) {
       expect(shown.map((d, i) => ({ ...d, children: d.children.slice(0, made[i].children.length) }))).toEqual(made);
     }
     expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);

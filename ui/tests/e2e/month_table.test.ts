@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type Assignment, type ShiftPattern } from "../../src/frame/records";
-import { dateText, daysInMonth, defaultMonth, monthAfter, monthBefore } from "../../src/frame/time";
+import { dateText, daysInMonth, defaultMonth, minutesText, monthAfter, monthBefore } from "../../src/frame/time";
 import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
@@ -25,6 +25,11 @@ describe("the month table", () => {
   const cell = (staffId: number, day: number) => page().locator(`[data-cell="${staffId}#${day}"]`);
   const toolbar = () => page().locator('[data-screen="shift-toolbar"]');
   const dialog = (name: string) => page().locator(`[data-screen="${name}"]`);
+  // The names a screen reader reads out from aria-label that hold no Japanese at all.
+  const foreignLabels = () =>
+    page()
+      .locator("[aria-label]")
+      .evaluateAll((all) => all.map((e) => e.getAttribute("aria-label") ?? "").filter((l) => !/[\u3041-\u30f6\u4e00-\u9fa0]/.test(l)));
 
   beforeAll(async () => {
     server = await startServer();
@@ -165,6 +170,35 @@ describe("the month table", () => {
     await expect.poll(() => cell(shift.staffId, day).innerText()).toBe(patterns.find((p) => p.id === shift.patternId)!.name[0]);
     // Nothing left to undo: the copies are offered instead.
     await expect.poll(() => toolbar().getByRole("button", { name: "↩ " + T.toolbar.beforeMake }).count()).toBe(1);
+  });
+
+  it("names the time fields and the close buttons of the cell popover and the wishes dialog in Japanese", async () => {
+    const shift = (await saved()).find((a) => a.kind === "pattern")!;
+    await cell(shift.staffId, Number(shift.date.slice(8)) - 1).click();
+    const popover = dialog("cell-popover");
+    await popover.getByRole("button", { name: T.popover.ownTime }).click();
+    const pattern = patterns.find((p) => p.id === shift.patternId)!;
+    expect(await popover.getByRole("textbox", { name: T.cell.fromLabel, exact: true }).inputValue()).toBe(minutesText(pattern.startMin));
+    expect(await popover.getByRole("textbox", { name: T.cell.toLabel, exact: true }).inputValue()).toBe(minutesText(pattern.endMin));
+    expect(await foreignLabels()).toEqual([]);
+    await popover.getByRole("button", { name: T.confirm.close, exact: true }).click();
+    await expect.poll(() => popover.count()).toBe(0);
+
+    await toolbar().getByRole("button", { name: T.toolbar.wishes }).click();
+    const wishes = dialog("wishes");
+    await wishes.getByRole("button", { name: T.wishes.modeTime }).click();
+    await page().locator(`[data-wish="${staffIds[3]}#5"]`).click();
+    const pop = dialog("time-wish");
+    await pop.getByRole("button", { name: T.wishes.quick[0].label }).click();
+    expect(await pop.getByRole("textbox", { name: T.cell.fromLabel, exact: true }).inputValue()).toBe(T.wishes.quick[0].from);
+    expect(await pop.getByRole("textbox", { name: T.cell.toLabel, exact: true }).inputValue()).toBe(T.wishes.quick[0].to);
+    expect(await foreignLabels()).toEqual([]);
+    await page().keyboard.press("Escape");
+    await expect.poll(() => pop.count()).toBe(0);
+    const cross = wishes.locator("button", { hasText: "✕" });
+    expect(await cross.getAttribute("aria-label")).toBe(T.confirm.close);
+    await cross.click();
+    await expect.poll(() => wishes.count()).toBe(0);
   });
 
   it("hands a pattern shift to another member as one undoable change", async () => {

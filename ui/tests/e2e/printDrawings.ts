@@ -1,7 +1,7 @@
 import type { Locator, Route } from "playwright-core";
 import type { Page } from "./harness";
 
-// The company print pages as the core sent them, and as the window shows and prints them.
+// The drawings of the printouts as the core sent them, and as the window shows and prints them.
 
 export interface SentPages {
   // The pages as the core made them, and as they reached the page after `change`.
@@ -10,16 +10,21 @@ export interface SentPages {
   stop(): Promise<void>;
 }
 
-// Passes the core's replies to company_print on to the page, each page changed by `change`, and keeps both.
-export async function keepPrintPages(page: Page, change: (svg: string) => string = (svg) => svg): Promise<SentPages> {
-  const url = "**/invoke/company_print";
+// Passes the core's replies to `command` (the company pages, or the month's one chart) on to the
+// page, each page changed by `change`, and keeps both.
+export async function keepPrintPages(
+  page: Page,
+  command: "company_print" | "shift_svg",
+  change: (svg: string) => string = (svg) => svg,
+): Promise<SentPages> {
+  const url = `**/invoke/${command}`;
   const handler = async (route: Route) => {
     const response = await route.fetch();
-    const answer = (await response.json()) as { ok?: string[] };
+    const answer = (await response.json()) as { ok?: string[] | string };
     if (answer.ok === undefined) return route.fulfill({ response });
-    sent.original = answer.ok;
-    sent.pages = answer.ok.map(change);
-    await route.fulfill({ response, json: { ok: sent.pages } });
+    sent.original = typeof answer.ok === "string" ? [answer.ok] : answer.ok;
+    sent.pages = sent.original.map(change);
+    await route.fulfill({ response, json: { ok: typeof answer.ok === "string" ? sent.pages[0] : sent.pages } });
   };
   const sent: SentPages = { original: [], pages: [], stop: () => page.unroute(url, handler) };
   await page.route(url, handler);
@@ -62,3 +67,51 @@ export async function drawings(page: Page, from: { svgIn: Locator } | { markup: 
     [holder, markup, sent] as const,
   );
 }
+
+// What a name could become if it ever reached a page as markup; each piece runs `mark` when it runs.
+export function hostileMarkup(mark: string): string {
+  return [
+    `<a href="java&#9;script:${mark}"><text x="5" y="5">リンク</text></a>`,
+    `<a xlink:href="javascript:${mark}"><text x="5" y="15">リンク</text></a>`,
+    `<set attributeName="onmouseover" to="${mark}"/>`,
+    `<animate attributeName="href" values="javascript:${mark}"/>`,
+    `<script>${mark}</script>`,
+    `<rect width="9" height="9" onmouseover="${mark}"/>`,
+    `<foreignObject width="9" height="9"><iframe src="javascript:${mark}"></iframe></foreignObject>`,
+  ].join("");
+}
+
+// A page with the hostile pieces after its drawing and a load handler on its root.
+export function withHostileMarkup(svg: string, mark: string): string {
+  return svg.replace("<svg ", `<svg xmlns:xlink="http://www.w3.org/1999/xlink" onload="${mark}" `).replace(/<\/svg>$/, hostileMarkup(mark) + "</svg>");
+}
+
+export interface Printed {
+  // The print flag on the page's root, how many drawings the print rules show, and the printed block.
+  on: string | null;
+  drawings: number;
+  markup: string;
+}
+
+// The browser's own print dialog cannot open headless; instead, what the page holds when it is asked
+// for is noted, for `printed` to read.
+export async function notePrint(page: Page, at: { holder: string; flag: string; drawings: string }): Promise<void> {
+  await page.evaluate((at) => {
+    delete (window as unknown as { printed?: Printed }).printed;
+    window.print = () => {
+      const printed: Printed = {
+        on: document.documentElement.getAttribute(at.flag),
+        drawings: document.querySelectorAll(at.drawings).length,
+        markup: document.getElementById(at.holder)!.innerHTML,
+      };
+      (window as unknown as { printed?: Printed }).printed = printed;
+    };
+  }, at);
+}
+
+export function printed(page: Page): Promise<Printed | undefined> {
+  return page.evaluate(() => (window as unknown as { printed?: Printed }).printed);
+}
+
+export const COMPANY_PRINT = { holder: "company-print", flag: "data-company-printing", drawings: "#company-print > section.company-print-page > svg" };
+export const MONTH_PRINT = { holder: "print-sheet", flag: "data-printing", drawings: "#print-sheet > svg" };

@@ -7,6 +7,7 @@ import { emptyStaffInput } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+import { drawings, keepPrintPages, MONTH_PRINT, notePrint, printed, withHostileMarkup } from "./printDrawings";
 
 // The save-and-print dialog over a real month: the picture is the core's, and saving writes a real
 // PDF where the (test server's) save dialog says.
@@ -92,6 +93,44 @@ describe("saving and printing the month", () => {
     expect(existsSync(join(server.dataDir, "month.pdf"))).toBe(false);
     await page().keyboard.press("Escape");
     await expect.poll(() => dialog().count()).toBe(0);
+  });
+
+  it("prints the chart the core drew, alone, and takes it off the page afterwards", async () => {
+    const sent = await keepPrintPages(page(), "shift_svg");
+    await openDialog();
+    await notePrint(page(), MONTH_PRINT);
+    await dialog().getByRole("button", { name: new RegExp(T.save.print) }).click();
+    await expect.poll(() => printed(page())).toMatchObject({ on: "on", drawings: 1 });
+    const made = await drawings(page(), { sent: sent.original });
+    expect(made).toHaveLength(1);
+    expect(await drawings(page(), { markup: (await printed(page()))!.markup })).toEqual(made);
+    await expect.poll(() => page().locator("#print-sheet").count()).toBe(0);
+    expect(await page().evaluate(() => document.documentElement.hasAttribute("data-printing"))).toBe(false);
+    await page().keyboard.press("Escape");
+    await expect.poll(() => dialog().count()).toBe(0);
+    await sent.stop();
+  });
+
+  it("lets nothing that could run into the printed chart, and keeps the core's drawing", async () => {
+    // Each hostile piece sets the mark when it runs.
+    const mark = "window.__pageRan=1";
+    const sent = await keepPrintPages(page(), "shift_svg", (svg) => withHostileMarkup(svg, mark));
+    await openDialog();
+    await notePrint(page(), MONTH_PRINT);
+    await dialog().getByRole("button", { name: new RegExp(T.save.print) }).click();
+    await expect.poll(() => printed(page())).toBeDefined();
+    expect(sent.pages[0]).toContain("<script>");
+    const markup = (await printed(page()))!.markup;
+    expect(markup).not.toContain("__pageRan");
+    expect(markup).not.toMatch(/<(script|set|animate|foreignObject|iframe)\b/i);
+    // The core's drawing, its names and its lines, comes first and is all still there.
+    const [made] = await drawings(page(), { sent: sent.original });
+    const [shown] = await drawings(page(), { markup });
+    expect({ ...shown, children: shown.children.slice(0, made.children.length) }).toEqual(made);
+    expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);
+    await page().keyboard.press("Escape");
+    await expect.poll(() => dialog().count()).toBe(0);
+    await sent.stop();
   });
 
   it("fits the smallest window", async () => {

@@ -3,7 +3,6 @@ import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
 import { dutiesOf, lateTaskOffered, staffingText, storeSections, withPattern, withStore, withTimes } from "./board/boardLogic";
 import { missingJinjerIds } from "./output/JinjerDialog";
-import { cleanSvg } from "./output/printPages";
 import { personTotals, readRows, readWages, recordPeople, relatesTo, rowsOf, type BlockRow } from "./records/recordsLogic";
 import { duty, person, store, view } from "./testView";
 import type { WorkDay } from "./types";
@@ -116,41 +115,5 @@ describe("output dialogs", () => {
     const all = [duty(1, 1, 1, "2026-04-02"), duty(2, 2, 2, "2026-04-02"), duty(3, 2, 1, "2026-05-01")];
     expect(missingJinjerIds(view({ duties: all, planningPolicy: policy }), 1, 2026, 4)).toBe(0);
     expect(missingJinjerIds(view({ duties: all, planningPolicy: policy }), 2, 2026, 4)).toBe(1);
-  });
-
-  it("lets drawing through and drops anything that could run", () => {
-    const svg =
-      '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" onload="x()"><script>x()</script>' +
-      '<a href="javascript:x()"><text x="1" onclick="x()">山田</text></a><rect width="2" height="2"/></svg>';
-    const clean = cleanSvg(svg);
-    expect(clean).toContain("山田");
-    expect(clean).toContain("<rect");
-    expect(clean).not.toMatch(/script|onload|onclick|javascript/);
-    expect(cleanSvg("<p>not a page</p>")).toBe("");
-  });
-
-  // What a name could turn into if it ever reached a page as markup rather than as text.
-  it.each([
-    ['<a href="java&#9;script:x()"><text>リンク</text></a>'],
-    ['<a xlink:href=" JaVaScRiPt:x()"><text>リンク</text></a>'],
-    ['<set attributeName="href" to="javascript:x()"/>'],
-    ['<animate attributeName="href" values="javascript:x()"/>'],
-    ['<script>x()</script>'],
-    ['<g onmouseover="x()"><text onclick="x()">リンク</text></g>'],
-    ['<foreignObject><div onclick="x()"><iframe src="javascript:x()"></iframe></div></foreignObject>'],
-    ['<image href="javascript:x()" onerror="x()"/>'],
-  ])("keeps the drawing and nothing that runs of %s", (hostile) => {
-    const page =
-      '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="1123" height="794">' +
-      '<g font-family="Noto Sans JP" fill="#202936"><text x="30" y="42" font-size="24" font-weight="700">山田 花子</text>' +
-      '<rect x="1" y="2" width="3" height="4" fill="#fff" stroke="#a7adb5" stroke-width="0.6"/></g>' +
-      hostile +
-      "</svg>";
-    const clean = cleanSvg(page);
-    expect(clean).not.toMatch(/x\(\)|<(script|set|animate|foreignObject|div|iframe)\b/i);
-    const shown = document.createElement("div");
-    shown.innerHTML = clean;
-    expect(shown.querySelector("g > text")?.outerHTML).toBe('<text x="30" y="42" font-size="24" font-weight="700">山田 花子</text>');
-    expect(shown.querySelector("g > rect")?.getAttributeNames()).toEqual(["x", "y", "width", "height", "fill", "stroke", "stroke-width"]);
   });
 });

@@ -1,12 +1,13 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
+import { PRINT_CLEANUP_MS } from "../../frame/printSheets";
 import type { Assignment } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
-import { cellKey } from "../shift/duty";
+import { cellKey } from "../../stores/cellDuty";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
-import { PRINT_CLEANUP_MS, PRINT_DELAY_MS, printSheet, saveDialogOptions } from "./monthOutput";
+import { PRINT_DELAY_MS, printSheet, saveDialogOptions } from "./monthOutput";
 import { SavePrintDialog } from "./SavePrintDialog";
 
 const month0 = monthStore.getState();

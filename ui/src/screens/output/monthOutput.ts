@@ -1,6 +1,7 @@
 import { T } from "../../dictionary";
+import { printSheets } from "../../frame/printSheets";
 import { shiftTableStore } from "../../stores/shiftTableStore";
-import { concernLineCount } from "../shift/findings";
+import { concernLineCount } from "../../stores/findingGroups";
 
 export type ExportKind = "png" | "pdf" | "excel";
 
@@ -32,25 +33,8 @@ export function monthConcernCount(): number {
 }
 
 export const PRINT_DELAY_MS = 60;
-export const PRINT_CLEANUP_MS = 1500;
 
-// Puts the chart on the page as the only thing printed, opens the print dialog, and takes the chart
-// away again when printing ends, or after a while when the host never says so.
-export function printSheet(svg: string, print: () => void = () => window.print()): void {
-  document.getElementById("print-sheet")?.remove();
-  const sheet = document.createElement("div");
-  sheet.id = "print-sheet";
-  sheet.innerHTML = svg;
-  document.body.appendChild(sheet);
-  document.documentElement.setAttribute("data-printing", "on");
-  const cleanup = () => {
-    document.documentElement.removeAttribute("data-printing");
-    sheet.remove();
-    window.removeEventListener("afterprint", cleanup);
-  };
-  window.addEventListener("afterprint", cleanup);
-  setTimeout(() => {
-    print();
-    setTimeout(cleanup, PRINT_CLEANUP_MS);
-  }, PRINT_DELAY_MS);
+// The chart alone is printed, a moment after it is on the page.
+export function printSheet(svg: string, print?: () => void): void {
+  printSheets({ holderId: "print-sheet", flag: "data-printing", pages: [svg], whenReady: (go) => setTimeout(go, PRINT_DELAY_MS), print });
 }

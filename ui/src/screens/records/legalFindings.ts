@@ -1,2 +1,3 @@
 // The labour-law lines of the records tab fold and read as every concerns list does.
-export { groupFindings as groupLegalFindings, findingText as legalFindingText } from "../shift/findings";
+export { groupFindings as groupLegalFindings } from "../../stores/findingGroups";
+export { findingText as legalFindingText } from "../shift/findings";

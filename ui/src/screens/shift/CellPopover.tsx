@@ -2,10 +2,11 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { daySummary, replacementCandidates } from "../../frame/commands";
 import { dayLabel, minutesText, parseTimeText } from "../../frame/time";
+import type { Duty } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
 import css from "./CellPopover.module.css";
-import { patternTimes, type Duty } from "./duty";
+import { patternTimes } from "./duty";
 import type { ReplacementCandidate } from "./monthRecords";
 
 export interface PopoverTarget {
@@ -226,9 +227,9 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
           </div>
         )}
         <div className={css.times}>
-          <input className={css.time} value={from} placeholder="9:00" onChange={(e) => setFrom(e.target.value)} aria-label="from" />
+          <input className={css.time} value={from} placeholder="9:00" onChange={(e) => setFrom(e.target.value)} aria-label={T.cell.fromLabel} />
           <span>〜</span>
-          <input className={css.time} value={to} placeholder="18:00" onChange={(e) => setTo(e.target.value)} aria-label="to" />
+          <input className={css.time} value={to} placeholder="18:00" onChange={(e) => setTo(e.target.value)} aria-label={T.cell.toLabel} />
         </div>
         <div className={css.hint}>{T.popover.timeHint}</div>
         <div className={css.foot}>
@@ -314,7 +315,7 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
       <div className={css.head}>
         <span className={css.who}>{T.format.person(target.staffName)}</span>
         <span className={css.day}>{"　" + dayText}</span>
-        <button type="button" className={css.close} onClick={onClose} aria-label="close">
+        <button type="button" className={css.close} onClick={onClose} aria-label={T.confirm.close}>
           ✕
         </button>
       </div>

@@ -1,9 +1,10 @@
 import { useState } from "react";
 import { T } from "../../dictionary";
+import { groupFindings, type FindingGroup } from "../../stores/findingGroups";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
 import css from "./ConcernsPanel.module.css";
-import { findingText, groupFindings, orderFindings, type FindingGroup } from "./findings";
+import { findingText, orderFindings } from "./findings";
 import { useFindingLookups } from "./MakeDialog";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
 

@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { T } from "../../dictionary";
 import css from "./Modal.module.css";
 import { Backdrop } from "../../frame/Backdrop";
 
@@ -42,7 +43,7 @@ export function ModalHead({ title, onClose }: { title: ReactNode; onClose?: () =
     <div className={css.head}>
       <span className={css.title}>{title}</span>
       {onClose && (
-        <button type="button" className={css.x} onClick={onClose} aria-label="close">
+        <button type="button" className={css.x} onClick={onClose} aria-label={T.confirm.close}>
           ✕
         </button>
       )}

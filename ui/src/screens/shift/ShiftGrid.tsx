@@ -2,11 +2,12 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
 import { weekdayOf } from "../../frame/time";
+import { cellKey, dutyOfAssignment, type Duty } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
 import { CellPopover, type PopoverTarget } from "./CellPopover";
-import { cellKey, cellLook, dutyOfAssignment, isWorking, rowSummary, type Duty } from "./duty";
+import { cellLook, isWorking, rowSummary } from "./duty";
 import css from "./ShiftGrid.module.css";
 import { StaffingRows } from "./StaffingRows";
 

@@ -221,9 +221,9 @@ function TimeWishPopover({ target, onClose }: { target: Target; onClose: () => v
         ))}
       </div>
       <div className={css.times}>
-        <input value={from} onChange={(e) => setFrom(e.target.value)} aria-label="from" />
+        <input value={from} onChange={(e) => setFrom(e.target.value)} aria-label={T.cell.fromLabel} />
         <span>〜</span>
-        <input value={to} onChange={(e) => setTo(e.target.value)} aria-label="to" />
+        <input value={to} onChange={(e) => setTo(e.target.value)} aria-label={T.cell.toLabel} />
       </div>
       <div className={css.popFoot}>
         {wish && (

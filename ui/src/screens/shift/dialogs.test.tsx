@@ -139,13 +139,13 @@ describe("the wishes dialog", () => {
 
     fireEvent.click(screen.getByRole("button", { name: T.wishes.modeTime }));
     fireEvent.click(cell());
-    fireEvent.change(screen.getByLabelText("from"), { target: { value: "22:00" } });
-    fireEvent.change(screen.getByLabelText("to"), { target: { value: "17:00" } });
+    fireEvent.change(screen.getByLabelText(T.cell.fromLabel), { target: { value: "22:00" } });
+    fireEvent.change(screen.getByLabelText(T.cell.toLabel), { target: { value: "17:00" } });
     fireEvent.click(screen.getByRole("button", { name: T.wishes.apply }));
     expect(screen.getByRole("alert").textContent).toBe(T.check.endBeforeStart);
     expect(h.names()).toHaveLength(3);
-    fireEvent.change(screen.getByLabelText("from"), { target: { value: "翌1:00" } });
-    fireEvent.change(screen.getByLabelText("to"), { target: { value: "翌5:00" } });
+    fireEvent.change(screen.getByLabelText(T.cell.fromLabel), { target: { value: "翌1:00" } });
+    fireEvent.change(screen.getByLabelText(T.cell.toLabel), { target: { value: "翌5:00" } });
     fireEvent.click(screen.getByRole("button", { name: T.wishes.apply }));
     await flush();
     expect(h.calls.at(-1)).toEqual(["set_wish", { wish: { staffId: 1, date: "2027-01-05", kind: "time", fromMin: 1500, toMin: 1740 } }]);

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import type { Staff } from "../../frame/records";
-import { concernLineCount, findingDateText, findingText, groupFindings, orderFindings, type FindingLookups } from "./findings";
+import { concernLineCount, groupFindings } from "../../stores/findingGroups";
+import { findingDateText, findingText, orderFindings, type FindingLookups } from "./findings";
 import type { Finding } from "./monthRecords";
 
 function f(kind: string, over: Partial<Finding> = {}): Finding {

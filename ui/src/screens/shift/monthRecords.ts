@@ -1,15 +1,5 @@
 // The replies of the month's commands, as the native side writes them.
-import type { Finding } from "../../frame/records";
-
 export type { AverageDetail, Finding, LegalReport } from "../../frame/records";
-
-export interface MakeShiftResult {
-  before: Finding[];
-  after: Finding[];
-  filled: number;
-  total: number;
-  elapsedMs: number;
-}
 
 export interface CarryPreview {
   fromYear: number;

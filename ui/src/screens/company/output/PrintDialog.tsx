@@ -3,12 +3,13 @@ import { useShallow } from "zustand/react/shallow";
 import { CT } from "../../../dictionary/company";
 import { companyExport, companyPrint } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
+import { cleanSvg } from "../../../frame/printSheets";
 import { monthStore } from "../../../stores/monthStore";
 import { CompanyDialog } from "../CompanyDialog";
 import { companyStore } from "../companyStore";
 import css from "../Dialog.module.css";
 import out from "./Output.module.css";
-import { cleanSvg, printPages } from "./printPages";
+import { printPages } from "./printPages";
 import { useFileOutput } from "./useFileOutput";
 import { Message } from "../Message";
 import { PersonOptions } from "../NameOptions";
@@ -76,7 +77,7 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
           <button type="button" className={css.button} disabled={busy || pages.length === 0} onClick={() => void savePdf()}>
             {O.savePdf}
           </button>
-          <button type="button" className={css.primary} disabled={busy || pages.length === 0} onClick={() => void printPages(pages)}>
+          <button type="button" className={css.primary} disabled={busy || pages.length === 0} onClick={() => printPages(pages)}>
             {O.print}
           </button>
         </>
