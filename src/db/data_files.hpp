@@ -1,15 +1,16 @@
 #pragma once
 
-// The files that hold a data folder's data: the store database of every profile and the profile
-// registry, each with the journal, log and shared-memory files SQLite keeps beside it.
+// Where the data folder's data lies: the data folder itself with everything below it (each
+// profile's store and its log files, the profile registry, the automatic copies, files set aside
+// at start-up), and each profile's folder, which may be a link to a folder elsewhere.
 
 #include <filesystem>
 
 namespace harvo::db {
 
-// Whether writing to `target` would replace one of them. Links, "." and ".." are followed as far
-// as the path exists, so any spelling of such a file counts, and so does one that is not there
-// yet (a log file comes and goes; a profile's folder may still be made).
-bool is_data_folder_file(const std::filesystem::path& target, const std::filesystem::path& data_dir);
+// Whether `target` lies there, or is the data folder itself. Links, "." and ".." are followed as
+// far as the path exists, so any spelling of such a place counts, and so does one that is not
+// there yet (a log file comes and goes; a profile's folder may still be made).
+bool is_in_data_folder(const std::filesystem::path& target, const std::filesystem::path& data_dir);
 
 }  // namespace harvo::db

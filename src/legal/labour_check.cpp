@@ -187,9 +187,13 @@ std::int64_t average_look_back(const model::LegalSettings& settings) {
   return static_cast<std::int64_t>(months) - 1;
 }
 
+std::int64_t months_into_agreement_year(std::uint32_t month, std::uint32_t start_month) {
+  const std::int64_t since_start = static_cast<std::int64_t>(month) - static_cast<std::int64_t>(start_month);
+  return (since_start % 12 + 12) % 12;
+}
+
 std::int32_t months_to_look_back(std::uint32_t month, const model::LegalSettings& settings) {
-  std::int64_t since_start = static_cast<std::int64_t>(month) - static_cast<std::int64_t>(settings.otYearStartMonth);
-  if (since_start < 0) since_start += 12;
+  const std::int64_t since_start = months_into_agreement_year(month, settings.otYearStartMonth);
   return static_cast<std::int32_t>(std::min(std::max(since_start, average_look_back(settings)), kLongestLookBack));
 }
 

@@ -64,6 +64,10 @@ struct LegalReport {
 // The agreement year a month falls in: months from the agreement's start month on count to it.
 std::int64_t agreement_year_index(std::int32_t year, std::uint32_t month, std::uint32_t start_month);
 
+// How many months of its agreement year come before the month (0..11). A stored start month
+// beyond 1..12 counts as the month it names modulo 12, as in `agreement_year_index`.
+std::int64_t months_into_agreement_year(std::uint32_t month, std::uint32_t start_month);
+
 // The most months before the report month that a report reads: the agreement year's earlier months
 // and the longest averaging window the check counts (twelve months) both fit in it.
 inline constexpr std::int64_t kLongestLookBack = 11;

@@ -32,12 +32,12 @@ TEST(BackupCommands, MakeListAndNameBackups) {
   EXPECT_TRUE(std::regex_match(p.call("backup_file_name"),
                                std::regex(R"(\{"ok":"ハルボ-\d{4}-\d\d-\d\d_\d{4}\.hrvbk"\})")));
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
+  testing::TempFolder usb;
   // A folder that is not there is not made: the copy is written where the path points or not at all.
-  EXPECT_EQ(p.call("make_backup", path_arg(p.dir() / "usb" / "控え.hrvbk")),
+  EXPECT_EQ(p.call("make_backup", path_arg(usb / "missing" / "控え.hrvbk")),
             R"({"err":"その場所には保存できません。別の場所を選んでください。"})");
-  EXPECT_FALSE(fs::exists(p.dir() / "usb"));
-  fs::create_directory(p.dir() / "usb");
-  fs::path target = p.dir() / "usb" / "ハルボ'の控え";  // no extension, a quote
+  EXPECT_FALSE(fs::exists(usb / "missing"));
+  fs::path target = usb / "ハルボ'の控え";  // no extension, a quote
   EXPECT_EQ(p.call("make_backup", path_arg(target)), R"({"ok":null})");
   EXPECT_EQ(query_int(target, "SELECT COUNT(*) FROM staff"), 1);
   EXPECT_EQ(p.call("check_backup", path_arg(target)), R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
@@ -64,7 +64,8 @@ TEST(BackupCommands, BackupOntoTheOpenDatabaseIsRefused) {
 TEST(BackupCommands, RestoreOverADatabaseWithALog) {
   StartedProgram p;
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
-  fs::path saved = p.dir() / "saved.hrvbk";
+  testing::TempFolder user;
+  fs::path saved = user / "saved.hrvbk";
   ASSERT_EQ(p.call("make_backup", path_arg(saved)), R"({"ok":null})");
   // Later work that lives only in the log so far.
   ASSERT_TRUE(p.conn().exec("PRAGMA wal_autocheckpoint = 0"));
@@ -132,7 +133,8 @@ TEST(BackupCommands, RefusedRestoresWriteNothing) {
 // A copy of ours grown far beyond any real store is refused before anything looks into it.
 TEST(BackupCommands, FarTooLargeFileIsNoBackup) {
   StartedProgram p;
-  const fs::path big = p.dir() / "big.hrvbk";
+  testing::TempFolder user;
+  const fs::path big = user / "big.hrvbk";
   ASSERT_EQ(p.call("make_backup", path_arg(big)), R"({"ok":null})");
   fs::resize_file(big, std::uintmax_t{1} << 30);  // sparse: no disk space used
   ASSERT_EQ(p.call("check_backup", path_arg(big)),

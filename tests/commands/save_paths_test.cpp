@@ -1,5 +1,8 @@
-// No save command can replace a file that holds the data folder's data, under any spelling of
-// its path, and none writes where a relative path would land.
+// No save command writes inside the data folder, under any spelling of a path there, nor where a
+// relative path or a path without a file's name would land. A refused save leaves every file and
+// folder there as it was, and the next start finds nothing wrong.
+
+#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -17,29 +20,45 @@ namespace {
 namespace fs = std::filesystem;
 using testing::StartedProgram;
 
-// Every file and link below a folder: its size, a digest of its bytes (a link's: of where it
-// points) and its time of last change.
-using Snapshot = std::map<fs::path, std::tuple<std::size_t, std::size_t, fs::file_time_type>>;
+constexpr const char* kRefused = R"({"err":"その場所には保存できません。別の場所を選んでください。"})";
 
-std::tuple<std::size_t, std::size_t, fs::file_time_type> summary(const std::string& bytes, fs::file_time_type time) {
-  return {bytes.size(), std::hash<std::string>()(bytes), time};
-}
-
-Snapshot snapshot(const fs::path& root) {
-  Snapshot out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const fs::file_status status = entry.symlink_status();
-    if (fs::is_symlink(status)) {
-      out[entry.path()] = summary(fs::read_symlink(entry.path()).string(), fs::file_time_type());
-    } else if (fs::is_regular_file(status)) {
-      out[entry.path()] = summary(testing::read_file(entry.path()), fs::last_write_time(entry.path()));
-    }
+std::string sha256(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr), 1);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 0xF]);
   }
   return out;
 }
 
-// Company mode on profile 1 with a saved month; profile 2 beside it, its store held open with
-// work still in its log, as a second window would hold it.
+// Every file, folder and link below a folder: its kind, size, a digest of its bytes (a link's: of
+// where it points) and its time of last change (a folder's changes when an entry comes or goes).
+using Entry = std::tuple<fs::file_type, std::size_t, std::string, fs::file_time_type>;
+using Snapshot = std::map<fs::path, Entry>;
+
+Snapshot snapshot(const fs::path& root) {
+  Snapshot out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const fs::file_type type = entry.symlink_status().type();
+    std::string bytes;
+    fs::file_time_type changed;
+    if (type == fs::file_type::symlink) {
+      bytes = fs::read_symlink(entry.path()).string();
+    } else {
+      if (type == fs::file_type::regular) bytes = testing::read_file(entry.path());
+      changed = fs::last_write_time(entry.path());
+    }
+    out[entry.path()] = {type, bytes.size(), sha256(bytes), changed};
+  }
+  return out;
+}
+
+// Company mode on profile 1 with a saved month and a store set aside at an earlier start; profile
+// 2 beside it, its store held open with work still in its log, as a second window would hold it.
 class SavePaths : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +68,7 @@ class SavePaths : public ::testing::Test {
     auto company = company::load_company_state(p.conn());
     ASSERT_TRUE(company && *company);
     store = (*company)->stores.at(0).id;
+    testing::write_file(set_aside, "an unreadable store's only copy");
 
     auto second = db::add_store_profile(p.dir(), "二号店", p.conn());
     ASSERT_TRUE(second) << second.error();
@@ -60,7 +80,7 @@ class SavePaths : public ::testing::Test {
     ASSERT_TRUE(fs::exists(p.dir() / "stores" / "2" / "shift.db-wal"));
 
     std::string header = "従業員ID,氏名";
-    for (int d = 1; d <= 31; ++d) header += "," + std::to_string(d);
+    for (int d = 1; d <= 31; ++d) header.append(",").append(std::to_string(d));
     testing::write_file(templ, text::encode_shift_jis(header + "\r\nE001,山田" + std::string(31, ',') + "\r\n").value());
   }
 
@@ -85,12 +105,15 @@ class SavePaths : public ::testing::Test {
   db::Connection other_store;
   testing::TempFolder user;
   const fs::path templ = user / "template.csv";
+  const fs::path set_aside = p.dir() / "shift-よめませんでした-2026-03-01_0930.db";
   std::int64_t store = 0;
 };
 
-TEST_F(SavePaths, NoSaveReplacesADataFile) {
+TEST_F(SavePaths, NothingIsSavedInsideTheDataFolderOrWithoutAFileName) {
   const fs::path data = p.dir();
   fs::create_directory_symlink(data / "stores", user / "linked");
+  fs::create_directory(user / "folder.csv");
+  const fs::path daily_copy = fs::directory_iterator(data / "backup")->path();
   // The attendance export takes only names ending in .csv: a link of that name reaches the file.
   int links = 0;
   auto csv_link = [&](const fs::path& target) {
@@ -98,12 +121,14 @@ TEST_F(SavePaths, NoSaveReplacesADataFile) {
     fs::create_symlink(target, link);
     return link.string();
   };
+  auto in_folder = [](const fs::path& folder) { return (folder / "").string(); };
   // The system reads a name only up to a NUL byte.
   const std::string cut_short = (data / "stores.sqlite").string() + std::string("\0", 1) + ".csv";
   struct Case {
     std::string path;
     std::string csv_path;  // empty: no .csv name reaches it
   } cases[] = {
+      // The data's own files, under any spelling.
       {(data / "stores" / "2" / "shift.db").string(), csv_link(data / "stores" / "2" / "shift.db")},
       {(data / "stores" / "2" / "shift.db-wal").string(), csv_link(data / "stores" / "2" / "shift.db-wal")},
       {(data / "stores" / "2" / "shift.db-shm").string(), csv_link(data / "stores" / "2" / "shift.db-shm")},
@@ -116,20 +141,46 @@ TEST_F(SavePaths, NoSaveReplacesADataFile) {
       {(user / "linked" / ".." / "stores.sqlite").string(), ""},
       {(user.path() / ".." / data.filename() / "stores" / "2" / "shift.db-wal").string(), ""},
       {"relative.pdf", "relative.csv"},
+      // A folder in the place of a log file would keep its store from opening.
+      {in_folder(data / "shift.db-journal"), ""},
+      {in_folder(data / "stores.sqlite-wal"), ""},
+      {in_folder(data / "stores" / "2" / "shift.db-wal"), ""},
+      // Everything else there: the automatic copies, a set-aside store, names nothing uses yet.
+      {daily_copy.string(), csv_link(daily_copy)},
+      {set_aside.string(), csv_link(set_aside)},
+      {(data / "backup" / "控え.hrvbk").string(), (data / "backup" / "控え.csv").string()},
+      {(data / "月.pdf").string(), (data / "月.csv").string()},
+      {(data / "stores" / "2" / "backup" / "x.pdf").string(), (data / "stores" / "2" / "x.csv").string()},
+      {(data / "stores" / "7" / "x.pdf").string(), (data / "stores" / "7" / "x.csv").string()},
+      {data.string(), ""},
+      {in_folder(data / "stores" / "2"), ""},
+      // No file's name, outside the data folder too.
+      {in_folder(user.path()), ""},
+      {in_folder(user / "new"), ""},
+      {(user / "folder.csv").string(), (user / "folder.csv").string()},
+      {(user / "linked").string(), ""},
+      {(user / ".").string(), ""},
+      {(user / "..").string(), ""},
   };
   const Snapshot before = snapshot(data);
   const Snapshot user_before = snapshot(user.path());
   for (const Case& c : cases) {
-    for (const auto& [name, args] : saves_to(c.path, c.csv_path)) {
-      EXPECT_EQ(p.call(name, args), R"({"err":"その場所には保存できません。別の場所を選んでください。"})")
-          << name << " " << args;
-    }
+    for (const auto& [name, args] : saves_to(c.path, c.csv_path)) EXPECT_EQ(p.call(name, args), kRefused) << name << " " << args;
   }
   EXPECT_EQ(snapshot(data), before);
   EXPECT_EQ(snapshot(user.path()), user_before);
   EXPECT_FALSE(fs::exists("relative.pdf"));
   EXPECT_FALSE(fs::exists("relative.csv"));
   EXPECT_EQ(*other_store.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '二号店の人'"), 1);
+
+  // The next start opens every store as it was.
+  p.restart();
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+  EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '山田'"), 1);
+  EXPECT_EQ(p.call("list_store_profiles").substr(0, 6), R"({"ok":)");
+  auto second = db::open_store_profile(data, 2);  // as a switch to it opens it
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(*second->query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '二号店の人'"), 1);
 
   // The same calls save to a place of the user's own.
   for (const auto& [name, args] : saves_to((user / "saved").string(), (user / "saved.csv").string())) {

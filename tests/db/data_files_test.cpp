@@ -11,12 +11,14 @@ namespace fs = std::filesystem;
 
 // A data folder with profile 1's database, the registry, profile 2's folder, and a folder that
 // profile 3's link points to; beside it a folder of the user's and links into the data folder.
-TEST(DataFolderFiles, KnowsEveryStoreFileUnderAnyName) {
+TEST(DataFolder, KnowsEveryPlaceInItUnderAnyName) {
   testing::TempFolder root;
   const fs::path data = root / "data";
   const fs::path user = root / "user";
   fs::create_directories(data / "stores" / "2");
+  fs::create_directories(data / "backup");
   fs::create_directories(root / "elsewhere");
+  fs::create_directories(root / "data-other");
   fs::create_directories(user);
   fs::create_directory_symlink(root / "elsewhere", data / "stores" / "3");
   fs::create_directory_symlink(data / "stores", user / "linked");
@@ -27,13 +29,14 @@ TEST(DataFolderFiles, KnowsEveryStoreFileUnderAnyName) {
 
   struct Case {
     fs::path target;
-    bool refused;
+    bool inside;
   } cases[] = {
       {data / "shift.db", true},
       {data / "." / "shift.db", true},
       {data / "shift.db-wal", true},  // not there yet
       {data / "shift.db-journal", true},
-      {data / "shift.db.replacing", true},  // an interrupted swap's only whole copy
+      {data / "shift.db-journal" / "", true},  // a folder that would stand in for the log
+      {data / "shift.db.replacing", true},     // an interrupted swap's only whole copy
       {data / "stores" / "2" / "shift.db.incoming", true},
       {data / "stores.sqlite", true},
       {data / "stores.sqlite-shm", true},
@@ -43,17 +46,26 @@ TEST(DataFolderFiles, KnowsEveryStoreFileUnderAnyName) {
       {user / ".." / "data" / "stores" / "2" / ".." / "2" / "shift.db", true},
       {user / "linked" / "2" / "shift.db-shm", true},
       {root / "elsewhere" / "shift.db", true},  // profile 3's folder, reached without its link
-      {user / "list.csv", true},                // a link to the registry
-      {data / "shift.db.pdf", false},
-      {data / "other.db", false},
-      {data / "shift.db-walk", false},
-      {data / "backup" / "shift.db", false},
-      {data / "stores" / "shift.db", false},
+      {root / "elsewhere" / "backup" / "a.hrvbk", true},
+      {user / "list.csv", true},  // a link to the registry
+      {data / "shift.db.pdf", true},
+      {data / "other.db", true},
+      {data / "shift-よめませんでした-2026-03-01_0930.db", true},
+      {data / "backup" / "auto-2026-03-01_0000.hrvbk", true},
+      {data / "backup" / "shift.db", true},
+      {data / "stores" / "shift.db", true},
+      {user / "linked" / "2" / "report.pdf", true},
+      {user / "linked", true},
+      {data, true},
+      {data / "", true},
       {user / "shift.db", false},
       {user / "stores.sqlite", false},
-      {user / "linked" / "2" / "report.pdf", false},
+      {user, false},
+      {root / "data-other" / "shift.db", false},  // a name that only begins like the data folder's
+      {root / "shift.db", false},
+      {"/", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_data_folder_file(c.target, data), c.refused) << c.target;
+  for (const Case& c : cases) EXPECT_EQ(is_in_data_folder(c.target, data), c.inside) << c.target;
 }
 
 }  // namespace

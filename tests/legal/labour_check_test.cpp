@@ -322,9 +322,11 @@ TEST(ReportWindow, LooksBackOverTheAgreementYearAndTheAverageButNeverMoreThanAYe
       {4, 4, 1, 2, "2025-04"},   // back 0: the month and the next
       {3, 4, 12, 13, "2024-04"},
       {1, 1, 400, 13, "2024-02"},  // a stored setting far beyond a year still stays within one
-      {12, 0, 6, 13, "2025-01"},   // month 0 is December's twelve months back, held to a year
+      {12, 0, 6, 7, "2025-07"},    // month 0 counts as December: its year starts with the report month
       {6, 13, 1, 7, "2025-01"},    // month 13 counts as January
-      {6, 4294967295u, 0, 2, "2025-06"},
+      {5, 18, 1, 13, "2024-06"},   // month 18 counts as June: eleven months of the year have passed
+      {5, 23, 1, 8, "2024-11"},    // month 23 counts as November
+      {6, 4294967295u, 0, 5, "2025-03"},  // 2^32 - 1 counts as March
       {6, 4, 18446744073709551615u, 13, "2024-07"},
   };
   for (const Case& c : cases) {

@@ -119,6 +119,26 @@ TEST(LegalReportCommand, ReadsTheWholeAgreementYearOnTheChosenBasis) {
             R"({"err":"その年月は開けません。「前の月」「次の月」で移動してください。"})");
 }
 
+// A stored start month beyond December names the month it is modulo 12: 17 and 29 are May, so a
+// February report still counts the overtime of May of the year before.
+TEST(LegalReportCommand, AStartMonthBeyondDecemberReadsTheSameAgreementYear) {
+  for (const char* start : {"5", "17", "29"}) {
+    SCOPED_TRACE(start);
+    LegalStore s;
+    s.exec("DELETE FROM staff");
+    const auto a = s.add_staff("A");
+    s.exec("INSERT INTO legal_setting (key, value) VALUES ('has_36', '1'), ('ot_month_limit_min', '100') "
+           "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    s.store_value("ot_year_start_month", start);
+    s.custom(a, "2025-05-14", 540, 1200, 60);
+    s.custom(a, "2026-02-10", 540, 1200, 60);
+    const std::string report = s.call("legal_report", R"({"year":2026,"month":2,"basis":"plan"})");
+    EXPECT_NE(report.find(R"("overtimeMin":120,"holidayWorkMin":0,"totalMin":120,"workMin":600,"days":1,"yearOvertimeMin":240,"overCount":2})"),
+              std::string::npos)
+        << report;
+  }
+}
+
 TEST(LegalSettingsCommands, RefusesOnlyNegativeTimesLimitsAndRestDaysAndStoresTheRestAsSent) {
   struct Case {
     const char* key;

@@ -6,7 +6,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "company/reports/jinjer_template.hpp"
 #include "model/calendar.hpp"
@@ -171,12 +170,14 @@ Expected<std::string, std::string> export_jinjer_csv(const Company& company, std
   }
   if (t.rows.size() - first_row > kMaxRows) return std::unexpected(std::string(kTooManyRows));
 
+  // Every row is the template's own or made as wide as its header, so a row the writer refuses
+  // (one wider or narrower than the first) is the template's fault: jinjer makes no such file.
   text::CsvWriter writer;
   for (const auto& row : t.rows) {
-    if (auto w = writer.write_record(row); !w) return std::unexpected(commands::user_error_text(w.error()));
+    if (!writer.write_record(row)) return std::unexpected(std::string(kNotJinjerTemplate));
   }
   auto csv = std::move(writer).finish();
-  if (!csv) return std::unexpected(commands::user_error_text(csv.error()));
+  if (!csv) return std::unexpected(std::string(kNotJinjerTemplate));
   auto bytes = text::encode_shift_jis(*csv);
   if (!bytes) return std::unexpected(std::string(kNotShiftJis));
   return std::move(*bytes);

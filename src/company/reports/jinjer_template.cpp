@@ -71,6 +71,8 @@ std::optional<std::uint32_t> numeric_form_day(std::int32_t year, std::uint32_t m
 }  // namespace
 
 Expected<std::string, std::string> decode_jinjer_template(std::string_view bytes) {
+  // jinjer's CSV is text; a NUL byte belongs to a file of another kind or another encoding.
+  if (bytes.find('\0') != std::string_view::npos) return std::unexpected(std::string(kNotJinjerTemplate));
   auto decoded = text::decode_shift_jis(bytes);
   if (!decoded) return std::unexpected(std::string(kNotJinjerTemplate));
   return std::move(*decoded);

@@ -33,7 +33,8 @@ struct JinjerTemplate {
   std::vector<std::size_t> day_columns;
 };
 
-// The template's bytes as text, or the user's text when they are not Shift_JIS.
+// The template's bytes as text, or the user's text when they are not Shift_JIS text (a NUL byte
+// counts as no text).
 Expected<std::string, std::string> decode_jinjer_template(std::string_view bytes);
 
 // Every record of the text, or the user's text when one cannot be read.

@@ -12,7 +12,7 @@
 namespace harvo::company {
 
 LegalWindow legal_window(std::int32_t year, std::uint32_t month, const model::LegalSettings& s) {
-  const std::int64_t since_start = ((static_cast<std::int64_t>(month) - s.otYearStartMonth) % 12 + 12) % 12;
+  const std::int64_t since_start = legal::months_into_agreement_year(month, s.otYearStartMonth);
   const std::int64_t back = std::max<std::int64_t>({legal::average_look_back(s), since_start, 1});
   model::YearMonth first{year, month};
   for (std::int64_t i = 0; i < back; ++i) first = model::previous_month(first.year, first.month);

@@ -172,6 +172,7 @@ TEST(JinjerCsv, RefusalsInTheirOrder) {
     std::function<void(Company&, Rows&, std::int32_t&, std::uint32_t&, std::int64_t&)> change;
     std::string message;
   };
+  const std::string not_a_template = "テンプレートはジンジャー勤怠から取得したShift_JISのCSVを選んでください";
   const std::string month = "その年月は開けません。「前の月」「次の月」で移動してください。";
   const Case cases[] = {
       {"month 13", [](Company&, Rows&, std::int32_t&, std::uint32_t& m, std::int64_t& s) { m = 13; s = 99; }, month},
@@ -201,7 +202,9 @@ TEST(JinjerCsv, RefusalsInTheirOrder) {
       {"5,001 rows", [](Company&, Rows& t, auto&, auto&, auto&) { t.resize(1 + 5001, employee_row("Z", "")); t[1] = employee_row("E001", ""); },
        "ジンジャーCSVの上限5,000件を超えています。打刻グループを分けてください"},
       {"rows of other lengths", [](Company&, Rows& t, auto&, auto&, auto&) { t.insert(t.begin(), CsvRecord{"タイトル"}); },
-       "うまくいきませんでした。少し待ってから、もう一度お試しください。"},
+       not_a_template},
+      {"a row longer than its header", [](Company&, Rows& t, auto&, auto&, auto&) { t[2].push_back("メモ"); },
+       not_a_template},
       {"name outside Shift_JIS", [](Company& c, Rows& t, auto&, auto&, auto&) { t.resize(1); c.people[2].staff.name = "佐藤😀"; },
        "ジンジャーCSVに使用できない文字があります。氏名やテンプレートを確認してください"},
   };

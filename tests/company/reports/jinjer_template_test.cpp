@@ -138,6 +138,12 @@ TEST(JinjerTemplateFile, RefusesFilesThatAreNotShiftJisCsv) {
   // One byte that no Shift_JIS text holds spoils an otherwise good template.
   EXPECT_EQ(read_jinjer_template(read_fixture("jinjer_march_2026.csv") + "\xFD", 2026, 3).error(),
             "テンプレートはジンジャー勤怠から取得したShift_JISのCSVを選んでください");
+  // So does a NUL byte, which no text file of jinjer's holds, in a note cell of a row.
+  std::string with_nul = read_fixture("jinjer_march_2026.csv");
+  ASSERT_TRUE(read_jinjer_template(with_nul, 2026, 3).has_value());
+  with_nul.insert(with_nul.rfind("\r\n"), std::string("\0", 1));
+  EXPECT_EQ(read_jinjer_template(with_nul, 2026, 3).error(),
+            "テンプレートはジンジャー勤怠から取得したShift_JISのCSVを選んでください");
   auto unterminated = text::encode_shift_jis("従業員ID,\"1\r\n").value();
   EXPECT_EQ(read_jinjer_template(unterminated, 2026, 3).error(), "CSVテンプレートを読み込めません");
 }

@@ -1,5 +1,6 @@
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
@@ -14,6 +15,8 @@ import { drawings, keepPrintPages, MONTH_PRINT, notePrint, printed, withHostileM
 describe("saving and printing the month", () => {
   let server: Server;
   let browser: Browser;
+  // The user's own folder: nothing is ever saved inside the data folder.
+  let files: string;
   const page = () => browser.page;
   const { year, month } = defaultMonth;
 
@@ -40,6 +43,7 @@ describe("saving and printing the month", () => {
 
   beforeAll(async () => {
     server = await startServer();
+    files = mkdtempSync(join(tmpdir(), "harvo-e2e-files-"));
     await call("save_store", {
       store: { name: "駅前店", openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false },
     });
@@ -59,6 +63,7 @@ describe("saving and printing the month", () => {
   afterAll(async () => {
     await browser?.close();
     await server?.stop();
+    if (files) rmSync(files, { recursive: true, force: true });
   });
 
   it("shows the month's picture and saves a real PDF at the chosen path", async () => {
@@ -75,7 +80,7 @@ describe("saving and printing the month", () => {
     await dialog().getByRole("button", { name: T.save.concernsIgnore }).click();
     expect(await dialog().innerText()).not.toContain(T.save.concernsBefore(lines));
 
-    const path = join(server.dataDir, "month.pdf");
+    const path = join(files, "month.pdf");
     await answerDialogs([path]);
     await dialog().getByRole("button", { name: new RegExp(T.save.pdf) }).click();
     await expect.poll(() => dialog().getByRole("status").innerText()).toBe("✓ " + T.save.saved);
@@ -90,7 +95,7 @@ describe("saving and printing the month", () => {
     await answerDialogs([null]);
     await dialog().getByRole("button", { name: new RegExp(T.save.excel) }).click();
     await expect.poll(() => dialog().getByRole("status").innerText()).toBe("✓ " + T.save.canceled);
-    expect(existsSync(join(server.dataDir, "month.pdf"))).toBe(false);
+    expect(existsSync(join(files, "month.pdf"))).toBe(false);
     await page().keyboard.press("Escape");
     await expect.poll(() => dialog().count()).toBe(0);
   });
