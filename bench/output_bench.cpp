@@ -1,5 +1,6 @@
 // Output rendering time on a fixed month: 30 staff, 31 days, six patterns, a shift or a rest on
 // every cell. Reports the time of each step and of the whole PDF export.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -68,6 +69,27 @@ double millis(F&& f) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The chart of a month whose one person has a name of `length` characters: the name is cut to fit
+// its cell, and that cut must cost about the name's length, not its square. The best of three runs.
+double long_name_millis(std::size_t length) {
+  model::PlanInput plan;
+  plan.year = 2026;
+  plan.month = 3;
+  for (std::uint32_t d = 0; d < 31; ++d) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2026-03-%02u", d + 1);
+    plan.days.push_back({d, date, d % 7, true, "normal", ""});
+  }
+  model::PlanStaff person;
+  person.staff.id = 1;
+  for (std::size_t i = 0; i < length; ++i) person.staff.name += "あ";
+  plan.staff.push_back(person);
+  std::string svg;
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) best = std::min(best, millis([&] { svg = output::render_shift_svg(plan, {}, "駅前店", false); }));
+  return best;
+}
+
 }  // namespace
 
 void run_output_bench() {
@@ -85,4 +107,6 @@ void run_output_bench() {
   std::printf("output, 30 staff x 31 days (%zu bytes of SVG)%s\n", svg.size(), ok ? "" : "  FAILED");
   std::printf("  svg %.2f ms | pdf first %.1f ms, then %.1f ms | png x2 %.1f ms | xlsx %.1f ms | joined pdf of 3 %.1f ms\n",
               t_svg, t_first, t_pdf, t_png, t_xlsx, t_joined);
+  std::printf("  svg with one name of 20,000 characters %.2f ms | 200,000 %.2f ms | 2,000,000 %.2f ms\n",
+              long_name_millis(20000), long_name_millis(200000), long_name_millis(2000000));
 }

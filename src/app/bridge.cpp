@@ -8,6 +8,7 @@
 #include "app/page_scheme.hpp"
 #include "app/shell.hpp"
 #include "app/update_service.hpp"
+#include "commands/catch_all.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
@@ -56,7 +57,12 @@ void on_main_thread(std::function<void()> fn) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
+        // Nothing may be thrown back into GTK; a reply that failed here is rejected when dropped.
+        try {
+          (*static_cast<std::function<void()>*>(p))();
+        } catch (...) {
+          commands::log_thrown("answering the page");
+        }
         return G_SOURCE_REMOVE;
       },
       new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
@@ -85,6 +91,7 @@ class PendingReply {
 
   void resolve(const std::string& json_text) { answer("{\"ok\":" + json_text + "}"); }
   void reject(const std::string& text) { answer("{\"err\":" + json::to_text(json::Value(text)) + "}"); }
+  void settle(const commands::Reply& reply) { reply ? resolve(*reply) : reject(reply.error()); }
 
  private:
   void answer(const std::string& text) {
@@ -111,30 +118,18 @@ void serve_invoke(Shell& shell, const json::Value& message, std::shared_ptr<Pend
   const json::Value* args = message.find("args");
   bool handled = shell.dispatcher.invoke_handler(
       *name, args ? *args : kNoArgs, false, shell.services, [pending](commands::Reply reply) {
-        on_main_thread([pending, reply = std::move(reply)] {
-          if (reply) {
-            pending->resolve(*reply);
-          } else {
-            pending->reject(reply.error());
-          }
-        });
+        on_main_thread([pending, reply = std::move(reply)] { pending->settle(reply); });
       });
   if (!handled) pending->reject(commands::not_found_text(*name));
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-  Shell& shell = *static_cast<Shell*>(data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-  if (!jsc_value_is_string(message)) {
-    pending->reject("the bridge takes JSON text");
-    return TRUE;
-  }
+void serve_message(Shell& shell, JSCValue* message, const std::shared_ptr<PendingReply>& pending) {
+  if (!jsc_value_is_string(message)) return pending->reject("the bridge takes JSON text");
   char* text = jsc_value_to_string(message);
   auto parsed = json::parse(text);
   g_free(text);
   if (!parsed || !parsed->is_object()) {
-    pending->reject(parsed ? "the bridge takes a JSON object" : parsed.error());
-    return TRUE;
+    return pending->reject(parsed ? "the bridge takes a JSON object" : parsed.error());
   }
   const json::Value& m = *parsed;
   const std::string* kind = string_member(m, "kind");
@@ -149,14 +144,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
                      [pending](json::Value answer) { pending->resolve(json::to_text(answer)); });
   } else if (*kind == "checkUpdate") {
     check_for_update(shell.tasks, shell.opener.updater_settings(),
-                     [pending](Expected<std::string, std::string> answer) {
-                       on_main_thread([pending, answer = std::move(answer)] {
-                         if (answer) {
-                           pending->resolve(*answer);
-                         } else {
-                           pending->reject(answer.error());
-                         }
-                       });
+                     [pending](commands::Reply answer) {
+                       on_main_thread([pending, answer = std::move(answer)] { pending->settle(answer); });
                      });
   } else if (*kind == "openLink") {
     const std::string* url = string_member(m, "url");
@@ -168,6 +157,23 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     }
   } else {
     pending->reject("unknown message kind: " + *kind);
+  }
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  std::shared_ptr<PendingReply> pending;
+  // Nothing may be thrown back into GTK: the page gets the general sentence, as for a command.
+  try {
+    pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+    serve_message(shell, message, pending);
+  } catch (...) {
+    const std::string failed = commands::log_thrown("the bridge");
+    try {
+      if (pending) pending->reject(failed);
+    } catch (...) {
+      commands::log_thrown("answering the page");  // the page's call is rejected when `pending` goes
+    }
   }
   return TRUE;
 }

@@ -3,6 +3,7 @@
 
 #include "app/update_service.hpp"
 
+#include "commands/catch_all.hpp"
 #include "json/write.hpp"
 
 namespace harvo::app {
@@ -17,22 +18,25 @@ update::UpdaterSettings updater_settings() {
 }
 
 void check_for_update(platform::BackgroundTasks& tasks, const update::UpdaterSettings* settings,
-                      std::function<void(Expected<std::string, std::string>)> answer) {
+                      commands::Responder answer) {
   if (!settings) return answer(std::unexpected("the updater is not installed"));
-  tasks.start([settings = *settings, answer = std::move(answer)](std::stop_token stop) {
-    auto updater = update::Updater::make(settings);
-    if (!updater) return answer(std::unexpected(updater.error()));
-    auto release = updater->check(stop);
-    if (!release) return answer(std::unexpected(release.error()));
-    if (!*release) return answer(std::string("null"));
-    json::Writer w;
-    w.begin_object();
-    w.key("version").value((*release)->version);
-    w.key("notes").value((*release)->notes);
-    w.key("pub_date").value((*release)->pub_date);
-    w.end_object();
-    answer(w.take());
-  });
+  commands::start_guarded_task(
+      tasks, "update check",
+      [settings = *settings](std::stop_token stop) -> commands::Reply {
+        auto updater = update::Updater::make(settings);
+        if (!updater) return std::unexpected(updater.error());
+        auto release = updater->check(stop);
+        if (!release) return std::unexpected(release.error());
+        if (!*release) return std::string("null");
+        json::Writer w;
+        w.begin_object();
+        w.key("version").value((*release)->version);
+        w.key("notes").value((*release)->notes);
+        w.key("pub_date").value((*release)->pub_date);
+        w.end_object();
+        return w.take();
+      },
+      std::move(answer));
 }
 
 }  // namespace harvo::app

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
-#include "expected.hpp"
+#include "commands/catch_all.hpp"
 #include "platform/background_tasks.hpp"
 #include "update/updater.hpp"
 
@@ -16,8 +13,8 @@ update::UpdaterSettings updater_settings();
 
 // The page's own update check: runs the manifest check as one of `tasks` and answers from there
 // with the JSON of the newer release ({"version", "notes", "pub_date"}), null for none, or the
-// failure.
+// failure; anything the check throws is answered as a command's would be.
 void check_for_update(platform::BackgroundTasks& tasks, const update::UpdaterSettings* settings,
-                      std::function<void(Expected<std::string, std::string>)> answer);
+                      commands::Responder answer);
 
 }  // namespace harvo::app

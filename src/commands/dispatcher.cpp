@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <exception>
 #include <future>
 #include <memory>
 
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -23,17 +20,6 @@ bool by_length_then_name(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
-
-Reply thrown_reply(std::string_view name) {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "command %.*s failed: %s\n", static_cast<int>(name.size()), name.data(), e.what());
-  } catch (...) {
-    std::fprintf(stderr, "command %.*s failed\n", static_cast<int>(name.size()), name.data());
-  }
-  return std::unexpected(std::string(kFallback));
-}
 
 Dispatcher::Dispatcher() : Dispatcher(command_table()) {}
 
@@ -61,16 +47,18 @@ bool Dispatcher::invoke_handler(std::string_view name, const json::Value& args, 
   const Command* command = find(name);
   if (!command) return false;
   Request request{command->name, args, raw_bytes, services};
+  const std::string doing = "command " + std::string(command->name);
+  Responder answer = guarded_responder(std::move(respond), "answering " + doing);
   if (command->task) {
     // A task that throws may already have handed its responder on; the call is answered once.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    Responder once = [answered, respond = std::move(respond)](Reply reply) {
-      if (!answered->exchange(true)) respond(std::move(reply));
+    Responder once = [answered, answer = std::move(answer)](Reply reply) {
+      if (!answered->exchange(true)) answer(std::move(reply));
     };
     try {
       command->task(request, once);
     } catch (...) {
-      once(thrown_reply(command->name));
+      once(std::unexpected(log_thrown(doing)));
     }
     return true;
   }
@@ -78,9 +66,9 @@ bool Dispatcher::invoke_handler(std::string_view name, const json::Value& args, 
   try {
     reply = command->handler(request);
   } catch (...) {
-    reply = thrown_reply(command->name);
+    reply = std::unexpected(log_thrown(doing));
   }
-  respond(std::move(reply));
+  answer(std::move(reply));
   return true;
 }
 

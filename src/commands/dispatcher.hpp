@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "commands/bind.hpp"
+#include "commands/catch_all.hpp"
 
 namespace harvo::commands {
-
-using Responder = std::function<void(Reply)>;
 
 struct Command {
   std::string_view name;
@@ -25,8 +24,9 @@ class Dispatcher {
   explicit Dispatcher(std::vector<Command> commands);
 
   // Serves one call. Returns false when the name is no command (the call is left to the host,
-  // which rejects it with not_found_text); otherwise the responder is used exactly once. This is
-  // the one door of the window and the test server: nothing a command throws passes it.
+  // which rejects it with not_found_text); otherwise the call is answered exactly once. This is
+  // the one door of the window and the test server: nothing a command or the responder throws
+  // passes it.
   bool invoke_handler(std::string_view name, const json::Value& args, bool raw_bytes, Services& services,
                       Responder respond) const;
 
@@ -42,10 +42,5 @@ class Dispatcher {
 };
 
 std::string not_found_text(std::string_view name);
-
-// Whatever a command throws ends only that call: the page gets the general sentence and the
-// program goes on; the cause goes to the error stream. Call only inside a catch handler (it
-// throws the exception again to read it).
-Reply thrown_reply(std::string_view name);
 
 }  // namespace harvo::commands

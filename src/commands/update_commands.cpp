@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/catch_all.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/error_text.hpp"
@@ -47,16 +48,10 @@ void apply_update_task(const Request& request, Responder respond) {
   if (!app) return respond(std::unexpected(state_missing_text("app", request.name)));
   if (!db) return respond(std::unexpected(state_missing_text("state", request.name)));
   if (!tasks) return respond(std::unexpected(state_missing_text("tasks", request.name)));
-  tasks->start([app, db, name = request.name, respond = std::move(respond)](std::stop_token stop) {
-    // Off the dispatcher's thread its catch-all cannot help: an escape here would end the program.
-    Reply reply;
-    try {
-      reply = json::to_json_text(update::apply_update(*app, *db, stop));
-    } catch (...) {
-      reply = thrown_reply(name);
-    }
-    respond(std::move(reply));
-  });
+  start_guarded_task(
+      *tasks, "command " + std::string(request.name),
+      [app, db](std::stop_token stop) -> Reply { return json::to_json_text(update::apply_update(*app, *db, stop)); },
+      std::move(respond));
 }
 
 }  // namespace

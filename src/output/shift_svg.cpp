@@ -7,6 +7,7 @@
 
 #include "output/clock_text.hpp"
 #include "output/month_grid.hpp"
+#include "output/staff_name_fit.hpp"
 #include "output/weekday_letter.hpp"
 #include "output/xml_text.hpp"
 #include "text/utf8.hpp"
@@ -30,7 +31,6 @@ constexpr float kMinPageHeight = 794;
 constexpr float kLegendPitch = 168;
 constexpr float kLegendLine = 22;
 constexpr float kLegendRight = 1101;
-constexpr float kNameRoom = 93;
 
 constexpr const char* kFont = "Noto Sans JP";
 constexpr const char* kStroke = "#cbd5e1";
@@ -61,22 +61,6 @@ void put_number(std::string& out, float v) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   out.append(buf, res.ptr);
-}
-
-// Width estimate in em: a blank is narrow, other ASCII half width, everything else full width.
-float estimate_em(const std::vector<std::string_view>& chars, std::size_t count) {
-  float em = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string_view c = chars[i];
-    if (c == " ") {
-      em += 0.227f;
-    } else if (c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x80) {
-      em += 0.6f;
-    } else {
-      em += 1.0f;
-    }
-  }
-  return em;
 }
 
 // The first character of a pattern's name, "？" for an empty name.
@@ -247,29 +231,11 @@ std::string render_shift_svg(const model::PlanInput& plan, const std::vector<mod
     const float y = kGridTop + static_cast<float>(i) * h;
     const float mid = y + h * 0.5f;
 
-    // Name with "さん", shrunk and then cut to fit.
-    const std::string clean = drop_non_xml_chars(staff.name);
-    const auto chars = text::split_code_points(clean);
-    const float u = estimate_em(chars, chars.size()) + 2;
-    float f = Fn;
-    std::string shown;
-    if (chars.empty() || Fn * u <= kNameRoom) {
-      shown = clean;
-    } else {
-      f = std::max(kNameRoom / u, 7.0f);
-      if (u * f <= kNameRoom) {
-        shown = clean;
-      } else {
-        std::size_t k = chars.size();
-        while (k > 0 && (estimate_em(chars, k) + 1 + 2) * f > kNameRoom) --k;
-        for (std::size_t j = 0; j < k; ++j) shown += chars[j];
-        shown += "…";
-      }
-    }
+    const FittedName name = fit_staff_name(drop_non_xml_chars(staff.name), Fn);
     cell_rect(d, kLeft, y, kNameWidth, h, "#ffffff", false);
     d.line();
-    d.open("text").num("x", 29).num("y", mid + 0.36f * f).font().bold().num("font-size", f).fixed("fill", "#0f172a");
-    d.content(escape_xml_text(shown) + "さん");
+    d.open("text").num("x", 29).num("y", mid + 0.36f * name.font).font().bold().num("font-size", name.font);
+    d.fixed("fill", "#0f172a").content(escape_xml_text(name.shown) + "さん");
 
     for (std::size_t k = 0; k < day_count; ++k) {
       const model::PlanDay& day = plan.days[k];

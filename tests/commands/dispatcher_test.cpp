@@ -53,5 +53,42 @@ TEST(CommandBoundary, WhatACommandThrowsAnswersTheGeneralTextOnce) {
   }
 }
 
+// A host's responder that throws (say, while building a large reply) is the call's failure too:
+// the call gets the general sentence once more, and the throw goes no further than the door.
+TEST(CommandBoundary, AResponderThatThrowsIsAnsweredWithTheGeneralText) {
+  const Dispatcher d(throwing_table());
+  Services services;
+  const json::Value args = json::Object{};
+  const Reply fallback = std::unexpected(std::string(kFallback));
+  struct Case {
+    const char* name;
+    int throws;  // how many of the responder's calls throw
+    std::vector<Reply> tried;
+  } cases[] = {
+      {"answering", 1, {"1", fallback}},
+      {"runtime_fault", 1, {fallback, fallback}},
+      {"task_answers_first", 1, {"2", fallback}},
+      {"task_throws", 1, {fallback, fallback}},
+      {"answering", 2, {"1", fallback}},  // nobody to answer then; the program goes on
+      {"task_throws", 2, {fallback, fallback}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.throws) + " throws");
+    std::vector<Reply> tried;
+    auto respond = [&](Reply r) {
+      tried.push_back(std::move(r));
+      if (static_cast<int>(tried.size()) <= c.throws) throw std::runtime_error("reply too large");
+    };
+    ::testing::internal::CaptureStderr();
+    bool handled = false;
+    EXPECT_NO_THROW(handled = d.invoke_handler(c.name, args, false, services, respond));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(tried, c.tried);
+    EXPECT_NE(log.find("answering command " + std::string(c.name) + " failed: reply too large\n"), std::string::npos)
+        << log;
+  }
+}
+
 }  // namespace
 }  // namespace harvo::commands

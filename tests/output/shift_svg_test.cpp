@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <regex>
+#include <string_view>
 
 #include "output/month_fixture.hpp"
 #include "output/output_test_util.hpp"
@@ -68,6 +72,13 @@ TEST(ShiftSvg, PageAndRowHeights) {
   }
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 // A long name shrinks to 7 units and is then cut with "…"; an empty one is just "さん".
 TEST(ShiftSvg, NameFitting) {
   struct Case {
@@ -80,9 +91,23 @@ TEST(ShiftSvg, NameFitting) {
       {"あいうえおかき", "10.333333", "あいうえおかきさん"},  // shrinks, no cut: 93 / 9
       {"Christopher Robin", "7.8633633", "Christopher Robinさん"},  // 93 / 11.827
       {"Christopher Robinson", "7", "Christopher Robin…さん"},
+      {"あああああ", "13", "あああああさん"},  // 13 × 7 = 91 fits as it is
+      {"ああああああ", "11.625", "ああああああさん"},
+      {repeated("あ", 10), "7.75", repeated("あ", 10) + "さん"},  // 12 × 7.75 fills the 93 units exactly
+      {repeated("あ", 11), "7.1538463", repeated("あ", 11) + "さん"},  // the last whole name
+      {repeated("あ", 12), "7", repeated("あ", 10) + "…さん"},         // one more is cut
+      {repeated("a", 18), "7.2656245", repeated("a", 18) + "さん"},
+      {repeated("a", 19), "7", repeated("a", 17) + "…さん"},  // (17 × 0.6 + 3) × 7 = 92.4
+      {"山田 Alexander 花子", "7.8454537", "山田 Alexander 花子さん"},
+      {"ｶﾀｶﾅ ｶﾀｶﾅ ｶﾀｶﾅ ｶﾀｶﾅ", "7", "ｶﾀｶﾅ ｶﾀｶﾅ ｶ…さん"},
+      {"A B C D E F G H I J K L M N O P Q R S T U V", "7", "A B C D E F G H I J K L …さん"},
+      {repeated("😀", 12), "7", repeated("😀", 10) + "…さん"},
+      {"Tom & Jerry <Co> 株式会社テスト", "7", "Tom &amp; Jerry &lt;Co&gt; 株…さん"},
+      {repeated("あ", 200000), "7", repeated("あ", 10) + "…さん"},
+      {repeated("a", 200000), "7", repeated("a", 17) + "…さん"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name.substr(0, 60));
     model::PlanInput plan = month(2026, 4);
     add_staff(plan, 1, c.name);
     std::string svg = render_shift_svg(plan, {}, "", false);
@@ -91,6 +116,27 @@ TEST(ShiftSvg, NameFitting) {
     EXPECT_EQ(m[1], c.size);
     EXPECT_EQ(m[2], c.shown);
   }
+}
+
+// The chart reads a long name about once, so ten times the name costs about ten times as much,
+// not the hundred times of measuring every shorter start of it again. The best of three runs
+// keeps a busy machine's pauses out of the figure.
+TEST(ShiftSvg, LongNameCostsAboutItsLength) {
+  auto chart_millis = [](std::size_t length) {
+    model::PlanInput plan = month(2026, 4);
+    add_staff(plan, 1, repeated("あ", length));
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::string svg = render_shift_svg(plan, {}, "", false);
+      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_NE(svg.find(">" + repeated("あ", 10) + "…さん<"), std::string::npos);
+    }
+    return best;
+  };
+  const double short_name = chart_millis(20000);
+  const double long_name = chart_millis(200000);
+  EXPECT_LT(long_name, 30 * short_name) << short_name << " ms, then " << long_name << " ms";
 }
 
 // Characters XML cannot carry are dropped, so the chart stays one readable document.

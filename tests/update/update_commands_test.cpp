@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
+#include <stdexcept>
 
+#include "commands/error_text.hpp"
 #include "db/app_settings.hpp"
 #include "db/backups.hpp"
 #include "update/apply_update.hpp"
@@ -95,6 +98,25 @@ TEST(UpdateCommands, ACopyThatCannotBeWrittenStopsTheUpdate) {
   testing::write_file(p.data_dir() / "backup", "a file where the folder would be");
   EXPECT_EQ(p.call("apply_update"), R"({"ok":"backup_failed"})");
   EXPECT_TRUE(p.app.restarts.empty());
+}
+
+// The installation answers from its own thread; a responder that throws there is answered again
+// with the general sentence instead of ending the program.
+TEST(UpdateCommands, AnAnswerThatThrowsOnTheUpdatesThreadIsAnsweredAgain) {
+  UpdateProgram p;
+  p.app.has_updater = false;
+  std::vector<Reply> tried;
+  std::promise<void> done;
+  bool handled = p.dispatcher.invoke_handler("apply_update", json::Object{}, false, p.services(), [&](Reply r) {
+    tried.push_back(std::move(r));
+    if (tried.size() == 1) throw std::runtime_error("reply too large");
+    done.set_value();
+  });
+  EXPECT_TRUE(handled);
+  done.get_future().wait();
+  ASSERT_EQ(tried.size(), 2u);
+  EXPECT_TRUE(tried[0]) << "not_ready, or no_space on a full disk";
+  EXPECT_EQ(tried[1], Reply(std::unexpected(std::string(kFallback))));
 }
 
 TEST(UpdateCommands, NoHostNoUpdate) {

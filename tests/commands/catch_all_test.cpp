@@ -1,0 +1,61 @@
+#include "commands/catch_all.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <string>
+
+#include "commands/error_text.hpp"
+
+namespace harvo::commands {
+namespace {
+
+// Work beside the window (the page's update check, an installation) that throws is answered with
+// the general sentence from its own thread, and the cause is logged; the program goes on.
+TEST(GuardedTask, WhatTheWorkThrowsIsAnsweredAndLogged) {
+  struct Case {
+    const char* doing;
+    std::function<Reply(std::stop_token)> work;
+    Reply answer;
+    const char* logged;
+  } cases[] = {
+      {"update check", [](std::stop_token) -> Reply { throw std::runtime_error("manifest unreadable"); },
+       std::unexpected(std::string(kFallback)), "update check failed: manifest unreadable\n"},
+      {"update check", [](std::stop_token) -> Reply { throw 7; }, std::unexpected(std::string(kFallback)),
+       "update check failed\n"},
+      {"update check", [](std::stop_token) -> Reply { return std::string("null"); }, std::string("null"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    std::promise<Reply> answered;
+    ::testing::internal::CaptureStderr();
+    {
+      platform::BackgroundTasks tasks;
+      start_guarded_task(tasks, c.doing, c.work, [&](Reply r) { answered.set_value(std::move(r)); });
+    }  // joined here
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
+    EXPECT_EQ(answered.get_future().get(), c.answer);
+  }
+}
+
+// An answer that throws on the task's thread gets the general sentence in its place.
+TEST(GuardedTask, AnAnswerThatThrowsIsAnsweredAgain) {
+  std::vector<Reply> tried;
+  ::testing::internal::CaptureStderr();
+  {
+    platform::BackgroundTasks tasks;
+    start_guarded_task(
+        tasks, "update check", [](std::stop_token) -> Reply { return std::string("null"); },
+        [&](Reply r) {
+          tried.push_back(std::move(r));
+          if (tried.size() == 1) throw std::bad_alloc();
+        });
+  }
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("answering update check failed: std::bad_alloc\n"),
+            std::string::npos);
+  EXPECT_EQ(tried, (std::vector<Reply>{std::string("null"), std::unexpected(std::string(kFallback))}));
+}
+
+}  // namespace
+}  // namespace harvo::commands
