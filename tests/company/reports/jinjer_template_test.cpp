@@ -141,7 +141,7 @@ TEST(JinjerTemplateFile, RefusesFilesThatAreNotShiftJisCsv) {
   // So does a NUL byte, which no text file of jinjer's holds, in a note cell of a row.
   std::string with_nul = read_fixture("jinjer_march_2026.csv");
   ASSERT_TRUE(read_jinjer_template(with_nul, 2026, 3).has_value());
-  with_nul.insert(with_nul.rfind("\r\n"), std::string("\0", 1));
+  with_nul.replace(with_nul.rfind("\r\n"), 0, 1, '\0');
   EXPECT_EQ(read_jinjer_template(with_nul, 2026, 3).error(),
             "テンプレートはジンジャー勤怠から取得したShift_JISのCSVを選んでください");
   auto unterminated = text::encode_shift_jis("従業員ID,\"1\r\n").value();
