@@ -119,14 +119,14 @@ TEST(ShiftSvg, NameFitting) {
 }
 
 // The chart reads a long name about once, so ten times the name costs about ten times as much,
-// not the hundred times of measuring every shorter start of it again. The best of three runs
+// not the hundred times of measuring every shorter start of it again. The best of five runs
 // keeps a busy machine's pauses out of the figure.
 TEST(ShiftSvg, LongNameCostsAboutItsLength) {
   auto chart_millis = [](std::size_t length) {
     model::PlanInput plan = month(2026, 4);
     add_staff(plan, 1, repeated("あ", length));
     double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
       const auto start = std::chrono::steady_clock::now();
       const std::string svg = render_shift_svg(plan, {}, "", false);
       best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
