@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 
 namespace harvo::commands {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 
 namespace harvo::commands {
 namespace {
