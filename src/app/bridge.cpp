@@ -9,6 +9,7 @@
 #include "app/shell.hpp"
 #include "app/update_service.hpp"
 #include "commands/catch_all.hpp"
+#include "error_text.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
@@ -58,22 +59,40 @@ void on_main_thread(std::function<void()> fn) {
       G_PRIORITY_DEFAULT,
       [](gpointer p) -> gboolean {
         // Nothing may be thrown back into GTK; a reply that failed here is rejected when dropped.
-        try {
-          (*static_cast<std::function<void()>*>(p))();
-        } catch (...) {
-          commands::log_thrown("answering the page");
-        }
+        commands::guarded_call("answering the page", *static_cast<std::function<void()>*>(p));
         return G_SOURCE_REMOVE;
       },
       new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
-void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(context, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
+// The page's call as WebKit holds it, with a reference on each.
+struct ReplyRefs {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void send(const ReplyRefs& refs, const char* text) {
+  JSCValue* value = jsc_value_new_string(refs.context, text);
+  webkit_script_message_reply_return_value(refs.reply, value);
   g_object_unref(value);
-  webkit_script_message_reply_unref(reply);
-  g_object_unref(context);
+  webkit_script_message_reply_unref(refs.reply);
+  g_object_unref(refs.context);
+}
+
+constexpr const char* kNoAnswer = "{\"err\":\"no answer\"}";
+
+// Rejects a call that was dropped unanswered, on the main thread. Runs in a destructor on whichever
+// thread let go last, so it allocates nothing that could throw: the references were made when the
+// call came in, and GLib's own allocation ends the program rather than throw.
+void reject_unanswered(std::unique_ptr<ReplyRefs> refs) noexcept {
+  if (g_main_context_is_owner(g_main_context_default())) return send(*refs, kNoAnswer);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        send(*static_cast<ReplyRefs*>(p), kNoAnswer);
+        return G_SOURCE_REMOVE;
+      },
+      refs.release(), [](gpointer p) { delete static_cast<ReplyRefs*>(p); });
 }
 
 // The page's pending promise. Answered exactly once, on the main thread; one that is dropped
@@ -81,10 +100,9 @@ void send(WebKitScriptMessageReply* reply, JSCContext* context, const std::strin
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+      : refs_(new ReplyRefs{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))}) {}
   ~PendingReply() {
-    if (!reply_) return;
-    on_main_thread([reply = reply_, context = context_] { send(reply, context, "{\"err\":\"no answer\"}"); });
+    if (refs_) reject_unanswered(std::move(refs_));
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -95,14 +113,12 @@ class PendingReply {
 
  private:
   void answer(const std::string& text) {
-    if (!reply_) return;
-    send(reply_, context_, text);
-    reply_ = nullptr;
-    context_ = nullptr;
+    if (!refs_) return;
+    send(*refs_, text.c_str());
+    refs_.reset();
   }
 
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  std::unique_ptr<ReplyRefs> refs_;
 };
 
 const std::string* string_member(const json::Value& v, std::string_view key) {
@@ -141,7 +157,7 @@ void serve_message(Shell& shell, JSCValue* message, const std::shared_ptr<Pendin
     static const json::Value kNoOptions = json::Object{};
     const json::Value* options = m.find("options");
     show_file_dialog(shell.window, *kind == "save", options ? *options : kNoOptions,
-                     [pending](json::Value answer) { pending->resolve(json::to_text(answer)); });
+                     [pending](commands::Reply answer) { pending->settle(answer); });
   } else if (*kind == "checkUpdate") {
     check_for_update(shell.tasks, shell.opener.updater_settings(),
                      [pending](commands::Reply answer) {
@@ -163,17 +179,14 @@ void serve_message(Shell& shell, JSCValue* message, const std::shared_ptr<Pendin
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
   std::shared_ptr<PendingReply> pending;
-  // Nothing may be thrown back into GTK: the page gets the general sentence, as for a command.
-  try {
+  // Nothing may be thrown back into GTK: the page gets the general sentence, as for a command, and
+  // its call is rejected when `pending` goes unanswered.
+  const bool served = commands::guarded_call("the bridge", [&] {
     pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     serve_message(shell, message, pending);
-  } catch (...) {
-    const std::string failed = commands::log_thrown("the bridge");
-    try {
-      if (pending) pending->reject(failed);
-    } catch (...) {
-      commands::log_thrown("answering the page");  // the page's call is rejected when `pending` goes
-    }
+  });
+  if (!served && pending) {
+    commands::guarded_call("answering the page", [&] { pending->reject(std::string(kFallback)); });
   }
   return TRUE;
 }

@@ -1,7 +1,10 @@
 #include "app/dialogs.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "json/write.hpp"
 
 namespace harvo::app {
 namespace {
@@ -90,17 +93,25 @@ json::Value chosen(GtkFileChooser* chooser, bool many) {
 
 struct FileDialogJob {
   bool many;
-  std::function<void(json::Value)> done;
+  commands::Responder done;
 };
 
+// Nothing may be thrown back into GTK: a choice that cannot be read is answered with the general
+// sentence, as a command's failure is, and the job and the dialog are released whatever happens.
 void on_file_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* job = static_cast<FileDialogJob*>(data);
-  json::Value answer = nullptr;
-  if (response == GTK_RESPONSE_ACCEPT) answer = chosen(GTK_FILE_CHOOSER(dialog), job->many);
-  auto done = std::move(job->done);
-  delete job;
+  const std::unique_ptr<FileDialogJob> job(static_cast<FileDialogJob*>(data));
+  commands::guarded_call("answering the file dialog", [&] {
+    commands::Reply answer = std::string("null");
+    if (response == GTK_RESPONSE_ACCEPT) {
+      try {
+        answer = json::to_text(chosen(GTK_FILE_CHOOSER(dialog), job->many));
+      } catch (...) {
+        answer = std::unexpected(commands::log_thrown("reading the chosen files"));
+      }
+    }
+    job->done(std::move(answer));
+  });
   g_object_unref(dialog);
-  done(std::move(answer));
 }
 
 void on_message_box_response(GtkDialog* box, gint response, gpointer data) {
@@ -115,7 +126,7 @@ void on_message_box_response(GtkDialog* box, gint response, gpointer data) {
 
 }  // namespace
 
-void show_file_dialog(GtkWindow* parent, bool save, const json::Value& options, std::function<void(json::Value)> done) {
+void show_file_dialog(GtkWindow* parent, bool save, const json::Value& options, commands::Responder done) {
   const std::string* title = string_member(options, "title");
   bool many = !save && bool_member(options, "multiple");
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(

@@ -6,17 +6,24 @@
 
 #include "app/shell.hpp"
 #include "app/update_service.hpp"
+#include "commands/catch_all.hpp"
 
 namespace harvo::app {
 namespace {
 
 void fail_to_start(const char* error) { std::fprintf(stderr, "アプリの起動に失敗しました: %s\n", error); }
 
+// The program cannot go on: close the window, if any, and end the loop with a failure.
+void give_up(Shell& shell) {
+  shell.exit_code = 1;
+  if (shell.window) gtk_widget_destroy(GTK_WIDGET(shell.window));
+  g_application_quit(G_APPLICATION(shell.application));
+}
+
 // The window loop is ready: create the window (its page starts loading), then run the start-up
 // step once. The page's calls are delivered through this same loop, so none is served before the
 // step has returned. Later activations come from second starts of the program.
-void on_activate(GtkApplication*, gpointer data) {
-  Shell& shell = *static_cast<Shell*>(data);
+void activate(Shell& shell) {
   if (shell.window || shell.ready) {
     focus_main_window(shell);
     return;
@@ -27,14 +34,18 @@ void on_activate(GtkApplication*, gpointer data) {
   auto started = run_startup(data_folder(shell.config.identifier));
   if (!started) {
     std::fprintf(stderr, "Failed to setup app: %s\n", started.error().c_str());
-    shell.exit_code = 1;
-    if (shell.window) gtk_widget_destroy(GTK_WIDGET(shell.window));
-    g_application_quit(G_APPLICATION(shell.application));
-    return;
+    return give_up(shell);
   }
   shell.state = std::move(*started);
   shell.services = services_of(*shell.state, shell.opener, shell.tasks);
   shell.ready = true;
+}
+
+// Nothing may be thrown back into GTK: a start that throws ends like a start-up step that failed,
+// with the cause in the log; a running program stays as it is.
+void on_activate(GtkApplication*, gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  if (!commands::guarded_call("starting the program", [&] { activate(shell); }) && !shell.ready) give_up(shell);
 }
 
 }  // namespace

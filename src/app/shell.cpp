@@ -1,6 +1,7 @@
 #include "app/shell.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "app/bridge.hpp"
 #include "app/dialogs.hpp"
@@ -19,7 +20,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitURIRequest* request = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(navigation));
-  std::string uri = webkit_uri_request_get_uri(request);
+  // A request may come without an address; it is not our page's. Read in place: nothing here may
+  // throw back into GTK.
+  const char* address = webkit_uri_request_get_uri(request);
+  const std::string_view uri = address ? address : "";
   if (uri.starts_with(kPageOrigin) || uri == "about:blank") return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;

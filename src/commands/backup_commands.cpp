@@ -2,7 +2,7 @@
 #include <mutex>
 
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 #include "commands/save_path.hpp"
 #include "company/storage/backup_counts.hpp"
 #include "db/backups.hpp"

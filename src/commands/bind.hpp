@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "commands/services.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
@@ -21,9 +22,6 @@ namespace harvo::commands {
 
 // A reply: the result as JSON text, or the text the page's call is rejected with.
 using Reply = Expected<std::string, std::string>;
-// What a body answers: its result, or one text for the user.
-template <class T>
-using Outcome = Expected<T, std::string>;
 
 struct Request {
   std::string_view name;

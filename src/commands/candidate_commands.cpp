@@ -7,7 +7,6 @@
 #include "commands/candidate_commands.hpp"
 #include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/plan_input.hpp"
 #include "db/shift.hpp"
@@ -16,6 +15,7 @@
 #include "engine/measures.hpp"
 #include "engine/plan_day.hpp"
 #include "engine/staffing_table.hpp"
+#include "error_text.hpp"
 #include "model/replies.hpp"
 
 namespace harvo::commands {

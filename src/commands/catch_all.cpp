@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 
 namespace harvo::commands {
 
-std::string log_thrown(std::string_view doing) {
+void log_cause(std::string_view doing) noexcept {
   const int length = static_cast<int>(doing.size());
   try {
     throw;
@@ -16,6 +16,10 @@ std::string log_thrown(std::string_view doing) {
   } catch (...) {
     std::fprintf(stderr, "%.*s failed\n", length, doing.data());
   }
+}
+
+std::string log_thrown(std::string_view doing) {
+  log_cause(doing);
   return std::string(kFallback);
 }
 
@@ -30,7 +34,7 @@ Responder guarded_responder(Responder respond, std::string doing) {
     try {
       respond(std::move(reply));
     } catch (...) {
-      log_thrown(doing);  // the caller is left unanswered; the cause is in the log
+      log_cause(doing);  // the caller is left unanswered; the cause is in the log
     }
   };
 }

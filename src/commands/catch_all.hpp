@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands/bind.hpp"
 #include "platform/background_tasks.hpp"
@@ -19,8 +20,24 @@ namespace harvo::commands {
 using Responder = std::function<void(Reply)>;
 
 // Call only inside a catch handler (it throws the exception again to read it). Writes
-// "<doing> failed: <cause>" to the error stream and returns the general sentence.
+// "<doing> failed: <cause>" to the error stream. Allocates nothing, so it cannot throw in its turn.
+void log_cause(std::string_view doing) noexcept;
+
+// log_cause, and returns the general sentence.
 std::string log_thrown(std::string_view doing);
+
+// Calls `fn` where nothing may be thrown back: a callback of the window's toolkit, a destructor.
+// What `fn` throws is logged as log_cause does and goes no further. Whether `fn` returned.
+template <class Fn>
+bool guarded_call(std::string_view doing, Fn&& fn) noexcept {
+  try {
+    std::forward<Fn>(fn)();
+    return true;
+  } catch (...) {
+    log_cause(doing);
+    return false;
+  }
+}
 
 // `respond`, made safe to call anywhere: when it throws, it is called once more with the general
 // sentence, and when that throws too, the cause is only logged.

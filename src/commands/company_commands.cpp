@@ -1,11 +1,11 @@
 #include <mutex>
 
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "company/storage/start.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "error_text.hpp"
 #include "json/write.hpp"
 
 namespace harvo::commands {

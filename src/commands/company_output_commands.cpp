@@ -10,12 +10,12 @@
 #include <mutex>
 
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/save_path.hpp"
 #include "company/reports/jinjer_csv.hpp"
 #include "company/reports/jinjer_template.hpp"
 #include "company/reports/output_document.hpp"
 #include "company/reports/print_pages.hpp"
+#include "error_text.hpp"
 #include "output/chart_render.hpp"
 #include "output/export_file.hpp"
 

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "commands/body_helpers.hpp"
+#include "error_text.hpp"
 #include "text/utf8.hpp"
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/conditions.hpp"
 #include "db/coverage.hpp"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "commands/body_helpers.hpp"
+#include "error_text.hpp"
 #include "text/utf8.hpp"
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/actual_work.hpp"
 #include "db/cost_pin.hpp"

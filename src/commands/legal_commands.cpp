@@ -8,9 +8,9 @@
 
 #include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/legal_settings.hpp"
+#include "error_text.hpp"
 #include "legal/labour_check.hpp"
 #include "legal/month_sources.hpp"
 #include "model/legal_settings.hpp"

@@ -5,7 +5,6 @@
 
 #include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/plan_input.hpp"
 #include "db/shift.hpp"
@@ -14,6 +13,7 @@
 #include "engine/carry_over.hpp"
 #include "engine/heuristic.hpp"
 #include "engine/measures.hpp"
+#include "error_text.hpp"
 #include "model/calendar.hpp"
 #include "model/replies.hpp"
 

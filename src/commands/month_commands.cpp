@@ -5,10 +5,10 @@
 
 #include "commands/body_helpers.hpp"
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/shift.hpp"
 #include "db/wishes.hpp"
+#include "error_text.hpp"
 #include "model/store_records.hpp"
 
 namespace harvo::commands {

@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "commands/save_path.hpp"
 #include "db/conditions.hpp"
 #include "db/plan_input.hpp"
 #include "db/shift.hpp"
+#include "error_text.hpp"
 #include "output/chart_render.hpp"
 #include "output/export_file.hpp"
 #include "output/shift_svg.hpp"

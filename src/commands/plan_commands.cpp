@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/plan_input.hpp"
 #include "db/shift.hpp"
 #include "engine/carry_over.hpp"
+#include "error_text.hpp"
 #include "model/calendar.hpp"
 #include "model/plan_input.hpp"
 #include "model/replies.hpp"

@@ -2,7 +2,7 @@
 #include <mutex>
 
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/backups.hpp"
 #include "db/open_store.hpp"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 #include "db/data_files.hpp"
 
 namespace harvo::commands {

@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include "commands/body_helpers.hpp"
+#include "error_text.hpp"
 #include "model/time_checks.hpp"
 #include "text/utf8.hpp"
 #include "commands/command_table.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/conditions.hpp"
 #include "db/profiles.hpp"

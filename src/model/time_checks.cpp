@@ -24,6 +24,12 @@ std::unexpected<std::string> refuse(std::string_view message) { return std::unex
 
 }  // namespace
 
+Check month_guard(std::int32_t year, std::uint32_t month) {
+  // Unsigned differences, so a negative year fails like a large one.
+  if (static_cast<std::uint32_t>(year) - 2000u < 101u && month - 1u < 12u) return {};
+  return std::unexpected(std::string(kMonthRefused));
+}
+
 Check validate_time_ranges(const std::vector<TimeRange>& ranges) {
   if (ranges.size() > kMaxRanges) return refuse(kTooManyRanges);
   std::vector<TimeRange> sorted = ranges;

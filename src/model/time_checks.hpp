@@ -1,11 +1,14 @@
 #pragma once
 
-// The checks of time ranges and headcounts that stand between the page and a stored document: the
-// single store's scheduling rules and staff hours, and the company's people. A check answers
-// nothing or the one Japanese sentence of the first fault, in a fixed order.
+// The checks of months, time ranges and headcounts that stand between the page and a stored
+// document: the months a screen may open, the single store's scheduling rules and staff hours, and
+// the company's people. A check answers nothing or the one Japanese sentence of the first fault, in
+// a fixed order.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expected.hpp"
@@ -15,6 +18,11 @@
 namespace harvo::model {
 
 using Check = Expected<void, std::string>;
+
+inline constexpr std::string_view kMonthRefused = "その年月は開けません。「前の月」「次の月」で移動してください。";
+
+// Passes for 2000 <= year <= 2100 and 1 <= month <= 12.
+Check month_guard(std::int32_t year, std::uint32_t month);
 
 // At most 12 ranges of a day, on the quarter hour within 0:00..24:00, none overlapping.
 Check validate_time_ranges(const std::vector<TimeRange>& ranges);

@@ -15,18 +15,17 @@ constexpr float kSmallestFont = 7;
 constexpr float kSanEm = 2;
 constexpr float kEllipsisEm = 1;
 
-// Width estimate in em: a blank is narrow, other ASCII half width, everything else full width.
-float char_em(char32_t c) {
+}  // namespace
+
+float estimated_em(char32_t c) {
   if (c == U' ') return 0.227f;
   return c < 0x80 ? 0.6f : 1.0f;
 }
 
-}  // namespace
-
-FittedName fit_staff_name(std::string_view name, float font) {
-  float em = 0;
-  for (std::size_t i = 0; i < name.size();) em += char_em(text::next_code_point(name, i));
-  const float u = em + kSanEm;
+FittedName fit_staff_name(std::string_view name, float font, const std::function<float(char32_t)>& em) {
+  float name_em = 0;
+  for (std::size_t i = 0; i < name.size();) name_em += em(text::next_code_point(name, i));
+  const float u = name_em + kSanEm;
   if (name.empty() || font * u <= kNameRoom) return {std::string(name), font};
   const float f = std::max(kNameRoom / u, kSmallestFont);
   if (u * f <= kNameRoom) return {std::string(name), f};
@@ -38,7 +37,7 @@ FittedName fit_staff_name(std::string_view name, float font) {
   float kept_em = 0;
   std::size_t kept_bytes = 0;
   for (std::size_t i = 0; i < name.size();) {
-    const float next_em = kept_em + char_em(text::next_code_point(name, i));
+    const float next_em = kept_em + em(text::next_code_point(name, i));
     if ((next_em + kEllipsisEm + kSanEm) * f > kNameRoom) break;
     kept_em = next_em;
     kept_bytes = i;

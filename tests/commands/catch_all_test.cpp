@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -55,6 +55,26 @@ TEST(GuardedTask, AnAnswerThatThrowsIsAnsweredAgain) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("answering update check failed: std::bad_alloc\n"),
             std::string::npos);
   EXPECT_EQ(tried, (std::vector<Reply>{std::string("null"), std::unexpected(std::string(kFallback))}));
+}
+
+// Where nothing may be thrown back (the window toolkit's callbacks, a destructor), what the call
+// throws is logged and stops there; a call that returns is left alone.
+TEST(GuardedCall, WhatTheCallThrowsIsLoggedAndGoesNoFurther) {
+  struct Case {
+    std::function<void()> call;
+    bool returned;
+    const char* logged;
+  } cases[] = {
+      {[] { throw std::runtime_error("no address"); }, false, "deciding a navigation failed: no address\n"},
+      {[] { throw 7; }, false, "deciding a navigation failed\n"},
+      {[] {}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(guarded_call("deciding a navigation", c.call), c.returned);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.logged);
+  }
 }
 
 }  // namespace

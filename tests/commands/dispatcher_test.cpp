@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 
 namespace harvo::commands {
 namespace {

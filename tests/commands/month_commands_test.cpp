@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.hpp"
-#include "commands/error_text.hpp"
 #include "commands/guards.hpp"
 #include "db/store_file.hpp"
+#include "error_text.hpp"
 #include "json/parse.hpp"
 
 namespace harvo::commands {

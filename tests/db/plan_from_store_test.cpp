@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.hpp"
-#include "commands/error_text.hpp"
 #include "db/conditions.hpp"
 #include "db/plan_input.hpp"
 #include "db/scheduling.hpp"
@@ -16,6 +15,7 @@
 #include "engine/measures.hpp"
 #include "engine/plan_fixture.hpp"
 #include "engine/staffing_table.hpp"
+#include "error_text.hpp"
 #include "json/parse.hpp"
 #include "startup/app_state.hpp"
 
@@ -238,7 +238,7 @@ TEST_F(PlanCommands, AStoredRulesTextThatNoLongerReadsFailsTheBuild) {
   ASSERT_FALSE(reply);
   auto failed = load_plan_input(db.conn, 2026, 4);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(reply.error(), commands::user_error_text(failed.error()));
+  EXPECT_EQ(reply.error(), user_error_text(failed.error()));
   // The preview reads only last month's rows.
   EXPECT_TRUE(call("carry_preview", R"({"year":2026,"month":4})"));
 }

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <limits>
 #include <regex>
 #include <string_view>
 
 #include "output/month_fixture.hpp"
 #include "output/output_test_util.hpp"
+#include "output/staff_name_fit.hpp"
 
 namespace harvo::output {
 namespace {
@@ -118,25 +116,24 @@ TEST(ShiftSvg, NameFitting) {
   }
 }
 
-// The chart reads a long name about once, so ten times the name costs about ten times as much,
-// not the hundred times of measuring every shorter start of it again. The best of five runs
-// keeps a busy machine's pauses out of the figure.
-TEST(ShiftSvg, LongNameCostsAboutItsLength) {
-  auto chart_millis = [](std::size_t length) {
-    model::PlanInput plan = month(2026, 4);
-    add_staff(plan, 1, repeated("あ", length));
-    double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < 5; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      const std::string svg = render_shift_svg(plan, {}, "", false);
-      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      EXPECT_NE(svg.find(">" + repeated("あ", 10) + "…さん<"), std::string::npos);
+// Fitting measures each character of a name once and the kept start once more: the count grows
+// with the name, not with its square as when every shorter start was measured again.
+TEST(ShiftSvg, LongNameIsMeasuredAboutOnce) {
+  for (std::string_view piece : {"あ", "a"}) {
+    for (std::size_t length : {20u, 2000u, 200000u}) {
+      const std::string name = repeated(piece, length);
+      std::size_t measured = 0;
+      const FittedName counted = fit_staff_name(name, 13, [&measured](char32_t c) {
+        ++measured;
+        return estimated_em(c);
+      });
+      const FittedName plain = fit_staff_name(name, 13);
+      EXPECT_EQ(counted.shown, plain.shown);
+      EXPECT_EQ(counted.font, plain.font);
+      EXPECT_GE(measured, length) << piece;
+      ASSERT_LE(measured, length + 20) << piece << " × " << length;  // a square of 200,000 would run for minutes
     }
-    return best;
-  };
-  const double short_name = chart_millis(20000);
-  const double long_name = chart_millis(200000);
-  EXPECT_LT(long_name, 30 * short_name) << short_name << " ms, then " << long_name << " ms";
+  }
 }
 
 // Characters XML cannot carry are dropped, so the chart stays one readable document.

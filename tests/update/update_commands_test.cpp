@@ -4,9 +4,9 @@
 #include <regex>
 #include <stdexcept>
 
-#include "commands/error_text.hpp"
 #include "db/app_settings.hpp"
 #include "db/backups.hpp"
+#include "error_text.hpp"
 #include "update/apply_update.hpp"
 #include "update/update_program.hpp"
 #include "update/update_state.hpp"

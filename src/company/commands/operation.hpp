@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/last_key_wins.hpp"
 #include "json/read.hpp"
@@ -21,10 +22,6 @@
 namespace harvo::company {
 
 struct Company;
-
-// A result, or the one Japanese text the page's call is rejected with.
-template <class T>
-using Outcome = Expected<T, std::string>;
 
 // Everything an operation gets. `conn` is profile 1's open store database, where the document
 // lives; an operation never saves through it (the dispatcher does), but may read the history or

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "commands/guards.hpp"
 #include "company/commands/config_operation.hpp"
 #include "company/commands/operation.hpp"
 #include "company/records.hpp"
 #include "company/storage/document_store.hpp"
 #include "company/view/company_view.hpp"
+#include "model/time_checks.hpp"
 
 namespace harvo::company {
 
@@ -29,7 +29,7 @@ Expected<json::Value, std::string> run_company_command(db::Connection& conn, std
                                                             const json::Value& payload, std::int32_t year,
                                                             std::uint32_t month,
                                                             std::optional<std::int64_t> revision) {
-  if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
+  if (auto g = model::month_guard(year, month); !g) return std::unexpected(g.error());
   if (op == "snapshot") return view_reply(conn, year, month);
 
   auto loaded = load_company_state(conn);

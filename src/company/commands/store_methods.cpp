@@ -6,9 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "commands/body_helpers.hpp"
-#include "commands/error_text.hpp"
-#include "commands/guards.hpp"
 #include "company/commands/operation.hpp"
 #include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
@@ -18,11 +15,13 @@
 #include "db/legal_settings.hpp"
 #include "db/scheduling.hpp"
 #include "db/staff.hpp"
+#include "error_text.hpp"
 #include "json/record_write.hpp"
 #include "model/plan_input.hpp"
 #include "model/replies.hpp"
 #include "model/calendar.hpp"
 #include "model/scheduling_rules.hpp"
+#include "model/time_checks.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
@@ -61,11 +60,9 @@ struct Call {
   std::uint32_t month;
 };
 
-using commands::refuse;
-
 template <class T>
 Reply value_of(db::Result<T>&& r) {
-  auto outcome = commands::user_result(std::move(r));
+  auto outcome = user_result(std::move(r));
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   if constexpr (std::is_void_v<T>) {
     return json::Value{};
@@ -77,7 +74,7 @@ Reply value_of(db::Result<T>&& r) {
 // Unlike the store's own role commands, these answer null when no row changed: the company path
 // refuses only what it lists itself (a blank name, a role a member holds).
 Reply null_whatever_changed(db::Result<std::int64_t>&& changed) {
-  if (!changed) return std::unexpected(commands::user_error_text(changed.error()));
+  if (!changed) return std::unexpected(user_error_text(changed.error()));
   return json::Value{};
 }
 
@@ -215,7 +212,7 @@ Reply list_calendar(Call& c) {
   if (!year) return std::unexpected(std::move(year.error()));
   auto month = company_arg<std::uint32_t>(c.args, "month");
   if (!month) return std::unexpected(std::move(month.error()));
-  if (auto g = commands::month_guard(*year, *month); !g) return std::unexpected(g.error());
+  if (auto g = model::month_guard(*year, *month); !g) return std::unexpected(g.error());
   return value_of(db::list_calendar_days(c.conn, *year, *month));
 }
 
@@ -244,7 +241,7 @@ Expected<model::PlanInput, std::string> member_plan(const Call& c, std::int32_t 
 // The stored rules with their pairs in person ids, as the month's plan input carries them.
 Reply get_scheduling_rules(Call& c) {
   auto rules = db::load_scheduling_rules(c.conn);
-  if (!rules) return std::unexpected(commands::user_error_text(rules.error()));
+  if (!rules) return std::unexpected(user_error_text(rules.error()));
   auto plan = member_plan(c, c.year, c.month);
   if (!plan) return std::unexpected(std::move(plan.error()));
   rules->pairs = std::move(plan->rules.pairs);
@@ -256,7 +253,7 @@ Reply build_plan_input(Call& c) {
   if (!year) return std::unexpected(std::move(year.error()));
   auto month = company_arg<std::uint32_t>(c.args, "month");
   if (!month) return std::unexpected(std::move(month.error()));
-  if (auto g = commands::month_guard(*year, *month); !g) return std::unexpected(g.error());
+  if (auto g = model::month_guard(*year, *month); !g) return std::unexpected(g.error());
   auto plan = member_plan(c, *year, *month);
   if (!plan) return std::unexpected(std::move(plan.error()));
   return model::plan_input_to_value(*plan);
@@ -352,7 +349,7 @@ std::optional<double> setting_number(std::string_view text) {
 std::optional<std::string_view> setting_problem(db::Connection& conn, const SettingArg& pair, std::string& db_error) {
   auto known = conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM legal_setting WHERE key=?1)", pair.key);
   if (!known) {
-    db_error = commands::user_error_text(known.error());
+    db_error = user_error_text(known.error());
     return std::string_view(db_error);
   }
   if (!*known) return kSettingUnknown;
@@ -383,9 +380,9 @@ Reply save_legal_settings(Call& c) {
     if (auto problem = setting_problem(c.conn, pair, db_error)) return refuse(*problem);
   std::vector<db::SettingPair> pairs;
   for (SettingArg& p : *sent) pairs.emplace_back(std::move(p.key), std::move(p.value));
-  if (auto r = db::store_legal_settings(c.conn, pairs); !r) return std::unexpected(commands::user_error_text(r.error()));
+  if (auto r = db::store_legal_settings(c.conn, pairs); !r) return std::unexpected(user_error_text(r.error()));
   auto settings = db::load_legal_settings(c.conn);
-  if (!settings) return std::unexpected(commands::user_error_text(settings.error()));
+  if (!settings) return std::unexpected(user_error_text(settings.error()));
   const std::int64_t from = settings->nightFromMin, to = settings->nightToMin;
   if (!(from < 1440 && from < to && to <= from + 1440)) return refuse(kNightWindow);
   return json::Value{};
@@ -458,9 +455,9 @@ Expected<void, std::string> validate_store_method_input(db::Connection& store,
                                                              const std::vector<model::NeedCell>& cells) {
   if (cells.empty()) return {};
   auto roles = db::read_roles(store);
-  if (!roles) return std::unexpected(commands::user_error_text(roles.error()));
+  if (!roles) return std::unexpected(user_error_text(roles.error()));
   auto patterns = db::list_shift_patterns(store);
-  if (!patterns) return std::unexpected(commands::user_error_text(patterns.error()));
+  if (!patterns) return std::unexpected(user_error_text(patterns.error()));
   for (const model::NeedCell& cell : cells) {
     bool ok = headcount(cell.count) && std::ranges::find(*roles, cell.roleId, &model::Role::id) != roles->end() &&
               std::ranges::find(*patterns, cell.patternId, &model::ShiftPattern::id) != patterns->end();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "commands/error_text.hpp"
 #include "company/records.hpp"
+#include "error_text.hpp"
 
 namespace harvo::company {
 
@@ -11,10 +11,10 @@ Outcome<Changed> undo_operation(OpContext& ctx) {
   auto id = company_arg<std::int64_t>(ctx.payload, "id");
   if (!id) return std::unexpected(std::move(id.error()));
   auto body = ctx.conn.query_optional<std::string>("SELECT body FROM company_history WHERE id=?1", *id);
-  if (!body) return std::unexpected(commands::user_error_text(body.error()));
+  if (!body) return std::unexpected(user_error_text(body.error()));
   if (!*body) return std::unexpected(std::string(kHistoryRowMissing));
   auto kept = read_company_json(**body);
-  if (!kept) return std::unexpected(commands::user_error_text(Error::json(std::move(kept.error()))));
+  if (!kept) return std::unexpected(user_error_text(Error::json(std::move(kept.error()))));
   const std::int64_t next_id = std::max(kept->nextId, ctx.company.nextId);
   const std::int64_t revision = ctx.company.revision;
   ctx.company = std::move(*kept);

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "commands/error_text.hpp"
 #include "company/records.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/conditions.hpp"
 #include "db/migrations.hpp"
 #include "db/scheduling.hpp"
+#include "error_text.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
@@ -26,7 +26,7 @@ constexpr std::string_view kCleanStore =
 constexpr std::size_t kMaxStoreName = 80;
 
 std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
-std::unexpected<std::string> fail(const Error& error) { return std::unexpected(commands::user_error_text(error)); }
+std::unexpected<std::string> fail(const Error& error) { return std::unexpected(user_error_text(error)); }
 
 }  // namespace
 

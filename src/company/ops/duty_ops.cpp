@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/error_text.hpp"
 #include "company/planner/duty_checks.hpp"
 #include "company/planner/generate.hpp"
 #include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
 #include "company/storage/decimal.hpp"
+#include "error_text.hpp"
 #include "model/calendar.hpp"
 
 namespace harvo::company {
@@ -126,7 +126,7 @@ Outcome<Changed> carry_op(OpContext& ctx) {
   for (Duty& copy : copies) {
     std::string_view day_text = std::string_view(copy.date).substr(std::min<std::size_t>(8, copy.date.size()));
     auto day = parse_decimal<std::uint32_t>(day_text);
-    if (!day) return std::unexpected(commands::user_error_text(day.error()));
+    if (!day) return std::unexpected(user_error_text(day.error()));
     if (*day > month_days) continue;  // the 31st has no place in a month of 30 days
     copy.date = model::format_date_text({ctx.year, ctx.month, *day});
     copy.id = 0;

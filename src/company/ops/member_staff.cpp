@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "commands/error_text.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/staff.hpp"
+#include "error_text.hpp"
 
 namespace harvo::company {
 namespace {
@@ -90,7 +90,7 @@ Expected<void, std::string> edit_member_staff_all(Company& company, std::span<co
       if (link != company.sources.end()) row_id = link->staffId;
 
       auto written = db::upsert_staff(*conn, store_copy(staff, row_id, membership.roleIds), false);
-      if (!written) return std::unexpected(commands::user_error_text(written.error()));
+      if (!written) return std::unexpected(user_error_text(written.error()));
       if (!row_id) company.sources.push_back({membership.storeId, *written, person_id});
     }
   }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <set>
 
-#include "commands/error_text.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/staff.hpp"
+#include "error_text.hpp"
 #include "model/calendar.hpp"
 #include "model/time_checks.hpp"
 #include "text/utf8.hpp"
@@ -40,7 +40,7 @@ Expected<const std::vector<std::int64_t>*, std::string> StoreRoles::role_ids(std
   auto conn = load_store_snapshot(*branch);
   if (!conn) return std::unexpected(conn.error());
   auto roles = db::read_roles(*conn);
-  if (!roles) return std::unexpected(commands::user_error_text(roles.error()));
+  if (!roles) return std::unexpected(user_error_text(roles.error()));
   std::vector<std::int64_t> ids;
   for (const auto& role : *roles) ids.push_back(role.id);
   return &known_.emplace(store_id, std::move(ids)).first->second;

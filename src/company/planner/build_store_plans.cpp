@@ -1,7 +1,7 @@
-#include "commands/error_text.hpp"
 #include "company/planner/store_plans.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/plan_input.hpp"
+#include "error_text.hpp"
 
 namespace harvo::company {
 namespace {
@@ -15,7 +15,7 @@ Expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32
     auto conn = load_store_snapshot(branch);
     if (!conn) return std::unexpected(conn.error());
     auto plan = db::load_plan_input(*conn, year, month);
-    if (!plan) return std::unexpected(commands::user_error_text(plan.error()));
+    if (!plan) return std::unexpected(user_error_text(plan.error()));
     point_plan_at_people(*plan, branch.id, company);
     // A later branch with the same id replaces the earlier one.
     out[branch.id] = std::move(*plan);

@@ -6,9 +6,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "commands/guards.hpp"
 #include "company/reports/jinjer_template.hpp"
 #include "model/calendar.hpp"
+#include "model/time_checks.hpp"
 #include "text/csv.hpp"
 #include "text/shift_jis.hpp"
 #include "text/utf8.hpp"
@@ -67,7 +67,7 @@ bool is_member(const Person& person, std::int64_t store_id) {
 Expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
                                                           std::uint32_t month, std::int64_t storeId,
                                                           std::string_view template_bytes) {
-  if (auto ok = commands::month_guard(year, month); !ok) return std::unexpected(ok.error());
+  if (auto ok = model::month_guard(year, month); !ok) return std::unexpected(ok.error());
   bool store_known = std::any_of(company.stores.begin(), company.stores.end(),
                                  [&](const Branch& b) { return b.id == storeId; });
   if (!store_known) return std::unexpected(std::string(kNoStore));

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "commands/error_text.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/legal_settings.hpp"
+#include "error_text.hpp"
 #include "legal/labour_cost.hpp"
 
 namespace harvo::company {
@@ -15,7 +15,7 @@ Expected<MemberSettingsMap, std::string> load_member_legal_settings(const std::v
     auto conn = load_store_snapshot(branch);
     if (!conn) return std::unexpected(conn.error());
     auto settings = db::load_legal_settings(*conn);
-    if (!settings) return std::unexpected(commands::user_error_text(settings.error()));
+    if (!settings) return std::unexpected(user_error_text(settings.error()));
     // The rates are part of the settings just read; reading the table a second time would add nothing.
     auto rates = legal::wage_rates_from_settings(*settings);
     out.insert_or_assign(branch.id, MemberSettings{std::move(*settings), std::move(rates)});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "commands/guards.hpp"
 #include "company/commands/operation.hpp"
 #include "company/planner/shortfall.hpp"
 #include "company/planner/store_plans.hpp"
@@ -11,6 +10,7 @@
 #include "company/reports/print_page.hpp"
 #include "company/storage/decimal.hpp"
 #include "model/calendar.hpp"
+#include "model/time_checks.hpp"
 #include "output/clock_text.hpp"
 #include "output/weekday_letter.hpp"
 #include "text/utf8.hpp"
@@ -306,7 +306,7 @@ Expected<std::vector<std::string>, std::string> company_print_pages(const Compan
                                                                          std::uint32_t month, std::string_view kind,
                                                                          const std::vector<std::int64_t>& storeIds,
                                                                          std::optional<std::int64_t> personId) {
-  if (auto ok = commands::month_guard(year, month); !ok) return std::unexpected(ok.error());
+  if (auto ok = model::month_guard(year, month); !ok) return std::unexpected(ok.error());
   if (kind == "store" || kind == "overview") {
     if (storeIds.empty()) return std::unexpected(std::string(kChooseStores));
     std::vector<const Branch*> stores;

@@ -1,9 +1,9 @@
 #include "company/storage/cost_pins.hpp"
 
-#include "commands/error_text.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/conditions.hpp"
 #include "db/cost_pin.hpp"
+#include "error_text.hpp"
 
 namespace harvo::company {
 namespace {
@@ -23,10 +23,10 @@ Expected<void, std::string> check_cost_pins(const Company& company, const json::
     auto conn = load_store_snapshot(branch);
     if (!conn) return std::unexpected(conn.error());
     auto store = db::read_store(*conn);
-    if (!store) return std::unexpected(commands::user_error_text(store.error()));
+    if (!store) return std::unexpected(user_error_text(store.error()));
     if (!store->costLocked) continue;
     auto ok = db::verify_cost_pin(*conn, pin_for(payload, branch.id));
-    if (!ok) return std::unexpected(commands::user_error_text(ok.error()));
+    if (!ok) return std::unexpected(user_error_text(ok.error()));
     if (!*ok) return std::unexpected(branch.name + "の暗証番号を確認してください");
   }
   return {};

@@ -3,17 +3,14 @@
 #include <mutex>
 #include <set>
 
-#include "commands/error_text.hpp"
-#include "commands/guards.hpp"
 #include "company/storage/actual_days_check.hpp"
 #include "company/storage/format_upgrade.hpp"
 #include "company/storage/policy_check.hpp"
+#include "error_text.hpp"
 #include "model/calendar.hpp"
 
 namespace harvo::company {
 namespace {
-
-using commands::user_error_text;
 
 bool structure_holds(const Company& c) {
   if (c.stores.empty()) return false;
@@ -91,8 +88,8 @@ Expected<Company, std::string> read_company_text(std::string body) {
 
 }  // namespace
 
-Expected<bool, std::string> company_mode_enabled(db::Connection& conn) {
-  return commands::company_mode_enabled(conn);
+Outcome<bool> company_mode_enabled(db::Connection& conn) {
+  return user_result(conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)"));
 }
 
 Expected<void, std::string> validate_company(const Company& company) {

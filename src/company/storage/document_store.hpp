@@ -15,6 +15,7 @@
 
 #include "company/records.hpp"
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -35,7 +36,9 @@ struct CompanyHistoryRow {
   bool operator==(const CompanyHistoryRow&) const = default;
 };
 
-Expected<bool, std::string> company_mode_enabled(db::Connection& conn);
+// Whether the connection's database holds the company document (company mode is on when
+// profile 1's does). A failure answers the user's text.
+Outcome<bool> company_mode_enabled(db::Connection& conn);
 
 // Nothing while company mode is off; else the document read, upgraded to the current format and
 // checked, carrying the stored revision.

@@ -5,20 +5,18 @@
 #include <tuple>
 #include <vector>
 
-#include "commands/error_text.hpp"
-#include "commands/guards.hpp"
 #include "company/storage/actual_days_check.hpp"
 #include "company/storage/decimal.hpp"
 #include "company/reports/work_entries.hpp"
 #include "company/storage/snapshot.hpp"
 #include "db/actual_work.hpp"
+#include "error_text.hpp"
 #include "model/break_start.hpp"
+#include "model/time_checks.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
 namespace {
-
-using commands::user_error_text;
 
 using GroupKey = std::tuple<std::int64_t, std::string, std::int64_t>;  // person, date, store
 using Groups = std::map<GroupKey, std::vector<model::ActualWork>>;
@@ -36,7 +34,7 @@ Expected<void, std::string> collect_store_rows(const Company& company, const Bra
     if (!year) return std::unexpected(user_error_text(year.error()));
     auto month = parse_decimal<std::uint32_t>(std::string_view(text).substr(dash + 1));
     if (!month) return std::unexpected(user_error_text(month.error()));
-    if (auto g = commands::month_guard(*year, *month); !g) return std::unexpected(g.error());
+    if (auto g = model::month_guard(*year, *month); !g) return std::unexpected(g.error());
     auto rows = db::list_actual_work(*conn, *year, *month);
     if (!rows) return std::unexpected(user_error_text(rows.error()));
     for (model::ActualWork& row : *rows) {

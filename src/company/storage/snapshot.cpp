@@ -3,15 +3,13 @@
 #include <cmath>
 #include <utility>
 
-#include "commands/error_text.hpp"
 #include "db/conditions.hpp"
 #include "db/migrated_memory.hpp"
+#include "error_text.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
 namespace {
-
-using commands::user_error_text;
 
 std::string quoted(std::string_view table) {
   std::string out = "\"";

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "commands/error_text.hpp"
 #include "company/records.hpp"
 #include "company/storage/decimal.hpp"
 #include "company/storage/document_store.hpp"
@@ -16,14 +15,10 @@
 #include "db/shift.hpp"
 #include "db/staff.hpp"
 #include "db/wishes.hpp"
+#include "error_text.hpp"
 
 namespace harvo::company {
 namespace {
-
-using commands::user_error_text;
-using Outcome = Expected<void, std::string>;
-
-Outcome fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
 // What a store keeps of one profile's data and what it reads while taking it over.
 struct StoreReading {
@@ -32,9 +27,9 @@ struct StoreReading {
   std::vector<model::ShiftPattern> patterns;
 };
 
-Outcome add_duty(Company& c, const StoreReading& store, const model::Assignment& a) {
+Outcome<void> add_duty(Company& c, const StoreReading& store, const model::Assignment& a) {
   auto person = linked_person(c.sources, store.id, a.staffId);
-  if (!person) return fail(kStartNoStaff);
+  if (!person) return refuse(kStartNoStaff);
   Duty d;
   d.personId = *person;
   d.storeId = store.id;
@@ -44,14 +39,14 @@ Outcome add_duty(Company& c, const StoreReading& store, const model::Assignment&
     auto pattern = std::find_if(store.patterns.begin(), store.patterns.end(), [&](const model::ShiftPattern& p) {
       return a.patternId && p.id == *a.patternId;
     });
-    if (pattern == store.patterns.end()) return fail(kStartNoPattern);
+    if (pattern == store.patterns.end()) return refuse(kStartNoPattern);
     d.label = pattern->name;
     d.fromMin = pattern->startMin;
     d.toMin = pattern->endMin;
     d.breakMin = pattern->breakMin;
   } else {
-    if (!a.fromMin) return fail(kStartNoFrom);
-    if (!a.toMin) return fail(kStartNoTo);
+    if (!a.fromMin) return refuse(kStartNoFrom);
+    if (!a.toMin) return refuse(kStartNoTo);
     d.label = "個別";
     d.fromMin = *a.fromMin;
     d.toMin = *a.toMin;
@@ -81,7 +76,7 @@ Outcome add_duty(Company& c, const StoreReading& store, const model::Assignment&
   return {};
 }
 
-Outcome take_month(Company& c, db::Connection& conn, const StoreReading& store, std::int32_t year,
+Outcome<void> take_month(Company& c, db::Connection& conn, const StoreReading& store, std::int32_t year,
                    std::uint32_t month) {
   auto shifts = db::list_month_assignments(conn, year, month);
   if (!shifts) return std::unexpected(user_error_text(shifts.error()));
@@ -93,14 +88,14 @@ Outcome take_month(Company& c, db::Connection& conn, const StoreReading& store, 
   if (!wishes) return std::unexpected(user_error_text(wishes.error()));
   for (model::DayWish w : *wishes) {
     auto person = linked_person(c.sources, store.id, w.staffId);
-    if (!person) return fail(kStartNoWishStaff);
+    if (!person) return refuse(kStartNoWishStaff);
     w.staffId = *person;
     c.wishes.push_back(std::move(w));
   }
   return {};
 }
 
-Outcome take_profile(Company& c, db::Connection& conn, std::int64_t profile_id, const std::filesystem::path& data_dir) {
+Outcome<void> take_profile(Company& c, db::Connection& conn, std::int64_t profile_id, const std::filesystem::path& data_dir) {
   std::string label = db::backup_stamp(conn) + "-before-company";
   auto copied = db::make_auto_backup_file(conn, db::auto_backup_path(db::profile_dir(data_dir, profile_id), label));
   if (!copied) return std::unexpected(user_error_text(copied.error()));

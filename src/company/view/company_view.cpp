@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "commands/error_text.hpp"
-#include "commands/guards.hpp"
 #include "company/commands/operation.hpp"
 #include "company/commands/run_company_command.hpp"
 #include "company/planner/diagnosis.hpp"
@@ -13,13 +11,15 @@
 #include "company/storage/document_store.hpp"
 #include "db/scheduling.hpp"
 #include "db/staff.hpp"
+#include "error_text.hpp"
+#include "model/time_checks.hpp"
 
 namespace harvo::company {
 namespace {
 
 template <class T>
 Expected<T, std::string> mapped(db::Result<T>&& r) {
-  if (!r) return std::unexpected(commands::user_error_text(r.error()));
+  if (!r) return std::unexpected(user_error_text(r.error()));
   return std::move(*r);
 }
 
@@ -63,7 +63,7 @@ std::vector<T> of_month(const std::vector<T>& all, const std::string& prefix, Da
 
 Expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
                                                            std::uint32_t month) {
-  if (auto g = commands::month_guard(year, month); !g) return std::unexpected(g.error());
+  if (auto g = model::month_guard(year, month); !g) return std::unexpected(g.error());
   auto loaded = load_company_state(conn);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   if (!*loaded) return std::unexpected(std::string(kCompanyModeOff));

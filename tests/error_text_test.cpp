@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 
-namespace harvo::commands {
+namespace harvo {
 namespace {
 
 const std::string kSaveThere = "その場所には保存できません。別の場所を選んでください。";
@@ -146,4 +146,4 @@ TEST(ErrorText, IoErrorTextByCodeThenKindThenMessage) {
 }
 
 }  // namespace
-}  // namespace harvo::commands
+}  // namespace harvo

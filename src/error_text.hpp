@@ -1,13 +1,23 @@
 #pragma once
 
+// What the user reads when something fails, shared by the store's commands and company mode: the
+// one mapping from any failure to a Japanese sentence, and the result-or-sentence that carries it.
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "error.hpp"
+#include "expected.hpp"
 
-namespace harvo::commands {
+namespace harvo {
+
+// What a command body answers: its result, or one text for the user.
+template <class T>
+using Outcome = Expected<T, std::string>;
 
 // A place that cannot take the file.
 inline constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
@@ -27,4 +37,19 @@ std::optional<std::int32_t> os_error_code(std::string_view text);
 
 std::string leading_digits(std::string_view text);
 
-}  // namespace harvo::commands
+// A lower layer's result as an outcome: a failure becomes the user's sentence.
+template <class T>
+Outcome<T> user_result(Expected<T, Error>&& r) {
+  if (!r) return std::unexpected(user_error_text(r.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*r);
+  }
+}
+
+inline std::unexpected<std::string> refuse(std::string_view message) {
+  return std::unexpected(std::string(message));
+}
+
+}  // namespace harvo

@@ -1,10 +1,10 @@
-#include "commands/error_text.hpp"
+#include "error_text.hpp"
 
 #include <charconv>
 
 #include "text/utf8.hpp"
 
-namespace harvo::commands {
+namespace harvo {
 namespace {
 
 constexpr std::string_view kNoRow = "見つかりませんでした。一覧から選び直してください。";
@@ -144,4 +144,4 @@ std::string io_error_text(const Error& error) {
   return user_error_text(error.message);
 }
 
-}  // namespace harvo::commands
+}  // namespace harvo
