@@ -244,15 +244,16 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
       recover_interrupted_swap(store);
       EXPECT_FALSE(fs::exists(folder / "shift.db.replacing")) << label;
       EXPECT_FALSE(fs::exists(folder / "shift.db.restoring.tmp")) << label;
-      const std::string restoring = testing::set_aside_name(folder, "restoring");
-      EXPECT_EQ(testing::read_file(folder / restoring), "an older build's copy") << label;
-      const std::string replacing = testing::set_aside_name(folder, "replacing");
+      auto set_aside_bytes = [&](const std::string& why) {
+        const std::string name = testing::set_aside_name(folder, why);
+        return name.empty() ? "<none>" : testing::read_file(folder / name);
+      };
+      EXPECT_EQ(set_aside_bytes("restoring"), "an older build's copy") << label;
       if (comes_back) {
-        EXPECT_EQ(replacing, "") << label;
+        EXPECT_EQ(set_aside_bytes("replacing"), "<none>") << label;
         EXPECT_TRUE(testing::read_file(store) == aside_bytes) << label;
       } else {
-        ASSERT_NE(replacing, "") << label;
-        EXPECT_TRUE(testing::read_file(folder / replacing) == aside_bytes) << label;
+        EXPECT_TRUE(set_aside_bytes("replacing") == aside_bytes) << label;
         EXPECT_TRUE(testing::read_file(store) == store_bytes) << label;
         EXPECT_TRUE(testing::read_file(wal_path(store)) == log_bytes) << label;
       }
