@@ -4,6 +4,7 @@
 
 #include "db/backups.hpp"
 #include "db/migrations.hpp"
+#include "db/set_aside.hpp"
 #include "db/store_swap.hpp"
 
 namespace harvo::db {
@@ -12,35 +13,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
-
-bool exists_at(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
-// A name beside the unusable file that nothing holds yet, so an earlier set-aside file of the
-// same minute is never overwritten.
-fs::path aside_name(const fs::path& folder, const std::string& stamp) {
-  const std::string base = "shift-よめませんでした-" + stamp;
-  fs::path p = folder / (base + ".db");
-  for (int n = 2; exists_at(p) || exists_at(wal_path(p)) || exists_at(shm_path(p)); ++n) {
-    p = folder / (base + "-" + std::to_string(n) + ".db");
-  }
-  return p;
-}
-
-// Moves the unusable file aside together with its log files: committed data may still be in the
-// log, and the set-aside file only reads whole with it.
-void set_aside(const fs::path& folder, const fs::path& file) {
-  fs::path aside = aside_name(folder, backup_stamp_now());
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (ec) return;  // still in place: the second open fails the same way
-  for (auto [from, to] : {std::pair{wal_path(file), wal_path(aside)}, std::pair{shm_path(file), shm_path(aside)}}) {
-    std::error_code ignored;
-    if (exists_at(from)) fs::rename(from, to, ignored);
-  }
-}
 
 }  // namespace
 
@@ -109,7 +81,8 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
 
   if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::ok};
 
-  set_aside(data_dir, file);
+  // Still in place when it cannot be moved: the second open then fails the same way.
+  (void)set_aside(file, "よめませんでした");
   if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::broken};
   return in_memory(OpenStatus::readonly);
 }

@@ -1,6 +1,7 @@
 #include "db/profiles.hpp"
 
 #include "db/app_settings.hpp"
+#include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/store_swap.hpp"
@@ -25,6 +26,22 @@ std::unexpected<std::string> fail(std::string_view text) { return std::unexpecte
 bool exists_at(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Where a new profile's store is made before it takes the profile's folder name.
+fs::path working_folder(const fs::path& folder) { return fs::path(folder.string() + ".adding"); }
+
+void reached(AddStep step) { StepHook<AddStep>::reached(step); }
+
+// An add killed after the registry named the profile and before its folder took the name: the
+// store is whole in the working folder, and only its move into place is left.
+void place_added_store(const fs::path& folder) {
+  const fs::path work = working_folder(folder);
+  std::error_code ec;
+  if (exists_at(folder) || !fs::is_directory(fs::symlink_status(work, ec))) return;
+  fs::rename(work, folder, ec);
+  // The store is in place either way; the flush only makes the move outlast a power cut.
+  if (!ec) (void)flush_folder(folder.parent_path());
 }
 
 }  // namespace
@@ -105,6 +122,7 @@ ProfileResult<Connection> open_store_profile(const fs::path& data_dir, std::int6
   }
   fs::path folder = profile_dir(data_dir, id);
   fs::path file = folder / "shift.db";
+  place_added_store(folder);
   recover_interrupted_swap(file);
   auto version = read_schema_version(file);
   if (!version) return fail(kProfileUnreadable);
@@ -152,25 +170,42 @@ ProfileResult<std::int64_t> add_store_profile(const fs::path& data_dir, std::str
   if (auto r = reg->execute("INSERT INTO profiles(name) VALUES(?1)", trimmed); !r) return fail(r.error());
   std::int64_t id = reg->last_insert_rowid();
 
+  reached(AddStep::numbered);
+
   fs::path folder = profile_dir(data_dir, id);
   // Whatever is there may be a store's data left behind: never touch it.
   if (exists_at(folder)) return fail(kProfileFolderTaken);
+  // No registry row has ever named this number (ids only grow), so the working folder can only
+  // hold what an add cut short by a kill made: a store that nobody could open.
+  const fs::path work = working_folder(folder);
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  fs::remove_all(work, ec);
+  if (!ec) fs::create_directories(work, ec);
   if (ec) return fail(Error::from_errno(ec.value()));
-  auto remove_folder = [&] {
+  auto fail_and_clean = [&](const std::string& text) -> ProfileResult<std::int64_t> {
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::remove_all(work, ignored);
+    return fail(text);
   };
-  if (auto r = init_new_store_db(folder, trimmed, source); !r) {
-    remove_folder();
-    return std::unexpected(r.error());
+  reached(AddStep::folder_made);
+  if (auto r = init_new_store_db(work, trimmed, source); !r) return fail_and_clean(r.error());
+  reached(AddStep::store_made);
+  if (auto r = tx->commit(); !r) return fail_and_clean(r.error().message);
+  reached(AddStep::registered);
+  fs::rename(work, folder, ec);
+  if (ec) {
+    // The registry must not name a store that has no folder: the row goes again. Should that
+    // fail too, opening the profile puts the store in place.
+    const std::string text = Error::from_errno(ec.value()).message;
+    if (reg->execute("DELETE FROM profiles WHERE id=?1", id)) return fail_and_clean(text);
+    return fail(text);
   }
-  if (auto r = tx->commit(); !r) {
-    remove_folder();
-    return fail(r.error());
-  }
+  reached(AddStep::placed);
+  // The store is in place and registered; only its surviving a power cut depends on this flush.
+  (void)flush_folder(folder.parent_path());
   return id;
 }
+
+void set_add_step_hook(StepHook<AddStep>::Hook hook) { StepHook<AddStep>::set(hook); }
 
 }  // namespace harvo::db

@@ -7,6 +7,7 @@
 // Every operation answers its result or an error text: one of the Japanese sentences below, or
 // the database's or system's own message (callers turn those into the user's text).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "db/step_hook.hpp"
 #include "expected.hpp"
 #include "json/write.hpp"
 
@@ -58,12 +60,29 @@ ProfileResult<StoreProfileList> read_store_profiles(const std::filesystem::path&
 ProfileResult<Connection> open_store_profile(const std::filesystem::path& data_dir, std::int64_t id);
 
 // Registers a new profile with a fresh, named store database; answers its id. `source` is the
-// database of profile 1, whose update-check choice the new store inherits. On failure the
-// registry keeps no row and a folder made for it is removed again.
+// database of profile 1, whose update-check choice the new store inherits. The store is made in a
+// working folder beside its place and takes the profile's folder name only once the registry
+// names it, so a failure or a kill at any moment leaves no folder under an unregistered number;
+// what a kill left in the working folder is removed by the next add of that number, or put in
+// place when the profile is opened. A folder that is already there under the new number is never
+// touched and answers kProfileFolderTaken.
 ProfileResult<std::int64_t> add_store_profile(const std::filesystem::path& data_dir, std::string_view name,
                                               Connection& source);
 
 ProfileResult<void> init_new_store_db(const std::filesystem::path& folder, std::string_view name, Connection& source);
 
+// The points of adding a profile at which tests stop the process, to show that a kill there
+// blocks no later add and loses nothing.
+enum class AddStep {
+  numbered,     // the registry's new row is written, not yet committed
+  folder_made,  // the working folder is there, empty
+  store_made,   // the new store is whole in the working folder
+  registered,   // the registry's new row is committed
+  placed,       // the working folder carries the profile's folder name
+};
+inline constexpr std::array kAddSteps{AddStep::numbered, AddStep::folder_made, AddStep::store_made,
+                                      AddStep::registered, AddStep::placed};
+// Called at each step of every add from then on; nothing is called by default.
+void set_add_step_hook(StepHook<AddStep>::Hook hook);
 
 }  // namespace harvo::db

@@ -4,22 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "db/backups.hpp"
 #include "db/file_flush.hpp"
+#include "db/set_aside.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<SwapStepHook> step_hook{nullptr};
-
-void reached(SwapStep step) {
-  if (SwapStepHook hook = step_hook.load()) hook(step);
-}
+void reached(SwapStep step) { StepHook<SwapStep>::reached(step); }
 
 bool exists_at(const fs::path& p) {
   std::error_code ec;
@@ -33,11 +29,11 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
 
-// Where the new file is written before it takes the store's name.
-fs::path incoming_path(const fs::path& target) { return fs::path(target.string().append(kIncomingEnding)); }
+// A file beside the store, named by the store's file name and an ending.
+fs::path beside(const fs::path& target, std::string_view ending) { return fs::path(target.string().append(ending)); }
 
-// Where earlier releases moved the store while they copied the new file onto its name.
-fs::path earlier_aside_path(const fs::path& target) { return fs::path(target.string().append(kEarlierAsideEnding)); }
+// Where the new file is written before it takes the store's name.
+fs::path incoming_path(const fs::path& target) { return beside(target, kIncomingEnding); }
 
 // The working copy is made empty first, with the mode the new store file must have: the mode of
 // the store it replaces, since a chosen file's own (a read-only 0444 copy, say) would make every
@@ -96,33 +92,20 @@ Result<void> fold_log_into_file(const fs::path& file) {
   return {};
 }
 
-// Whether a file is a complete database by itself. It is read alone, since a log beside it may
-// belong to another file and must not be applied: every page that its header counts must be in
-// the file, and SQLite's quick check must find every page that its tables name. A copy cut short
-// misses pages at its end.
-bool is_whole_database(const fs::path& file) {
+bool is_regular_file_at(const fs::path& p) {
   std::error_code ec;
-  std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size == 0) return false;
-  auto conn = Connection::open(file, OpenMode::read_only_file_alone);
-  if (!conn) return false;
-  auto page_size = conn->query_value<std::int64_t>("PRAGMA page_size");
-  auto page_count = conn->query_value<std::int64_t>("PRAGMA page_count");
-  if (!page_size || !page_count || static_cast<std::uintmax_t>(*page_size * *page_count) != size) return false;
-  auto verdict = conn->query_value<std::string>("PRAGMA quick_check(1)");
-  return verdict && *verdict == "ok";
+  return fs::is_regular_file(fs::symlink_status(p, ec));
 }
 
-// Removes a file; true when it is gone, also when it was never there.
-bool remove_if_there(const fs::path& p) {
+// No file, or an empty one: nothing that anyone saved.
+bool holds_nothing(const fs::path& p) {
   std::error_code ec;
-  fs::remove(p, ec);
-  return !ec;
+  return !exists_at(p) || (is_regular_file_at(p) && fs::file_size(p, ec) == 0 && !ec);
 }
 
 }  // namespace
 
-void set_swap_step_hook(SwapStepHook hook) { step_hook.store(hook); }
+void set_swap_step_hook(StepHook<SwapStep>::Hook hook) { StepHook<SwapStep>::set(hook); }
 
 Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
   const fs::path incoming = incoming_path(target);
@@ -162,23 +145,24 @@ void recover_interrupted_swap(const fs::path& target) {
   // Only ever a copy of a file that is still elsewhere.
   fs::remove(incoming_path(target), ec);
 
-  const fs::path aside = earlier_aside_path(target);
-  if (!fs::is_regular_file(aside, ec) || fs::file_size(aside, ec) == 0 || ec) return;
-  // Earlier releases moved only the store's main file aside: while it lies there, the log files
-  // under the store's name are still its own.
-  if (is_whole_database(target)) {
-    // The new file had been copied whole and only the swap's clean-up was cut short; it is
-    // finished here, so the set-aside store's log is never applied to the new file. The
-    // set-aside file goes last: until then, the next start decides the same way.
-    bool logs_gone = remove_if_there(wal_path(target)) && remove_if_there(shm_path(target));
-    if (logs_gone) remove_if_there(aside);
-  } else {
-    // Nothing, an empty file or a copy cut short under the name: the store comes back to its
-    // own log files.
-    fs::rename(aside, target, ec);
+  bool moved = false;
+  // Earlier releases moved only the store's main file aside and then wrote the new file under its
+  // name. Whose a log under the name is cannot be told from the files, so the file under the name
+  // keeps its own; only where nothing was written under the name yet are they the set-aside
+  // store's, and it comes back to them.
+  if (const fs::path aside = beside(target, kEarlierAsideEnding); is_regular_file_at(aside)) {
+    if (holds_nothing(target)) {
+      fs::rename(aside, target, ec);
+      moved = !ec;
+    } else {
+      moved = set_aside(aside, "replacing");
+    }
+  }
+  if (const fs::path copy = beside(target, kEarlierCopyEnding); is_regular_file_at(copy)) {
+    moved = set_aside(copy, "restoring") || moved;
   }
   // The store is settled either way; the flush only makes the change outlast a power cut.
-  (void)flush_folder(folder_of(target));
+  if (moved) (void)flush_folder(folder_of(target));
 }
 
 }  // namespace harvo::db

@@ -10,13 +10,16 @@
 #include <string_view>
 
 #include "db/connection.hpp"
+#include "db/step_hook.hpp"
 
 namespace harvo::db {
 
 // The files a swap keeps beside a store, named by the store's file name and these endings: the new
-// file before it takes the store's name, and the store as earlier releases set it aside.
+// file before it takes the store's name; and what swaps of earlier releases left: the store they
+// moved aside while they wrote the new file under its name, and the new file they were writing.
 inline constexpr std::string_view kIncomingEnding = ".incoming";
 inline constexpr std::string_view kEarlierAsideEnding = ".replacing";
+inline constexpr std::string_view kEarlierCopyEnding = ".restoring.tmp";
 
 // Puts a copy of `source` in place of the store file `target`; the source is left as it was. The
 // new file keeps the mode of the file it replaces. On failure the target is as it was.
@@ -24,10 +27,10 @@ inline constexpr std::string_view kEarlierAsideEnding = ".replacing";
 Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
 
 // Before a store file is opened: a copy that an interrupted swap left beside the store is
-// removed. A store that an interrupted swap of an earlier release left aside is brought back,
-// unless the file under the store's name is a whole database: that swap then only missed its
-// clean-up, which is finished (the log files under the store's name, the set-aside store's own,
-// and then the set-aside file are removed).
+// removed. The file under the store's name always stays with its own log files; what a swap of
+// an earlier release left beside it is kept under a dated name ("shift-replacing-<stamp>.db",
+// "shift-restoring-<stamp>.db"), except a set-aside store with no file or only an empty one under
+// the name, which is the only store there is and comes back to its log files.
 void recover_interrupted_swap(const std::filesystem::path& target);
 
 // The points of a swap at which tests stop the process, to show that a kill there loses nothing.
@@ -39,8 +42,7 @@ enum class SwapStep {
 };
 inline constexpr std::array kSwapSteps{SwapStep::copied, SwapStep::flushed, SwapStep::log_folded,
                                        SwapStep::renamed};
-using SwapStepHook = void (*)(SwapStep);
 // Called at each step of every swap from then on; nothing is called by default.
-void set_swap_step_hook(SwapStepHook hook);
+void set_swap_step_hook(StepHook<SwapStep>::Hook hook);
 
 }  // namespace harvo::db

@@ -24,6 +24,19 @@ void daily_copy(const fs::path& folder, db::Connection& conn, const std::string&
   db::prune_auto_backups(folder, kKeepAutoBackups);
 }
 
+// Copies that a kill cut short at an earlier run leave their temporary files in the backup folder
+// of the store they copied, whichever store was open then (enabling company mode copies every
+// store); none is being written now.
+void remove_unfinished_copies_of_every_store(const fs::path& data_dir) {
+  db::remove_unfinished_copies(data_dir);
+  // A registry that cannot be read names no other store, and none of them is opened then.
+  auto profiles = db::read_store_profiles(data_dir);
+  if (!profiles) return;
+  for (const db::StoreProfile& p : profiles->stores) {
+    if (p.id != 1) db::remove_unfinished_copies(db::profile_dir(data_dir, p.id));
+  }
+}
+
 bool company_mode_on(db::Connection& conn) {
   auto on = conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
   return on && *on;  // a failed question counts as off
@@ -45,9 +58,8 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (!opened) return std::unexpected(opened.error());
   db::Connection profile1 = std::move(opened->conn);
   std::optional<std::string> trouble = db::trouble_text(opened->status);
-  // Copies that a kill cut short at an earlier run leave their temporary files; none is being
-  // written now. Looked at in every state: a restore on a fallback copies into this folder too.
-  db::remove_unfinished_copies(data_dir);
+  // Looked at in every state: a restore on a fallback copies into the data folder too.
+  remove_unfinished_copies_of_every_store(data_dir);
   const bool fallback = trouble.has_value();
 
   const std::string label = db::daily_label(db::backup_stamp(profile1));
@@ -82,10 +94,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   db::Connection& conn = replaced ? active : profile1;
 
   fs::path folder = db::store_db_folder(conn, data_dir);
-  if (!db::same_folder(folder, data_dir)) {
-    db::remove_unfinished_copies(folder);
-    daily_copy(folder, conn, label, "store");
-  }
+  if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, label, "store");
 
   // The registry name follows the shop name, but never the empty name of a fallback database,
   // nor profile 1's name given to another selected profile in company mode.

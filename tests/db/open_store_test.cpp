@@ -82,12 +82,7 @@ TEST(OpenStore, NewerFileIsLeftUntouchedAndAFallbackRunsInMemory) {
   EXPECT_EQ(query_int(dir / "shift.db", "SELECT MAX(version) FROM schema_version"), 15);
 }
 
-std::string set_aside_name(const std::filesystem::path& dir) {
-  for (const auto& name : names_in(dir)) {
-    if (std::regex_match(name, std::regex(R"(shift-よめませんでした-\d{4}-\d\d-\d\d_\d{4}(-\d+)?\.db)"))) return name;
-  }
-  return "";
-}
+std::string set_aside_name(const std::filesystem::path& dir) { return testing::set_aside_name(dir, "よめませんでした"); }
 
 TEST(OpenStore, UnreadableFileIsSetAsideAndAFreshOneMade) {
   TempFolder dir;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "db/app_settings.hpp"
+#include "db/child_process.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
@@ -109,6 +112,52 @@ TEST_F(ProfilesTest, FailedAddLeavesNoRowAndNoFolder) {
   EXPECT_NE(id.error().find("os error"), std::string::npos) << id.error();
   EXPECT_EQ(profiles_json(dir.path()), R"({"activeId":1,"stores":[{"id":1,"name":"最初の店舗"}]})");
   EXPECT_TRUE(names_in(dir / "stores").empty());
+}
+
+AddStep kill_at;
+void kill_here(AddStep step) {
+  if (step == kill_at) std::raise(SIGKILL);
+}
+
+// An add killed at any step blocks no later add: the next one takes the same number when the
+// registry never named it, the next number when it did, and a store the registry named opens with
+// its name. No folder stays under a number that no registry row names, and the user's own file
+// beside the stores is left alone.
+TEST(ProfileAdd, AKillAtAnyStepBlocksNoLaterAdd) {
+  for (AddStep step : kAddSteps) {
+    const std::string label = std::to_string(static_cast<int>(step));
+    TempFolder dir;
+    fs::create_directories(dir / "stores");
+    testing::write_file(dir / "stores" / "メモ.txt", "the user's");
+    bool killed = testing::killed_in_child([&] {
+      auto profile1 = open_and_migrate(dir / "shift.db");
+      if (!profile1) return;
+      kill_at = step;
+      set_add_step_hook(kill_here);
+      (void)add_store_profile(dir.path(), "二号店", *profile1);
+    });
+    ASSERT_TRUE(killed) << label;
+
+    const bool registered = step >= AddStep::registered;
+    auto profile1 = open_and_migrate(dir / "shift.db");
+    ASSERT_TRUE(profile1);
+    auto next = add_store_profile(dir.path(), "三号店", *profile1);
+    ASSERT_TRUE(next) << label << ": " << next.error();
+    EXPECT_EQ(*next, registered ? 3 : 2) << label;
+    EXPECT_EQ(query_text(profile_dir(dir.path(), *next) / "shift.db", "SELECT name FROM store"), "三号店") << label;
+    if (registered) {
+      auto second = open_store_profile(dir.path(), 2);
+      ASSERT_TRUE(second) << label << ": " << second.error();
+      EXPECT_EQ(second->query_value<std::string>("SELECT name FROM store").value_or(""), "二号店") << label;
+    }
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names_in(dir / "stores"), (registered ? Names{"2", "3", "メモ.txt"} : Names{"2", "メモ.txt"})) << label;
+    EXPECT_EQ(profiles_json(dir.path()), registered ? R"({"activeId":1,"stores":[{"id":1,"name":"最初の店舗"},)"
+                                                      R"({"id":2,"name":"二号店"},{"id":3,"name":"三号店"}]})"
+                                                    : R"({"activeId":1,"stores":[{"id":1,"name":"最初の店舗"},)"
+                                                      R"({"id":2,"name":"三号店"}]})")
+        << label;
+  }
 }
 
 TEST_F(ProfilesTest, OpeningAndSelectingProfiles) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "db/connection.hpp"
@@ -54,6 +55,16 @@ inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// The name of the file that opening set aside as "shift-<why>-<stamp>.db" in a folder; empty when
+// there is none.
+inline std::string set_aside_name(const std::filesystem::path& dir, const std::string& why) {
+  const std::regex pattern("shift-" + why + R"(-\d{4}-\d\d-\d\d_\d{4}(-\d+)?\.db)");
+  for (const auto& name : names_in(dir)) {
+    if (std::regex_match(name, pattern)) return name;
+  }
+  return "";
 }
 
 }  // namespace harvo::testing

@@ -184,22 +184,23 @@ TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
   EXPECT_EQ(staff_names(opened->conn), kOldStore);
 }
 
-// Earlier releases moved the store aside as "shift.db.replacing", its log files staying under the
-// store's name, copied the new file onto the store's name, and then removed the log files and the
-// set-aside file. Opening brings the store back unless a whole new store is under the name; then
-// the clean-up is finished, and the old store's log is never applied to the new file.
-TEST(StoreSwap, OpeningSettlesASwapOfAnEarlierReleaseThatWasCutShort) {
-  enum class UnderTheName { nothing, empty_file, copy_cut_short, copy_cut_mid_page, new_store, new_store_old_log };
+// Earlier releases moved the store's main file aside as "shift.db.replacing", its log files staying
+// under the store's name, wrote the new file under the name, and then removed the log files and
+// the set-aside file; an older one wrote its copy as "shift.db.restoring.tmp". Whose a log under
+// the name is cannot be told from the files (a live store cut inside a checkpoint looks like a
+// copy cut short), so the file under the name keeps its own log and the leftovers are kept under
+// dated names; only where nothing was written under the name does the set-aside store come back.
+TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
+  enum class UnderTheName { nothing, empty_file, copy_cut_short, live_store };
+  const Names kLiveStore{"今の人", "書いた人一", "書いた人二"};
   struct Case {
     UnderTheName under_the_name;
-    const Names& expected;
+    std::optional<Names> expected;  // nothing: not opened, only the files are compared
   };
   const Case cases[] = {{UnderTheName::nothing, kOldStore},
                         {UnderTheName::empty_file, kOldStore},
-                        {UnderTheName::copy_cut_short, kOldStore},
-                        {UnderTheName::copy_cut_mid_page, kOldStore},
-                        {UnderTheName::new_store, kNewStore},
-                        {UnderTheName::new_store_old_log, kNewStore}};
+                        {UnderTheName::copy_cut_short, std::nullopt},
+                        {UnderTheName::live_store, kLiveStore}};
   for (std::int64_t profile : {1, 2}) {
     for (const Case& c : cases) {
       const std::string label = std::to_string(profile) + "/" + std::to_string(static_cast<int>(c.under_the_name));
@@ -209,52 +210,69 @@ TEST(StoreSwap, OpeningSettlesASwapOfAnEarlierReleaseThatWasCutShort) {
         ASSERT_TRUE(profile1);
         ASSERT_EQ(add_store_profile(dir.path(), "二号店", *profile1), 2);
       }
-      const fs::path store = profile_dir(dir.path(), profile) / "shift.db";
-      const fs::path aside = profile_dir(dir.path(), profile) / "shift.db.replacing";
+      const fs::path folder = profile_dir(dir.path(), profile);
+      const fs::path store = folder / "shift.db";
       make_store_with_log(store);
-      fs::rename(store, aside);
-      // The new file, as the earlier release copied it byte for byte from a chosen copy.
-      const fs::path copy = dir / "chosen.hrvbk";
-      testing::make_store_file(copy, 14, "INSERT INTO staff (name) VALUES ('控えの人');");
-      const std::uintmax_t copy_size = fs::file_size(copy);
+      fs::rename(store, folder / "shift.db.replacing");
+      const std::string aside_bytes = testing::read_file(folder / "shift.db.replacing");
+      testing::write_file(folder / "shift.db.restoring.tmp", "an older build's copy");
       switch (c.under_the_name) {
         case UnderTheName::nothing: break;
         case UnderTheName::empty_file: testing::write_file(store, ""); break;
         case UnderTheName::copy_cut_short:
-        case UnderTheName::copy_cut_mid_page:
-          fs::copy_file(copy, store);
-          fs::resize_file(store, c.under_the_name == UnderTheName::copy_cut_short ? copy_size / 2 : copy_size - 100);
+          testing::make_store_file(dir / "chosen.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+          fs::copy_file(dir / "chosen.hrvbk", store);
+          fs::resize_file(store, fs::file_size(store) / 2);
           break;
-        case UnderTheName::new_store:
+        case UnderTheName::live_store:
+          // The earlier swap finished, and the program was killed later with two answered
+          // writes only in the new store's log.
           fs::remove(wal_path(store));
           fs::remove(shm_path(store));
-          fs::copy_file(copy, store);
+          {
+            auto conn = open_and_migrate(store);
+            ASSERT_TRUE(conn && conn->exec("INSERT INTO staff (name) VALUES ('今の人')"));
+          }
+          ASSERT_TRUE(testing::write_then_die(
+              store, "INSERT INTO staff (name) VALUES ('書いた人一'); INSERT INTO staff (name) VALUES ('書いた人二')"));
           break;
-        case UnderTheName::new_store_old_log: fs::copy_file(copy, store); break;
       }
+      const bool comes_back = c.under_the_name == UnderTheName::nothing || c.under_the_name == UnderTheName::empty_file;
+      const std::string store_bytes = testing::read_file(store);
+      const std::string log_bytes = testing::read_file(wal_path(store));
 
-      auto open_store = [&]() -> Connection {
-        if (profile == 1) {
-          auto o = open_store_db(dir.path());
-          EXPECT_TRUE(o && o->status == OpenStatus::ok) << label;
-          return o ? std::move(o->conn) : Connection();
-        }
-        auto o = open_store_profile(dir.path(), 2);
-        EXPECT_TRUE(o) << label << ": " << o.error();
-        return o ? std::move(*o) : Connection();
+      recover_interrupted_swap(store);
+      EXPECT_FALSE(fs::exists(folder / "shift.db.replacing")) << label;
+      EXPECT_FALSE(fs::exists(folder / "shift.db.restoring.tmp")) << label;
+      auto set_aside_bytes = [&](const std::string& why) {
+        const std::string name = testing::set_aside_name(folder, why);
+        return name.empty() ? "<none>" : testing::read_file(folder / name);
       };
-      Connection opened = open_store();
-      EXPECT_EQ(staff_names(opened), c.expected) << label;
+      EXPECT_EQ(set_aside_bytes("restoring"), "an older build's copy") << label;
+      if (comes_back) {
+        EXPECT_EQ(set_aside_bytes("replacing"), "<none>") << label;
+        EXPECT_TRUE(testing::read_file(store) == aside_bytes) << label;
+      } else {
+        EXPECT_TRUE(set_aside_bytes("replacing") == aside_bytes) << label;
+        EXPECT_TRUE(testing::read_file(store) == store_bytes) << label;
+        EXPECT_TRUE(testing::read_file(wal_path(store)) == log_bytes) << label;
+      }
+      if (!c.expected) continue;
+
+      // Start-up opens profile 1 this way, a store switch every other profile.
+      Connection opened;
+      if (profile == 1) {
+        auto o = open_store_db(dir.path());
+        ASSERT_TRUE(o && o->status == OpenStatus::ok) << label;
+        opened = std::move(o->conn);
+      } else {
+        auto o = open_store_profile(dir.path(), 2);
+        ASSERT_TRUE(o) << label << ": " << o.error();
+        opened = std::move(*o);
+      }
+      EXPECT_EQ(staff_names(opened), *c.expected) << label;
       auto check = opened.query_value<std::string>("PRAGMA integrity_check");
       EXPECT_EQ(check ? *check : check.error().message, "ok") << label;
-      EXPECT_FALSE(fs::exists(aside)) << label;
-
-      // Settled for good: the store's own log, left by a later kill, is kept by the next start.
-      opened = Connection();
-      ASSERT_TRUE(testing::write_then_die(store, "INSERT INTO staff (name) VALUES ('次の人')")) << label;
-      opened = open_store();
-      EXPECT_EQ(opened.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '次の人'").value_or(-1), 1)
-          << label;
     }
   }
 }

@@ -177,9 +177,10 @@ TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
   EXPECT_FALSE(fs::exists(dir / "stores" / "3"));
 }
 
-// A copy killed part-way (the one before a restore, say) leaves its temporary file and SQLite's
-// journal beside it in the store's "backup" folder. The next start removes them from the folders
-// it copies into, whatever state the store is in, and nothing else there.
+// A copy killed part-way (the one before a restore, say, or enabling company mode's copy of
+// every store) leaves its temporary file and SQLite's journal beside it in the store's "backup"
+// folder. The next start removes them from the folder of every store, open or not, whatever state
+// the store is in, and nothing else there.
 TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
   const std::vector<std::string> unfinished = {"auto-2026-01-05_1432-before-restore.hrvbk.tmp",
                                                "auto-2026-01-05_1432-before-restore.hrvbk.tmp-journal",
@@ -190,14 +191,14 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
     TempFolder dir;
     {
       auto p1 = db::open_and_migrate(dir / "shift.db");
-      ASSERT_TRUE(p1 && db::add_store_profile(dir.path(), "二", *p1));
+      ASSERT_TRUE(p1 && db::add_store_profile(dir.path(), "二", *p1) && db::add_store_profile(dir.path(), "三", *p1));
     }
     ASSERT_TRUE(db::select_profile(dir.path(), 2));
     if (too_new) {
       for (const char* f : {"shift.db", "shift.db-wal", "shift.db-shm"}) fs::remove(dir / f);
       testing::make_store_file(dir / "shift.db", 15);
     }
-    const std::vector<fs::path> folders = {dir.path(), dir / "stores" / "2"};
+    const std::vector<fs::path> folders = {dir.path(), dir / "stores" / "2", dir / "stores" / "3"};
     for (const fs::path& folder : folders) {
       fs::create_directories(folder / "backup");
       for (const auto& name : unfinished) testing::write_file(folder / "backup" / name, "cut short");
@@ -206,11 +207,12 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
 
     Started s = start(dir.path());
     EXPECT_EQ(s.trouble.trouble, too_new ? std::optional<std::string>("too_new") : std::nullopt);
-    // A fallback takes no daily copy and opens profile 1 alone, whatever is selected.
-    std::vector<std::string> expected = kept;
-    if (!too_new) expected.push_back(today_copy());
-    std::sort(expected.begin(), expected.end());
-    for (const fs::path& folder : too_new ? std::vector<fs::path>{dir.path()} : folders) {
+    for (const fs::path& folder : folders) {
+      // A fallback takes no daily copy and opens profile 1 alone, whatever is selected; the
+      // store that is not selected is not opened.
+      std::vector<std::string> expected = kept;
+      if (!too_new && folder != folders[2]) expected.push_back(today_copy());
+      std::sort(expected.begin(), expected.end());
       EXPECT_EQ(names_in(folder / "backup"), expected) << too_new << " " << folder;
     }
   }
