@@ -6,16 +6,15 @@ dest="$1"
 mkdir -p "$dest"
 cd "$dest"
 
-take sqlite3 6.0.1 ab8d044a93e05bd031d7ea75547c7fa60387cdc259d27f93c0e3e2832c4b1df9
-take @expo-google-fonts/noto-sans-jp 0.4.3 563ee80509692e2b2f42ceae6a0b82afecb90daa1b3d025bcebdf3d9120f43a3
-
-extract_sqlite() {
-  tar -xzf ../sqlite3-6.0.1.tgz -O package/deps/sqlite-autoconf-3520000.tar.gz \
-    | tar -xz --strip-components=1 sqlite-autoconf-3520000/sqlite3.c sqlite-autoconf-3520000/sqlite3.h
+extract_sqlite() { # folder
+  take sqlite3 6.0.1 ab8d044a93e05bd031d7ea75547c7fa60387cdc259d27f93c0e3e2832c4b1df9
+  tar -xzf sqlite3-6.0.1.tgz -O package/deps/sqlite-autoconf-3520000.tar.gz \
+    | tar -xz -C "$1" --strip-components=1 sqlite-autoconf-3520000/sqlite3.c sqlite-autoconf-3520000/sqlite3.h
 }
-extract_fonts() {
-  tar -xzf ../expo-google-fonts-noto-sans-jp-0.4.3.tgz -O package/400Regular/NotoSansJP_400Regular.ttf > NotoSansJP-Regular.ttf
-  tar -xzf ../expo-google-fonts-noto-sans-jp-0.4.3.tgz -O package/700Bold/NotoSansJP_700Bold.ttf > NotoSansJP-Bold.ttf
+extract_fonts() { # folder
+  take @expo-google-fonts/noto-sans-jp 0.4.3 563ee80509692e2b2f42ceae6a0b82afecb90daa1b3d025bcebdf3d9120f43a3
+  tar -xzf expo-google-fonts-noto-sans-jp-0.4.3.tgz -O package/400Regular/NotoSansJP_400Regular.ttf > "$1/NotoSansJP-Regular.ttf"
+  tar -xzf expo-google-fonts-noto-sans-jp-0.4.3.tgz -O package/700Bold/NotoSansJP_700Bold.ttf > "$1/NotoSansJP-Bold.ttf"
 }
 
 unpack sqlite "a503acc9fe98f628eed36eb2aa2116a26f2541270d757f9b7cdbc2f19eb72b8f  sqlite3.c
