@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <regex>
 
 #include "commands/store_commands_fixture.hpp"
@@ -208,6 +209,43 @@ TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   // What was on disk is kept before anything is tried.
   auto copies = names_in(p.dir() / "backup");
   EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const std::string& n) { return n.ends_with("-before-restore.hrvbk"); }), 1);
+}
+
+// The disk refuses every change to the data folder once the old store's log is folded into its
+// file: the restore can neither put the new file in place nor open either store again.
+std::optional<testing::Unwritable> frozen;
+fs::path frozen_dir;
+void freeze_after_the_log(db::SwapStep step) {
+  if (step == db::SwapStep::log_folded && !frozen) frozen.emplace(frozen_dir);
+}
+
+// A restore that leaves the program on the in-memory stand-in is in start-up's "readonly"
+// trouble: what is changed there is gone at exit. A later restore that opens a store file again
+// ends it.
+TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  ASSERT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+
+  frozen_dir = p.dir();
+  db::set_swap_step_hook(freeze_after_the_log);
+  const std::string reply = p.call("restore_backup", path_arg(source / "saved.hrvbk"));
+  db::set_swap_step_hook(nullptr);
+  if (!frozen || !frozen->ok()) {
+    frozen.reset();
+    GTEST_SKIP() << "the file system has no immutable flag";
+  }
+  EXPECT_TRUE(reply.starts_with(R"({"err":)")) << reply;
+  ASSERT_FALSE(p.conn().filename());
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");  // asked again, the same
+  frozen.reset();
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
 }
 
 db::SwapStep kill_at;
