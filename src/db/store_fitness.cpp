@@ -21,8 +21,11 @@ Result<Connection> copy_into_memory(Connection& file) {
   if (!copy) return copy;
   sqlite3_backup* backup = sqlite3_backup_init(copy->handle(), "main", file.handle(), "main");
   if (!backup) return std::unexpected(copy->last_error());
-  (void)sqlite3_backup_step(backup, -1);  // its outcome is also the one finish reports
-  if (sqlite3_backup_finish(backup) != SQLITE_OK) return std::unexpected(copy->last_error());
+  // Only a copy of every page will do: one cut short (the file busy, say) would be an empty
+  // database, which the migrations would then make into a fresh store that serves.
+  const int rc = sqlite3_backup_step(backup, -1);
+  (void)sqlite3_backup_finish(backup);  // reports no more than the step did
+  if (rc != SQLITE_DONE) return std::unexpected(Error::database(sqlite3_errstr(rc)));
   return copy;
 }
 
