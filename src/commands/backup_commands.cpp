@@ -89,7 +89,8 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   if (auto r = copy_before_restore(db.conn, target, copy); !r) return std::unexpected(user_error_text(r.error()));
 
   // The migrated stand-in that start-up falls back on: should neither the restored file nor the
-  // earlier one open again, the commands keep working on it as on any fallback.
+  // earlier one open again, the commands keep working on it as on any fallback, and
+  // `startup_trouble` reports it as start-up's "readonly".
   auto placeholder = db::open_in_memory_migrated();
   if (!placeholder) return std::unexpected(user_error_text(placeholder.error()));
   db.conn = std::move(*placeholder);  // closes the store file

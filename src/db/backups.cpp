@@ -4,6 +4,7 @@
 
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
+#include "db/store_fitness.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -254,6 +255,7 @@ BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& compan
   if (!conn->query_value<std::int64_t>("SELECT COUNT(*) FROM store")) return not_ours;
   std::int64_t v = **version;
   if (v > kSchemaVersion) return {"too_new", v, std::nullopt, std::nullopt};
+  if (!serves_as_store(*conn)) return not_ours;
   if (v == kSchemaVersion && company) {
     auto has_company = conn->query_value<std::int64_t>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
     if (has_company && *has_company) {

@@ -72,7 +72,8 @@ std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_fo
 // loaded. Supplied by company mode.
 using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
 
-// Inspects a file read-only; never fails and changes nothing.
+// Inspects a file read-only; never fails and changes nothing. A file that could not serve as the
+// store once migrated (serves_as_store) is "not_ours".
 BackupCheck check_backup(const std::filesystem::path& path, const CompanyBackupCounts& company = nullptr);
 
 // The companion files SQLite keeps beside a database file.

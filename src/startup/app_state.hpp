@@ -23,7 +23,9 @@ struct DataDir {
   std::filesystem::path path;
 };
 
-// Set once at start-up: "broken", "readonly", "too_new", "store_unavailable", or none.
+// Set once at start-up: "broken", "readonly", "too_new", "store_unavailable", or none. The command
+// `startup_trouble` also answers "readonly" while a failed restore has left the program on its
+// in-memory stand-in.
 struct StartupTrouble {
   std::optional<std::string> trouble;
 };

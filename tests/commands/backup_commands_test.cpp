@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <regex>
 
 #include "commands/store_commands_fixture.hpp"
@@ -208,6 +210,93 @@ TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   // What was on disk is kept before anything is tried.
   auto copies = names_in(p.dir() / "backup");
   EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const std::string& n) { return n.ends_with("-before-restore.hrvbk"); }), 1);
+}
+
+// Files that carry a schema number of ours but could not serve as the store: each is refused
+// before anything is copied or replaced, as the page's check already says. A whole copy still
+// restores.
+TEST(BackupCommands, OnlyAFileTheStoreCanRunOnIsRestored) {
+  testing::TempFolder user;
+  struct Case {
+    const char* file;
+    std::function<void(const fs::path&)> make;
+    bool ours;
+  };
+  const auto store_file = [](int version, std::string sql) {
+    return [version, sql](const fs::path& f) { testing::make_store_file(f, version, sql); };
+  };
+  const auto bare_file = [](std::string sql) {
+    return [sql](const fs::path& f) { ASSERT_TRUE(db::Connection::open(f)->exec(sql)); };
+  };
+  const Case cases[] = {
+      {"empty-store.hrvbk",
+       bare_file("CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (13);"
+                 "CREATE TABLE store (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"),
+       false},
+      {"no-store-row.hrvbk", store_file(14, "DELETE FROM store;"), false},
+      {"no-role-table.hrvbk", store_file(14, "DROP TABLE staff_role; DROP TABLE role;"), false},
+      {"no-actual-work-table.hrvbk", store_file(9, "DROP TABLE actual_work;"), false},
+      {"no-hours-column.hrvbk", store_file(14, "ALTER TABLE staff DROP COLUMN weekly_hours;"), false},
+      {"whole.hrvbk", store_file(12, "INSERT INTO staff (name) VALUES ('控えの人');"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    StartedProgram p;
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+    const fs::path file = user / c.file;
+    c.make(file);
+    const auto copies_before = names_in(p.dir() / "backup");
+    const std::string checked = p.call("check_backup", path_arg(file));
+    const std::string restored = p.call("restore_backup", path_arg(file));
+    if (c.ours) {
+      EXPECT_TRUE(checked.starts_with(R"({"ok":{"kind":"ok",)")) << checked;
+      EXPECT_EQ(restored, R"({"ok":null})");
+      EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+      continue;
+    }
+    EXPECT_EQ(checked, R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+    EXPECT_EQ(restored, R"({"err":"not_ours"})");
+    EXPECT_EQ(names_in(p.dir() / "backup"), copies_before);
+    EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+    for (const char* read : {"get_store", "list_roles"}) EXPECT_TRUE(p.call(read).starts_with(R"({"ok":)")) << read;
+  }
+}
+
+// The disk refuses every change to the data folder once the old store's log is folded into its
+// file: the restore can neither put the new file in place nor open either store again.
+std::optional<testing::Unwritable> frozen;
+fs::path frozen_dir;
+void freeze_after_the_log(db::SwapStep step) {
+  if (step == db::SwapStep::log_folded && !frozen) frozen.emplace(frozen_dir);
+}
+
+// A restore that leaves the program on the in-memory stand-in is in start-up's "readonly"
+// trouble: what is changed there is gone at exit. A later restore that opens a store file again
+// ends it.
+TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  ASSERT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+
+  frozen_dir = p.dir();
+  db::set_swap_step_hook(freeze_after_the_log);
+  const std::string reply = p.call("restore_backup", path_arg(source / "saved.hrvbk"));
+  db::set_swap_step_hook(nullptr);
+  if (!frozen || !frozen->ok()) {
+    frozen.reset();
+    GTEST_SKIP() << "the file system has no immutable flag";
+  }
+  EXPECT_TRUE(reply.starts_with(R"({"err":)")) << reply;
+  ASSERT_FALSE(p.conn().filename());
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");  // asked again, the same
+  frozen.reset();
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
 }
 
 db::SwapStep kill_at;

@@ -110,7 +110,7 @@ const std::vector<CommandSpec>& protocol() {
       {"update_checked", db, {{"found", opt_text}}},
       {"apply_update", {In::app}, {}},
       {"open_manual", {In::app}, {{"mode", opt_text}}},
-      {"startup_trouble", {In::trouble}, {}},
+      {"startup_trouble", {In::db, In::trouble}, {}},
   };
   return all;
 }

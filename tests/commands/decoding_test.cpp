@@ -193,14 +193,15 @@ TEST(CommandDecoding, NamesMatchExactly) {
   }
   // The same holds for the program's own table.
   Dispatcher real;
-  Services none;
+  testing::StoreDb file;
+  db.conn = std::move(file.conn);
   startup::StartupTrouble trouble;
-  none.trouble = &trouble;
-  EXPECT_EQ(call(real, none, "startup_trouble", "{}"), "ok null");
+  services.trouble = &trouble;
+  EXPECT_EQ(call(real, services, "startup_trouble", "{}"), "ok null");
   trouble.trouble = "broken";
-  EXPECT_EQ(call(real, none, "startup_trouble", R"({"x":1})"), R"(ok "broken")");
+  EXPECT_EQ(call(real, services, "startup_trouble", R"({"x":1})"), R"(ok "broken")");
   for (const char* name : {"Startup_trouble", "startup_trouble ", "startuptrouble", "startup-trouble"}) {
-    EXPECT_EQ(call(real, none, name, "{}"), "err Command " + std::string(name) + " not found") << name;
+    EXPECT_EQ(call(real, services, name, "{}"), "err Command " + std::string(name) + " not found") << name;
   }
 }
 

@@ -156,18 +156,35 @@ describe("backups card", () => {
     expect(reload).toHaveBeenCalledTimes(1);
   });
 
-  it("a failed restore closes the question and says the data is untouched, with the reason", async () => {
-    await card({
+  async function failedRestore(trouble: FakeHost["answers"]) {
+    const { h } = await card({
       list_auto_backups: () => [{ path: "/d/b.hrvbk", madeAt: "2026-01-06_0900", bytes: 10, auto: true }],
       check_backup: () => ({ kind: "ok", version: 14, staff: 1, shifts: 0 }),
       restore_backup: () => Promise.reject("disk is full"),
+      ...trouble,
     });
     fireEvent.click(screen.getByText(T.backup.autoRestore));
     await settle();
     fireEvent.click(screen.getByText(T.backup.confirmYes));
     await settle();
     expect(screen.queryByRole("dialog")).toBeNull();
+    return h;
+  }
+
+  it.each([
+    ["no trouble", { startup_trouble: () => null }],
+    ["another trouble", { startup_trouble: () => "broken" }],
+    ["no answer", {}],
+  ])("a failed restore with %s closes the question and says the data is untouched, with the reason", async (_, trouble) => {
+    await failedRestore(trouble);
     expect(screen.getByRole("alert").textContent).toBe(T.backup.failed + "\u3000" + T.err.diskFull);
     expect(reload).not.toHaveBeenCalled();
+  });
+
+  it("a failed restore that left the program on its stand-in starts the page over, which then shows that trouble", async () => {
+    const h = await failedRestore({ startup_trouble: () => "readonly" });
+    expect(h.names().slice(-2)).toEqual(["restore_backup", "startup_trouble"]);
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

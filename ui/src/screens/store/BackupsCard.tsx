@@ -6,6 +6,7 @@ import {
   listAutoBackups,
   makeBackup,
   restoreBackup,
+  startupTrouble,
   type BackupCheck,
   type BackupEntry,
 } from "../../frame/commands";
@@ -24,6 +25,17 @@ interface Pending {
   path: string;
   check: BackupCheck;
   when: string;
+}
+
+// A failed restore that could open no store again leaves the program on a stand-in whose changes
+// are lost at exit. The data on screen is then no longer what the program holds: the page starts
+// over, and its start shows that trouble.
+async function leftWithoutStore(): Promise<boolean> {
+  try {
+    return (await startupTrouble()) === "readonly";
+  } catch {
+    return false;
+  }
 }
 
 export function BackupsCard() {
@@ -91,6 +103,7 @@ export function BackupsCard() {
       setTimeout(() => pageReload.run(), RELOAD_DELAY_MS);
     } catch (e) {
       setPending(null);
+      if (await leftWithoutStore()) return pageReload.run();
       setError(T.backup.failed + "\u3000" + errorText(e));
       busy.current = false;
     }
