@@ -13,8 +13,8 @@
 
 namespace harvo::db {
 
-// The files a swap keeps beside a store, named by the store's file name and these endings: the new
-// file before it takes the store's name, and the store as earlier releases set it aside.
+// The files that earlier builds' swaps kept beside a store, named by the store's file name and
+// these endings: the new file before it took the store's name, and the store set aside.
 inline constexpr std::string_view kIncomingEnding = ".incoming";
 inline constexpr std::string_view kEarlierAsideEnding = ".replacing";
 
