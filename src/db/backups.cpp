@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "db/file_flush.hpp"
-#include "files/pending_file.hpp"
 #include "db/migrations.hpp"
+#include "files/pending_file.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
