@@ -59,6 +59,8 @@ bool is_pending_file_name(std::string_view name) {
 }
 
 Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t new_mode) {
+  // Nothing is made beside what no file may replace (a device in /dev, say).
+  if (target.holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
   const int folder = target.folder.fd();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string name = pending_name();

@@ -24,7 +24,8 @@ bool is_pending_file_name(std::string_view name);
 class PendingFile {
  public:
   // Makes the new, empty file beside `target` with the mode of the file it will replace, or with
-  // `new_mode` (less the process's umask) when there is none. `target` must outlive it.
+  // `new_mode` (less the process's umask) when there is none. `target` must outlive it. Refused
+  // (as a folder is) when the target's name holds something else than a file.
   static Expected<PendingFile, Error> create(const Target& target, mode_t new_mode);
 
   PendingFile(PendingFile&& o) noexcept;
