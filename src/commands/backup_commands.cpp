@@ -26,8 +26,10 @@ bool exists_at(const fs::path& p) {
 
 Outcome<void> make_backup(startup::Db& db, const std::string& path) {
   std::lock_guard lock(db.mutex);
-  if (auto allowed = check_save_path(db, path); !allowed) return allowed;
-  if (auto r = db::make_backup_file(db.conn, path); !r) return std::unexpected(user_error_text(r.error()));
+  // As the database engine answers a folder it cannot make a file in: not a place for the copy.
+  auto target = check_save_path(db, path, [](const Error&) { return std::string(kSaveThere); });
+  if (!target) return std::unexpected(target.error());
+  if (auto r = db::make_backup_file(db.conn, *target); !r) return std::unexpected(user_error_text(r.error()));
   return {};
 }
 

@@ -90,8 +90,9 @@ Outcome<std::uint64_t> export_shift(startup::Db& db, std::int32_t year, std::uin
   }
   if (!bytes) return std::unexpected(bytes.error());
 
-  if (auto allowed = check_save_path(db, path); !allowed) return std::unexpected(allowed.error());
-  if (auto w = output::write_export_file(path, *bytes); !w) return std::unexpected(io_error_text(w.error()));
+  auto target = check_save_path(db, path, io_error_text);
+  if (!target) return std::unexpected(target.error());
+  if (auto w = output::write_export_file(*target, *bytes); !w) return std::unexpected(io_error_text(w.error()));
   return static_cast<std::uint64_t>(bytes->size());
 }
 

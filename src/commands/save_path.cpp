@@ -20,14 +20,19 @@ bool names_a_file(const fs::path& target) {
 
 }  // namespace
 
-Outcome<void> check_save_path(const startup::Db& db, const std::string& path) {
-  const fs::path target(path);
+Outcome<files::Target> check_save_path(const startup::Db& db, const std::string& path,
+                                       std::string (*text_of)(const Error&)) {
+  const fs::path chosen(path);
+  const auto refused = std::unexpected(std::string(kSaveThere));
   // A relative path would land in whatever folder the program happens to run in.
-  bool from_a_dialog = path.find('\0') == std::string::npos && target.is_absolute() && names_a_file(target);
+  if (path.find('\0') != std::string::npos || !chosen.is_absolute() || !names_a_file(chosen)) return refused;
   // The user's own files never live in the data folder, and anything written there can stand in
   // for a store, its log or a copy that start-up relies on.
-  if (!from_a_dialog || db::is_in_data_folder(target, db.data_dir)) return std::unexpected(std::string(kSaveThere));
-  return {};
+  if (db::is_spelled_in_data_folder(chosen, db.data_dir)) return refused;
+  auto target = files::open_chosen_target(chosen);
+  if (!target) return std::unexpected(text_of(target.error()));
+  if (db::is_in_data_folder(*target, db.data_dir) || target->holds_other_than_a_file()) return refused;
+  return std::move(*target);
 }
 
 }  // namespace harvo::commands

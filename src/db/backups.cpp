@@ -5,6 +5,7 @@
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 #include "db/store_fitness.hpp"
+#include "files/pending_file.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -46,42 +47,30 @@ bool contains(std::string_view s, std::string_view part) { return s.find(part) !
 
 Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
 
-// A copy is written under the target's name with this extension, and SQLite keeps its journal
-// beside it, under its name and this ending, while it writes.
-constexpr std::string_view kTempExtension = "hrvbk.tmp";
+// Earlier releases wrote an automatic copy under its own name with this extension, and SQLite
+// keeps a journal beside the file it writes, under its name and this ending.
+constexpr std::string_view kEarlierTempExtension = "hrvbk.tmp";
 constexpr std::string_view kJournalEnding = "-journal";
+// The mode SQLite gives a database file it makes.
+constexpr mode_t kCopyMode = 0644;
 
-// Writes `target` whole or not at all: `fill` writes a temporary file beside it, which is flushed
-// to the disk before it is renamed over the target, so that after a power cut the name never
-// holds a copy cut short. On failure the target is untouched and the temporary file removed.
-Result<void> write_through_temporary(const fs::path& target,
-                                     const std::function<Result<void>(const fs::path&)>& fill) {
-  fs::path tmp = target;
-  tmp.replace_extension(kTempExtension);
-  std::error_code ec;
-  fs::remove(tmp, ec);
-  auto fail = [&](Error e) -> Result<void> {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return std::unexpected(std::move(e));
-  };
-  if (auto r = fill(tmp); !r) return fail(r.error());
-  if (auto r = flush_file(tmp); !r) return fail(r.error());
-  fs::rename(tmp, target, ec);
-  if (ec) return fail(file_error(ec));
-  // The copy is in place; only the rename's outlasting a power cut depends on this flush, so its
-  // failure does not undo a good copy.
-  (void)flush_folder(folder_of(target));
-  return {};
+// What a kill during a copy leaves in a folder of the program's: the copy's new file and the
+// journal SQLite keeps beside it, and, in a "backup" folder, an earlier release's temporary copy.
+bool is_unfinished_copy(std::string_view name, bool backup_folder) {
+  if (name.ends_with(kJournalEnding)) name.remove_suffix(kJournalEnding.size());
+  if (files::is_pending_file_name(name)) return true;
+  return backup_folder && name.starts_with(kPrefix) && name.ends_with(kEarlierTempExtension);
 }
 
 // The "backup" folder that holds an automatic copy is the program's own, made when it is missing;
-// the store folder above it always exists and is never made here.
+// the store folder above it always exists and is never made here. Its entry there is flushed
+// before a copy goes in, so that a power cut cannot take a folder with a flushed copy in it.
 Result<void> make_backup_folder(const fs::path& auto_path) {
+  const fs::path folder = folder_of(auto_path);
   std::error_code ec;
-  fs::create_directory(folder_of(auto_path), ec);
+  fs::create_directory(folder, ec);
   if (ec) return std::unexpected(file_error(ec));
-  return {};
+  return flush_folder(folder_of(folder));
 }
 
 std::string query_stamp(Connection& conn) {
@@ -136,50 +125,47 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 fs::path wal_path(const fs::path& db_file) { return fs::path(db_file.string() + "-wal"); }
 fs::path shm_path(const fs::path& db_file) { return fs::path(db_file.string() + "-shm"); }
 
-Result<void> make_backup_file(Connection& conn, const fs::path& target) {
-  // The system would read such a name only up to the NUL, and the copy would delete and replace
-  // whatever file that shorter name points at.
-  if (target.native().find('\0') != fs::path::string_type::npos) {
-    return std::unexpected(Error::database("unable to open database file"));
-  }
-  return write_through_temporary(target, [&](const fs::path& tmp) -> Result<void> {
-    // The path is bound, so no character in it can change the statement; the connection was not
-    // opened for URIs, so it is never read as one either.
-    if (auto r = conn.execute("VACUUM INTO ?1", tmp.string()); !r) return std::unexpected(r.error());
-    return {};
-  });
+Result<void> vacuum_into(Connection& conn, files::PendingFile& file) {
+  if (auto r = conn.execute("VACUUM INTO ?1", file.path().string()); !r) return std::unexpected(r.error());
+  auto filled = file.has_content();
+  if (!filled) return std::unexpected(filled.error());
+  if (!*filled) return std::unexpected(Error::database("unable to open database file"));
+  return {};
+}
+
+Result<void> make_backup_file(Connection& conn, const files::Target& target) {
+  return files::write_whole(target, kCopyMode, [&](files::PendingFile& file) { return vacuum_into(conn, file); });
 }
 
 Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
   if (auto r = make_backup_folder(path); !r) return r;
-  return make_backup_file(conn, path);
+  auto target = files::open_target(path);
+  if (!target) return std::unexpected(target.error());
+  return make_backup_file(conn, *target);
 }
 
 Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path) {
   if (auto r = make_backup_folder(path); !r) return r;
-  return write_through_temporary(path, [&](const fs::path& tmp) -> Result<void> {
-    std::error_code ec;
-    fs::copy_file(source, tmp, ec);
-    if (ec) return std::unexpected(file_error(ec));
-    return {};
-  });
+  auto target = files::open_target(path);
+  if (!target) return std::unexpected(target.error());
+  return files::write_whole(*target, kCopyMode, [&](files::PendingFile& file) { return file.copy_from(source); });
 }
 
 void remove_unfinished_copies(const fs::path& store_folder) {
-  std::error_code ec;
-  fs::directory_iterator it(store_folder / "backup", ec);
-  if (ec) return;
-  std::vector<fs::path> unfinished;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string name = it->path().filename().string();
-    std::string_view copy = name;
-    if (copy.ends_with(kJournalEnding)) copy.remove_suffix(kJournalEnding.size());
-    if (copy.starts_with(kPrefix) && copy.ends_with(kTempExtension)) unfinished.push_back(it->path());
-  }
-  for (const fs::path& p : unfinished) {
-    std::error_code ignored;
-    fs::remove(p, ignored);
+  for (const bool backup_folder : {true, false}) {
+    const fs::path folder = backup_folder ? store_folder / "backup" : store_folder;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) continue;
+    std::vector<fs::path> unfinished;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      if (is_unfinished_copy(it->path().filename().string(), backup_folder)) unfinished.push_back(it->path());
+    }
+    for (const fs::path& p : unfinished) {
+      std::error_code ignored;
+      fs::remove(p, ignored);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "files/pending_file.hpp"
 #include "json/write.hpp"
 
 namespace harvo::db {
@@ -42,11 +43,14 @@ std::string daily_label(const std::string& stamp);
 // <folder>/backup/auto-<label>.hrvbk
 std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder, const std::string& label);
 
-// Writes a complete copy of the open database to `target`, through a temporary file beside it
-// that is flushed to the disk before it takes the target's name; on failure the target is
-// untouched and no temporary file is left. The target's folder must exist: a path the user chose
-// is written where it points or not at all.
-Result<void> make_backup_file(Connection& conn, const std::filesystem::path& target);
+// Writes a complete copy of the open database to `target`, through a new file beside it that is
+// flushed to the disk before it takes the target's name (files/pending_file.hpp); on failure the
+// target is untouched and no new file is left. The target's folder was opened before: a path the
+// user chose is written where it pointed when it was checked, or not at all.
+Result<void> make_backup_file(Connection& conn, const files::Target& target);
+
+// Writes a complete, compact copy of the open database into a new file through its path.
+Result<void> vacuum_into(Connection& conn, files::PendingFile& file);
 
 // An automatic copy to `path` (from auto_backup_path): as make_backup_file, after making the
 // store folder's "backup" folder when it is missing.
@@ -54,8 +58,8 @@ Result<void> make_auto_backup_file(Connection& conn, const std::filesystem::path
 // The same for a store file that cannot be read as a database: its bytes, as they are.
 Result<void> copy_auto_backup_file(const std::filesystem::path& source, const std::filesystem::path& path);
 
-// Removes what automatic copies killed part-way left in the store folder's "backup" folder:
-// their temporary files and the journals beside them. Only while no copy is being written.
+// Removes what copies killed part-way left in the store folder and its "backup" folder: their
+// new files and the journals beside them. Only while no copy is being written.
 void remove_unfinished_copies(const std::filesystem::path& store_folder);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"

@@ -10,43 +10,58 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kProfilesFolder = "stores";
+constexpr std::string_view kBackupFolder = "backup";
 
-// The path with every link, "." and ".." of its existing part resolved; the rest as written.
-fs::path resolved(const fs::path& p) {
+fs::path as_written(const fs::path& p) {
   std::error_code ec;
-  fs::path out = fs::weakly_canonical(fs::absolute(p, ec), ec);
-  return ec ? fs::absolute(p, ec).lexically_normal() : out;
+  return fs::absolute(p, ec).lexically_normal();
 }
 
-// The same folder: one that exists is compared by identity (a link or a second mount of it is
-// the same folder), one that does not by its resolved name.
-bool same_folder_on_disk(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  return resolved(a) == resolved(b);
+// Whether `outer` holds `inner` or is it, compared name by name; a trailing "/" does not count.
+bool holds(const fs::path& outer, const fs::path& inner) {
+  auto o = outer.begin(), i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // the empty last name of a path ending in "/"
+    if (i == inner.end() || *o != *i) return false;
+  }
+  return true;
 }
 
-// The data folder and every entry of its profiles folder: a profile's folder stores/<id> may
-// itself be a link to a folder elsewhere.
-std::vector<fs::path> data_folders(const fs::path& data_dir) {
-  std::vector<fs::path> out{data_dir};
+// The folders the program keeps in the data folder, each as it is now reached: the data folder,
+// its profiles folder and every entry there, and the "backup" folder of each store folder.
+std::vector<files::Identity> kept_folders(const fs::path& data_dir) {
+  std::vector<fs::path> folders{data_dir, data_dir / kProfilesFolder};
   std::error_code ec;
-  for (fs::directory_iterator it(data_dir / kProfilesFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    out.push_back(it->path());
+  for (fs::directory_iterator it(data_dir / kProfilesFolder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    folders.push_back(it->path());
+  }
+  for (std::size_t n = folders.size(), i = 0; i < n; ++i) {
+    if (i != 1) folders.push_back(folders[i] / kBackupFolder);
+  }
+  std::vector<files::Identity> out;
+  for (const fs::path& f : folders) {
+    if (auto id = files::identity_of(f)) out.push_back(*id);
   }
   return out;
 }
 
 }  // namespace
 
-bool is_in_data_folder(const fs::path& target, const fs::path& data_dir) {
-  const std::vector<fs::path> folders = data_folders(data_dir);
-  for (fs::path p = resolved(target);; p = p.parent_path()) {
-    if (std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_folder_on_disk(p, f); })) {
-      return true;
-    }
-    if (p == p.parent_path()) return false;  // the root
+bool is_spelled_in_data_folder(const fs::path& path, const fs::path& data_dir) {
+  return holds(as_written(data_dir), as_written(path));
+}
+
+bool is_in_data_folder(const files::Target& target, const fs::path& data_dir) {
+  if (std::any_of(target.spellings.begin(), target.spellings.end(),
+                  [&](const fs::path& p) { return is_spelled_in_data_folder(p, data_dir); })) {
+    return true;
   }
+  const std::vector<files::Identity> kept = kept_folders(data_dir);
+  const std::vector<files::Identity> lineage = target.folder.lineage();
+  return std::any_of(lineage.begin(), lineage.end(), [&](const files::Identity& id) {
+    return std::find(kept.begin(), kept.end(), id) != kept.end();
+  });
 }
 
 }  // namespace harvo::db

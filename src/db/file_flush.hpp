@@ -1,16 +1,14 @@
 #pragma once
 
-// Pushing what the system still holds in its cache to the disk, so that a file renamed into place
-// is whole there after a power cut, and so is the rename itself.
+// Pushing a folder's entries that the system still holds in its cache to the disk, so that a name
+// made, renamed or removed there outlasts a power cut. Files themselves are written and flushed by
+// files/pending_file.hpp.
 
 #include <filesystem>
 
 #include "db/connection.hpp"
 
 namespace harvo::db {
-
-// A file's bytes.
-Result<void> flush_file(const std::filesystem::path& file);
 
 // A folder's entries: the names created, renamed or removed in it.
 Result<void> flush_folder(const std::filesystem::path& folder);

@@ -1,14 +1,13 @@
 #include "db/store_swap.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "db/backups.hpp"
 #include "db/file_flush.hpp"
 #include "db/set_aside.hpp"
+#include "files/pending_file.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -32,40 +31,25 @@ Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value(
 // A file beside the store, named by the store's file name and an ending.
 fs::path beside(const fs::path& target, std::string_view ending) { return fs::path(target.string().append(ending)); }
 
-// Where the new file is written before it takes the store's name.
+// Where earlier builds wrote the new file before it took the store's name.
 fs::path incoming_path(const fs::path& target) { return beside(target, kIncomingEnding); }
 
-// The working copy is made empty first, with the mode the new store file must have: the mode of
-// the store it replaces, since a chosen file's own (a read-only 0444 copy, say) would make every
-// later write fail; with no store there, the mode SQLite gives a store file it creates (0644
-// within the process's umask). Answers that mode, which filling the copy may change again.
-Result<fs::perms> create_working_copy(const fs::path& incoming, const fs::path& target) {
-  int fd = ::open(incoming.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(Error::from_errno(errno));
-  struct stat st {};
-  int rc = ::stat(target.c_str(), &st) == 0 ? ::fchmod(fd, st.st_mode & 07777) : 0;
-  if (rc == 0) rc = ::fstat(fd, &st);
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) return std::unexpected(Error::from_errno(err));
-  return static_cast<fs::perms>(st.st_mode & 07777);
-}
+// The mode of a new store file when no store is there: the one SQLite gives a store file it
+// creates, within the process's umask. A store that is replaced passes its own mode on, since a
+// chosen file's (a read-only 0444 copy, say) would make every later write fail.
+constexpr mode_t kNewStoreMode = 0644;
 
 // A chosen file may be a live store whose latest changes are still in its log beside it; a plain
 // copy of the main file would drop them. Such a file is read through SQLite (read-only, so the
 // user's file is left as it is); any other is copied byte for byte. Either way into the empty
 // working copy.
-Result<void> write_copy(const fs::path& source, const fs::path& copy) {
+Result<void> write_copy(const fs::path& source, files::PendingFile& copy) {
   if (exists_at(wal_path(source))) {
     auto conn = Connection::open(source, OpenMode::read_only);
     if (!conn) return std::unexpected(conn.error());
-    if (auto r = conn->execute("VACUUM INTO ?1", copy.string()); !r) return std::unexpected(r.error());
-    return {};
+    return vacuum_into(*conn, copy);
   }
-  std::error_code ec;
-  fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected(file_error(ec));
-  return {};
+  return copy.copy_from(source);
 }
 
 // SQLite applies a log it finds beside a database file to that file, so the old store's log must
@@ -108,35 +92,21 @@ bool holds_nothing(const fs::path& p) {
 void set_swap_step_hook(StepHook<SwapStep>::Hook hook) { StepHook<SwapStep>::set(hook); }
 
 Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
-  const fs::path incoming = incoming_path(target);
-  // The store's own file is no copy to restore from, and the working copy is not either: both
-  // are answered as a chosen file that is not there.
-  if (same_file(source, target) || same_file(source, incoming)) return std::unexpected(Error::from_errno(ENOENT));
-
-  std::error_code ec;
-  fs::remove(incoming, ec);
-  auto fail = [&](Error e) -> Result<void> {
-    std::error_code ignored;
-    fs::remove(incoming, ignored);
-    return std::unexpected(std::move(e));
-  };
-  auto mode = create_working_copy(incoming, target);
-  if (!mode) return fail(mode.error());
-  if (auto r = write_copy(source, incoming); !r) return fail(r.error());
-  fs::permissions(incoming, *mode, fs::perm_options::replace, ec);
-  if (ec) return fail(file_error(ec));
+  // The store's own file is no copy to restore from: it is answered as a chosen file that is not
+  // there.
+  if (same_file(source, target)) return std::unexpected(Error::from_errno(ENOENT));
+  auto place = files::open_target(target);
+  if (!place) return std::unexpected(place.error());
+  auto incoming = files::PendingFile::create(*place, kNewStoreMode);
+  if (!incoming) return std::unexpected(incoming.error());
+  if (auto r = write_copy(source, *incoming); !r) return r;
   reached(SwapStep::copied);
-  if (auto r = flush_file(incoming); !r) return fail(r.error());
-  if (auto r = flush_folder(folder_of(target)); !r) return fail(r.error());
+  if (auto r = incoming->flush(); !r) return r;
   reached(SwapStep::flushed);
-  if (auto r = fold_log_into_file(target); !r) return fail(r.error());
+  if (auto r = fold_log_into_file(target); !r) return r;
   reached(SwapStep::log_folded);
-  fs::rename(incoming, target, ec);
-  if (ec) return fail(file_error(ec));
+  if (auto r = incoming->put_in_place(); !r) return r;
   reached(SwapStep::renamed);
-  // The new store is in place and in use from now on; only its surviving a power cut depends on
-  // this flush, so its failure does not turn the swap into a failure.
-  (void)flush_folder(folder_of(target));
   return {};
 }
 

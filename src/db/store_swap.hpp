@@ -14,9 +14,9 @@
 
 namespace harvo::db {
 
-// The files a swap keeps beside a store, named by the store's file name and these endings: the new
-// file before it takes the store's name; and what swaps of earlier releases left: the store they
-// moved aside while they wrote the new file under its name, and the new file they were writing.
+// The files that swaps of earlier builds kept beside a store, named by the store's file name and
+// these endings: the new file before it took the store's name, the store they moved aside while
+// they wrote the new file under its name, and the new file they were writing.
 inline constexpr std::string_view kIncomingEnding = ".incoming";
 inline constexpr std::string_view kEarlierAsideEnding = ".replacing";
 inline constexpr std::string_view kEarlierCopyEnding = ".restoring.tmp";

@@ -13,6 +13,7 @@
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/store_swap.hpp"
+#include "files/small_disk.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -186,6 +187,31 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   EXPECT_TRUE(copies[0].ends_with("-before-restore.hrvbk")) << copies[0];
   EXPECT_EQ(query_int(p.dir() / "backup" / copies[0], "SELECT MAX(version) FROM schema_version"), 15);
   EXPECT_EQ(query_text(p.dir() / "backup" / copies[0], "SELECT name FROM store"), "新しい版の店");
+}
+
+// A disk that fills up while a copy is written or a restored file is put in place: the user is
+// told the disk is full, and the store goes on as it was.
+TEST(BackupCommands, AFullDiskIsToldAsAFullDisk) {
+  constexpr const char* kDiskFull =
+      R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})";
+  testing::TempFolder user;
+  testing::make_store_file(user / "large.hrvbk", 14,
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n;");
+  fs::create_directory(user / "stick");
+  testing::SmallDisk stick(user / "stick", 16 * 1024);
+  StartedProgram p;
+  testing::SmallDisk store_disk(p.dir(), 1024 * 1024);
+  if (!stick.mounted() || !store_disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  p.restart();
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
+
+  EXPECT_EQ(p.call("make_backup", path_arg(user / "stick" / "控え.hrvbk")), kDiskFull);
+  EXPECT_EQ(names_in(user / "stick"), std::vector<std::string>{});
+  EXPECT_EQ(p.call("restore_backup", path_arg(user / "large.hrvbk")), kDiskFull);
+  EXPECT_EQ(staff_named(p.conn(), "佐藤"), 1);
+  p.restart();
+  EXPECT_EQ(staff_named(p.conn(), "佐藤"), 1);
 }
 
 // In a folder where nothing can be created, the restore can neither put its file in place nor

@@ -3,6 +3,7 @@
 // folder there as it was, and the next start finds nothing wrong.
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,13 @@
 #include <tuple>
 
 #include "commands/store_commands_fixture.hpp"
+#include "error_text.hpp"
+#include "commands/save_path.hpp"
 #include "company/storage/document_store.hpp"
+#include "db/backups.hpp"
 #include "db/profiles.hpp"
+#include "db/store_files.hpp"
+#include "output/export_file.hpp"
 #include "text/shift_jis.hpp"
 
 namespace harvo::commands {
@@ -186,6 +192,84 @@ TEST_F(SavePaths, NothingIsSavedInsideTheDataFolderOrWithoutAFileName) {
   for (const auto& [name, args] : saves_to((user / "saved").string(), (user / "saved.csv").string())) {
     EXPECT_EQ(p.call(name, args).substr(0, 6), R"({"ok":)") << name;
   }
+}
+
+// A user whose disk filled moved the data folder's "backup" and "stores" to another disk and left
+// links in their place. Nothing is saved into them under either spelling, so no export turns an
+// automatic copy into a PDF and no copy of a far-off date outlives every pruning; nor does any
+// save replace a FIFO or a device with a file.
+TEST_F(SavePaths, NothingIsSavedIntoFoldersMovedElsewhereNorOverWhatIsNoFile) {
+  const fs::path data = p.dir();
+  testing::TempFolder disk;
+  for (const char* folder : {"backup", "stores"}) {
+    fs::rename(data / folder, disk / folder);
+    fs::create_directory_symlink(disk / folder, data / folder);
+  }
+  const std::string daily = fs::directory_iterator(data / "backup")->path().filename().string();
+  ASSERT_EQ(::mkfifo((user / "pipe.csv").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string csv_path;
+  } cases[] = {
+      {(data / "backup" / daily).string(), (data / "backup" / "auto.csv").string()},
+      {(data / "backup" / "auto-2099-01-01_0000.hrvbk").string(), ""},
+      {(disk / "backup" / "auto-2099-01-01_0000.hrvbk").string(), (disk / "backup" / "x.csv").string()},
+      {(disk / "stores" / "x.pdf").string(), (disk / "stores" / "x.csv").string()},
+      {(disk / "stores" / "2" / "x.pdf").string(), (disk / "stores" / "2" / "x.csv").string()},
+      {(user / "pipe.csv").string(), (user / "pipe.csv").string()},
+      {"/dev/null", ""},  // a device the user can name: never replaced, whoever runs the program
+  };
+  const Snapshot before = snapshot(disk.path());
+  const Snapshot user_before = snapshot(user.path());
+  for (const Case& c : cases) {
+    for (const auto& [name, args] : saves_to(c.path, c.csv_path)) EXPECT_EQ(p.call(name, args), kRefused) << name << " " << args;
+  }
+  EXPECT_EQ(snapshot(disk.path()), before);
+  EXPECT_EQ(snapshot(user.path()), user_before);
+  EXPECT_TRUE(fs::is_fifo(user / "pipe.csv"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Every save sits beside the user's own files without touching one, whatever they are called, and
+// takes any name that the system takes: 255 bytes, here 83 kanji and the extension.
+TEST_F(SavePaths, SavesTakeTheLongestNamesAndLeaveTheUsersFiles) {
+  std::string kanji;
+  for (int i = 0; i < 83; ++i) kanji += "控";
+  ASSERT_EQ((kanji + ".hrvbk").size(), 255u);
+  const std::vector<std::string> own = {"店.hrvbk.tmp", ".店.hrvbk.tmp", "店.hrvbk.tmp-journal"};
+  for (const std::string& name : own) testing::write_file(user / name, "the user's own");
+  for (const std::string& stem : {kanji, std::string("店")}) {
+    const fs::path saved = user / (stem + ".hrvbk");
+    const fs::path csv = user / (stem + ".csv");
+    for (const auto& [name, args] : saves_to(saved.string(), csv.string())) {
+      EXPECT_EQ(p.call(name, args).substr(0, 6), R"({"ok":)") << name;
+      EXPECT_GT(fs::file_size(name == std::string("company_jinjer_csv") ? csv : saved), 0u) << name;
+    }
+  }
+  for (const std::string& name : own) EXPECT_EQ(testing::read_file(user / name), "the user's own") << name;
+  // The template, the user's own files and the two saves of each name: nothing else.
+  EXPECT_EQ(std::distance(fs::directory_iterator(user.path()), {}), static_cast<long>(1 + own.size() + 4));
+}
+
+// The place is opened once, when it is checked: a link on the way that is then re-pointed into
+// the data folder does not take the copy or the export there.
+TEST_F(SavePaths, ALinkRePointedAfterTheCheckDoesNotRedirectTheSave) {
+  const fs::path data = p.dir();
+  fs::create_directory(user / "usb");
+  fs::create_directory_symlink(user / "usb", user / "out");
+  startup::Db& db = *p.started().db;
+  auto copy = check_save_path(db, (user / "out" / "控え.hrvbk").string(), io_error_text);
+  auto picture = check_save_path(db, (user / "out" / "shift.png").string(), io_error_text);
+  ASSERT_TRUE(copy && picture);
+
+  fs::remove(user / "out");
+  fs::create_directory_symlink(data / "backup", user / "out");
+  const Snapshot before = snapshot(data);
+  ASSERT_TRUE(db::make_backup_file(db.conn, *copy));
+  ASSERT_TRUE(output::write_export_file(*picture, "png bytes"));
+  EXPECT_EQ(snapshot(data), before);
+  EXPECT_EQ(testing::read_file(user / "usb" / "shift.png"), "png bytes");
+  EXPECT_EQ(testing::query_int(user / "usb" / "控え.hrvbk", "SELECT COUNT(*) FROM staff WHERE name = '山田'"), 1);
 }
 
 }  // namespace

@@ -16,6 +16,13 @@ using testing::names_in;
 using testing::query_int;
 using testing::TempFolder;
 
+// A copy to a path as a command writes it: its folder opened first.
+Result<void> backup_to(Connection& c, const fs::path& path) {
+  auto target = files::open_chosen_target(path);
+  if (!target) return std::unexpected(target.error());
+  return make_backup_file(c, *target);
+}
+
 Connection open_file(const fs::path& file) {
   auto c = open_and_migrate(file);
   EXPECT_TRUE(c) << c.error().message;
@@ -32,7 +39,7 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
   // A quote, a URI look-alike and a statement-like tail in the name change nothing.
   for (const fs::path& target : {dir / "it's here" / "a.hrvbk", dir / "file:b.hrvbk?mode=memory",
                                  dir / "c'); DROP TABLE staff; --.hrvbk", dir / "no-extension"}) {
-    auto r = make_backup_file(c, target);
+    auto r = backup_to(c, target);
     ASSERT_TRUE(r) << target << ": " << r.error().message;
     EXPECT_EQ(query_int(target, "SELECT COUNT(*) FROM staff"), 1) << target;
     EXPECT_EQ(query_int(target, "SELECT MAX(version) FROM schema_version"), 14);
@@ -47,7 +54,7 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
 TEST(Backups, CopiesMakeNoFolderButTheirOwnBackupFolder) {
   TempFolder dir;
   Connection c = open_file(dir / "shift.db");
-  auto chosen = make_backup_file(c, dir / "usb" / "deep" / "a.hrvbk");
+  auto chosen = backup_to(c, dir / "usb" / "deep" / "a.hrvbk");
   ASSERT_FALSE(chosen);
   EXPECT_FALSE(fs::exists(dir / "usb"));
 
@@ -78,8 +85,8 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   Result<void> r, fresh;
   {
     testing::FileSizeLimit full_disk(16 * 1024);
-    r = make_backup_file(c, dir / "old.hrvbk");
-    fresh = make_backup_file(c, dir / "new.hrvbk");
+    r = backup_to(c, dir / "old.hrvbk");
+    fresh = backup_to(c, dir / "new.hrvbk");
   }
 
   ASSERT_FALSE(r);
@@ -87,8 +94,7 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   ASSERT_FALSE(fresh);
   EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
   EXPECT_FALSE(fs::exists(dir / "new.hrvbk"));
-  EXPECT_FALSE(fs::exists(dir / "old.hrvbk.tmp"));
-  EXPECT_FALSE(fs::exists(dir / "new.hrvbk.tmp"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"}));
 }
 
 // A NUL in a chosen path would cut the name short at the operating system, so the copy would
@@ -98,7 +104,7 @@ TEST(Backups, PathWithANulIsRefusedAndTouchesNothing) {
   Connection c = open_file(dir / "shift.db");
   testing::write_file(dir / "keep.txt", "precious");
   for (const std::string& tail : {std::string("\0x", 2), std::string("\0", 1)}) {
-    auto r = make_backup_file(c, fs::path((dir / "keep.txt").string() + tail));
+    auto r = backup_to(c, fs::path((dir / "keep.txt").string() + tail));
     EXPECT_FALSE(r) << tail.size();
     EXPECT_TRUE(testing::read_file(dir / "keep.txt") == "precious") << tail.size();
   }

@@ -9,6 +9,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// As the save check asks: by the path as written, then by the place it opens.
+bool lies_inside(const fs::path& path, const fs::path& data) {
+  if (is_spelled_in_data_folder(path, data)) return true;
+  auto target = files::open_chosen_target(path);
+  return target && is_in_data_folder(*target, data);
+}
+
 // A data folder with profile 1's database, the registry, profile 2's folder, and a folder that
 // profile 3's link points to; beside it a folder of the user's and links into the data folder.
 TEST(DataFolder, KnowsEveryPlaceInItUnderAnyName) {
@@ -17,7 +24,7 @@ TEST(DataFolder, KnowsEveryPlaceInItUnderAnyName) {
   const fs::path user = root / "user";
   fs::create_directories(data / "stores" / "2");
   fs::create_directories(data / "backup");
-  fs::create_directories(root / "elsewhere");
+  fs::create_directories(root / "elsewhere" / "backup");
   fs::create_directories(root / "data-other");
   fs::create_directories(user);
   fs::create_directory_symlink(root / "elsewhere", data / "stores" / "3");
@@ -65,7 +72,36 @@ TEST(DataFolder, KnowsEveryPlaceInItUnderAnyName) {
       {root / "shift.db", false},
       {"/", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_in_data_folder(c.target, data), c.inside) << c.target;
+  for (const Case& c : cases) EXPECT_EQ(lies_inside(c.target, data), c.inside) << c.target;
+}
+
+// A user whose disk filled moved "backup" and "stores" to another disk and left links in their
+// place; a store's own "backup" went elsewhere again. Every one of them is still the data's.
+TEST(DataFolder, KnowsItsFoldersMovedElsewhere) {
+  testing::TempFolder root;
+  const fs::path data = root / "data";
+  const fs::path disk = root / "disk";
+  fs::create_directories(data);
+  fs::create_directories(disk / "backup" / "old");
+  fs::create_directories(disk / "stores" / "2");
+  fs::create_directories(root / "third" / "backup2");
+  fs::create_directory_symlink(disk / "backup", data / "backup");
+  fs::create_directory_symlink(disk / "stores", data / "stores");
+  fs::create_directory_symlink(root / "third" / "backup2", disk / "stores" / "2" / "backup");
+  struct Case {
+    fs::path target;
+    bool inside;
+  } cases[] = {
+      {data / "backup" / "auto-2099-01-01_0000.hrvbk", true},
+      {disk / "backup" / "auto-2026-03-01_0000.hrvbk", true},
+      {disk / "backup" / "old" / "x.pdf", true},
+      {disk / "stores" / "x.pdf", true},
+      {disk / "stores" / "2" / "x.pdf", true},
+      {root / "third" / "backup2" / "x.pdf", true},
+      {disk / "x.pdf", false},
+      {root / "third" / "x.pdf", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lies_inside(c.target, data), c.inside) << c.target;
 }
 
 }  // namespace

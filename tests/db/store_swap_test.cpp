@@ -13,6 +13,7 @@
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/pending_file.hpp"
 
 namespace harvo::db {
 namespace {
@@ -81,12 +82,13 @@ TEST(StoreSwap, AKillAtAnyStepLeavesTheOldOrTheNewStoreWhole) {
     });
     EXPECT_EQ(killed, c.kill.has_value()) << label;
 
+    remove_unfinished_copies(dir.path());  // as the next start does first
     auto opened = open_store_db(dir.path());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->status, OpenStatus::ok) << label;
     EXPECT_EQ(staff_names(opened->conn), c.expected) << label;
     EXPECT_EQ(fs::status(store).permissions(), kStoreMode) << label;
-    EXPECT_FALSE(fs::exists(dir / "shift.db.incoming")) << label;
+    for (const std::string& name : names_in(dir.path())) EXPECT_FALSE(files::is_pending_file_name(name)) << label;
   }
 }
 
@@ -178,7 +180,7 @@ TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(testing::read_file(store) == file_before);
   EXPECT_TRUE(testing::read_file(wal_path(store)) == log_before);
-  EXPECT_FALSE(fs::exists(dir / "shift.db.incoming"));
+  for (const std::string& name : names_in(dir.path())) EXPECT_FALSE(files::is_pending_file_name(name)) << name;
   auto opened = open_store_db(dir.path());
   ASSERT_TRUE(opened);
   EXPECT_EQ(staff_names(opened->conn), kOldStore);

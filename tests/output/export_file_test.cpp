@@ -11,6 +11,13 @@ namespace {
 
 using namespace testing;
 
+// As a command writes: the chosen path's folder opened first, a link at the name followed.
+Expected<void, Error> write_to(const std::filesystem::path& path, std::string_view bytes) {
+  auto target = files::open_chosen_target(path);
+  if (!target) return std::unexpected(target.error());
+  return write_export_file(*target, bytes);
+}
+
 std::size_t entries(const std::filesystem::path& dir) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
@@ -18,10 +25,10 @@ std::size_t entries(const std::filesystem::path& dir) {
 TEST(ExportFile, WritesAndReplacesWhole) {
   TempDir dir;
   auto target = dir.path() / "shift.pdf";
-  ASSERT_TRUE(write_export_file(target, "first version, long"));
+  ASSERT_TRUE(write_to(target, "first version, long"));
   EXPECT_EQ(read_file(target), "first version, long");
   std::filesystem::permissions(target, std::filesystem::perms(0640));
-  ASSERT_TRUE(write_export_file(target, "second"));
+  ASSERT_TRUE(write_to(target, "second"));
   EXPECT_EQ(read_file(target), "second");
   EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(entries(dir.path()), 1u);  // no temporary file left behind
@@ -33,7 +40,7 @@ TEST(ExportFile, ReplacesWhatALinkPointsTo) {
   auto link = dir.path() / "link.png";
   write_file(real, "old");
   std::filesystem::create_symlink(real, link);
-  ASSERT_TRUE(write_export_file(link, "new"));
+  ASSERT_TRUE(write_to(link, "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read_file(real), "new");
 }
@@ -49,7 +56,7 @@ TEST(ExportFile, FailedWriteKeepsTheExistingFile) {
   rlimit small = old;
   small.rlim_cur = 4096;
   setrlimit(RLIMIT_FSIZE, &small);
-  auto result = write_export_file(target, std::string(100000, 'x'));
+  auto result = write_to(target, std::string(100000, 'x'));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, previous);
   ASSERT_FALSE(result);
@@ -60,10 +67,10 @@ TEST(ExportFile, FailedWriteKeepsTheExistingFile) {
 
 TEST(ExportFile, RefusesFoldersAndMissingFolders) {
   TempDir dir;
-  EXPECT_FALSE(write_export_file(dir.path(), "x"));
-  EXPECT_FALSE(write_export_file(dir.path() / "missing" / "a.png", "x"));
+  EXPECT_FALSE(write_to(dir.path(), "x"));
+  EXPECT_FALSE(write_to(dir.path() / "missing" / "a.png", "x"));
   std::filesystem::create_directory(dir.path() / "folder.png");
-  auto r = write_export_file(dir.path() / "folder.png", "x");
+  auto r = write_to(dir.path() / "folder.png", "x");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().io, Error::Io::is_a_directory);
   EXPECT_EQ(entries(dir.path()), 1u);

@@ -178,15 +178,16 @@ TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
 }
 
 // A copy killed part-way (the one before a restore, say, or enabling company mode's copy of
-// every store) leaves its temporary file and SQLite's journal beside it in the store's "backup"
-// folder. The next start removes them from the folder of every store, open or not, whatever state
-// the store is in, and nothing else there.
+// every store) leaves its new file and SQLite's journal beside it in the store's "backup" folder,
+// a swap its new file beside the store. The next start removes them from the folders of every
+// store, open or not, whatever state the store is in, and nothing else there.
 TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
   const std::vector<std::string> unfinished = {"auto-2026-01-05_1432-before-restore.hrvbk.tmp",
                                                "auto-2026-01-05_1432-before-restore.hrvbk.tmp-journal",
-                                               "auto-2026-01-05_0000.hrvbk.tmp"};
+                                               "auto-2026-01-05_0000.hrvbk.tmp", ".harvo-writing-a1B2c3D4e5",
+                                               ".harvo-writing-a1B2c3D4e5-journal"};
   const std::vector<std::string> kept = {"auto-2026-01-04_0000.hrvbk", "auto-x.hrvbk-journal", "manual.hrvbk.tmp",
-                                         "notes.tmp"};
+                                         "notes.tmp", ".harvo-writing-", ".harvo-writing-a1B2c3D4e5.pdf"};
   for (bool too_new : {false, true}) {
     TempFolder dir;
     {
@@ -203,6 +204,8 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
       fs::create_directories(folder / "backup");
       for (const auto& name : unfinished) testing::write_file(folder / "backup" / name, "cut short");
       for (const auto& name : kept) testing::write_file(folder / "backup" / name, "kept");
+      // A store swap's new file, cut short beside the store.
+      testing::write_file(folder / ".harvo-writing-Zz9Zz9Zz9Z", "cut short");
     }
 
     Started s = start(dir.path());
@@ -214,6 +217,7 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
       if (!too_new && folder != folders[2]) expected.push_back(today_copy());
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(names_in(folder / "backup"), expected) << too_new << " " << folder;
+      EXPECT_FALSE(fs::exists(folder / ".harvo-writing-Zz9Zz9Zz9Z")) << too_new << " " << folder;
     }
   }
 }

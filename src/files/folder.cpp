@@ -1,0 +1,76 @@
+#include "files/folder.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+namespace harvo::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Deeper than any real folder tree; only a broken file system would walk on.
+constexpr int kMostLevels = 4096;
+
+Identity identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+}  // namespace
+
+std::optional<Identity> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return identity(st);
+}
+
+Expected<Folder, Error> Folder::open(const fs::path& path) {
+  int fd = ::open(path.c_str(), kFolderFlags);
+  if (fd < 0) return std::unexpected(Error::from_errno(errno));
+  return Folder(fd);
+}
+
+Folder::Folder(Folder&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+
+Folder& Folder::operator=(Folder&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+fs::path Folder::path_of(std::string_view name) const {
+  return fs::path("/proc/self/fd/" + std::to_string(fd_)) / fs::path(std::string(name));
+}
+
+std::vector<Identity> Folder::lineage() const {
+  std::vector<Identity> out;
+  int fd = ::dup(fd_);
+  for (int level = 0; fd >= 0 && level < kMostLevels; ++level) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) break;
+    // The root is its own parent.
+    if (!out.empty() && out.back() == identity(st)) break;
+    out.push_back(identity(st));
+    int parent = ::openat(fd, "..", kFolderFlags);
+    ::close(fd);
+    fd = parent;
+  }
+  if (fd >= 0) ::close(fd);
+  return out;
+}
+
+Expected<void, Error> Folder::flush() const {
+  if (::fsync(fd_) != 0) return std::unexpected(Error::from_errno(errno));
+  return {};
+}
+
+}  // namespace harvo::files

@@ -1,0 +1,55 @@
+#pragma once
+
+// A folder opened once. Whatever is later made, written or renamed in it goes through this one
+// descriptor, so a link on the way to it that is re-pointed meanwhile cannot send the work to
+// another folder.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "expected.hpp"
+
+namespace harvo::files {
+
+// Which file or folder a name stood for when it was asked: its device and inode. A second mount
+// of a folder shows the same identity.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+// The identity of what a path names, links followed; nothing when it is not there.
+std::optional<Identity> identity_of(const std::filesystem::path& path);
+
+class Folder {
+ public:
+  // Links on the way are followed once, here.
+  static Expected<Folder, Error> open(const std::filesystem::path& path);
+
+  Folder(Folder&& o) noexcept;
+  Folder& operator=(Folder&& o) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  int fd() const { return fd_; }
+  // A path that reaches `name` in this very folder, for code that takes only a path: the system
+  // reads its first part from the open descriptor.
+  std::filesystem::path path_of(std::string_view name) const;
+  // The identities of this folder and of every folder above it, up to the root, nearest first.
+  std::vector<Identity> lineage() const;
+  // Pushes the folder's entries (names made, renamed or removed) to the disk.
+  Expected<void, Error> flush() const;
+
+ private:
+  explicit Folder(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace harvo::files

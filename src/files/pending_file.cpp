@@ -1,0 +1,156 @@
+#include "files/pending_file.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace harvo::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fixed, short form whatever the target's name: any name that fits the system's limit can be
+// saved, and the program can tell its leftovers from the user's files.
+constexpr std::string_view kPendingPrefix = ".harvo-writing-";
+constexpr std::size_t kUniquePart = 10;
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kAttempts = 100;
+
+std::string pending_name() {
+  std::array<unsigned char, kUniquePart> random{};
+  std::size_t got = 0;
+  while (got < random.size()) {
+    ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  std::string name(kPendingPrefix);
+  for (unsigned char b : random) name.push_back(kLetters[b % kLetters.size()]);
+  return name;
+}
+
+Error last_error() { return Error::from_errno(errno); }
+
+Expected<void, Error> write_all(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_pending_file_name(std::string_view name) {
+  if (!name.starts_with(kPendingPrefix) || name.size() != kPendingPrefix.size() + kUniquePart) return false;
+  name.remove_prefix(kPendingPrefix.size());
+  return std::all_of(name.begin(), name.end(), [](char c) { return kLetters.find(c) != std::string_view::npos; });
+}
+
+Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t new_mode) {
+  // Nothing is made beside what no file may replace (a device in /dev, say).
+  if (target.holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
+  const int folder = target.folder.fd();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name = pending_name();
+    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return std::unexpected(last_error());
+    PendingFile file(target, fd, std::move(name));
+    struct stat replaced {};
+    if (::fstatat(folder, target.name.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode) &&
+        ::fchmod(fd, replaced.st_mode & 07777) != 0) {
+      return std::unexpected(last_error());
+    }
+    return file;
+  }
+  return std::unexpected(Error::from_errno(EEXIST));
+}
+
+PendingFile::PendingFile(PendingFile&& o) noexcept
+    : target_(o.target_), fd_(std::exchange(o.fd_, -1)), name_(std::move(o.name_)), flushed_(o.flushed_),
+      placed_(std::exchange(o.placed_, true)) {}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!placed_) ::unlinkat(target_->folder.fd(), name_.c_str(), 0);
+}
+
+fs::path PendingFile::path() const { return target_->folder.path_of(name_); }
+
+Expected<bool, Error> PendingFile::has_content() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::unexpected(last_error());
+  return st.st_size > 0;
+}
+
+Expected<void, Error> PendingFile::write(std::string_view bytes) {
+  flushed_ = false;
+  return write_all(fd_, bytes.data(), bytes.size());
+}
+
+Expected<void, Error> PendingFile::copy_from(const fs::path& source) {
+  flushed_ = false;
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return std::unexpected(last_error());
+  std::array<char, 1 << 16> buffer{};
+  Expected<void, Error> result;
+  while (result) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = std::unexpected(last_error());
+    if (n <= 0) break;
+    // A full disk shows here as ENOSPC or EDQUOT, as the user's own words for it need.
+    result = write_all(fd_, buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(in);
+  return result;
+}
+
+Expected<void, Error> PendingFile::flush() {
+  if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  if (auto r = target_->folder.flush(); !r) return r;
+  flushed_ = true;
+  return {};
+}
+
+Expected<void, Error> PendingFile::put_in_place() {
+  if (!flushed_) {
+    if (auto r = flush(); !r) return r;
+  }
+  // A writer that took the path has written to this file, not to one of the same name elsewhere.
+  struct stat mine {}, named {};
+  const int folder = target_->folder.fd();
+  if (::fstat(fd_, &mine) != 0 || ::fstatat(folder, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(last_error());
+  }
+  if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) return std::unexpected(Error::from_errno(ENOENT));
+  if (target_->holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
+  if (::renameat(folder, name_.c_str(), folder, target_->name.c_str()) != 0) return std::unexpected(last_error());
+  placed_ = true;
+  // The new file is in place; only the rename's outlasting a power cut depends on this flush, so
+  // its failure does not undo a good file.
+  (void)target_->folder.flush();
+  return {};
+}
+
+Expected<void, Error> write_whole(const Target& target, mode_t new_mode,
+                                  const std::function<Expected<void, Error>(PendingFile&)>& fill) {
+  auto file = PendingFile::create(target, new_mode);
+  if (!file) return std::unexpected(file.error());
+  if (auto r = fill(*file); !r) return r;
+  return file->put_in_place();
+}
+
+}  // namespace harvo::files

@@ -1,0 +1,63 @@
+#pragma once
+
+// The one way a file is written whole or not at all: the content goes into a new file beside
+// the target, under a name no other file has, which is flushed to the disk and only then renamed
+// over the target, so that after a kill or a power cut the target's name holds the old file or
+// the new one, complete. Nothing but that new file is ever made, changed or removed until the
+// rename, and everything goes through the target's folder as it was opened.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "files/target.hpp"
+
+namespace harvo::files {
+
+// Whether a file name is one that PendingFile gives its new files (and so a leftover of a write
+// that a kill cut short, when no write is going on).
+bool is_pending_file_name(std::string_view name);
+
+class PendingFile {
+ public:
+  // Makes the new, empty file beside `target` with the mode of the file it will replace, or with
+  // `new_mode` (less the process's umask) when there is none. `target` must outlive it. Refused
+  // (as a folder is) when the target's name holds something else than a file.
+  static Expected<PendingFile, Error> create(const Target& target, mode_t new_mode);
+
+  PendingFile(PendingFile&& o) noexcept;
+  PendingFile& operator=(PendingFile&&) = delete;
+  PendingFile(const PendingFile&) = delete;
+  ~PendingFile();  // removes the new file unless it was put in place
+
+  // For a writer that takes only a path (SQLite): the new file's path through the opened folder.
+  std::filesystem::path path() const;
+  // Whether anything was written into the new file. A writer given the path checks this: its
+  // bytes must have reached this very file.
+  Expected<bool, Error> has_content() const;
+  Expected<void, Error> write(std::string_view bytes);
+  // Appends a file's bytes. The file is read to its end as it is now.
+  Expected<void, Error> copy_from(const std::filesystem::path& source);
+  // Pushes the new file's bytes and the folder's entries to the disk.
+  Expected<void, Error> flush();
+  // Flushes what is not flushed yet and renames the new file over the target. A target that has
+  // meanwhile become something else than a file is not replaced.
+  Expected<void, Error> put_in_place();
+
+ private:
+  PendingFile(const Target& target, int fd, std::string name) : target_(&target), fd_(fd), name_(std::move(name)) {}
+  const Target* target_;
+  int fd_ = -1;
+  std::string name_;
+  bool flushed_ = false;
+  bool placed_ = false;
+};
+
+// A file written in one go: `fill` writes the new file, which then takes the target's place.
+Expected<void, Error> write_whole(const Target& target, mode_t new_mode,
+                                  const std::function<Expected<void, Error>(PendingFile&)>& fill);
+
+}  // namespace harvo::files

@@ -1,0 +1,33 @@
+#pragma once
+
+// The place a file is to be written: its folder, opened once, and its name there.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/folder.hpp"
+
+namespace harvo::files {
+
+struct Target {
+  Folder folder;
+  std::string name;
+  // Every spelling by which the place was reached: the path given and, when a link stood at the
+  // name, each path it led to. The folder is the last one's.
+  std::vector<std::filesystem::path> spellings;
+
+  // Whether something stands at the name that a written file must not take the place of: a
+  // folder, a FIFO, a device, a socket, or a link (to anything: the link a target was reached
+  // through has been followed already).
+  bool holds_other_than_a_file() const;
+};
+
+// The folder of `path` and its last name, as written: a link at the name would be replaced.
+Expected<Target, Error> open_target(const std::filesystem::path& path);
+
+// For a path the user chose: a link at the name stays a link, and the file it points to (through
+// further links, as far as they go) is the target.
+Expected<Target, Error> open_chosen_target(const std::filesystem::path& path);
+
+}  // namespace harvo::files

@@ -1,0 +1,99 @@
+// The one writer of whole files: it never touches a file but its own new one, takes any name that
+// fits the system's limit, and tells a full disk as a full disk.
+
+#include "files/pending_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+#include "files/small_disk.hpp"
+
+namespace harvo::files {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::names_in;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+using Names = std::vector<std::string>;
+
+Expected<void, Error> write_at(const fs::path& path, std::string_view bytes) {
+  auto target = open_target(path);
+  if (!target) return std::unexpected(target.error());
+  return write_whole(*target, 0644, [&](PendingFile& f) { return f.write(bytes); });
+}
+
+// The user's files beside the target, whatever they are called, stay as they are; so does a
+// name that fills the system's 255 bytes.
+TEST(PendingFile, TouchesNoOtherFileAndTakesTheLongestName) {
+  TempFolder dir;
+  const std::string longest = std::string(249, 'x') + ".hrvbk";  // 255 bytes
+  const Names users = {"shop.hrvbk.tmp", "shop.hrvbk.tmp-journal", ".shop.hrvbk.abc123"};
+  for (const std::string& name : users) write_file(dir / name, "the user's own " + name);
+  for (const std::string& name : {std::string("shop.hrvbk"), longest}) {
+    ASSERT_TRUE(write_at(dir / name, "first")) << name;
+    ASSERT_TRUE(write_at(dir / name, "second")) << name;
+    EXPECT_EQ(read_file(dir / name), "second");
+  }
+  for (const std::string& name : users) EXPECT_EQ(read_file(dir / name), "the user's own " + name);
+  EXPECT_EQ(names_in(dir.path()).size(), users.size() + 2);
+}
+
+// What start-up takes for a leftover of its own writes is exactly the names this writer gives.
+TEST(PendingFile, KnowsItsOwnNamesOnly) {
+  TempFolder dir;
+  auto target = open_target(dir / "a.pdf");
+  ASSERT_TRUE(target);
+  auto file = PendingFile::create(*target, 0644);
+  ASSERT_TRUE(file);
+  const std::string own = file->path().filename().string();
+  EXPECT_TRUE(is_pending_file_name(own)) << own;
+  EXPECT_EQ(names_in(dir.path()), Names{own});
+  for (const std::string& other : {own + "x", own.substr(0, own.size() - 1), std::string("a.pdf"),
+                                   std::string("a.pdf.tmp"), own.substr(0, own.size() - 1) + "/"}) {
+    EXPECT_FALSE(is_pending_file_name(other)) << other;
+  }
+}
+
+// A FIFO or a device at the name is never replaced by a file; nothing is left beside it.
+TEST(PendingFile, ReplacesNothingButAFile) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  for (const char* name : {"pipe", "folder"}) {
+    auto r = write_at(dir / name, "x");
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().io, Error::Io::is_a_directory) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_EQ(names_in(dir.path()), (Names{"folder", "pipe"}));
+  if (::geteuid() == 0) {  // only root may replace a name in /dev
+    auto r = write_at("/dev/null", "x");
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+}
+
+// Copying onto a full disk answers that the disk is full (not a general input/output error), and
+// the earlier file stays as it was.
+TEST(PendingFile, AFullDiskIsTold) {
+  TempFolder dir;
+  fs::create_directory(dir / "disk");
+  testing::SmallDisk disk(dir / "disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  write_file(dir / "big", std::string(1 << 20, 'b'));
+  write_file(dir / "disk" / "copy", "earlier");
+  auto target = open_target(dir / "disk" / "copy");
+  ASSERT_TRUE(target);
+  auto r = write_whole(*target, 0644, [&](PendingFile& f) { return f.copy_from(dir / "big"); });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().io, Error::Io::storage_full) << r.error().message;
+  EXPECT_EQ(read_file(dir / "disk" / "copy"), "earlier");
+  EXPECT_EQ(names_in(dir / "disk"), Names{"copy"});
+}
+
+}  // namespace
+}  // namespace harvo::files
