@@ -1,6 +1,6 @@
 // The page's linter: the recommended JavaScript and TypeScript rules over the sources, the tests and the
-// build configs, React's hook rules over the page, and no import cycle between the page's modules.
-// A warning fails the run as an error does.
+// build configs, React's hook rules over the page, no import cycle between the page's modules, and no
+// store that imports a screen. A warning fails the run as an error does.
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -40,7 +40,16 @@ export default defineConfig([
     extends: [importX.flatConfigs.typescript],
     plugins: { "import-x": importX },
     settings: { "import-x/resolver-next": [createTypeScriptImportResolver()] },
-    rules: { "import-x/no-cycle": "error" },
+    rules: {
+      "import-x/no-cycle": "error",
+      "import-x/no-restricted-paths": [
+        "error",
+        {
+          basePath: import.meta.dirname,
+          zones: [{ target: "./src/stores", from: "./src/screens", message: "A store imports no screen; the app joins them in AppRoot." }],
+        },
+      ],
+    },
   },
   {
     linterOptions: { reportUnusedDisableDirectives: "error" },

@@ -6,7 +6,7 @@ import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
 import { installFakeHost, type FakeHost } from "../stores/testBridge";
 import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
-import { emptySchedulingRules } from "./records";
+import { emptySchedulingRules, type Assignment } from "./records";
 
 const month0 = monthStore.getState();
 const staff0 = staffStore.getState();
@@ -136,6 +136,20 @@ describe("AppRoot start-up", () => {
     host({ list_staff: () => Promise.reject("スタッフの一覧を読めませんでした") });
     await start();
     expect(screen.getByRole("alert").textContent).toBe("スタッフの一覧を読めませんでした");
+  });
+
+  it("joins the stores: deleted patterns read the month's shifts again and leave nothing to undo", async () => {
+    const date = `${month0.year}-${String(month0.month).padStart(2, "0")}-05`;
+    let patterns = [{ id: 3, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 }];
+    let rows: Assignment[] = [{ staffId: 1, date, kind: "pattern", patternId: 3, fromMin: null, toMin: null, breakMin: null }];
+    host({ list_patterns: () => patterns, list_assignments: () => rows });
+    await start();
+    shiftTableStore.setState({ undoStack: [[{ staffId: 1, date, before: null }]] });
+    patterns = [];
+    rows = [{ ...rows[0], kind: "custom", patternId: null, fromMin: 540, toMin: 1020, breakMin: 45 }];
+    await act(() => monthStore.getState().reloadPatterns());
+    expect(shiftTableStore.getState().assignments).toEqual(rows);
+    expect(shiftTableStore.getState().canUndo()).toBe(false);
   });
 });
 

@@ -11,9 +11,9 @@ import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
 import { concernLineCount } from "../stores/findingGroups";
 import { StaffTab } from "../screens/staff/StaffTab";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
-import { monthStore } from "../stores/monthStore";
+import { monthStore, onPatternsVanished } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
-import { shiftTableStore } from "../stores/shiftTableStore";
+import { monthPatternsVanished, shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
@@ -42,6 +42,10 @@ const NO_DIALOGS: Record<ShiftDialog, boolean> = {
 };
 
 type Company = "unknown" | "on" | "off";
+
+// The month store tells of deleted shift patterns without knowing who keeps the saved shifts; the app
+// is put together here, so the two stores are joined here, once, before anything can be shown.
+onPatternsVanished(monthPatternsVanished);
 
 function loadStores() {
   void staffStore.getState().load();

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { printPages } from "../screens/company/output/printPages";
 import { printSheet } from "../screens/output/monthOutput";
-import { cleanSvg } from "./printSheets";
+import { cleanSvg, PRINT_CLEANUP_MS, printSheets } from "./printSheets";
 
 afterEach(() => {
   window.dispatchEvent(new Event("afterprint"));
@@ -48,6 +48,49 @@ describe("cleaning a drawing", () => {
   });
 });
 
+// What would make a printed sheet fetch from elsewhere, each with the address it would fetch.
+const LOADING = [
+  '<style>@import url("https://evil.example/a.css");</style>',
+  "<style>text { fill: url(https://evil.example/p.svg#a) }</style>",
+  '<image href="https://evil.example/a.png" width="9" height="9"/>',
+  '<image xlink:href="//evil.example/a.png" width="9" height="9"/>',
+  '<rect width="2" height="2" fill="url(https://evil.example/p.svg#a)"/>',
+  "<rect width=\"2\" height=\"2\" filter=\"url( 'https://evil.example/f.svg#f')\"/>",
+  '<rect width="2" height="2" fill="\\75 rl(https://evil.example/p.svg#a)"/>',
+  "<rect width=\"2\" height=\"2\" style=\"fill: red; background-image: image-set('https://evil.example/a.png' 1x)\"/>",
+  '<a href="https://evil.example/"><text x="5" y="5">リンク</text></a>',
+  '<linearGradient id="g" href="https://evil.example/g.svg#g"/>',
+  '<pattern id="p" xlink:href="https://evil.example/p.svg#p"/>',
+  '<text x="5" y="5"><tref xlink:href="https://evil.example/t.svg#t"/></text>',
+  '<use href="https://evil.example/s.svg#a"/>',
+  '<filter id="f"><feImage href="https://evil.example/a.png"/></filter>',
+  '<foreignObject width="9" height="9"><img src="https://evil.example/a.png"/></foreignObject>',
+];
+
+describe("a drawing that would load from elsewhere", () => {
+  const page = (inside: string) =>
+    '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10"><text x="1" y="2">山田</text>' +
+    inside +
+    "</svg>";
+
+  it.each(LOADING)("keeps the drawing and drops what loads of %s", (loading) => {
+    const clean = cleanSvg(page(loading));
+    expect(clean).toContain("山田");
+    expect(clean).not.toMatch(/evil\.example|<(style|image|use|feImage|foreignObject|img)\b|\bstyle=/i);
+  });
+
+  it("keeps the references inside the drawing", () => {
+    const inside =
+      '<defs><linearGradient id="g"><stop offset="0" stop-color="#fff"/></linearGradient></defs>' +
+      '<rect width="2" height="2" fill="url(#g)" clip-path="url( \'#g\')"/><a href="#g"><text x="1" y="5">上</text></a>';
+    const shown = document.createElement("div");
+    shown.innerHTML = cleanSvg(page(inside));
+    expect(shown.querySelector("rect")?.getAttribute("fill")).toBe("url(#g)");
+    expect(shown.querySelector("rect")?.getAttribute("clip-path")).toBe("url( '#g')");
+    expect(shown.querySelector("a")?.getAttribute("href")).toBe("#g");
+  });
+});
+
 // A page as the core draws it: a frame, a title with a name, a grid cell and a centred mark.
 const chart =
   '<svg xmlns="http://www.w3.org/2000/svg" width="1123" height="794" viewBox="0 0 1123 794">' +
@@ -84,6 +127,26 @@ describe.each(printouts)("printing %s", (_, print, drawn) => {
       expect(sheet.querySelector("g > text")?.outerHTML).toBe('<text x="60.86666666666667" y="120" font-size="12" text-anchor="middle">早</text>');
       expect(sheet.querySelector(":scope > text")?.textContent).toBe("山田 花子 & 佐藤 <店長>");
       expect(sheet.querySelector("g > rect")?.getAttributeNames()).toEqual(["x", "y", "width", "height", "fill", "stroke", "stroke-width"]);
+    }
+  });
+});
+
+describe("printing again before the first clean-up", () => {
+  it("leaves the later job's pages and flag to its own clean-up", () => {
+    vi.useFakeTimers();
+    try {
+      const job = () => printSheets({ holderId: "sheets", flag: "data-sheets", pages: [chart], whenReady: (go) => go(), print: () => undefined });
+      const shown = () => [document.documentElement.getAttribute("data-sheets"), document.querySelectorAll("#sheets > svg").length];
+      job();
+      vi.advanceTimersByTime(PRINT_CLEANUP_MS - 500);
+      job();
+      // The first job's clean-up is due now; the second job is still printing.
+      vi.advanceTimersByTime(500);
+      expect(shown()).toEqual(["on", 1]);
+      vi.advanceTimersByTime(PRINT_CLEANUP_MS);
+      expect(shown()).toEqual([null, 0]);
+    } finally {
+      vi.useRealTimers();
     }
   });
 });

@@ -1,10 +1,41 @@
-import DOMPurify from "dompurify";
+import DOMPurify, { type DOMPurify as Purifier } from "dompurify";
+
+// An address that stays inside the drawing: "#name", or url(#name) in a paint or a clip.
+const FRAGMENT = /^\s*#/;
+const URL_REFERENCE = /url\(\s*(["']?)\s*([^"')\s]?)/gi;
+
+// Whether an attribute's value would make the window fetch something: a link to any address but a
+// part of the same drawing, or a url() to one. A backslash could spell "url" as a CSS escape, and
+// no drawing of ours needs one in an attribute, so such a value is dropped as well.
+function fetchesFrom(name: string, value: string): boolean {
+  if (name === "href" || name === "xlink:href") return !FRAGMENT.test(value);
+  if (value.includes("\\")) return true;
+  return [...value.matchAll(URL_REFERENCE)].some((m) => m[2] !== "#");
+}
+
+let purifier: Purifier | null = null;
+
+// A cleaner of its own, so that its rule applies to the printed drawings alone.
+function drawingPurifier(): Purifier {
+  if (purifier) return purifier;
+  purifier = DOMPurify(window);
+  purifier.addHook("uponSanitizeAttribute", (_, data) => {
+    if (fetchesFrom(data.attrName, data.attrValue)) data.keepAttr = false;
+  });
+  return purifier;
+}
 
 // The drawings come from our own native side, but they carry names and notes the user typed; only
-// drawing is let through, so nothing in a page can run script in the window. Anything that is not one
-// drawing is no page at all.
+// drawing is let through, so nothing in a page can run script in the window, and nothing in it loads
+// from anywhere: no style sheet (its @import and url() fetch), no picture, no outside link or paint,
+// no style attribute. Anything that is not one drawing is no page at all.
 export function cleanSvg(text: string): string {
-  const kept = DOMPurify.sanitize(text, { USE_PROFILES: { svg: true }, RETURN_DOM_FRAGMENT: true });
+  const kept = drawingPurifier().sanitize(text, {
+    USE_PROFILES: { svg: true },
+    FORBID_TAGS: ["style", "image"],
+    FORBID_ATTR: ["style"],
+    RETURN_DOM_FRAGMENT: true,
+  });
   const page = kept?.firstElementChild;
   if (kept?.childElementCount !== 1 || page?.localName !== "svg") return "";
   return page.outerHTML;
@@ -45,12 +76,15 @@ export function printSheets(job: PrintJob): void {
   const root = document.documentElement;
   root.setAttribute(job.flag, "on");
   let done = false;
+  // A job printed again before this one's clean-up came has taken its place, holder and flag both:
+  // the flag is the later job's then, and only the later job takes it away.
   const cleanup = () => {
     if (done) return;
     done = true;
+    window.removeEventListener("afterprint", cleanup);
+    if (!holder.isConnected) return;
     holder.remove();
     root.removeAttribute(job.flag);
-    window.removeEventListener("afterprint", cleanup);
   };
   window.addEventListener("afterprint", cleanup);
   job.whenReady(() => {

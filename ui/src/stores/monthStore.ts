@@ -77,8 +77,9 @@ export function needsByDay(plan: PlanInput, rules: SchedulingRules | null): numb
   });
 }
 
-// Deleted shift patterns are told to whoever keeps the month's saved shifts; that store listens here,
-// since it reads this one and this one must not know it. The answer is a failure text, or null.
+// Deleted shift patterns are told to whoever keeps the month's saved shifts. That store reads this one
+// and this one must not know it, so the app joins the two where it is put together (AppRoot). The
+// answer is a failure text, or null.
 type PatternsVanishedListener = (removed: ShiftPattern[]) => Promise<string | null>;
 let patternsVanishedListener: PatternsVanishedListener = async () => null;
 

@@ -1,9 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../dictionary";
 import type { Assignment, ShiftPattern } from "../frame/records";
 import { cellKey } from "./cellDuty";
-import { monthStore } from "./monthStore";
-import { monthPatternsVanished, shiftTableStore, UNDO_LIMIT } from "./shiftTableStore";
+import { monthStore, onPatternsVanished } from "./monthStore";
+import { monthPatternsVanished, shiftTableStore, UNDO_LIMIT, type CellChange } from "./shiftTableStore";
 import { installFakeHost, type FakeHost } from "./testBridge";
 
 const shifts0 = shiftTableStore.getState();
@@ -38,6 +38,9 @@ function host(over: FakeHost["answers"] = {}) {
 }
 
 const state = () => shiftTableStore.getState();
+
+// The app joins the two stores where it is put together; these tests stand in for it.
+beforeAll(() => onPatternsVanished(monthPatternsVanished));
 
 beforeEach(async () => {
   shiftTableStore.setState(shifts0, true);
@@ -222,6 +225,64 @@ describe("loading and making the month", () => {
     };
     await monthStore.getState().reloadPatterns();
     expect(state().dutyOf(1, early.date)).toEqual({ kind: "custom", from: "9:00", to: "17:00", breakMin: 45 });
+    expect(monthStore.getState().error).toBe("読めません");
+  });
+});
+
+describe("undo after a pattern is deleted", () => {
+  const early3: ShiftPattern = { id: 3, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 };
+  const late: Assignment = { staffId: 2, date: early.date, kind: "pattern", patternId: 4, fromMin: null, toMin: null, breakMin: null };
+  const notFound = "指定された相手が見つかりませんでした。画面を開き直してから、もう一度お試しください。";
+
+  // The edits name pattern 3 (早番) in their undo steps: as the cell's former shift, and for a hand-over
+  // also as what the other member's cell now holds.
+  const edits: [string, CellChange[]][] = [
+    ["a plain edit", [{ staffId: 1, date: early.date, duty: { kind: "rest" } }]],
+    [
+      "a hand-over",
+      [
+        { staffId: 1, date: early.date, duty: { kind: "rest" } },
+        { staffId: 2, date: early.date, duty: { kind: "pattern", patternId: 3 } },
+      ],
+    ],
+  ];
+
+  it.each(edits)("leaves nothing stuck to undo after %s, and the table equals the store", async (_, changes) => {
+    const { h, db } = host({ list_patterns: () => [] });
+    db.set(cellKey(late.staffId, late.date), late);
+    await state().loadMonth(2027, 1);
+    await state().changeMany(2027, 1, changes);
+    expect(state().canUndo()).toBe(true);
+
+    // The store turns the deleted pattern's shifts into own times and refuses it from now on.
+    for (const [key, a] of db) {
+      if (a.patternId === 3) db.set(key, { ...a, kind: "custom", patternId: null, fromMin: 540, toMin: 1020, breakMin: 45 });
+    }
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = (a) => {
+      if ((a.assignment as Assignment).patternId === 3) throw notFound;
+      return plain(a);
+    };
+    monthStore.setState({ patterns: [early3] });
+    await monthStore.getState().reloadPatterns();
+
+    expect(await state().undo(2027, 1)).toBe("none");
+    const byKey = (list: Assignment[]) => [...list].sort((a, b) => cellKey(a.staffId, a.date).localeCompare(cellKey(b.staffId, b.date)));
+    expect(byKey(state().assignments)).toEqual(byKey([...db.values()]));
+    expect(byKey([...state().cells.values()])).toEqual(byKey([...db.values()]));
+    expect(monthStore.getState().error).toBeNull();
+  });
+
+  it("empties the undo stack too when the month cannot be read again", async () => {
+    const { h } = host({ list_patterns: () => [] });
+    await state().loadMonth(2027, 1);
+    await state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    h.answers.list_assignments = () => {
+      throw "読めません";
+    };
+    monthStore.setState({ patterns: [early3] });
+    await monthStore.getState().reloadPatterns();
+    expect(state().canUndo()).toBe(false);
     expect(monthStore.getState().error).toBe("読めません");
   });
 });

@@ -13,7 +13,7 @@ import type { Assignment, Finding, LegalReport, MakeShiftResult, ShiftPattern } 
 import { assignmentOfDuty, cellKey, dutyOfAssignment, type Duty } from "./cellDuty";
 import { createStore } from "./createStore";
 import { concernLineCount, groupFindings } from "./findingGroups";
-import { monthStore, onPatternsVanished } from "./monthStore";
+import { monthStore } from "./monthStore";
 
 export const UNDO_LIMIT = 50;
 
@@ -275,15 +275,17 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
 });
 
 // Shift patterns were deleted: the month's saved shifts are read again; when that fails, the shifts
-// of the gone patterns are kept on screen as own times, as the database now holds them. The answer
-// is the failure text, or null.
+// of the gone patterns are kept on screen as own times, as the database now holds them. Either way
+// the table is taken anew, so the undo stack is emptied as on every reload: its steps may name a gone
+// pattern, which no write accepts any more, and undoing them would leave the table apart from the
+// store. The answer is the failure text, or null.
 export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<string | null> {
   const { year, month } = shiftTableStore.getState();
   if (year === 0) return null;
   try {
     const list = await listAssignments(year, month);
     if (shiftTableStore.getState().year === year && shiftTableStore.getState().month === month) {
-      shiftTableStore.setState({ assignments: list, cells: indexCells(list), error: null });
+      shiftTableStore.setState({ assignments: list, cells: indexCells(list), error: null, undoStack: [] });
     }
     return null;
   } catch (e) {
@@ -293,9 +295,7 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
       const p = a.kind === "pattern" && a.patternId !== null ? gone.get(a.patternId) : undefined;
       if (p) cells.set(key, { ...a, kind: "custom", patternId: null, fromMin: p.startMin, toMin: p.endMin, breakMin: p.breakMin });
     }
-    shiftTableStore.setState({ cells, assignments: [...cells.values()] });
+    shiftTableStore.setState({ cells, assignments: [...cells.values()], undoStack: [] });
     return errorText(e);
   }
 }
-
-onPatternsVanished(monthPatternsVanished);

@@ -4,7 +4,19 @@ import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative, collectProblems, seedTwoStores, shootBothSizes } from "./companySetup";
-import { COMPANY_PRINT, drawings, hostileMarkup, keepPrintPages, notePrint, printed, withHostileMarkup } from "./printDrawings";
+import {
+  COMPANY_PRINT,
+  drawings,
+  endPrint,
+  holdPrint,
+  hostileMarkup,
+  keepPrintPages,
+  notePrint,
+  printed,
+  printedSheets,
+  watchLoads,
+  withHostileMarkup,
+} from "./printDrawings";
 import { openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // Company mode driven in a real browser against the native core: two single stores are set up through
@@ -208,8 +220,25 @@ describe("company screens", () => {
     await sent.stop();
   });
 
+  it("prints exactly one sheet per page in Chromium's print to PDF", async () => {
+    const sent = await keepPrintPages(page(), "company_print");
+    await button(CT.frame.print).click();
+    const dialog = page().getByRole("dialog", { name: CT.output.printLabel });
+    await expect.poll(() => dialog.locator("svg").count()).toBeGreaterThan(0);
+    await holdPrint(page(), COMPANY_PRINT);
+    await dialog.getByRole("button", { name: CT.output.print }).click();
+    await expect.poll(() => printed(page())).toMatchObject({ on: "on", drawings: sent.pages.length });
+    const sheets = await printedSheets(page());
+    await endPrint(page());
+    await expect.poll(() => page().locator("#company-print").count()).toBe(0);
+    await dialog.getByRole("button", { name: CT.output.close }).click();
+    await sent.stop();
+    expect(sheets).toBe(sent.pages.length);
+  });
+
   it("lets nothing that could run in a page into the preview or the print, and keeps the page's drawing", async () => {
-    // Each hostile piece sets the mark when it runs.
+    // Each hostile piece sets the mark when it runs, or asks for an address when it is shown.
+    const loads = watchLoads(page());
     const mark = "window.__pageRan=1";
     const hostile = hostileMarkup(mark);
     const sent = await keepPrintPages(page(), "company_print", (svg) => withHostileMarkup(svg, mark));
@@ -233,6 +262,7 @@ describe("company screens", () => {
       expect(shown.map((d, i) => ({ ...d, children: d.children.slice(0, made[i].children.length) }))).toEqual(made);
     }
     expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);
+    expect(loads).toEqual([]);
     await dialog.getByRole("button", { name: CT.output.close }).click();
     await sent.stop();
   });

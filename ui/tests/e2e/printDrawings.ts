@@ -1,3 +1,7 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import type { Locator, Route } from "playwright-core";
 import type { Page } from "./harness";
 
@@ -68,9 +72,16 @@ export async function drawings(page: Page, from: { svgIn: Locator } | { markup: 
   );
 }
 
-// What a name could become if it ever reached a page as markup; each piece runs `mark` when it runs.
+// Where the hostile pieces would load from: nothing listens there, but the window asking is enough.
+const LOAD_ADDRESS = "http://127.0.0.1:9/harvo-loaded/";
+
+// What a name could become if it ever reached a page as markup; each piece runs `mark` when it runs,
+// or loads from LOAD_ADDRESS when it is shown.
 export function hostileMarkup(mark: string): string {
   return [
+    `<style>@import url("${LOAD_ADDRESS}sheet.css"); text { fill: url(${LOAD_ADDRESS}paint.svg#a) }</style>`,
+    `<image href="${LOAD_ADDRESS}picture.png" width="9" height="9"/>`,
+    `<rect width="9" height="9" fill="url(${LOAD_ADDRESS}fill.svg#a)"/>`,
     `<a href="java&#9;script:${mark}"><text x="5" y="5">リンク</text></a>`,
     `<a xlink:href="javascript:${mark}"><text x="5" y="15">リンク</text></a>`,
     `<set attributeName="onmouseover" to="${mark}"/>`,
@@ -115,3 +126,46 @@ export function printed(page: Page): Promise<Printed | undefined> {
 
 export const COMPANY_PRINT = { holder: "company-print", flag: "data-company-printing", drawings: "#company-print > section.company-print-page > svg" };
 export const MONTH_PRINT = { holder: "print-sheet", flag: "data-printing", drawings: "#print-sheet > svg" };
+
+// Every address the page asks for from LOAD_ADDRESS, from now on.
+export function watchLoads(page: Page): string[] {
+  const asked: string[] = [];
+  page.on("request", (r) => {
+    if (r.url().startsWith(LOAD_ADDRESS)) asked.push(r.url());
+  });
+  return asked;
+}
+
+// Like `notePrint`, and the page's own clean-up after the print dialog is held back until the test
+// says printing ended (`endPrint`), as a printing browser does with afterprint: the clean-up timer is
+// the first one set after the dialog was asked for.
+export async function holdPrint(page: Page, at: { holder: string; flag: string; drawings: string }): Promise<void> {
+  await notePrint(page, at);
+  await page.evaluate(() => {
+    const noted = window.print;
+    window.print = () => {
+      noted();
+      const timer = window.setTimeout;
+      window.setTimeout = (() => {
+        window.setTimeout = timer;
+        return 0;
+      }) as unknown as typeof window.setTimeout;
+    };
+  });
+}
+
+export function endPrint(page: Page): Promise<void> {
+  return page.evaluate(() => void window.dispatchEvent(new Event("afterprint")));
+}
+
+// The number of sheets of Chromium's print to PDF of the page as it is now, read by pdfinfo.
+export async function printedSheets(page: Page): Promise<number> {
+  const folder = mkdtempSync(join(tmpdir(), "harvo-e2e-pdf-"));
+  try {
+    const path = join(folder, "printed.pdf");
+    writeFileSync(path, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+    return Number(/^Pages:\s+(\d+)$/m.exec(execFileSync("pdfinfo", [path]).toString())![1]);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}

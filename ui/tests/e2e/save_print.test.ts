@@ -8,7 +8,7 @@ import { emptyStaffInput } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
-import { drawings, keepPrintPages, MONTH_PRINT, notePrint, printed, withHostileMarkup } from "./printDrawings";
+import { drawings, keepPrintPages, MONTH_PRINT, notePrint, printed, watchLoads, withHostileMarkup } from "./printDrawings";
 
 // The save-and-print dialog over a real month: the picture is the core's, and saving writes a real
 // PDF where the (test server's) save dialog says.
@@ -117,7 +117,8 @@ describe("saving and printing the month", () => {
   });
 
   it("lets nothing that could run into the printed chart, and keeps the core's drawing", async () => {
-    // Each hostile piece sets the mark when it runs.
+    // Each hostile piece sets the mark when it runs, or asks for an address when it is shown.
+    const loads = watchLoads(page());
     const mark = "window.__pageRan=1";
     const sent = await keepPrintPages(page(), "shift_svg", (svg) => withHostileMarkup(svg, mark));
     await openDialog();
@@ -133,6 +134,7 @@ describe("saving and printing the month", () => {
     const [shown] = await drawings(page(), { markup });
     expect({ ...shown, children: shown.children.slice(0, made.children.length) }).toEqual(made);
     expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);
+    expect(loads).toEqual([]);
     await page().keyboard.press("Escape");
     await expect.poll(() => dialog().count()).toBe(0);
     await sent.stop();

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { daySummary, replacementCandidates } from "../../frame/commands";
 import { dayLabel, minutesText, parseTimeText } from "../../frame/time";
@@ -73,6 +73,8 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
   const [chosen, setChosen] = useState<number | null>(null);
   const [place, setPlace] = useState({ x: target.x, y: target.y });
   const panel = useRef<HTMLDivElement>(null);
+  // The head names the panel: the member and the day.
+  const titleId = useId();
   const modeRef = useRef(mode);
   modeRef.current = mode;
 
@@ -311,10 +313,14 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
   }
 
   return (
-    <div ref={panel} className={css.panel} style={{ left: place.x, top: place.y }} role="dialog" data-screen="cell-popover">
+    <div ref={panel} className={css.panel} style={{ left: place.x, top: place.y }} role="dialog" aria-labelledby={titleId + "who " + titleId + "day"} data-screen="cell-popover">
       <div className={css.head}>
-        <span className={css.who}>{T.format.person(target.staffName)}</span>
-        <span className={css.day}>{"　" + dayText}</span>
+        <span id={titleId + "who"} className={css.who}>
+          {T.format.person(target.staffName)}
+        </span>
+        <span id={titleId + "day"} className={css.day}>
+          {"　" + dayText}
+        </span>
         <button type="button" className={css.close} onClick={onClose} aria-label={T.confirm.close}>
           ✕
         </button>

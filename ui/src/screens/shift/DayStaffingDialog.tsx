@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useId, useRef } from "react";
 import { createPortal } from "react-dom";
 import { T } from "../../dictionary";
 import type { Assignment, SchedulingRules, ShiftPattern } from "../../frame/records";
@@ -49,6 +49,7 @@ export function DayStaffingDialog({ day, onClose }: { day: DayStaffing; onClose:
   const roles = staffStore((s) => s.roles);
   const assignments = shiftTableStore((s) => s.assignments);
   const closeRef = useRef<HTMLButtonElement>(null);
+  const titleId = useId();
 
   useEffect(() => {
     closeRef.current?.focus();
@@ -64,9 +65,9 @@ export function DayStaffingDialog({ day, onClose }: { day: DayStaffing; onClose:
 
   return createPortal(
     <Backdrop className={css.backdrop} onDismiss={onClose}>
-      <div className={css.panel} role="dialog" aria-modal="true" data-screen="day-staffing">
+      <div className={css.panel} role="dialog" aria-modal="true" aria-labelledby={titleId} data-screen="day-staffing">
         <div className={css.head}>
-          <span>{S.dialogTitle(dateWithWeekday(day.date))}</span>
+          <span id={titleId}>{S.dialogTitle(dateWithWeekday(day.date))}</span>
           <button type="button" ref={closeRef} className={css.closeTop} onClick={onClose}>
             {S.close}
           </button>

@@ -8,7 +8,7 @@ import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
 import { findingText, orderFindings, type FindingLookups } from "./findings";
 import css from "./MakeDialog.module.css";
-import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
+import { Button, Modal, ModalBody, ModalFoot, ModalHead, ModalTitle } from "./Modal";
 import type { Finding } from "./monthRecords";
 import { useMonthAnswer } from "./useMonthAnswer";
 
@@ -57,7 +57,7 @@ export function WorkingView({ screen, title, hint, children }: { screen: string;
   return (
     <Modal onClose={null} screen={screen}>
       <div className={css.working}>
-        <div className={css.workingTitle}>{title}</div>
+        <ModalTitle className={css.workingTitle}>{title}</ModalTitle>
         {children}
         <div className={css.workingHint}>{hint}</div>
       </div>
@@ -117,7 +117,7 @@ export function DoneView({
           <div className={css.doneMark} aria-hidden="true">
             ✓
           </div>
-          <div className={css.doneTitle}>{title}</div>
+          <ModalTitle className={css.doneTitle}>{title}</ModalTitle>
           <div className={concerns > 0 ? css.doneConcerns : css.doneClean}>
             {concerns > 0 ? T.make.doneConcerns(concerns) : T.make.doneClean}
           </div>

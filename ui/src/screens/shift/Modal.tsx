@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { createContext, useContext, useId, useLayoutEffect, useRef, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import css from "./Modal.module.css";
 import { Backdrop } from "../../frame/Backdrop";
@@ -14,7 +14,11 @@ interface Props {
   children: ReactNode;
 }
 
-// A dimmed backdrop with one panel; Escape and a press on the backdrop itself close it.
+// The id of the dialog's visible title, which names the dialog for a screen reader.
+const TitleId = createContext<string | undefined>(undefined);
+
+// A dimmed backdrop with one panel; Escape and a press on the backdrop itself close it. The panel is
+// named by its title: a `ModalTitle` inside it, as `ModalHead` has.
 export function Modal({ onClose, onEscape, width = 480, maxHeight = "90vh", screen, children }: Props) {
   const closeRef = useRef(onEscape ?? onClose);
   closeRef.current = onEscape ?? onClose;
@@ -29,19 +33,28 @@ export function Modal({ onClose, onEscape, width = 480, maxHeight = "90vh", scre
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, []);
+  const titleId = useId();
   return (
     <Backdrop className={css.backdrop} onDismiss={onClose}>
-      <div className={css.panel} style={{ width, maxHeight }} role="dialog" aria-modal="true" data-screen={screen}>
-        {children}
+      <div className={css.panel} style={{ width, maxHeight }} role="dialog" aria-modal="true" aria-labelledby={titleId} data-screen={screen}>
+        <TitleId.Provider value={titleId}>{children}</TitleId.Provider>
       </div>
     </Backdrop>
+  );
+}
+
+export function ModalTitle({ className, children }: { className?: string; children: ReactNode }) {
+  return (
+    <div id={useContext(TitleId)} className={className}>
+      {children}
+    </div>
   );
 }
 
 export function ModalHead({ title, onClose }: { title: ReactNode; onClose?: () => void }) {
   return (
     <div className={css.head}>
-      <span className={css.title}>{title}</span>
+      <ModalTitle className={css.title}>{title}</ModalTitle>
       {onClose && (
         <button type="button" className={css.x} onClick={onClose} aria-label={T.confirm.close}>
           ✕

@@ -71,6 +71,7 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
             <button
               type="button"
               className={mode === "rest" ? css.segOn : css.seg}
+              aria-pressed={mode === "rest"}
               onClick={() => {
                 setMode("rest");
                 setTarget(null);
@@ -78,7 +79,7 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
             >
               {T.wishes.modeRest}
             </button>
-            <button type="button" className={mode === "time" ? css.segOn : css.seg} onClick={() => setMode("time")}>
+            <button type="button" className={mode === "time" ? css.segOn : css.seg} aria-pressed={mode === "time"} onClick={() => setMode("time")}>
               {T.wishes.modeTime}
             </button>
           </div>

@@ -6,9 +6,15 @@ import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
 import { deferred, installFakeHost } from "../../stores/testBridge";
+import type { ReactNode } from "react";
+import { dateWithWeekday, dayLabel } from "../../frame/time";
 import { CarryDialog } from "./CarryDialog";
+import { CellPopover } from "./CellPopover";
 import { ConcernsPanel } from "./ConcernsPanel";
-import { MakeDialog, MIN_WORKING_MS } from "./MakeDialog";
+import { DayStaffingDialog } from "./DayStaffingDialog";
+import { DoneView, MakeDialog, MIN_WORKING_MS, WorkingView } from "./MakeDialog";
+import { ShiftCopiesDialog } from "./ShiftCopiesDialog";
+import { staffingTexts } from "./staffingTexts";
 import { WishesDialog } from "./WishesDialog";
 
 const month0 = monthStore.getState();
@@ -150,5 +156,40 @@ describe("the wishes dialog", () => {
     await flush();
     expect(h.calls.at(-1)).toEqual(["set_wish", { wish: { staffId: 1, date: "2027-01-05", kind: "time", fromMin: 1500, toMin: 1740 } }]);
     expect(cell().textContent).toBe("翌1");
+  });
+});
+
+describe("the names of the shift screen's dialogs", () => {
+  const day = { day: 4, date: "2027-01-05", timed: false, need: 0, assigned: 0, missing: 0, openingHours: null, profileName: null, rows: [] };
+  const dialogs: [string, () => ReactNode, string][] = [
+    ["the concerns panel", () => <ConcernsPanel onClose={vi.fn()} />, T.concerns.title(0)],
+    ["the wishes dialog", () => <WishesDialog onClose={vi.fn()} />, T.wishes.title + "　" + T.format.yearMonth(2027, 1)],
+    ["the copies dialog", () => <ShiftCopiesDialog onClose={vi.fn()} />, T.shiftBackup.title],
+    ["a month being made", () => <WorkingView screen="make-dialog" title={T.make.working} hint={T.make.workingHint} />, T.make.working],
+    ["a made month", () => <DoneView screen="make-dialog" title={T.make.doneTitle(1)} concerns={0} onClose={vi.fn()} onShowConcerns={vi.fn()} />, T.make.doneTitle(1)],
+    [
+      "the cell popover",
+      () => <CellPopover target={{ staffId: 1, staffName: "佐藤", dayIndex: 4, duty: null, x: 10, y: 10 }} onPick={vi.fn()} onReplace={vi.fn()} onClose={vi.fn()} />,
+      // The head's two parts, the member and the day, read as one.
+      T.format.person("佐藤") + " " + dayLabel(2027, 1, 4),
+    ],
+    ["the staffing of a day", () => <DayStaffingDialog day={day} onClose={vi.fn()} />, staffingTexts.dialogTitle(dateWithWeekday(day.date))],
+  ];
+
+  it.each(dialogs)("names %s by its title", async (_, dialog, name) => {
+    installFakeHost({ day_summary: () => [0, 0], list_shift_backups: () => [] });
+    render(dialog());
+    await flush();
+    expect(screen.getByRole("dialog", { name })).toBeTruthy();
+  });
+
+  it("says which wish mode is pressed", () => {
+    installFakeHost({});
+    render(<WishesDialog onClose={vi.fn()} />);
+    const pressed = () => screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent);
+    expect(pressed()).toEqual([T.wishes.modeRest]);
+    expect(screen.getByRole("button", { name: T.wishes.modeTime, pressed: false })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: T.wishes.modeTime }));
+    expect(pressed()).toEqual([T.wishes.modeTime]);
   });
 });
