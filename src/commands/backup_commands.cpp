@@ -44,7 +44,7 @@ Outcome<std::string> backup_file_name(startup::Db& db) {
 
 Outcome<std::vector<db::BackupEntry>> list_auto_backups(startup::Db& db, startup::DataDir& data_dir) {
   std::lock_guard lock(db.mutex);
-  return db::list_auto_backups(db::store_db_folder(db.conn, data_dir.path));
+  return db::list_auto_backups(startup::open_store_folder(db, data_dir.path));
 }
 
 // A file holding company data is offered only when its document can be used.
@@ -84,7 +84,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   if (check.kind != "ok") return std::unexpected(check.kind);
 
   std::lock_guard lock(db.mutex);
-  const fs::path folder = db::store_db_folder(db.conn, data_dir.path);
+  const fs::path folder = startup::open_store_folder(db, data_dir.path);
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
   const fs::path target = folder / "shift.db";
@@ -96,6 +96,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   auto placeholder = db::open_in_memory_migrated();
   if (!placeholder) return std::unexpected(user_error_text(placeholder.error()));
   db.conn = std::move(*placeholder);  // closes the store file
+  db.stand_in_folder = folder;
 
   auto swapped = db::replace_db_file(target, path);
   auto restored = reopen(target);

@@ -31,7 +31,7 @@ Outcome<json::Value> company_status(startup::Db& db) {
 Outcome<void> company_enable(startup::Db& db) {
   std::lock_guard lock(db.mutex);
   bool profile1_open =
-      db.conn.filename() && db::same_folder(db::store_db_folder(db.conn, db.data_dir), db.data_dir);
+      db.conn.filename() && db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir);
   if (profile1_open) {
     if (auto r = company::start_company_mode(db.conn, db.data_dir); !r) return r;
     if (auto r = db::select_profile(db.data_dir, 1); !r) return std::unexpected(user_error_text(r.error()));

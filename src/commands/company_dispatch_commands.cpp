@@ -12,7 +12,7 @@ namespace {
 Outcome<json::Value> company_command(startup::Db& db, const std::string& op, const json::Value& payload,
                                      std::int32_t year, std::uint32_t month, std::optional<std::int64_t> revision) {
   std::lock_guard lock(db.mutex);
-  if (!db::same_folder(db::store_db_folder(db.conn, db.data_dir), db.data_dir))
+  if (!db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir))
     return std::unexpected(std::string("複数店舗の管理画面を開き直してください"));
   return company::run_company_command(db.conn, op, payload, year, month, revision);
 }

@@ -7,7 +7,7 @@
 namespace harvo::commands {
 
 Outcome<db::Connection*> profile1_connection(startup::Db& db, db::Connection& holder) {
-  if (db::same_folder(db::store_db_folder(db.conn, db.data_dir), db.data_dir)) return &db.conn;
+  if (db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir)) return &db.conn;
   auto conn = db::open_store_profile(db.data_dir, 1);
   if (!conn) return std::unexpected(user_error_text(conn.error()));
   holder = std::move(*conn);

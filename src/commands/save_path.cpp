@@ -11,11 +11,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A save dialog answers with a file's name; without one the writers would make or fill a folder.
+// What the name leads to, through every link, is a file or nothing yet: a folder, a FIFO, a
+// device or a pipe (where /dev/stdout leads, a link to no path) is no place for a file.
 bool names_a_file(const fs::path& target) {
   const fs::path name = target.filename();
   if (name.empty() || name == "." || name == "..") return false;
   std::error_code ec;
-  return !fs::is_directory(target, ec);
+  const fs::file_status status = fs::status(target, ec);
+  return !fs::exists(status) || fs::is_regular_file(status);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/connection.hpp"
+#include "db/open_store.hpp"
 
 namespace harvo::startup {
 
@@ -16,7 +17,18 @@ struct Db {
   std::filesystem::path data_dir;
   std::mutex mutex;
   db::Connection conn;
+  // The folder of the store that an in-memory `conn` stands in for: set by a restore that could
+  // open no store file again, which may be another profile's than the data folder's. Empty: the
+  // data folder, whose store start-up's fallback stands in for.
+  std::filesystem::path stand_in_folder;
 };
+
+// The folder of the open store: its file's, or the one of the store an in-memory stand-in stands
+// in for (`data_dir` when none was named), so that its copies are listed there and a restore
+// replaces that store and no other profile's. Callers hold `mutex`.
+inline std::filesystem::path open_store_folder(const Db& db, const std::filesystem::path& data_dir) {
+  return db::store_db_folder(db.conn, db.stand_in_folder.empty() ? data_dir : db.stand_in_folder);
+}
 
 // The data folder, for backup listing and restore.
 struct DataDir {

@@ -26,7 +26,7 @@ std::string apply_update(platform::App& app, startup::Db& db, std::stop_token st
   std::filesystem::path store_folder;
   {
     std::lock_guard lock(db.mutex);
-    store_folder = db::store_db_folder(db.conn, db.data_dir);
+    store_folder = startup::open_store_folder(db, db.data_dir);
   }
   {
     std::lock_guard lock(db.mutex);

@@ -297,32 +297,46 @@ void freeze_after_the_log(db::SwapStep step) {
 }
 
 // A restore that leaves the program on the in-memory stand-in is in start-up's "readonly"
-// trouble: what is changed there is gone at exit. A later restore that opens a store file again
-// ends it.
+// trouble: what is changed there is gone at exit. The stand-in stands for the store the restore
+// was for, profile 1's or another's: its copies are listed, and a later restore that opens a store
+// file again ends the trouble on that store, never on another profile's.
 TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
   testing::TempFolder source;
   testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
-  StartedProgram p;
-  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
-  ASSERT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+  for (int profile : {1, 2}) {
+    SCOPED_TRACE(profile);
+    StartedProgram p;
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "一号店の人"));
+    if (profile == 2) {
+      ASSERT_EQ(p.call("create_store_profile", R"({"name":"二号店"})"), R"({"ok":2})");
+      ASSERT_EQ(p.call("switch_store_profile", R"({"id":2})"), R"({"ok":null})");
+    }
+    const fs::path folder = profile == 1 ? p.dir() : p.dir() / "stores" / "2";
+    ASSERT_EQ(p.call("startup_trouble"), R"({"ok":null})");
 
-  frozen_dir = p.dir();
-  db::set_swap_step_hook(freeze_after_the_log);
-  const std::string reply = p.call("restore_backup", path_arg(source / "saved.hrvbk"));
-  db::set_swap_step_hook(nullptr);
-  if (!frozen || !frozen->ok()) {
+    frozen_dir = folder;
+    db::set_swap_step_hook(freeze_after_the_log);
+    const std::string reply = p.call("restore_backup", path_arg(source / "saved.hrvbk"));
+    db::set_swap_step_hook(nullptr);
+    if (!frozen || !frozen->ok()) {
+      frozen.reset();
+      GTEST_SKIP() << "the file system has no immutable flag";
+    }
+    EXPECT_TRUE(reply.starts_with(R"({"err":)")) << reply;
+    ASSERT_FALSE(p.conn().filename());
+    EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+    EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");  // asked again, the same
+    EXPECT_NE(p.call("list_auto_backups").find("\"" + (folder / "backup").string() + "/auto-"), std::string::npos);
     frozen.reset();
-    GTEST_SKIP() << "the file system has no immutable flag";
-  }
-  EXPECT_TRUE(reply.starts_with(R"({"err":)")) << reply;
-  ASSERT_FALSE(p.conn().filename());
-  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
-  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");  // asked again, the same
-  frozen.reset();
 
-  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), R"({"ok":null})");
-  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
-  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+    EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), R"({"ok":null})");
+    EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+    ASSERT_TRUE(p.conn().filename());
+    EXPECT_TRUE(fs::equivalent(fs::path(*p.conn().filename()).parent_path(), folder));
+    EXPECT_EQ(testing::query_int(p.dir() / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '一号店の人'"),
+              profile == 1 ? 0 : 1);
+  }
 }
 
 db::SwapStep kill_at;

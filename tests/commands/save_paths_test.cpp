@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,10 @@ TEST_F(SavePaths, NothingIsSavedIntoFoldersMovedElsewhereNorOverWhatIsNoFile) {
   }
   const std::string daily = fs::directory_iterator(data / "backup")->path().filename().string();
   ASSERT_EQ(::mkfifo((user / "pipe.csv").c_str(), 0600), 0);
+  // What /dev/stdout leads to when the program's output goes into a pipe: a link to no path.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const std::string pipe_link = "/proc/self/fd/" + std::to_string(pipe_ends[1]);
   struct Case {
     std::string path;
     std::string csv_path;
@@ -218,6 +223,7 @@ TEST_F(SavePaths, NothingIsSavedIntoFoldersMovedElsewhereNorOverWhatIsNoFile) {
       {(disk / "stores" / "2" / "x.pdf").string(), (disk / "stores" / "2" / "x.csv").string()},
       {(user / "pipe.csv").string(), (user / "pipe.csv").string()},
       {"/dev/null", ""},  // a device the user can name: never replaced, whoever runs the program
+      {pipe_link, ""},
   };
   const Snapshot before = snapshot(disk.path());
   const Snapshot user_before = snapshot(user.path());
@@ -228,6 +234,8 @@ TEST_F(SavePaths, NothingIsSavedIntoFoldersMovedElsewhereNorOverWhatIsNoFile) {
   EXPECT_EQ(snapshot(user.path()), user_before);
   EXPECT_TRUE(fs::is_fifo(user / "pipe.csv"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 // Every save sits beside the user's own files without touching one, whatever they are called, and
