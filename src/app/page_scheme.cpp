@@ -16,6 +16,8 @@ const embedded::EmbeddedFile* file_for(std::string_view path) {
   return embedded::find_file(embedded::page_files(), path);
 }
 
+// A callback of WebKit: nothing here may throw, so it makes nothing that the C++ library allocates
+// (GLib ends the program when its own allocation fails, rather than throw).
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   const embedded::EmbeddedFile* file = file_for(path ? path : "");
@@ -28,14 +30,13 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   std::string_view bytes = file->bytes();
   // The bytes live in the program image for its whole run: no copy, nothing to free.
   GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
-  std::string type(content_type_of(file->path));
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes.size()), type.c_str());
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes.size()), content_type_of(file->path));
   g_object_unref(stream);
 }
 
 }  // namespace
 
-std::string_view content_type_of(std::string_view path) {
+const char* content_type_of(std::string_view path) {
   if (ends_with(path, ".html")) return "text/html";
   if (ends_with(path, ".js") || ends_with(path, ".mjs")) return "text/javascript";
   if (ends_with(path, ".css")) return "text/css";

@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <string>
 #include <string_view>
 
 namespace harvo::app {
@@ -15,7 +14,7 @@ inline constexpr const char* kPageOrigin = "harvo://app/";
 // Registers the scheme on a web context: the built page, and the two fonts under "fonts/".
 void register_page_scheme(WebKitWebContext* context);
 
-// The content type served for a file name.
-std::string_view content_type_of(std::string_view path);
+// The content type served for a file name: a text that lives as long as the program.
+const char* content_type_of(std::string_view path);
 
 }  // namespace harvo::app

@@ -23,32 +23,29 @@ std::string log_thrown(std::string_view doing) {
   return std::string(kFallback);
 }
 
+namespace {
+
+// The general sentence as a reply, made while memory is there: a failure for want of memory
+// could not make it afterwards, and what it threw from a handler would end the program.
+Reply general_sentence() { return std::unexpected(std::string(kFallback)); }
+
+}  // namespace
+
 Responder guarded_responder(Responder respond, std::string doing) {
-  return [respond = std::move(respond), doing = std::move(doing)](Reply reply) {
-    try {
-      respond(std::move(reply));
-      return;
-    } catch (...) {
-      reply = std::unexpected(log_thrown(doing));
-    }
-    try {
-      respond(std::move(reply));
-    } catch (...) {
-      log_cause(doing);  // the caller is left unanswered; the cause is in the log
-    }
+  // A responder answers once, so one sentence made beforehand is enough.
+  return [respond = std::move(respond), doing = std::move(doing), fallback = general_sentence()](Reply reply) mutable {
+    if (guarded_call(doing, [&] { respond(std::move(reply)); })) return;
+    // When this throws too, the caller is left unanswered; the cause is in the log.
+    (void)guarded_call(doing, [&] { respond(std::move(fallback)); });
   };
 }
 
 void start_guarded_task(platform::BackgroundTasks& tasks, std::string doing,
                         std::function<Reply(std::stop_token)> work, Responder respond) {
-  tasks.start([doing, work = std::move(work),
-               respond = guarded_responder(std::move(respond), "answering " + doing)](std::stop_token stop) {
-    Reply reply;
-    try {
-      reply = work(stop);
-    } catch (...) {
-      reply = std::unexpected(log_thrown(doing));
-    }
+  tasks.start([doing, work = std::move(work), respond = guarded_responder(std::move(respond), "answering " + doing),
+               fallback = general_sentence()](std::stop_token stop) mutable {
+    Reply reply = std::move(fallback);
+    (void)guarded_call(doing, [&] { reply = work(stop); });
     respond(std::move(reply));
   });
 }

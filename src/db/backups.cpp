@@ -126,7 +126,13 @@ fs::path wal_path(const fs::path& db_file) { return fs::path(db_file.string() + 
 fs::path shm_path(const fs::path& db_file) { return fs::path(db_file.string() + "-shm"); }
 
 Result<void> vacuum_into(Connection& conn, files::PendingFile& file) {
-  if (auto r = conn.execute("VACUUM INTO ?1", file.path().string()); !r) return std::unexpected(r.error());
+  const std::string into = file.path().string();
+  auto vacuumed = conn.execute("VACUUM INTO ?1", into);
+  // A copy cut short (a full disk) leaves the database engine's journal beside the new file, kept
+  // for a rollback of a file that is thrown away; a whole copy leaves none.
+  std::error_code ignored;
+  fs::remove(into + std::string(kJournalEnding), ignored);
+  if (!vacuumed) return std::unexpected(vacuumed.error());
   auto filled = file.has_content();
   if (!filled) return std::unexpected(filled.error());
   if (!*filled) return std::unexpected(Error::database("unable to open database file"));

@@ -214,6 +214,25 @@ TEST(BackupCommands, AFullDiskIsToldAsAFullDisk) {
   EXPECT_EQ(staff_named(p.conn(), "佐藤"), 1);
 }
 
+// A store larger than the database engine's page cache makes it begin a journal beside the copy
+// before the copy is whole. A disk that fills before or after that point keeps nothing of the copy.
+TEST(BackupCommands, ACopyCutShortByAFullDiskLeavesNothingBehind) {
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                            "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
+  testing::TempFolder user;
+  for (std::size_t kib : {16, 64, 1024}) {
+    SCOPED_TRACE(kib);
+    const fs::path stick = user / std::to_string(kib);
+    fs::create_directory(stick);
+    testing::SmallDisk disk(stick, kib * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    EXPECT_EQ(p.call("make_backup", path_arg(stick / "控え.hrvbk")),
+              R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
+    EXPECT_EQ(names_in(stick), std::vector<std::string>{});
+  }
+}
+
 // In a folder where nothing can be created, the restore can neither put its file in place nor
 // open the store there again: the program goes on on the migrated stand-in it started on, and the
 // commands keep answering, not on an empty database that knows no table.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "commands/failing_allocation.hpp"
 #include "error_text.hpp"
 
 namespace harvo::commands {
@@ -55,6 +56,44 @@ TEST(GuardedTask, AnAnswerThatThrowsIsAnsweredAgain) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("answering update check failed: std::bad_alloc\n"),
             std::string::npos);
   EXPECT_EQ(tried, (std::vector<Reply>{std::string("null"), std::unexpected(std::string(kFallback))}));
+}
+
+// Work beside the window that fails because memory has run out, or whose answer does, is still
+// answered with the general sentence on the task's thread: nothing more has to be allocated for it,
+// and nothing is thrown out of the thread, which would end the program.
+TEST(GuardedTask, WhenMemoryRunsOutTheGeneralSentenceIsStillAnswered) {
+  if (!testing::can_run_out_of_memory()) GTEST_SKIP() << "the sanitizer's allocator stays in place";
+  struct Case {
+    const char* what;
+    bool work_runs_out;
+  } cases[] = {{"the work", true}, {"the answer", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Reply> tried;
+    ::testing::internal::CaptureStderr();
+    {
+      platform::BackgroundTasks tasks;
+      start_guarded_task(
+          tasks, "update check",
+          [&](std::stop_token) -> Reply {
+            if (!c.work_runs_out) return std::string("null");
+            testing::run_out_of_memory(true);
+            throw std::bad_alloc();
+          },
+          [&](Reply r) {
+            testing::run_out_of_memory(false);
+            tried.push_back(std::move(r));
+            if (tried.size() == 1 && !c.work_runs_out) {
+              testing::run_out_of_memory(true);
+              throw std::bad_alloc();
+            }
+            testing::run_out_of_memory(false);
+          });
+    }
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("failed: std::bad_alloc\n"), std::string::npos);
+    ASSERT_FALSE(tried.empty());
+    EXPECT_EQ(tried.back(), Reply(std::unexpected(std::string(kFallback))));
+  }
 }
 
 // Where nothing may be thrown back (the window toolkit's callbacks, a destructor), what the call
