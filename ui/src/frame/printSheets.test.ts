@@ -57,6 +57,8 @@ const LOADING = [
   '<rect width="2" height="2" fill="url(https://evil.example/p.svg#a)"/>',
   "<rect width=\"2\" height=\"2\" filter=\"url( 'https://evil.example/f.svg#f')\"/>",
   '<rect width="2" height="2" fill="\\75 rl(https://evil.example/p.svg#a)"/>',
+  "<rect width=\"2\" height=\"2\" mask=\"image-set('https://evil.example/a.png' 1x)\"/>",
+  "<rect width=\"2\" height=\"2\" mask=\"linear-gradient(red, blue), -WebKit-Image-Set(/**/'//evil.example/a.png' 1x)\"/>",
   "<rect width=\"2\" height=\"2\" style=\"fill: red; background-image: image-set('https://evil.example/a.png' 1x)\"/>",
   '<a href="https://evil.example/"><text x="5" y="5">リンク</text></a>',
   '<linearGradient id="g" href="https://evil.example/g.svg#g"/>',
@@ -82,11 +84,14 @@ describe("a drawing that would load from elsewhere", () => {
   it("keeps the references inside the drawing", () => {
     const inside =
       '<defs><linearGradient id="g"><stop offset="0" stop-color="#fff"/></linearGradient></defs>' +
-      '<rect width="2" height="2" fill="url(#g)" clip-path="url( \'#g\')"/><a href="#g"><text x="1" y="5">上</text></a>';
+      '<rect width="2" height="2" fill="url(#g)" clip-path="url( \'#g\')" stroke="rgb(1, 2, 3)" transform="translate(1 2) rotate(90)"/>' +
+      '<a href="#g"><text x="1" y="5">上</text></a>';
     const shown = document.createElement("div");
     shown.innerHTML = cleanSvg(page(inside));
     expect(shown.querySelector("rect")?.getAttribute("fill")).toBe("url(#g)");
     expect(shown.querySelector("rect")?.getAttribute("clip-path")).toBe("url( '#g')");
+    expect(shown.querySelector("rect")?.getAttribute("stroke")).toBe("rgb(1, 2, 3)");
+    expect(shown.querySelector("rect")?.getAttribute("transform")).toBe("translate(1 2) rotate(90)");
     expect(shown.querySelector("a")?.getAttribute("href")).toBe("#g");
   });
 });

@@ -2,15 +2,24 @@ import DOMPurify, { type DOMPurify as Purifier } from "dompurify";
 
 // An address that stays inside the drawing: "#name", or url(#name) in a paint or a clip.
 const FRAGMENT = /^\s*#/;
-const URL_REFERENCE = /url\(\s*(["']?)\s*([^"')\s]?)/gi;
+// A CSS function in an attribute's value: its name, and the first character of its argument past an
+// opening quote.
+const FUNCTION_CALL = /([^\s(),"'/]*)\(\s*["']?\s*(.?)/g;
+// The functions that only draw: transforms and colours. Any other may take an address, even as a
+// bare string (image-set() in a mask), and so may fetch.
+const DRAWING_FUNCTIONS = new Set(["matrix", "translate", "scale", "rotate", "skewx", "skewy", "rgb", "rgba", "hsl", "hsla"]);
 
 // Whether an attribute's value would make the window fetch something: a link to any address but a
-// part of the same drawing, or a url() to one. A backslash could spell "url" as a CSS escape, and
-// no drawing of ours needs one in an attribute, so such a value is dropped as well.
+// part of the same drawing, url() to one, or any function but those that only draw. A backslash
+// could spell a function's name as a CSS escape, and no drawing of ours needs one in an attribute,
+// so such a value is dropped as well.
 function fetchesFrom(name: string, value: string): boolean {
   if (name === "href" || name === "xlink:href") return !FRAGMENT.test(value);
   if (value.includes("\\")) return true;
-  return [...value.matchAll(URL_REFERENCE)].some((m) => m[2] !== "#");
+  return [...value.matchAll(FUNCTION_CALL)].some(([, called, first]) => {
+    const fn = called.toLowerCase();
+    return fn === "url" ? first !== "#" : !DRAWING_FUNCTIONS.has(fn);
+  });
 }
 
 let purifier: Purifier | null = null;

@@ -82,6 +82,7 @@ export function hostileMarkup(mark: string): string {
     `<style>@import url("${LOAD_ADDRESS}sheet.css"); text { fill: url(${LOAD_ADDRESS}paint.svg#a) }</style>`,
     `<image href="${LOAD_ADDRESS}picture.png" width="9" height="9"/>`,
     `<rect width="9" height="9" fill="url(${LOAD_ADDRESS}fill.svg#a)"/>`,
+    `<rect width="9" height="9" mask="image-set('${LOAD_ADDRESS}mask.png' 1x)"/>`,
     `<a href="java&#9;script:${mark}"><text x="5" y="5">リンク</text></a>`,
     `<a xlink:href="javascript:${mark}"><text x="5" y="15">リンク</text></a>`,
     `<set attributeName="onmouseover" to="${mark}"/>`,
