@@ -4,10 +4,9 @@
 # under lib/node_modules, and bin/npm and bin/npx linked to npm's scripts, which run the node on the
 # PATH (scripts/node-path puts this bin/ first).
 # With --check, it takes nothing and only answers whether DEST/node is whole: scripts/node-path asks
-# this before it runs anything from there. Every file of the tree is pinned: bin/node's digest below,
-# npm's in npm-<version>.sha256 beside this script, made from the checked tarball with
-#   find lib -type f | LC_ALL=C sort | xargs -d '\n' sha256sum
-# in a fresh tree.
+# this before it runs anything from there. The whole tree is pinned by one digest a platform (see
+# `listing` in npm_tarballs.sh), made in a tree unpacked from the checked tarballs with
+#   (cd node && find . ! -type d -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum)
 set -euo pipefail
 check_only=false
 if [ "${1-}" = --check ]; then
@@ -24,11 +23,11 @@ case "$(uname -m)" in
   x86_64)
     platform=x64
     tarball_sum=07ebc87361493759de7fe96cffa882d47ac62570085e912c6e6bda3ac66a7411
-    node_sum=72e21d4997cdf1d1b4046a02d2d8556a5efae6d1d734d077674bc6b1e83a117e ;;
+    tree_sum=487a9162b9cc4601cc5949748cc9fbe33663e1d85c6180b55471a5459a476341 ;;
   aarch64)
     platform=arm64
     tarball_sum=8958ec916c5bdc12d604382e044aaae76c174ce5bf4daf7774f09790f211dcca
-    node_sum=1c6d564647e74cc38562d7d7b163a7bd81261a67a2adbe2b535129f0b560a7a4 ;;
+    tree_sum=21e5ffb68214971cbe31bf998c2d78c8aabba5f89c6b47d8bf4ed542521402bd ;;
   *)
     if ! $check_only; then
       echo "Node.js 20.19 or later with npm 10 or later is needed to build the page, and none is provided for this machine ($(uname -m)): put them on the PATH." >&2
@@ -36,13 +35,8 @@ case "$(uname -m)" in
     exit 1 ;;
 esac
 
-sums="$node_sum  bin/node
-8e5f6f3429f8cdbe693cdc29904e9d5a7b127a494bd15c804bd54c7403bfcbe7  bin/npm
-237adf8f3747cad8b9b62fcfd0d9c8d509a64e550337707f55100afcb79e8900  bin/npx
-$(cat "$here/npm-$npm_version.sha256")"
-
 if $check_only; then
-  is_whole "$dest/node" "$sums"
+  is_whole "$dest/node" "$tree_sum"
   exit
 fi
 
@@ -58,4 +52,4 @@ extract_node() { # folder
 
 mkdir -p "$dest"
 cd "$dest"
-unpack node "$sums" extract_node
+unpack node "$tree_sum" extract_node

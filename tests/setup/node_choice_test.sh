@@ -12,14 +12,14 @@ trap 'rm -rf "$work"' EXIT
 root="$work/root"
 mkdir -p "$root/scripts" "$root/cmake" "$root/.deps/node/bin" "$work/tools"
 cp "$source_dir/scripts/node-path" "$root/scripts/"
-cp "$source_dir/cmake/fetch_node.sh" "$source_dir/cmake/npm_tarballs.sh" "$source_dir/cmake/"npm-*.sha256 "$root/cmake/"
+cp "$source_dir/cmake/fetch_node.sh" "$source_dir/cmake/npm_tarballs.sh" "$root/cmake/"
 mark="$work/planted-ran"
 for tool in node npm; do
   printf '#!/bin/sh\necho %s >> "%s"\necho 99.0.0\n' "$tool" "$mark" > "$root/.deps/node/bin/$tool"
   chmod +x "$root/.deps/node/bin/$tool"
 done
 # Only what the choice needs besides Node.js: none of the machine's Node.js or npm.
-for tool in bash realpath dirname cat find sort cut sha256sum uname; do
+for tool in bash realpath dirname cat find sort cut sha256sum uname xargs; do
   ln -s "$(command -v "$tool")" "$work/tools/$tool"
 done
 
