@@ -1,11 +1,16 @@
 #include "db/backups.hpp"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
+#include "db/chosen_store_file.hpp"
 #include "db/file_flush.hpp"
+#include "db/memory_copy.hpp"
 #include "db/migrations.hpp"
 #include "db/store_fitness.hpp"
 #include "files/pending_file.hpp"
+#include "files/scratch_folder.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -16,9 +21,6 @@ constexpr std::string_view kPrefix = "auto-";
 constexpr std::string_view kSuffix = "hrvbk";
 constexpr std::size_t kKeepBeforeRestore = 5;
 constexpr std::size_t kKeepBeforeUpdate = 3;
-// Years of a shop's shifts, company document and its history included, are tens of megabytes. A
-// file far larger is no copy of ours, and looking into it could hold the program for long.
-constexpr std::uintmax_t kMaxBackupBytes = std::uintmax_t{256} << 20;
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -48,16 +50,18 @@ bool contains(std::string_view s, std::string_view part) { return s.find(part) !
 Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
 
 // Earlier releases wrote an automatic copy under its own name with this extension, and SQLite
-// keeps a journal beside the file it writes, under its name and this ending.
+// keeps a journal or a log with its index beside a file it writes, under its name and an ending.
 constexpr std::string_view kEarlierTempExtension = "hrvbk.tmp";
-constexpr std::string_view kJournalEnding = "-journal";
+constexpr std::array<std::string_view, 3> kEngineEndings = {"-journal", "-wal", "-shm"};
 // The mode SQLite gives a database file it makes.
 constexpr mode_t kCopyMode = 0644;
 
 // What a kill during a copy leaves in a folder of the program's: the copy's new file and the
-// journal SQLite keeps beside it, and, in a "backup" folder, an earlier release's temporary copy.
+// files SQLite keeps beside it, and, in a "backup" folder, an earlier release's temporary copy.
 bool is_unfinished_copy(std::string_view name, bool backup_folder) {
-  if (name.ends_with(kJournalEnding)) name.remove_suffix(kJournalEnding.size());
+  for (std::string_view ending : kEngineEndings) {
+    if (name.ends_with(ending)) name.remove_suffix(ending.size());
+  }
   if (files::is_pending_file_name(name)) return true;
   return backup_folder && name.starts_with(kPrefix) && name.ends_with(kEarlierTempExtension);
 }
@@ -125,22 +129,10 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 fs::path wal_path(const fs::path& db_file) { return fs::path(db_file.string() + "-wal"); }
 fs::path shm_path(const fs::path& db_file) { return fs::path(db_file.string() + "-shm"); }
 
-Result<void> vacuum_into(Connection& conn, files::PendingFile& file) {
-  const std::string into = file.path().string();
-  auto vacuumed = conn.execute("VACUUM INTO ?1", into);
-  // A copy cut short (a full disk) leaves the database engine's journal beside the new file, kept
-  // for a rollback of a file that is thrown away; a whole copy leaves none.
-  std::error_code ignored;
-  fs::remove(into + std::string(kJournalEnding), ignored);
-  if (!vacuumed) return std::unexpected(vacuumed.error());
-  auto filled = file.has_content();
-  if (!filled) return std::unexpected(filled.error());
-  if (!*filled) return std::unexpected(Error::database("unable to open database file"));
-  return {};
-}
-
 Result<void> make_backup_file(Connection& conn, const files::Target& target) {
-  return files::write_whole(target, kCopyMode, [&](files::PendingFile& file) { return vacuum_into(conn, file); });
+  auto image = compact_file_image(conn);
+  if (!image) return std::unexpected(image.error());
+  return files::write_whole(target, kCopyMode, [&](files::PendingFile& file) { return file.write(*image); });
 }
 
 Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
@@ -154,7 +146,11 @@ Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path)
   if (auto r = make_backup_folder(path); !r) return r;
   auto target = files::open_target(path);
   if (!target) return std::unexpected(target.error());
-  return files::write_whole(*target, kCopyMode, [&](files::PendingFile& file) { return file.copy_from(source); });
+  auto file = files::ReadFile::open(source);
+  if (!file) return std::unexpected(file.error());
+  return files::write_whole(*target, kCopyMode, [&](files::PendingFile& copy) {
+    return copy.copy_from(*file, std::numeric_limits<std::uint64_t>::max());
+  });
 }
 
 void remove_unfinished_copies(const fs::path& store_folder) {
@@ -237,10 +233,20 @@ std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
 
 BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& company) {
   const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return not_ours;
-  if (std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxBackupBytes) return not_ours;
-  auto conn = Connection::open(path, OpenMode::read_only);
+  auto chosen = open_chosen_store_file(path);
+  if (!chosen) return not_ours;
+  auto scratch = files::ScratchFolder::make();
+  if (!scratch) return not_ours;
+  auto place = files::open_target(scratch->path() / "copy.db");
+  if (!place) return not_ours;
+  auto copy = files::PendingFile::create(*place, 0600);
+  if (!copy || !copy_store_file(*chosen, *copy)) return not_ours;
+  return check_store_copy(copy->path(), company);
+}
+
+BackupCheck check_store_copy(const fs::path& copy, const CompanyBackupCounts& company) {
+  const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
+  auto conn = Connection::open(copy, OpenMode::read_only);
   if (!conn) return not_ours;
   auto version = conn->query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");
   if (!version || !*version) return not_ours;

@@ -43,14 +43,13 @@ std::string daily_label(const std::string& stamp);
 // <folder>/backup/auto-<label>.hrvbk
 std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder, const std::string& label);
 
-// Writes a complete copy of the open database to `target`, through a new file beside it that is
-// flushed to the disk before it takes the target's name (files/pending_file.hpp); on failure the
-// target is untouched and no new file is left. The target's folder was opened before: a path the
-// user chose is written where it pointed when it was checked, or not at all.
+// Writes a complete, compact copy of the open database to `target`, through a new file beside it
+// that is flushed to the disk before it takes the target's name (files/pending_file.hpp); on
+// failure the target is untouched and no new file is left. The copy is made in memory and written
+// through the new file's descriptor, so nothing else in the target's folder is opened for it. The
+// target's folder was opened before: a path the user chose is written where it pointed when it
+// was checked, or not at all.
 Result<void> make_backup_file(Connection& conn, const files::Target& target);
-
-// Writes a complete, compact copy of the open database into a new file through its path.
-Result<void> vacuum_into(Connection& conn, files::PendingFile& file);
 
 // An automatic copy to `path` (from auto_backup_path): as make_backup_file, after making the
 // store folder's "backup" folder when it is missing.
@@ -76,9 +75,13 @@ std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_fo
 // loaded. Supplied by company mode.
 using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
 
-// Inspects a file read-only; never fails and changes nothing. A file that could not serve as the
-// store once migrated (serves_as_store) is "not_ours".
+// Inspects a chosen file; never fails and changes nothing. The file is read once into a private
+// copy in a scratch folder (chosen_store_file.hpp), and that copy is what is looked into: a file
+// that cannot be read so is "not_ours".
 BackupCheck check_backup(const std::filesystem::path& path, const CompanyBackupCounts& company = nullptr);
+// The same for a private copy that nothing else can change, opened by its path. A file that could
+// not serve as the store once migrated (serves_as_store) is "not_ours".
+BackupCheck check_store_copy(const std::filesystem::path& copy, const CompanyBackupCounts& company = nullptr);
 
 // The companion files SQLite keeps beside a database file.
 std::filesystem::path wal_path(const std::filesystem::path& db_file);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "db/backups.hpp"
+#include "db/chosen_store_file.hpp"
 #include "db/file_flush.hpp"
 #include "db/set_aside.hpp"
 #include "files/pending_file.hpp"
@@ -21,11 +22,6 @@ bool exists_at(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
-}
-
 Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
 
 // A file beside the store, named by the store's file name and an ending.
@@ -33,24 +29,6 @@ fs::path beside(const fs::path& target, std::string_view ending) { return fs::pa
 
 // Where earlier builds wrote the new file before it took the store's name.
 fs::path incoming_path(const fs::path& target) { return beside(target, kIncomingEnding); }
-
-// The mode of a new store file when no store is there: the one SQLite gives a store file it
-// creates, within the process's umask. A store that is replaced passes its own mode on, since a
-// chosen file's (a read-only 0444 copy, say) would make every later write fail.
-constexpr mode_t kNewStoreMode = 0644;
-
-// A chosen file may be a live store whose latest changes are still in its log beside it; a plain
-// copy of the main file would drop them. Such a file is read through SQLite (read-only, so the
-// user's file is left as it is); any other is copied byte for byte. Either way into the empty
-// working copy.
-Result<void> write_copy(const fs::path& source, files::PendingFile& copy) {
-  if (exists_at(wal_path(source))) {
-    auto conn = Connection::open(source, OpenMode::read_only);
-    if (!conn) return std::unexpected(conn.error());
-    return vacuum_into(*conn, copy);
-  }
-  return copy.copy_from(source);
-}
 
 // SQLite applies a log it finds beside a database file to that file, so the old store's log must
 // be gone before the new file takes its name; and it may hold committed changes, so it is first
@@ -91,23 +69,29 @@ bool holds_nothing(const fs::path& p) {
 
 void set_swap_step_hook(StepHook<SwapStep>::Hook hook) { StepHook<SwapStep>::set(hook); }
 
+Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incoming) {
+  reached(SwapStep::copied);
+  if (auto r = incoming.flush(); !r) return r;
+  reached(SwapStep::flushed);
+  if (auto r = fold_log_into_file(target); !r) return r;
+  reached(SwapStep::log_folded);
+  if (auto r = incoming.put_in_place(); !r) return r;
+  reached(SwapStep::renamed);
+  return {};
+}
+
 Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
+  auto chosen = open_chosen_store_file(source);
+  if (!chosen) return std::unexpected(chosen.error());
   // The store's own file is no copy to restore from: it is answered as a chosen file that is not
   // there.
-  if (same_file(source, target)) return std::unexpected(Error::from_errno(ENOENT));
+  if (files::identity_of(target) == chosen->file.identity()) return std::unexpected(Error::from_errno(ENOENT));
   auto place = files::open_target(target);
   if (!place) return std::unexpected(place.error());
   auto incoming = files::PendingFile::create(*place, kNewStoreMode);
   if (!incoming) return std::unexpected(incoming.error());
-  if (auto r = write_copy(source, *incoming); !r) return r;
-  reached(SwapStep::copied);
-  if (auto r = incoming->flush(); !r) return r;
-  reached(SwapStep::flushed);
-  if (auto r = fold_log_into_file(target); !r) return r;
-  reached(SwapStep::log_folded);
-  if (auto r = incoming->put_in_place(); !r) return r;
-  reached(SwapStep::renamed);
-  return {};
+  if (auto r = copy_store_file(*chosen, *incoming); !r) return r;
+  return swap_in_db_file(target, *incoming);
 }
 
 void recover_interrupted_swap(const fs::path& target) {

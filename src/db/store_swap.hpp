@@ -5,12 +5,15 @@
 // whole: the new file is written and flushed beside the store, the old store's log is folded
 // into its own file, and one rename then swaps the two.
 
+#include <sys/types.h>
+
 #include <array>
 #include <filesystem>
 #include <string_view>
 
 #include "db/connection.hpp"
 #include "db/step_hook.hpp"
+#include "files/pending_file.hpp"
 
 namespace harvo::db {
 
@@ -21,9 +24,19 @@ inline constexpr std::string_view kIncomingEnding = ".incoming";
 inline constexpr std::string_view kEarlierAsideEnding = ".replacing";
 inline constexpr std::string_view kEarlierCopyEnding = ".restoring.tmp";
 
-// Puts a copy of `source` in place of the store file `target`; the source is left as it was. The
-// new file keeps the mode of the file it replaces. On failure the target is as it was.
-// Connections to the target must be closed.
+// The mode of a new store file when no store is there: the one SQLite gives a store file it
+// creates, within the process's umask. A store that is replaced passes its own mode on, since a
+// chosen file's (a read-only 0444 copy, say) would make every later write fail.
+inline constexpr mode_t kNewStoreMode = 0644;
+
+// Puts `incoming`, a complete store file written beside the store file `target` by a
+// files::PendingFile of that target (copy_store_file), in its place. The new file keeps the mode
+// of the file it replaces. On failure the target is as it was. Connections to the target must be
+// closed.
+Result<void> swap_in_db_file(const std::filesystem::path& target, files::PendingFile& incoming);
+
+// The same with a copy of `source`, read once (chosen_store_file.hpp); the source is left as it
+// was. The store file itself is no source.
 Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
 
 // Before a store file is opened: a copy that an interrupted swap left beside the store is
@@ -36,7 +49,7 @@ void recover_interrupted_swap(const std::filesystem::path& target);
 // The points of a swap at which tests stop the process, to show that a kill there loses nothing.
 enum class SwapStep {
   copied,      // the new file is complete beside the store
-  flushed,     // the new file and the folder's entries are on the disk
+  flushed,     // the new file's bytes are on the disk
   log_folded,  // the old store's log is in its file, the log files gone
   renamed,     // the new file carries the store's name
 };

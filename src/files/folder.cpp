@@ -69,8 +69,11 @@ std::vector<Identity> Folder::lineage() const {
 }
 
 Expected<void, Error> Folder::flush() const {
-  if (::fsync(fd_) != 0) return std::unexpected(Error::from_errno(errno));
-  return {};
+  if (::fsync(fd_) == 0) return {};
+  // File systems that cannot flush a folder (some network, virtual-machine and removable ones) say
+  // so with these; they keep their entries their own way, as the database engine also trusts.
+  if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP) return {};
+  return std::unexpected(Error::from_errno(errno));
 }
 
 }  // namespace harvo::files

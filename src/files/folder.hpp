@@ -44,7 +44,8 @@ class Folder {
   std::filesystem::path path_of(std::string_view name) const;
   // The identities of this folder and of every folder above it, up to the root, nearest first.
   std::vector<Identity> lineage() const;
-  // Pushes the folder's entries (names made, renamed or removed) to the disk.
+  // Pushes the folder's entries (names made, renamed or removed) to the disk. A file system that
+  // cannot flush a folder is no failure.
   Expected<void, Error> flush() const;
 
  private:

@@ -50,6 +50,23 @@ Expected<void, Error> write_all(int fd, const char* data, std::size_t size) {
   return {};
 }
 
+// Reads from the start of `in`, whatever was read of it before, so a copy is whole.
+Expected<void, Error> copy_bytes(int in, int out, std::uint64_t most_bytes) {
+  std::array<char, 1 << 16> buffer{};
+  std::uint64_t done = 0;
+  for (;;) {
+    ssize_t n = ::pread(in, buffer.data(), buffer.size(), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(last_error());
+    if (n == 0) return {};
+    done += static_cast<std::uint64_t>(n);
+    // A file that grows while it is read is read no further than any file of ours could be.
+    if (done > most_bytes) return std::unexpected(Error::from_errno(EFBIG));
+    // A full disk shows here as ENOSPC or EDQUOT, as the user's own words for it need.
+    if (auto r = write_all(out, buffer.data(), static_cast<std::size_t>(n)); !r) return r;
+  }
+}
+
 }  // namespace
 
 bool is_pending_file_name(std::string_view name) {
@@ -79,48 +96,43 @@ Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t ne
 }
 
 PendingFile::PendingFile(PendingFile&& o) noexcept
-    : target_(o.target_), fd_(std::exchange(o.fd_, -1)), name_(std::move(o.name_)), flushed_(o.flushed_),
+    : target_(o.target_), fd_(std::exchange(o.fd_, -1)), name_(std::move(o.name_)),
+      companions_(std::move(o.companions_)), flushed_(o.flushed_),
       placed_(std::exchange(o.placed_, true)) {}
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!placed_) ::unlinkat(target_->folder.fd(), name_.c_str(), 0);
+  if (placed_) return;
+  ::unlinkat(target_->folder.fd(), name_.c_str(), 0);
+  for (const std::string& companion : companions_) ::unlinkat(target_->folder.fd(), companion.c_str(), 0);
 }
 
 fs::path PendingFile::path() const { return target_->folder.path_of(name_); }
-
-Expected<bool, Error> PendingFile::has_content() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return std::unexpected(last_error());
-  return st.st_size > 0;
-}
 
 Expected<void, Error> PendingFile::write(std::string_view bytes) {
   flushed_ = false;
   return write_all(fd_, bytes.data(), bytes.size());
 }
 
-Expected<void, Error> PendingFile::copy_from(const fs::path& source) {
+Expected<void, Error> PendingFile::copy_from(const ReadFile& source, std::uint64_t most_bytes) {
   flushed_ = false;
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return std::unexpected(last_error());
-  std::array<char, 1 << 16> buffer{};
-  Expected<void, Error> result;
-  while (result) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) result = std::unexpected(last_error());
-    if (n <= 0) break;
-    // A full disk shows here as ENOSPC or EDQUOT, as the user's own words for it need.
-    result = write_all(fd_, buffer.data(), static_cast<std::size_t>(n));
-  }
-  ::close(in);
-  return result;
+  return copy_bytes(source.fd(), fd_, most_bytes);
+}
+
+Expected<void, Error> PendingFile::add_companion(std::string_view ending, const ReadFile& source,
+                                                 std::uint64_t most_bytes) {
+  const std::string name = name_ + std::string(ending);
+  int fd = ::openat(target_->folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(last_error());
+  companions_.push_back(name);
+  auto copied = copy_bytes(source.fd(), fd, most_bytes);
+  if (copied && ::fsync(fd) != 0) copied = std::unexpected(last_error());
+  ::close(fd);
+  return copied;
 }
 
 Expected<void, Error> PendingFile::flush() {
   if (::fsync(fd_) != 0) return std::unexpected(last_error());
-  if (auto r = target_->folder.flush(); !r) return r;
   flushed_ = true;
   return {};
 }
@@ -139,7 +151,8 @@ Expected<void, Error> PendingFile::put_in_place() {
   if (target_->holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
   if (::renameat(folder, name_.c_str(), folder, target_->name.c_str()) != 0) return std::unexpected(last_error());
   placed_ = true;
-  // The new file is in place; only the rename's outlasting a power cut depends on this flush, so
+  // The new file is in place; only the rename's outlasting a power cut depends on this flush, and
+  // some file systems (network, removable, virtual-machine ones) cannot flush a folder at all, so
   // its failure does not undo a good file.
   (void)target_->folder.flush();
   return {};

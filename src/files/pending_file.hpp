@@ -3,16 +3,20 @@
 // The one way a file is written whole or not at all: the content goes into a new file beside
 // the target, under a name no other file has, which is flushed to the disk and only then renamed
 // over the target, so that after a kill or a power cut the target's name holds the old file or
-// the new one, complete. Nothing but that new file is ever made, changed or removed until the
-// rename, and everything goes through the target's folder as it was opened.
+// the new one, complete. Until the rename, nothing in the folder is made, changed or removed but
+// that new file and the files that belong with it (a database's log, made under the new file's
+// name and an ending), and everything goes through the target's folder as it was opened.
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/read_file.hpp"
 #include "files/target.hpp"
 
 namespace harvo::files {
@@ -31,20 +35,25 @@ class PendingFile {
   PendingFile(PendingFile&& o) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;
   PendingFile(const PendingFile&) = delete;
-  ~PendingFile();  // removes the new file unless it was put in place
+  ~PendingFile();  // removes the new file and its companions unless it was put in place
 
-  // For a writer that takes only a path (SQLite): the new file's path through the opened folder.
+  // For a reader that takes only a path (SQLite): the new file's path through the opened folder.
+  // Such a reader may make files of the new file's name and an ending beside it; it removes them
+  // again, or start-up does.
   std::filesystem::path path() const;
-  // Whether anything was written into the new file. A writer given the path checks this: its
-  // bytes must have reached this very file.
-  Expected<bool, Error> has_content() const;
   Expected<void, Error> write(std::string_view bytes);
-  // Appends a file's bytes. The file is read to its end as it is now.
-  Expected<void, Error> copy_from(const std::filesystem::path& source);
-  // Pushes the new file's bytes and the folder's entries to the disk.
+  // Appends the bytes of `source` from its start to its end, refused (as too large) beyond
+  // `most_bytes`.
+  Expected<void, Error> copy_from(const ReadFile& source, std::uint64_t most_bytes);
+  // Makes a new file named by this one's name and `ending` beside it, with the bytes of `source`,
+  // refused beyond `most_bytes`. It goes when this file goes, unless a reader of the path has
+  // removed it first.
+  Expected<void, Error> add_companion(std::string_view ending, const ReadFile& source, std::uint64_t most_bytes);
+  // Pushes the new file's bytes to the disk.
   Expected<void, Error> flush();
-  // Flushes what is not flushed yet and renames the new file over the target. A target that has
-  // meanwhile become something else than a file is not replaced.
+  // Flushes what is not flushed yet and renames the new file over the target; then asks the
+  // folder to keep the rename, which some file systems cannot do and which no save waits on. A
+  // target that has meanwhile become something else than a file is not replaced.
   Expected<void, Error> put_in_place();
 
  private:
@@ -52,6 +61,7 @@ class PendingFile {
   const Target* target_;
   int fd_ = -1;
   std::string name_;
+  std::vector<std::string> companions_;
   bool flushed_ = false;
   bool placed_ = false;
 };

@@ -23,7 +23,8 @@ struct Target {
   bool holds_other_than_a_file() const;
 };
 
-// The folder of `path` and its last name, as written: a link at the name would be replaced.
+// The folder of `path` and its last name, as written: a link at the name is not followed, and a
+// writer refuses to replace it (see holds_other_than_a_file).
 Expected<Target, Error> open_target(const std::filesystem::path& path);
 
 // For a path the user chose: a link at the name stays a link, and the file it points to (through

@@ -26,6 +26,11 @@ using testing::StartedProgram;
 
 std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
 
+// Whether a backup list names an automatic copy in that store folder's "backup" folder.
+bool lists_a_copy_in(const std::string& listed, const fs::path& store_folder) {
+  return listed.find((store_folder / "backup" / "auto-").string()) != std::string::npos;
+}
+
 std::int64_t staff_named(db::Connection& c, const std::string& name) {
   return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
 }
@@ -171,12 +176,11 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   ASSERT_EQ(p.started().trouble.trouble, "too_new");
 
   // The in-memory database has no folder: the data folder's copies are listed.
-  // GCC 12 at -O3 sees an overlap in std::string's insert that cannot happen (its bug 105651).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-  EXPECT_NE(p.call("list_auto_backups").find("\"" + (p.dir() / "backup").string() + "/auto-"),
-            std::string::npos);
-#pragma GCC diagnostic pop
+  EXPECT_TRUE(lists_a_copy_in(p.call("list_auto_backups"), p.dir()));
+  // A copy made now is of the store on disk, not of the empty stand-in.
+  testing::TempFolder user;
+  EXPECT_EQ(p.call("make_backup", path_arg(user / "now.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(query_text(user / "now.hrvbk", "SELECT name FROM store"), "新しい版の店");
   fs::remove_all(p.dir() / "backup");
   EXPECT_EQ(p.call("restore_backup", path_arg(source / "good.hrvbk")), R"({"ok":null})");
   EXPECT_EQ(staff_named(p.conn(), "戻す人"), 1);
@@ -233,9 +237,10 @@ TEST(BackupCommands, ACopyCutShortByAFullDiskLeavesNothingBehind) {
   }
 }
 
-// In a folder where nothing can be created, the restore can neither put its file in place nor
-// open the store there again: the program goes on on the migrated stand-in it started on, and the
-// commands keep answering, not on an empty database that knows no table.
+// In a folder where nothing can be created, the restore cannot even read the chosen file into a
+// new file beside the store: it says the place cannot be written, replaces nothing, and the program
+// goes on on the migrated stand-in it started on, whose commands keep answering (not an empty
+// database that knows no table).
 TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   testing::TempFolder source;
   testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
@@ -247,14 +252,13 @@ TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   ASSERT_EQ(p.started().trouble.trouble, "readonly");
 
   EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")),
-            R"({"err":"その場所には保存できません。別の場所を選んでください。"})");
+            R"({"err":"その場所には書き込めません。別の場所を選んでください。"})");
   EXPECT_FALSE(p.conn().filename());
   EXPECT_EQ(p.conn().query_value<std::int64_t>("SELECT MAX(version) FROM schema_version").value_or(-1),
             db::kSchemaVersion);
   EXPECT_EQ(p.call("list_staff", R"({"includeRetired":true})"), R"({"ok":[]})");
-  // What was on disk is kept before anything is tried.
   auto copies = names_in(p.dir() / "backup");
-  EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const std::string& n) { return n.ends_with("-before-restore.hrvbk"); }), 1);
+  EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const std::string& n) { return n.ends_with("-before-restore.hrvbk"); }), 0);
 }
 
 // Files that carry a schema number of ours but could not serve as the store: each is refused
@@ -329,7 +333,9 @@ TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
     if (profile == 2) {
       ASSERT_EQ(p.call("create_store_profile", R"({"name":"二号店"})"), R"({"ok":2})");
       ASSERT_EQ(p.call("switch_store_profile", R"({"id":2})"), R"({"ok":null})");
+      ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "二号店の人"));
     }
+    const std::string person = profile == 1 ? "一号店の人" : "二号店の人";
     const fs::path folder = profile == 1 ? p.dir() : p.dir() / "stores" / "2";
     ASSERT_EQ(p.call("startup_trouble"), R"({"ok":null})");
 
@@ -345,8 +351,16 @@ TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
     ASSERT_FALSE(p.conn().filename());
     EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
     EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");  // asked again, the same
-    EXPECT_NE(p.call("list_auto_backups").find("\"" + (folder / "backup").string() + "/auto-"), std::string::npos);
+    EXPECT_TRUE(lists_a_copy_in(p.call("list_auto_backups"), folder));
+    // No copy of the empty stand-in passes for the store's: the store file, left in a folder that
+    // cannot be written, cannot be read either, and the copy is refused in words.
+    testing::TempFolder user;
+    EXPECT_EQ(p.call("make_backup", path_arg(user / "now.hrvbk")),
+              R"({"err":"店のデータのファイルを読めないため、控えを作れませんでした。"})");
+    EXPECT_FALSE(fs::exists(user / "now.hrvbk"));
     frozen.reset();
+    EXPECT_EQ(p.call("make_backup", path_arg(user / "now.hrvbk")), R"({"ok":null})");
+    EXPECT_EQ(query_int(user / "now.hrvbk", "SELECT COUNT(*) FROM staff WHERE name = '" + person + "'"), 1);
 
     EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), R"({"ok":null})");
     EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");

@@ -90,7 +90,7 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   }
 
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, Error::Kind::database);
+  EXPECT_EQ(r.error().kind, Error::Kind::file);
   ASSERT_FALSE(fresh);
   EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
   EXPECT_FALSE(fs::exists(dir / "new.hrvbk"));

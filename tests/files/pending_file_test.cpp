@@ -88,7 +88,9 @@ TEST(PendingFile, AFullDiskIsTold) {
   write_file(dir / "disk" / "copy", "earlier");
   auto target = open_target(dir / "disk" / "copy");
   ASSERT_TRUE(target);
-  auto r = write_whole(*target, 0644, [&](PendingFile& f) { return f.copy_from(dir / "big"); });
+  auto big = ReadFile::open(dir / "big");
+  ASSERT_TRUE(big);
+  auto r = write_whole(*target, 0644, [&](PendingFile& f) { return f.copy_from(*big, big->size()); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().io, Error::Io::storage_full) << r.error().message;
   EXPECT_EQ(read_file(dir / "disk" / "copy"), "earlier");
