@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
+
+#include <sys/stat.h>
 
 #include "commands/store_commands_fixture.hpp"
 #include "db/backups.hpp"
@@ -13,6 +16,7 @@
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/store_swap.hpp"
+#include "files/folder_watcher.hpp"
 #include "files/small_disk.hpp"
 
 namespace harvo::commands {
@@ -259,6 +263,65 @@ TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   EXPECT_EQ(p.call("list_staff", R"({"includeRetired":true})"), R"({"ok":[]})");
   auto copies = names_in(p.dir() / "backup");
   EXPECT_EQ(std::count_if(copies.begin(), copies.end(), [](const std::string& n) { return n.ends_with("-before-restore.hrvbk"); }), 0);
+}
+
+// A chosen file in a shared folder can be replaced at any moment of a restore by a sync client or
+// a second user; the moment the pre-restore copy appears is when a folder watcher strikes. What is
+// put in place is what was checked, and a FIFO swapped in never holds the store's lock; afterwards
+// the FIFO is answered as no copy of ours, at once.
+TEST(BackupCommands, AChosenFileReplacedDuringTheRestoreIsNotWhatIsRestored) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a hollow file");
+    testing::TempFolder shared;
+    const fs::path chosen = shared / "控え.hrvbk";
+    testing::make_store_file(chosen, 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+    StartedProgram p;
+    std::optional<testing::FolderWatcher> watcher(std::in_place, p.dir() / "backup",
+                                                  [&](const fs::path&, const std::string&) {
+      std::error_code ignored;
+      fs::remove(chosen, ignored);
+      if (fifo) {
+        ::mkfifo(chosen.c_str(), 0600);
+      } else {
+        testing::write_file(chosen, "");
+      }
+    });
+    EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), R"({"ok":null})");
+    watcher.reset();
+    ASSERT_EQ(fifo ? fs::is_fifo(chosen) : fs::file_size(chosen) == 0, true);
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+    p.restart();
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+    if (fifo) {
+      EXPECT_EQ(p.call("check_backup", path_arg(chosen)),
+                R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+      EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), R"({"err":"not_ours"})");
+    }
+  }
+}
+
+// In a folder others may write in, the writer's new file can be replaced by a link the moment it
+// appears, one that leads into the data folder's backups. The copy goes to the file chosen or
+// nowhere: no copy is planted among the automatic ones, where it would list as the newest and
+// make the next pruning delete a real one.
+TEST(BackupCommands, ACopyGoesOnlyToTheFileChosen) {
+  StartedProgram p;
+  testing::TempFolder shared;
+  const fs::path backups = p.dir() / "backup";
+  int planted = 0;
+  std::set<std::string> seen;
+  {
+    testing::FolderWatcher watcher(shared.path(), [&](const fs::path& folder, const std::string& name) {
+      if (!name.starts_with(".harvo-writing-") || !seen.insert(name).second) return;
+      std::error_code ignored;
+      fs::remove(folder / name, ignored);
+      const std::string day = std::to_string(10 + ++planted);
+      fs::create_symlink(backups / ("auto-2099-01-" + day + "_0000.hrvbk"), folder / name, ignored);
+    });
+    for (int save = 0; save < 12; ++save) (void)p.call("make_backup", path_arg(shared / "控え.hrvbk"));
+  }
+  EXPECT_GT(planted, 0);
+  for (const std::string& name : names_in(backups)) EXPECT_FALSE(name.starts_with("auto-2099")) << name;
 }
 
 // Files that carry a schema number of ours but could not serve as the store: each is refused

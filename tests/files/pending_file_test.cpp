@@ -26,6 +26,12 @@ Expected<void, Error> write_at(const fs::path& path, std::string_view bytes) {
   return write_whole(*target, 0644, [&](PendingFile& f) { return f.write(bytes); });
 }
 
+Expected<void, Error> write_at_from(const fs::path& path, const ReadFile& source, std::uint64_t limit) {
+  auto target = open_target(path);
+  if (!target) return std::unexpected(target.error());
+  return write_whole(*target, 0644, [&](PendingFile& f) { return f.copy_from(source, limit); });
+}
+
 // The user's files beside the target, whatever they are called, stay as they are; so does a
 // name that fills the system's 255 bytes.
 TEST(PendingFile, TouchesNoOtherFileAndTakesTheLongestName) {
@@ -95,6 +101,40 @@ TEST(PendingFile, AFullDiskIsTold) {
   EXPECT_EQ(r.error().io, Error::Io::storage_full) << r.error().message;
   EXPECT_EQ(read_file(dir / "disk" / "copy"), "earlier");
   EXPECT_EQ(names_in(dir / "disk"), Names{"copy"});
+}
+
+// A file from outside is read only when it is a regular file, and opening what else may stand at
+// its name (a FIFO with no writer, a device, a folder) neither waits nor reads a byte.
+TEST(ReadFile, OpensARegularFileOnlyAndNeverWaits) {
+  TempFolder dir;
+  write_file(dir / "copy.hrvbk", "twelve bytes");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "copy.hrvbk", dir / "link");
+  struct Case {
+    fs::path path;
+    bool opens;
+  };
+  for (const Case& c : {Case{dir / "copy.hrvbk", true}, Case{dir / "link", true}, Case{dir / "pipe", false},
+                        Case{dir / "folder", false}, Case{"/dev/zero", false}, Case{dir / "missing", false}}) {
+    auto file = ReadFile::open(c.path);
+    ASSERT_EQ(file.has_value(), c.opens) << c.path;
+    EXPECT_EQ(file ? file->size() : 12u, 12u);
+  }
+}
+
+// A file that is (or grows) larger than the reader allows is refused, not read without end.
+TEST(ReadFile, ACopyStopsAtItsLimit) {
+  TempFolder dir;
+  write_file(dir / "source", std::string(100, 'x'));
+  auto source = ReadFile::open(dir / "source");
+  ASSERT_TRUE(source);
+  for (const std::uint64_t limit : {99u, 100u}) {
+    auto r = write_at_from(dir / "copy", *source, limit);
+    EXPECT_EQ(r.has_value(), limit == 100u) << limit;
+  }
+  EXPECT_EQ(read_file(dir / "copy"), std::string(100, 'x'));
+  EXPECT_EQ(names_in(dir.path()), (Names{"copy", "source"}));
 }
 
 }  // namespace

@@ -179,15 +179,18 @@ TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
 
 // A copy killed part-way (the one before a restore, say, or enabling company mode's copy of
 // every store) leaves its new file and SQLite's journal beside it in the store's "backup" folder,
-// a swap its new file beside the store. The next start removes them from the folders of every
+// a swap its new file beside the store, with the chosen file's log and its index while that log
+// is folded in. The next start removes them from the folders of every
 // store, open or not, whatever state the store is in, and nothing else there.
 TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
   const std::vector<std::string> unfinished = {"auto-2026-01-05_1432-before-restore.hrvbk.tmp",
                                                "auto-2026-01-05_1432-before-restore.hrvbk.tmp-journal",
                                                "auto-2026-01-05_0000.hrvbk.tmp", ".harvo-writing-a1B2c3D4e5",
-                                               ".harvo-writing-a1B2c3D4e5-journal"};
+                                               ".harvo-writing-a1B2c3D4e5-journal", ".harvo-writing-a1B2c3D4e5-wal",
+                                               ".harvo-writing-a1B2c3D4e5-shm"};
   const std::vector<std::string> kept = {"auto-2026-01-04_0000.hrvbk", "auto-x.hrvbk-journal", "manual.hrvbk.tmp",
-                                         "notes.tmp", ".harvo-writing-", ".harvo-writing-a1B2c3D4e5.pdf"};
+                                         "notes.tmp", ".harvo-writing-", ".harvo-writing-a1B2c3D4e5.pdf",
+                                         "shift.db-wal-shm"};
   for (bool too_new : {false, true}) {
     TempFolder dir;
     {
@@ -204,8 +207,10 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
       fs::create_directories(folder / "backup");
       for (const auto& name : unfinished) testing::write_file(folder / "backup" / name, "cut short");
       for (const auto& name : kept) testing::write_file(folder / "backup" / name, "kept");
-      // A store swap's new file, cut short beside the store.
-      testing::write_file(folder / ".harvo-writing-Zz9Zz9Zz9Z", "cut short");
+      // A store swap's new file, cut short beside the store, with the log being folded into it.
+      for (const char* name : {".harvo-writing-Zz9Zz9Zz9Z", ".harvo-writing-Zz9Zz9Zz9Z-wal"}) {
+        testing::write_file(folder / name, "cut short");
+      }
     }
 
     Started s = start(dir.path());
@@ -218,6 +223,7 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(names_in(folder / "backup"), expected) << too_new << " " << folder;
       EXPECT_FALSE(fs::exists(folder / ".harvo-writing-Zz9Zz9Zz9Z")) << too_new << " " << folder;
+      EXPECT_FALSE(fs::exists(folder / ".harvo-writing-Zz9Zz9Zz9Z-wal")) << too_new << " " << folder;
     }
   }
 }
