@@ -155,6 +155,7 @@ TEST(StoreSwap, ReplacingTakesTheSourcesUncheckpointedLog) {
   }
   ASSERT_TRUE(open_and_migrate(dir / "shift.db"));
 
+  EXPECT_EQ(check_backup(dir / "chosen" / "copy.hrvbk").staff, 1);
   ASSERT_TRUE(replace_db_file(dir / "shift.db", dir / "chosen" / "copy.hrvbk"));
   EXPECT_EQ(testing::query_int(dir / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '佐藤'"), 1);
   // The chosen file and its log are left as they were, and no working copy stays behind.
