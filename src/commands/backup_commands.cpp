@@ -103,6 +103,19 @@ db::Result<db::Connection> reopen(const fs::path& target) {
   return db::open_and_migrate(target);
 }
 
+// The chosen file's content, read into the new file beside the store, must pass the check there.
+Outcome<void> copy_and_check(const db::ChosenStoreFile& chosen, files::PendingFile& incoming) {
+  if (auto r = db::copy_store_file(chosen, incoming); !r) {
+    // Content that the database engine cannot read with its log is no store of ours; a disk that
+    // cannot take the copy is told as such.
+    if (r.error().kind == Error::Kind::database) return refuse(kNotOurs);
+    return std::unexpected(io_error_text(r.error()));
+  }
+  db::BackupCheck check = db::check_store_copy(incoming.path(), company::company_backup_counts);
+  if (check.kind != "ok") return std::unexpected(check.kind);
+  return {};
+}
+
 // What a chosen file holds is read once into a new file beside the store; the check, and then the
 // swap, use that file alone, so a name changed meanwhile (by a sync client, say) can neither slip
 // another file in nor hold the store's lock on a FIFO.
@@ -115,19 +128,14 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   const fs::path target = folder / "shift.db";
   // The store's own file is no copy to restore from: it is answered as a chosen file that is not
   // there.
-  if (files::identity_of(target) == chosen->file.identity()) return std::unexpected(io_error_text(Error::from_errno(ENOENT)));
+  if (files::identity_of(target) == chosen->file.identity()) {
+    return std::unexpected(io_error_text(Error::from_errno(ENOENT)));
+  }
   auto place = files::open_target(target);
   if (!place) return std::unexpected(io_error_text(place.error()));
   auto incoming = files::PendingFile::create(*place, db::kNewStoreMode);
   if (!incoming) return std::unexpected(io_error_text(incoming.error()));
-  if (auto r = db::copy_store_file(*chosen, *incoming); !r) {
-    // Content that the database engine cannot read with its log is no store of ours; a disk that
-    // cannot take the copy is told as such.
-    if (r.error().kind == Error::Kind::database) return refuse(kNotOurs);
-    return std::unexpected(io_error_text(r.error()));
-  }
-  db::BackupCheck check = db::check_store_copy(incoming->path(), company::company_backup_counts);
-  if (check.kind != "ok") return std::unexpected(check.kind);
+  if (auto r = copy_and_check(*chosen, *incoming); !r) return r;
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
