@@ -58,6 +58,7 @@ while IFS='|' read -r name node npm expected said; do
       bash -c 'set -euo pipefail; . "$0" "$1" && command -v node' "$root/scripts/node-path" "$take" 2>&1)"
     status=$?
     set -e
+    # shellcheck disable=SC2053 # the said column is a pattern
     case "$expected" in
       machine) [ "$status" -eq 0 ] && [ "$output" = "$bin/node" ] ;;
       refused) [ "$status" -ne 0 ] && [[ "$output" == *"run scripts/setup"* && "$output" == $said ]] ;;
