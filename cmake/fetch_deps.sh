@@ -1,8 +1,26 @@
 #!/usr/bin/env bash
 # Takes SQLite's amalgamation and the Noto Sans JP faces out of their npm tarballs.
+# With --check, it takes nothing and only answers whether both folders in DEST are whole:
+# scripts/build asks this before it compiles them.
 set -euo pipefail
+check_only=false
+if [ "${1-}" = --check ]; then
+  check_only=true
+  shift
+fi
 dest="$1"
 . "$(dirname "$0")/npm_tarballs.sh"
+
+sqlite_sum="$(digest_of_lines "a503acc9fe98f628eed36eb2aa2116a26f2541270d757f9b7cdbc2f19eb72b8f  sqlite3.c
+37537d6131c1d2e507b34a6cee5590e27cedb7d82f543f257afbc72c0cbbcc22  sqlite3.h")"
+fonts_sum="$(digest_of_lines "d930d5d52d15231c283089760f84584272ad5e37e14607ba0d19c798e7a9caec  NotoSansJP-Regular.ttf
+c5b7b9d6a6eb682b0d4e6bbb38509575fd2759a28f147daa74714d1359a7909e  NotoSansJP-Bold.ttf")"
+
+if $check_only; then
+  is_whole "$dest/sqlite" "$sqlite_sum" && is_whole "$dest/fonts" "$fonts_sum"
+  exit
+fi
+
 mkdir -p "$dest"
 cd "$dest"
 
@@ -17,7 +35,5 @@ extract_fonts() { # folder
   tar -xzf expo-google-fonts-noto-sans-jp-0.4.3.tgz -O package/700Bold/NotoSansJP_700Bold.ttf > "$1/NotoSansJP-Bold.ttf"
 }
 
-unpack sqlite "$(digest_of_lines "a503acc9fe98f628eed36eb2aa2116a26f2541270d757f9b7cdbc2f19eb72b8f  sqlite3.c
-37537d6131c1d2e507b34a6cee5590e27cedb7d82f543f257afbc72c0cbbcc22  sqlite3.h")" extract_sqlite
-unpack fonts "$(digest_of_lines "d930d5d52d15231c283089760f84584272ad5e37e14607ba0d19c798e7a9caec  NotoSansJP-Regular.ttf
-c5b7b9d6a6eb682b0d4e6bbb38509575fd2759a28f147daa74714d1359a7909e  NotoSansJP-Bold.ttf")" extract_fonts
+unpack sqlite "$sqlite_sum" extract_sqlite
+unpack fonts "$fonts_sum" extract_fonts

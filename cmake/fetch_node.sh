@@ -30,7 +30,7 @@ case "$(uname -m)" in
     tree_sum=21e5ffb68214971cbe31bf998c2d78c8aabba5f89c6b47d8bf4ed542521402bd ;;
   *)
     if ! $check_only; then
-      echo "Node.js 20.19 or later with npm 10 or later is needed to build the page, and none is provided for this machine ($(uname -m)): put them on the PATH." >&2
+      echo "No pinned Node.js is provided for this machine ($(uname -m)): install a Node.js the page accepts, with npm 10 or later, and put it first on the PATH." >&2
     fi
     exit 1 ;;
 esac
