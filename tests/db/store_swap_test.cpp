@@ -19,6 +19,7 @@ namespace harvo::db {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::make_store_with_log;
 using testing::names_in;
 using testing::TempFolder;
 using Names = std::vector<std::string>;
@@ -29,16 +30,6 @@ Names staff_names(Connection& c) {
   return names ? *names : Names{"<unreadable>"};
 }
 
-// A store whose first row is in its file and whose last row is only in its log, as a program
-// killed during ordinary work leaves it.
-void make_store_with_log(const fs::path& file) {
-  {
-    auto c = open_and_migrate(file);
-    ASSERT_TRUE(c && c->exec("INSERT INTO staff (name) VALUES ('前の人')"));
-  }
-  ASSERT_TRUE(testing::write_then_die(file, "INSERT INTO staff (name) VALUES ('ログの人')"));
-  ASSERT_GT(fs::file_size(wal_path(file)), 0u);
-}
 const Names kOldStore{"前の人", "ログの人"};
 const Names kNewStore{"控えの人"};
 
