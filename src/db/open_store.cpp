@@ -82,7 +82,7 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::ok};
 
   // Still in place when it cannot be moved: the second open then fails the same way.
-  (void)set_aside(file, "よめませんでした");
+  (void)set_aside(file, kUnreadableWhy);
   if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::broken};
   return in_memory(OpenStatus::readonly);
 }

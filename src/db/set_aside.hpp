@@ -3,18 +3,36 @@
 // A store file that cannot, or must not, stay where it is is never deleted: it is moved beside
 // the store under a dated name, "shift-<why>-<stamp>.db", together with its log files.
 
+#include <array>
 #include <filesystem>
 #include <string_view>
 
+#include "db/step_hook.hpp"
+
 namespace harvo::db {
+
+// The `why` of a store file that could not be opened or used.
+inline constexpr std::string_view kUnreadableWhy = "よめませんでした";
 
 // The first name "shift-<why>-<stamp>.db" in `folder` that nothing holds, with "-2", "-3"... added
 // when an earlier file (or its log files) of the same minute is there. The stamp is the local time
 // of backup_stamp_now.
 std::filesystem::path aside_path(const std::filesystem::path& folder, std::string_view why);
 
-// Moves `file` and its log files to aside_path in the file's folder. False when the file stays
-// where it is.
+// Moves `file` and its log files to aside_path in the file's folder: the log files first, then
+// the file, each move flushed. A kill between the two leaves the file under its own name and its
+// log files under the dated one; when the file has no log of its own, the next set-aside with the
+// same `why` finds that name (the newest "shift-<why>-...db" with log files but no file) and
+// moves the file there, to its log files. False when the file stays where it is.
 bool set_aside(const std::filesystem::path& file, std::string_view why);
+
+// The points of a set-aside at which tests stop the process.
+enum class AsideStep {
+  logs_moved,  // the log files are under the dated name, the file still under its own
+  file_moved,  // the file is with them
+};
+inline constexpr std::array kAsideSteps{AsideStep::logs_moved, AsideStep::file_moved};
+// Called at each step of every set-aside from then on; nothing is called by default.
+void set_aside_step_hook(StepHook<AsideStep>::Hook hook);
 
 }  // namespace harvo::db

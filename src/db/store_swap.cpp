@@ -65,6 +65,21 @@ bool holds_nothing(const fs::path& p) {
   return !exists_at(p) || (is_regular_file_at(p) && fs::file_size(p, ec) == 0 && !ec);
 }
 
+// A database file that reads whole by itself, without a log: SQLite's quick check finds it sound,
+// and it holds every page its header counts. A copy cut short fails one or the other.
+bool is_whole_database(const fs::path& file) {
+  if (!is_regular_file_at(file)) return false;
+  auto conn = Connection::open(file, OpenMode::read_only_file_alone);
+  if (!conn) return false;
+  auto check = conn->query_value<std::string>("PRAGMA quick_check");
+  auto pages = conn->query_value<std::int64_t>("PRAGMA page_count");
+  auto page_size = conn->query_value<std::int64_t>("PRAGMA page_size");
+  if (!check || *check != "ok" || !pages || !page_size) return false;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  return !ec && size >= static_cast<std::uintmax_t>(*pages) * static_cast<std::uintmax_t>(*page_size);
+}
+
 }  // namespace
 
 void set_swap_step_hook(StepHook<SwapStep>::Hook hook) { StepHook<SwapStep>::set(hook); }
@@ -103,11 +118,18 @@ void recover_interrupted_swap(const fs::path& target) {
   // Earlier releases moved only the store's main file aside and then wrote the new file under its
   // name. Whose a log under the name is cannot be told from the files, so the file under the name
   // keeps its own; only where nothing was written under the name yet are they the set-aside
-  // store's, and it comes back to them.
+  // store's, and it comes back to them. A file there that is not whole, beside a set-aside store
+  // that is, is the copy a kill cut short: it goes aside with the log files under the name, as an
+  // unusable store file does, and the whole store comes back.
   if (const fs::path aside = beside(target, kEarlierAsideEnding); is_regular_file_at(aside)) {
     if (holds_nothing(target)) {
       fs::rename(aside, target, ec);
       moved = !ec;
+    } else if (!is_whole_database(target) && is_whole_database(aside)) {
+      if (set_aside(target, kUnreadableWhy)) {
+        fs::rename(aside, target, ec);
+        moved = true;
+      }
     } else {
       moved = set_aside(aside, "replacing");
     }

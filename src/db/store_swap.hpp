@@ -42,8 +42,11 @@ Result<void> replace_db_file(const std::filesystem::path& target, const std::fil
 // Before a store file is opened: a copy that an interrupted swap left beside the store is
 // removed. The file under the store's name always stays with its own log files; what a swap of
 // an earlier release left beside it is kept under a dated name ("shift-replacing-<stamp>.db",
-// "shift-restoring-<stamp>.db"), except a set-aside store with no file or only an empty one under
-// the name, which is the only store there is and comes back to its log files.
+// "shift-restoring-<stamp>.db"), except a set-aside store that is the only whole store there is.
+// With no file or only an empty one under the name it comes back to its log files; beside a file
+// there that is not a whole database by itself (a copy the swap was cut short in), it comes back
+// once that file has gone aside with the log files under the name, as an unusable store file
+// does ("shift-よめませんでした-<stamp>.db").
 void recover_interrupted_swap(const std::filesystem::path& target);
 
 // The points of a swap at which tests stop the process, to show that a kill there loses nothing.

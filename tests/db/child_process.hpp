@@ -3,6 +3,8 @@
 // Work done in a child process that may be killed part-way, the way a program dies: the test
 // then looks at what the files say, as the next start of the program would.
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "db/backups.hpp"
 #include "db/connection.hpp"
 #include "db/open_store.hpp"
 
@@ -38,6 +41,17 @@ inline bool write_then_die(const std::filesystem::path& file, const std::string&
     if (!c || !c->exec("PRAGMA wal_autocheckpoint = 0") || !c->exec(sql)) return;
     std::raise(SIGKILL);
   });
+}
+
+// A store whose first row ('前の人') is in its file and whose last row ('ログの人') is only in its
+// log, as a program killed during ordinary work leaves it.
+inline void make_store_with_log(const std::filesystem::path& file) {
+  {
+    auto c = db::open_and_migrate(file);
+    ASSERT_TRUE(c && c->exec("INSERT INTO staff (name) VALUES ('前の人')"));
+  }
+  ASSERT_TRUE(write_then_die(file, "INSERT INTO staff (name) VALUES ('ログの人')"));
+  ASSERT_GT(std::filesystem::file_size(db::wal_path(file)), 0u);
 }
 
 }  // namespace harvo::testing

@@ -11,6 +11,7 @@
 #include "db/file_size_limit.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "db/set_aside.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/pending_file.hpp"
@@ -19,6 +20,7 @@ namespace harvo::db {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::make_store_with_log;
 using testing::names_in;
 using testing::TempFolder;
 using Names = std::vector<std::string>;
@@ -29,18 +31,19 @@ Names staff_names(Connection& c) {
   return names ? *names : Names{"<unreadable>"};
 }
 
-// A store whose first row is in its file and whose last row is only in its log, as a program
-// killed during ordinary work leaves it.
-void make_store_with_log(const fs::path& file) {
-  {
-    auto c = open_and_migrate(file);
-    ASSERT_TRUE(c && c->exec("INSERT INTO staff (name) VALUES ('前の人')"));
-  }
-  ASSERT_TRUE(testing::write_then_die(file, "INSERT INTO staff (name) VALUES ('ログの人')"));
-  ASSERT_GT(fs::file_size(wal_path(file)), 0u);
-}
 const Names kOldStore{"前の人", "ログの人"};
 const Names kNewStore{"控えの人"};
+
+// The first half of a file, as a copy killed part-way leaves it.
+void cut_short(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
+
+// What an earlier release's swap killed while it copied a chosen file under the store's name
+// left there.
+void make_copy_cut_short(const fs::path& dir, const fs::path& store) {
+  testing::make_store_file(dir / "chosen.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  fs::copy_file(dir / "chosen.hrvbk", store);
+  cut_short(store);
+}
 
 // Not the mode a new file gets here, so that keeping it shows.
 constexpr fs::perms kStoreMode = fs::perms(0640);
@@ -192,21 +195,28 @@ TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
 // the set-aside file; an older one wrote its copy as "shift.db.restoring.tmp". Whose a log under
 // the name is cannot be told from the files (a live store cut inside a checkpoint looks like a
 // copy cut short), so the file under the name keeps its own log and the leftovers are kept under
-// dated names; only where nothing was written under the name does the set-aside store come back.
+// dated names. The set-aside store comes back where nothing was written under the name, and where
+// the file there is a copy cut short while the set-aside store is whole: the cut copy then goes
+// aside first, with the log under the name, so the store comes back without that log's rows.
 TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
   enum class UnderTheName { nothing, empty_file, copy_cut_short, live_store };
   const Names kLiveStore{"今の人", "書いた人一", "書いた人二"};
+  const Names kOldStoreFileAlone{"前の人"};
   struct Case {
     UnderTheName under_the_name;
+    bool aside_cut_short;
+    bool comes_back;
     std::optional<Names> expected;  // nothing: not opened, only the files are compared
   };
-  const Case cases[] = {{UnderTheName::nothing, kOldStore},
-                        {UnderTheName::empty_file, kOldStore},
-                        {UnderTheName::copy_cut_short, std::nullopt},
-                        {UnderTheName::live_store, kLiveStore}};
+  const Case cases[] = {{UnderTheName::nothing, false, true, kOldStore},
+                        {UnderTheName::empty_file, false, true, kOldStore},
+                        {UnderTheName::copy_cut_short, false, true, kOldStoreFileAlone},
+                        {UnderTheName::copy_cut_short, true, false, std::nullopt},
+                        {UnderTheName::live_store, false, false, kLiveStore}};
   for (std::int64_t profile : {1, 2}) {
     for (const Case& c : cases) {
-      const std::string label = std::to_string(profile) + "/" + std::to_string(static_cast<int>(c.under_the_name));
+      const std::string label = std::to_string(profile) + "/" + std::to_string(static_cast<int>(c.under_the_name)) +
+                                "/" + std::to_string(c.aside_cut_short);
       TempFolder dir;
       if (profile == 2) {
         auto profile1 = open_and_migrate(dir / "shift.db");
@@ -217,16 +227,13 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
       const fs::path store = folder / "shift.db";
       make_store_with_log(store);
       fs::rename(store, folder / "shift.db.replacing");
+      if (c.aside_cut_short) cut_short(folder / "shift.db.replacing");
       const std::string aside_bytes = testing::read_file(folder / "shift.db.replacing");
       testing::write_file(folder / "shift.db.restoring.tmp", "an older build's copy");
       switch (c.under_the_name) {
         case UnderTheName::nothing: break;
         case UnderTheName::empty_file: testing::write_file(store, ""); break;
-        case UnderTheName::copy_cut_short:
-          testing::make_store_file(dir / "chosen.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
-          fs::copy_file(dir / "chosen.hrvbk", store);
-          fs::resize_file(store, fs::file_size(store) / 2);
-          break;
+        case UnderTheName::copy_cut_short: make_copy_cut_short(dir.path(), store); break;
         case UnderTheName::live_store:
           // The earlier swap finished, and the program was killed later with two answered
           // writes only in the new store's log.
@@ -240,19 +247,19 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
               store, "INSERT INTO staff (name) VALUES ('書いた人一'); INSERT INTO staff (name) VALUES ('書いた人二')"));
           break;
       }
-      const bool comes_back = c.under_the_name == UnderTheName::nothing || c.under_the_name == UnderTheName::empty_file;
+      const bool cut_copy_goes_aside = c.comes_back && c.under_the_name == UnderTheName::copy_cut_short;
       const std::string store_bytes = testing::read_file(store);
       const std::string log_bytes = testing::read_file(wal_path(store));
 
       recover_interrupted_swap(store);
       EXPECT_FALSE(fs::exists(folder / "shift.db.replacing")) << label;
       EXPECT_FALSE(fs::exists(folder / "shift.db.restoring.tmp")) << label;
-      auto set_aside_bytes = [&](const std::string& why) {
-        const std::string name = testing::set_aside_name(folder, why);
-        return name.empty() ? "<none>" : testing::read_file(folder / name);
+      auto set_aside_bytes = [&](std::string_view why, const std::string& ending = "") {
+        const std::string name = testing::set_aside_name(folder, std::string(why));
+        return name.empty() ? "<none>" : testing::read_file(folder / (name + ending));
       };
       EXPECT_EQ(set_aside_bytes("restoring"), "an older build's copy") << label;
-      if (comes_back) {
+      if (c.comes_back) {
         EXPECT_EQ(set_aside_bytes("replacing"), "<none>") << label;
         EXPECT_TRUE(testing::read_file(store) == aside_bytes) << label;
       } else {
@@ -260,13 +267,20 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
         EXPECT_TRUE(testing::read_file(store) == store_bytes) << label;
         EXPECT_TRUE(testing::read_file(wal_path(store)) == log_bytes) << label;
       }
+      if (cut_copy_goes_aside) {
+        EXPECT_TRUE(set_aside_bytes(kUnreadableWhy) == store_bytes) << label;
+        EXPECT_TRUE(set_aside_bytes(kUnreadableWhy, "-wal") == log_bytes) << label;
+      } else {
+        EXPECT_EQ(set_aside_bytes(kUnreadableWhy), "<none>") << label;
+      }
       if (!c.expected) continue;
 
       // Start-up opens profile 1 this way, a store switch every other profile.
       Connection opened;
       if (profile == 1) {
         auto o = open_store_db(dir.path());
-        ASSERT_TRUE(o && o->status == OpenStatus::ok) << label;
+        ASSERT_TRUE(o) << label;
+        EXPECT_EQ(o->status, OpenStatus::ok) << label;
         opened = std::move(o->conn);
       } else {
         auto o = open_store_profile(dir.path(), 2);
@@ -277,6 +291,45 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
       auto check = opened.query_value<std::string>("PRAGMA integrity_check");
       EXPECT_EQ(check ? *check : check.error().message, "ok") << label;
     }
+  }
+}
+
+AsideStep aside_kill_at;
+void kill_aside_here(AsideStep step) {
+  if (step == aside_kill_at) std::raise(SIGKILL);
+}
+
+// A kill while the cut copy goes aside, between its log files and itself or before the whole
+// store comes back, is finished by the next start: the whole store under the name, the cut copy
+// with its log files under one dated name.
+TEST(StoreSwap, AKillWhileACutCopyGoesAsideIsFinishedByTheNextStart) {
+  for (AsideStep kill : kAsideSteps) {
+    const std::string label = std::to_string(static_cast<int>(kill));
+    TempFolder dir;
+    const fs::path store = dir / "shift.db";
+    make_store_with_log(store);
+    fs::rename(store, dir / "shift.db.replacing");
+    make_copy_cut_short(dir.path(), store);
+    const std::string store_bytes = testing::read_file(store);
+    const std::string log_bytes = testing::read_file(wal_path(store));
+
+    EXPECT_TRUE(testing::killed_in_child([&] {
+      aside_kill_at = kill;
+      set_aside_step_hook(kill_aside_here);
+      recover_interrupted_swap(store);
+    })) << label;
+
+    auto opened = open_store_db(dir.path());
+    ASSERT_TRUE(opened) << label;
+    EXPECT_EQ(opened->status, OpenStatus::ok) << label;
+    EXPECT_EQ(staff_names(opened->conn), Names{"前の人"}) << label;
+    const std::string aside = testing::set_aside_name(dir.path(), std::string(kUnreadableWhy));
+    ASSERT_FALSE(aside.empty()) << label;
+    EXPECT_TRUE(testing::read_file(dir / aside) == store_bytes) << label;
+    EXPECT_TRUE(testing::read_file(dir / (aside + "-wal")) == log_bytes) << label;
+    EXPECT_EQ(names_in(dir.path()), (Names{"chosen.hrvbk", aside, aside + "-shm", aside + "-wal", "shift.db",
+                                           "shift.db-shm", "shift.db-wal"}))
+        << label;
   }
 }
 
