@@ -175,11 +175,26 @@ Connection::~Connection() {
 
 namespace {
 
+// Sets one on/off option of the connection and reads back that it holds.
+Result<void> set_option(sqlite3* db, int option, int on) {
+  int now = -1;
+  const int rc = sqlite3_db_config(db, option, on, &now);
+  // The call sets no message of the connection's own, so the code's text is the one to give.
+  if (rc != SQLITE_OK) return std::unexpected(Error::database(sqlite3_errstr(rc)));
+  if (now != on) return std::unexpected(Error::database("a database option could not be set"));
+  return {};
+}
+
 Result<Connection> open_with(const char* name, int flags) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
   Connection conn(raw);  // owns the handle even when the open failed
   if (rc != SQLITE_OK) return std::unexpected(error_of(raw, rc));
+  // Any file opened may have been handed over from elsewhere: no SQL may corrupt it on purpose
+  // (a writable schema, say), and what its schema holds (triggers, views, defaults) may call no
+  // function that is not harmless wherever it runs.
+  if (auto r = set_option(raw, SQLITE_DBCONFIG_DEFENSIVE, 1); !r) return std::unexpected(r.error());
+  if (auto r = set_option(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0); !r) return std::unexpected(r.error());
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   sqlite3_extended_result_codes(raw, 1);
   return conn;

@@ -163,7 +163,8 @@ class Connection {
   ~Connection();
 
   // Opens a database file with the common settings: no library-side serialisation, a busy
-  // timeout of 5 s, a cache of 16 prepared statements. No pragmas are set here.
+  // timeout of 5 s, a cache of 16 prepared statements, and SQLite's defences for files from
+  // elsewhere (defensive on, the schema untrusted). No pragmas are set here.
   static Result<Connection> open(const std::filesystem::path& path, OpenMode mode = OpenMode::read_write_create);
   // A fresh private database in memory with the same settings.
   static Result<Connection> open_memory();

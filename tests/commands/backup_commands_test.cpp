@@ -480,5 +480,77 @@ TEST(BackupCommands, ARestoreKilledAtAnyStepStartsOnTheOldOrTheRestoredStore) {
   }
 }
 
+// A copy handed over by another shop may carry objects of its own: a trigger that deletes each
+// person saved or every shift, a view, another table or index, one of our indexes made unique.
+// Such a copy is refused before anything is replaced, and saving a person still keeps the person.
+// A whole copy is restored: of this version, of an older one, or with our index worded otherwise.
+TEST(BackupCommands, ACopyWithObjectsOfItsOwnIsRefused) {
+  testing::TempFolder user;
+  const fs::path made = user / "made.hrvbk";
+  {
+    StartedProgram source;
+    ASSERT_TRUE(source.conn().exec(
+        "INSERT INTO staff (name) VALUES ('控えの人');"
+        "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-05', 'rest');"));
+    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
+  }
+  struct Case {
+    const char* file;
+    const char* added;  // to the copy made above; nothing for an older copy of ours
+    bool ours;
+  };
+  const Case cases[] = {
+      {"whole.hrvbk", "", true},
+      {"older.hrvbk", nullptr, true},
+      {"our-index-worded-otherwise.hrvbk",
+       "DROP INDEX idx_staff_status; CREATE INDEX idx_staff_status ON staff (status ASC, \"sort_order\");", true},
+      {"drops-each-person.hrvbk", "CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM staff WHERE id = NEW.id; END;",
+       false},
+      {"drops-every-shift.hrvbk", "CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM shift_assignment; END;",
+       false},
+      {"view.hrvbk", "CREATE VIEW everyone AS SELECT name FROM staff;", false},
+      {"table.hrvbk", "CREATE TABLE notes (body TEXT);", false},
+      {"index.hrvbk", "CREATE INDEX idx_staff_name ON staff(name);", false},
+      {"our-index-redefined.hrvbk",
+       "DROP INDEX idx_staff_status; CREATE UNIQUE INDEX idx_staff_status ON staff(status, sort_order);", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = user / c.file;
+    if (c.added) {
+      fs::copy_file(made, file);
+      ASSERT_TRUE(db::Connection::open(file, db::OpenMode::read_write)->exec(c.added));
+    } else {
+      testing::make_store_file(file, 9,
+                               "INSERT INTO staff (name) VALUES ('控えの人');"
+                               "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (1, '2026-01-05', 'rest');");
+    }
+    StartedProgram p;
+    ASSERT_TRUE(p.conn().exec(
+        "INSERT INTO staff (name) VALUES ('今の人');"
+        "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-06', 'rest');"));
+    const auto copies_before = names_in(p.dir() / "backup");
+    const std::string checked = p.call("check_backup", path_arg(file));
+    const std::string restored = p.call("restore_backup", path_arg(file));
+    if (c.ours) {
+      EXPECT_TRUE(checked.starts_with(R"({"ok":{"kind":"ok",)")) << checked;
+      EXPECT_EQ(restored, R"({"ok":null})");
+    } else {
+      EXPECT_EQ(checked, R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+      EXPECT_EQ(restored, R"({"err":"not_ours"})");
+      EXPECT_EQ(names_in(p.dir() / "backup"), copies_before);
+    }
+    EXPECT_EQ(staff_named(p.conn(), c.ours ? "控えの人" : "今の人"), 1);
+    const std::string saved = p.call(
+        "save_staff", R"({"input":{"name":"新しい人","employment":"part","status":"active","availableWeekdays":127,)"
+                      R"("fixedWeekdays":0,"roleIds":[]}})");
+    EXPECT_TRUE(saved.starts_with(R"({"ok":)")) << saved;
+    p.restart();
+    EXPECT_EQ(staff_named(p.conn(), "新しい人"), 1);
+    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 2);
+    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM shift_assignment"), 1);
+  }
+}
+
 }  // namespace
 }  // namespace harvo::commands

@@ -190,5 +190,23 @@ TEST(Connection, FileAloneIsReadWithoutTheLogBesideIt) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }
 
+// A database file may come from elsewhere: no statement may rewrite its schema behind SQLite's
+// back, and what its schema holds (a view here) may not reach SQLite's own internals.
+TEST(Connection, RefusesWhatAFileFromElsewhereCouldMisuse) {
+  testing::TempFolder dir;
+  auto file = Connection::open(dir / "a.db");
+  ASSERT_TRUE(file) << file.error().message;
+  Connection in_memory = memory();
+  for (Connection* c : {&*file, &in_memory}) {
+    ASSERT_TRUE(c->exec("CREATE TABLE t (v); CREATE VIEW tables_listed AS SELECT name FROM pragma_table_list"));
+    ASSERT_TRUE(c->exec("PRAGMA writable_schema = ON"));
+    EXPECT_FALSE(c->exec("UPDATE sqlite_schema SET sql = 'CREATE TABLE t (v, w)' WHERE name = 't'"));
+    EXPECT_EQ(*c->query_value<std::string>("SELECT sql FROM sqlite_schema WHERE name = 't'"), "CREATE TABLE t (v)");
+    auto listed = c->query_value<std::string>("SELECT name FROM tables_listed");
+    ASSERT_FALSE(listed);
+    EXPECT_NE(listed.error().message.find("unsafe use"), std::string::npos) << listed.error().message;
+  }
+}
+
 }  // namespace
 }  // namespace harvo::db
