@@ -10,7 +10,8 @@
 namespace harvo::db {
 
 // Every page of `source`, copied into a new in-memory database that nothing else sees. Only a
-// copy of every page will do: one cut short (the file busy, say) would be an empty database.
+// copy of every page will do: one cut short (the file busy, say) would be an empty database,
+// which the migrations would then make into a fresh store that serves.
 Result<Connection> copy_into_memory(Connection& source);
 
 // The bytes of a complete, compact database file holding what `source` holds (changes still in

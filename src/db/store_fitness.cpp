@@ -1,7 +1,5 @@
 #include "db/store_fitness.hpp"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -9,26 +7,13 @@
 #include <vector>
 
 #include "db/conditions.hpp"
+#include "db/memory_copy.hpp"
 #include "db/migrated_memory.hpp"
 #include "db/migrations.hpp"
 #include "db/staff.hpp"
 
 namespace harvo::db {
 namespace {
-
-// Every page of the file, copied into a new in-memory database that nothing else sees.
-Result<Connection> copy_into_memory(Connection& file) {
-  auto copy = Connection::open_memory();
-  if (!copy) return copy;
-  sqlite3_backup* backup = sqlite3_backup_init(copy->handle(), "main", file.handle(), "main");
-  if (!backup) return std::unexpected(copy->last_error());
-  // Only a copy of every page will do: one cut short (the file busy, say) would be an empty
-  // database, which the migrations would then make into a fresh store that serves.
-  const int rc = sqlite3_backup_step(backup, -1);
-  (void)sqlite3_backup_finish(backup);  // reports no more than the step did
-  if (rc != SQLITE_DONE) return std::unexpected(Error::database(sqlite3_errstr(rc)));
-  return copy;
-}
 
 using TableColumn = std::pair<std::string, std::string>;
 
