@@ -11,9 +11,11 @@ import {
   holdPrint,
   hostileMarkup,
   keepPrintPages,
+  LOADING_FILES,
   notePrint,
   printed,
   printedSheets,
+  showUncleaned,
   watchLoads,
   withHostileMarkup,
 } from "./printDrawings";
@@ -236,9 +238,9 @@ describe("company screens", () => {
     expect(sheets).toBe(sent.pages.length);
   });
 
-  it("lets nothing that could run in a page into the preview or the print, and keeps the page's drawing", async () => {
+  it("lets nothing that could run or load in a page into the preview or the print, and keeps the page's drawing", async () => {
     // Each hostile piece sets the mark when it runs, or asks for an address when it is shown.
-    const loads = watchLoads(page());
+    const loads = await watchLoads(page());
     const mark = "window.__pageRan=1";
     const hostile = hostileMarkup(mark);
     const sent = await keepPrintPages(page(), "company_print", (svg) => withHostileMarkup(svg, mark));
@@ -247,7 +249,8 @@ describe("company screens", () => {
     await expect.poll(() => dialog.locator("svg").count()).toBeGreaterThan(0);
     expect(sent.pages.length).toBeGreaterThan(0);
     expect(sent.pages.every((p) => p.includes(hostile))).toBe(true);
-    await notePrint(page(), COMPANY_PRINT);
+    await loads.settled();
+    await holdPrint(page(), COMPANY_PRINT);
     await dialog.getByRole("button", { name: CT.output.print }).click();
     await expect.poll(() => printed(page())).toBeDefined();
     const markup = (await printed(page()))!.markup;
@@ -261,10 +264,21 @@ describe("company screens", () => {
     for (const shown of [await drawings(page(), { svgIn: dialog }), await drawings(page(), { markup })]) {
       expect(shown.map((d, i) => ({ ...d, children: d.children.slice(0, made[i].children.length) }))).toEqual(made);
     }
+    // Shown in the preview and drawn as printed, the pages ask for nothing; a page past the cleaner
+    // asks for every file.
+    await page().emulateMedia({ media: "print" });
+    await loads.settled();
     expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);
-    expect(loads).toEqual([]);
+    expect(loads.files()).toEqual([]);
+    await showUncleaned(page(), COMPANY_PRINT, sent.pages[0]);
+    await loads.settled();
+    expect(loads.files()).toEqual(LOADING_FILES);
+    await page().emulateMedia({ media: null });
+    await endPrint(page());
+    await expect.poll(() => page().locator("#company-print").count()).toBe(0);
     await dialog.getByRole("button", { name: CT.output.close }).click();
     await sent.stop();
+    await loads.stop();
   });
 
   it("ran every screen above without a script error", () => {

@@ -2,7 +2,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Locator, Route } from "playwright-core";
+import type { Locator, Request, Route } from "playwright-core";
 import type { Page } from "./harness";
 
 // The drawings of the printouts as the core sent them, and as the window shows and prints them.
@@ -72,17 +72,27 @@ export async function drawings(page: Page, from: { svgIn: Locator } | { markup: 
   );
 }
 
-// Where the hostile pieces would load from: nothing listens there, but the window asking is enough.
+// Where the hostile pieces would load from: the window asking is what counts, and `watchLoads`
+// answers each ask with nothing.
 const LOAD_ADDRESS = "http://127.0.0.1:9/harvo-loaded/";
+
+// Each way a drawing could make the window fetch, by the file its piece asks for once shown.
+const LOADING_PIECES: Record<string, string> = {
+  "sheet.css": `<style>@import url("${LOAD_ADDRESS}sheet.css");</style>`,
+  "paint.svg": `<style>text { fill: url(${LOAD_ADDRESS}paint.svg#a) }</style>`,
+  "picture.png": `<image href="${LOAD_ADDRESS}picture.png" width="9" height="9"/>`,
+  "fill.svg": `<rect width="9" height="9" fill="url(${LOAD_ADDRESS}fill.svg#a)"/>`,
+  "mask.png": `<rect width="9" height="9" mask="image-set('${LOAD_ADDRESS}mask.png' 1x)"/>`,
+};
+
+// The files a hostile drawing asks for when nothing cleans it, in order of name.
+export const LOADING_FILES = Object.keys(LOADING_PIECES).sort();
 
 // What a name could become if it ever reached a page as markup; each piece runs `mark` when it runs,
 // or loads from LOAD_ADDRESS when it is shown.
 export function hostileMarkup(mark: string): string {
   return [
-    `<style>@import url("${LOAD_ADDRESS}sheet.css"); text { fill: url(${LOAD_ADDRESS}paint.svg#a) }</style>`,
-    `<image href="${LOAD_ADDRESS}picture.png" width="9" height="9"/>`,
-    `<rect width="9" height="9" fill="url(${LOAD_ADDRESS}fill.svg#a)"/>`,
-    `<rect width="9" height="9" mask="image-set('${LOAD_ADDRESS}mask.png' 1x)"/>`,
+    ...Object.values(LOADING_PIECES),
     `<a href="java&#9;script:${mark}"><text x="5" y="5">リンク</text></a>`,
     `<a xlink:href="javascript:${mark}"><text x="5" y="15">リンク</text></a>`,
     `<set attributeName="onmouseover" to="${mark}"/>`,
@@ -128,13 +138,64 @@ export function printed(page: Page): Promise<Printed | undefined> {
 export const COMPANY_PRINT = { holder: "company-print", flag: "data-company-printing", drawings: "#company-print > section.company-print-page > svg" };
 export const MONTH_PRINT = { holder: "print-sheet", flag: "data-printing", drawings: "#print-sheet > svg" };
 
-// Every address the page asks for from LOAD_ADDRESS, from now on.
-export function watchLoads(page: Page): string[] {
-  const asked: string[] = [];
-  page.on("request", (r) => {
-    if (r.url().startsWith(LOAD_ADDRESS)) asked.push(r.url());
-  });
-  return asked;
+// A shown drawing asks for what it loads by its first frames, and each ask ends at once here (the
+// load address is answered with nothing): after two frames and this long with none in flight, the
+// page has asked for all it will.
+const QUIET_MS = 300;
+const SETTLE_LIMIT_MS = 10_000;
+
+export interface Loads {
+  // The files asked for from LOAD_ADDRESS so far, each once, in order of name.
+  files(): string[];
+  // Resolves once the page has drawn what it holds and no request of it was in flight for QUIET_MS.
+  settled(): Promise<void>;
+  stop(): Promise<void>;
+}
+
+// Watches what the page asks for from now on. Each ask of LOAD_ADDRESS is answered with nothing, so
+// that it ends at once and no failed load lands among the page's errors.
+export async function watchLoads(page: Page): Promise<Loads> {
+  const asked = new Set<string>();
+  const open = new Set<Request>();
+  let lastChange = Date.now();
+  const started = (r: Request) => {
+    open.add(r);
+    lastChange = Date.now();
+    if (r.url().startsWith(LOAD_ADDRESS)) asked.add(r.url().slice(LOAD_ADDRESS.length));
+  };
+  const ended = (r: Request) => {
+    open.delete(r);
+    lastChange = Date.now();
+  };
+  const answer = (route: Route) => route.fulfill({ status: 204 });
+  const url = `${LOAD_ADDRESS}**`;
+  page.on("request", started);
+  page.on("requestfinished", ended);
+  page.on("requestfailed", ended);
+  await page.route(url, answer);
+  return {
+    files: () => [...asked].sort(),
+    async settled() {
+      await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+      const limit = Date.now() + SETTLE_LIMIT_MS;
+      while (open.size > 0 || Date.now() - lastChange < QUIET_MS) {
+        if (Date.now() > limit) throw new Error(`the page never went quiet: ${[...open].map((r) => r.url()).join(", ")}`);
+        await new Promise((wait) => setTimeout(wait, 25));
+      }
+    },
+    async stop() {
+      page.off("request", started);
+      page.off("requestfinished", ended);
+      page.off("requestfailed", ended);
+      await page.unroute(url, answer);
+    },
+  };
+}
+
+// Puts `svg` into the print block as it is, past the cleaner: what the printout would show without
+// it. The block goes with the print's own clean-up.
+export async function showUncleaned(page: Page, at: { holder: string }, svg: string): Promise<void> {
+  await page.evaluate(([holder, svg]) => document.getElementById(holder)!.insertAdjacentHTML("beforeend", svg), [at.holder, svg] as const);
 }
 
 // Like `notePrint`, and the page's own clean-up after the print dialog is held back until the test

@@ -8,7 +8,19 @@ import { emptyStaffInput } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
 import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
-import { drawings, keepPrintPages, MONTH_PRINT, notePrint, printed, watchLoads, withHostileMarkup } from "./printDrawings";
+import {
+  drawings,
+  endPrint,
+  holdPrint,
+  keepPrintPages,
+  LOADING_FILES,
+  MONTH_PRINT,
+  notePrint,
+  printed,
+  showUncleaned,
+  watchLoads,
+  withHostileMarkup,
+} from "./printDrawings";
 
 // The save-and-print dialog over a real month: the picture is the core's, and saving writes a real
 // PDF where the (test server's) save dialog says.
@@ -116,13 +128,13 @@ describe("saving and printing the month", () => {
     await sent.stop();
   });
 
-  it("lets nothing that could run into the printed chart, and keeps the core's drawing", async () => {
+  it("lets nothing that could run or load into the printed chart, and keeps the core's drawing", async () => {
     // Each hostile piece sets the mark when it runs, or asks for an address when it is shown.
-    const loads = watchLoads(page());
+    const loads = await watchLoads(page());
     const mark = "window.__pageRan=1";
     const sent = await keepPrintPages(page(), "shift_svg", (svg) => withHostileMarkup(svg, mark));
     await openDialog();
-    await notePrint(page(), MONTH_PRINT);
+    await holdPrint(page(), MONTH_PRINT);
     await dialog().getByRole("button", { name: new RegExp(T.save.print) }).click();
     await expect.poll(() => printed(page())).toBeDefined();
     expect(sent.pages[0]).toContain("<script>");
@@ -133,11 +145,21 @@ describe("saving and printing the month", () => {
     const [made] = await drawings(page(), { sent: sent.original });
     const [shown] = await drawings(page(), { markup });
     expect({ ...shown, children: shown.children.slice(0, made.children.length) }).toEqual(made);
+    // Drawn as printed, the chart asks for nothing; the same page past the cleaner asks for every file.
+    await page().emulateMedia({ media: "print" });
+    await loads.settled();
     expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);
-    expect(loads).toEqual([]);
+    expect(loads.files()).toEqual([]);
+    await showUncleaned(page(), MONTH_PRINT, sent.pages[0]);
+    await loads.settled();
+    expect(loads.files()).toEqual(LOADING_FILES);
+    await page().emulateMedia({ media: null });
+    await endPrint(page());
+    await expect.poll(() => page().locator("#print-sheet").count()).toBe(0);
     await page().keyboard.press("Escape");
     await expect.poll(() => dialog().count()).toBe(0);
     await sent.stop();
+    await loads.stop();
   });
 
   it("fits the smallest window", async () => {
