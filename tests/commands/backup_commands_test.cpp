@@ -39,6 +39,23 @@ std::int64_t staff_named(db::Connection& c, const std::string& name) {
   return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
 }
 
+// As the page does it: the check, then the restore. A copy of ours is restored (it holds
+// "控えの人"); any other is refused by both before a copy is made or the store ("今の人") touched.
+void check_then_restore(StartedProgram& p, const fs::path& file, bool ours) {
+  const auto copies_before = names_in(p.dir() / "backup");
+  const std::string checked = p.call("check_backup", path_arg(file));
+  const std::string restored = p.call("restore_backup", path_arg(file));
+  if (ours) {
+    EXPECT_TRUE(checked.starts_with(R"({"ok":{"kind":"ok",)")) << checked;
+    EXPECT_EQ(restored, R"({"ok":null})");
+  } else {
+    EXPECT_EQ(checked, R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+    EXPECT_EQ(restored, R"({"err":"not_ours"})");
+    EXPECT_EQ(names_in(p.dir() / "backup"), copies_before);
+  }
+  EXPECT_EQ(staff_named(p.conn(), ours ? "控えの人" : "今の人"), 1);
+}
+
 TEST(BackupCommands, MakeListAndNameBackups) {
   StartedProgram p;
   EXPECT_TRUE(std::regex_match(p.call("backup_file_name"),
@@ -357,19 +374,8 @@ TEST(BackupCommands, OnlyAFileTheStoreCanRunOnIsRestored) {
     ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
     const fs::path file = user / c.file;
     c.make(file);
-    const auto copies_before = names_in(p.dir() / "backup");
-    const std::string checked = p.call("check_backup", path_arg(file));
-    const std::string restored = p.call("restore_backup", path_arg(file));
-    if (c.ours) {
-      EXPECT_TRUE(checked.starts_with(R"({"ok":{"kind":"ok",)")) << checked;
-      EXPECT_EQ(restored, R"({"ok":null})");
-      EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
-      continue;
-    }
-    EXPECT_EQ(checked, R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
-    EXPECT_EQ(restored, R"({"err":"not_ours"})");
-    EXPECT_EQ(names_in(p.dir() / "backup"), copies_before);
-    EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+    check_then_restore(p, file, c.ours);
+    if (c.ours) continue;
     for (const char* read : {"get_store", "list_roles"}) EXPECT_TRUE(p.call(read).starts_with(R"({"ok":)")) << read;
   }
 }
@@ -529,18 +535,7 @@ TEST(BackupCommands, ACopyWithObjectsOfItsOwnIsRefused) {
     ASSERT_TRUE(p.conn().exec(
         "INSERT INTO staff (name) VALUES ('今の人');"
         "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-06', 'rest');"));
-    const auto copies_before = names_in(p.dir() / "backup");
-    const std::string checked = p.call("check_backup", path_arg(file));
-    const std::string restored = p.call("restore_backup", path_arg(file));
-    if (c.ours) {
-      EXPECT_TRUE(checked.starts_with(R"({"ok":{"kind":"ok",)")) << checked;
-      EXPECT_EQ(restored, R"({"ok":null})");
-    } else {
-      EXPECT_EQ(checked, R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
-      EXPECT_EQ(restored, R"({"err":"not_ours"})");
-      EXPECT_EQ(names_in(p.dir() / "backup"), copies_before);
-    }
-    EXPECT_EQ(staff_named(p.conn(), c.ours ? "控えの人" : "今の人"), 1);
+    check_then_restore(p, file, c.ours);
     const std::string saved = p.call(
         "save_staff", R"({"input":{"name":"新しい人","employment":"part","status":"active","availableWeekdays":127,)"
                       R"("fixedWeekdays":0,"roleIds":[]}})");

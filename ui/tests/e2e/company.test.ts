@@ -11,11 +11,10 @@ import {
   holdPrint,
   hostileMarkup,
   keepPrintPages,
-  LOADING_FILES,
   notePrint,
   printed,
   printedSheets,
-  showUncleaned,
+  expectNoLoadsButFromTheUncleaned,
   watchLoads,
   withHostileMarkup,
 } from "./printDrawings";
@@ -266,14 +265,7 @@ describe("company screens", () => {
     }
     // Shown in the preview and drawn as printed, the pages ask for nothing; a page past the cleaner
     // asks for every file.
-    await page().emulateMedia({ media: "print" });
-    await loads.settled();
-    expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);
-    expect(loads.files()).toEqual([]);
-    await showUncleaned(page(), COMPANY_PRINT, sent.pages[0]);
-    await loads.settled();
-    expect(loads.files()).toEqual(LOADING_FILES);
-    await page().emulateMedia({ media: null });
+    await expectNoLoadsButFromTheUncleaned(page(), loads, COMPANY_PRINT, sent.pages[0]);
     await endPrint(page());
     await expect.poll(() => page().locator("#company-print").count()).toBe(0);
     await dialog.getByRole("button", { name: CT.output.close }).click();

@@ -3,6 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Locator, Request, Route } from "playwright-core";
+import { expect } from "vitest";
 import type { Page } from "./harness";
 
 // The drawings of the printouts as the core sent them, and as the window shows and prints them.
@@ -196,6 +197,19 @@ export async function watchLoads(page: Page): Promise<Loads> {
 // it. The block goes with the print's own clean-up.
 export async function showUncleaned(page: Page, at: { holder: string }, svg: string): Promise<void> {
   await page.evaluate(([holder, svg]) => document.getElementById(holder)!.insertAdjacentHTML("beforeend", svg), [at.holder, svg] as const);
+}
+
+// Drawn as printed, the cleaned pages ask for nothing and run nothing; the same hostile page put in
+// past the cleaner asks for every file, so the watch is shown to see a load when there is one.
+export async function expectNoLoadsButFromTheUncleaned(page: Page, loads: Loads, at: { holder: string }, hostile: string): Promise<void> {
+  await page.emulateMedia({ media: "print" });
+  await loads.settled();
+  expect(await page.evaluate(() => "__pageRan" in window)).toBe(false);
+  expect(loads.files()).toEqual([]);
+  await showUncleaned(page, at, hostile);
+  await loads.settled();
+  expect(loads.files()).toEqual(LOADING_FILES);
+  await page.emulateMedia({ media: null });
 }
 
 // Like `notePrint`, and the page's own clean-up after the print dialog is held back until the test

@@ -13,11 +13,10 @@ import {
   endPrint,
   holdPrint,
   keepPrintPages,
-  LOADING_FILES,
   MONTH_PRINT,
   notePrint,
   printed,
-  showUncleaned,
+  expectNoLoadsButFromTheUncleaned,
   watchLoads,
   withHostileMarkup,
 } from "./printDrawings";
@@ -146,14 +145,7 @@ describe("saving and printing the month", () => {
     const [shown] = await drawings(page(), { markup });
     expect({ ...shown, children: shown.children.slice(0, made.children.length) }).toEqual(made);
     // Drawn as printed, the chart asks for nothing; the same page past the cleaner asks for every file.
-    await page().emulateMedia({ media: "print" });
-    await loads.settled();
-    expect(await page().evaluate(() => "__pageRan" in window)).toBe(false);
-    expect(loads.files()).toEqual([]);
-    await showUncleaned(page(), MONTH_PRINT, sent.pages[0]);
-    await loads.settled();
-    expect(loads.files()).toEqual(LOADING_FILES);
-    await page().emulateMedia({ media: null });
+    await expectNoLoadsButFromTheUncleaned(page(), loads, MONTH_PRINT, sent.pages[0]);
     await endPrint(page());
     await expect.poll(() => page().locator("#print-sheet").count()).toBe(0);
     await page().keyboard.press("Escape");
