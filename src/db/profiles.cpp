@@ -206,6 +206,4 @@ ProfileResult<std::int64_t> add_store_profile(const fs::path& data_dir, std::str
   return id;
 }
 
-void set_add_step_hook(StepHook<AddStep>::Hook hook) { StepHook<AddStep>::set(hook); }
-
 }  // namespace harvo::db

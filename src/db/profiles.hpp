@@ -82,7 +82,5 @@ enum class AddStep {
 };
 inline constexpr std::array kAddSteps{AddStep::numbered, AddStep::folder_made, AddStep::store_made,
                                       AddStep::registered, AddStep::placed};
-// Called at each step of every add from then on; nothing is called by default.
-void set_add_step_hook(StepHook<AddStep>::Hook hook);
 
 }  // namespace harvo::db

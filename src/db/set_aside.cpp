@@ -74,8 +74,6 @@ bool move_to_free_name(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-void set_aside_step_hook(StepHook<AsideStep>::Hook hook) { StepHook<AsideStep>::set(hook); }
-
 fs::path aside_path(const fs::path& folder, std::string_view why) {
   const std::string base = name_start(why) + backup_stamp_now();
   fs::path p = folder / (base + ".db");

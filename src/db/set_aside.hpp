@@ -32,7 +32,5 @@ enum class AsideStep {
   file_moved,  // the file is with them
 };
 inline constexpr std::array kAsideSteps{AsideStep::logs_moved, AsideStep::file_moved};
-// Called at each step of every set-aside from then on; nothing is called by default.
-void set_aside_step_hook(StepHook<AsideStep>::Hook hook);
 
 }  // namespace harvo::db

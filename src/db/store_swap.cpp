@@ -82,8 +82,6 @@ bool is_whole_database(const fs::path& file) {
 
 }  // namespace
 
-void set_swap_step_hook(StepHook<SwapStep>::Hook hook) { StepHook<SwapStep>::set(hook); }
-
 Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incoming) {
   reached(SwapStep::copied);
   if (auto r = incoming.flush(); !r) return r;

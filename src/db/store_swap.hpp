@@ -58,7 +58,5 @@ enum class SwapStep {
 };
 inline constexpr std::array kSwapSteps{SwapStep::copied, SwapStep::flushed, SwapStep::log_folded,
                                        SwapStep::renamed};
-// Called at each step of every swap from then on; nothing is called by default.
-void set_swap_step_hook(StepHook<SwapStep>::Hook hook);
 
 }  // namespace harvo::db

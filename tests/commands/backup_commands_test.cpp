@@ -409,9 +409,9 @@ TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
     ASSERT_EQ(p.call("startup_trouble"), R"({"ok":null})");
 
     frozen_dir = folder;
-    db::set_swap_step_hook(freeze_after_the_log);
+    db::StepHook<db::SwapStep>::set(freeze_after_the_log);
     const std::string reply = p.call("restore_backup", path_arg(source / "saved.hrvbk"));
-    db::set_swap_step_hook(nullptr);
+    db::StepHook<db::SwapStep>::set(nullptr);
     if (!frozen || !frozen->ok()) {
       frozen.reset();
       GTEST_SKIP() << "the file system has no immutable flag";
@@ -441,11 +441,6 @@ TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
   }
 }
 
-db::SwapStep kill_at;
-void kill_here(db::SwapStep step) {
-  if (step == kill_at) std::raise(SIGKILL);
-}
-
 // A restore killed at any step of its file swap: the next start is on the store it was replacing
 // or on the restored one, whole. Also while the program runs on the in-memory stand-in of a store
 // too new for it: until the swap, that store is what the next start finds again.
@@ -464,10 +459,9 @@ TEST(BackupCommands, ARestoreKilledAtAnyStepStartsOnTheOldOrTheRestoredStore) {
         testing::make_store_file(store, 15, "UPDATE store SET name = '新しい版の店'");
       }
 
-      kill_at = step;
       EXPECT_TRUE(testing::killed_in_child([&] {
         p.restart();
-        db::set_swap_step_hook(kill_here);
+        testing::die_at(step);
         (void)p.call("restore_backup", path_arg(source / "saved.hrvbk"));
       })) << label;
 

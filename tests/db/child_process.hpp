@@ -16,6 +16,7 @@
 #include "db/backups.hpp"
 #include "db/connection.hpp"
 #include "db/open_store.hpp"
+#include "db/step_hook.hpp"
 
 namespace harvo::testing {
 
@@ -31,6 +32,23 @@ bool killed_in_child(Body&& body) {
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The step at which a child dies (see die_at).
+template <class Step>
+struct DyingStep {
+  static inline Step step{};
+  static void reached(Step s) {
+    if (s == step) std::raise(SIGKILL);
+  }
+};
+
+// From now on the process dies, as a killed program does, when a change to the files reaches
+// `step` (db/step_hook.hpp). Meant for a child of killed_in_child.
+template <class Step>
+void die_at(Step step) {
+  DyingStep<Step>::step = step;
+  db::StepHook<Step>::set(&DyingStep<Step>::reached);
 }
 
 // Opens the store file, runs `sql` and dies: what `sql` committed then lies only in the file's

@@ -114,11 +114,6 @@ TEST_F(ProfilesTest, FailedAddLeavesNoRowAndNoFolder) {
   EXPECT_TRUE(names_in(dir / "stores").empty());
 }
 
-AddStep kill_at;
-void kill_here(AddStep step) {
-  if (step == kill_at) std::raise(SIGKILL);
-}
-
 // An add killed at any step blocks no later add: the next one takes the same number when the
 // registry never named it, the next number when it did, and a store the registry named opens with
 // its name. No folder stays under a number that no registry row names, and the user's own file
@@ -132,8 +127,7 @@ TEST(ProfileAdd, AKillAtAnyStepBlocksNoLaterAdd) {
     bool killed = testing::killed_in_child([&] {
       auto profile1 = open_and_migrate(dir / "shift.db");
       if (!profile1) return;
-      kill_at = step;
-      set_add_step_hook(kill_here);
+      testing::die_at(step);
       (void)add_store_profile(dir.path(), "二号店", *profile1);
     });
     ASSERT_TRUE(killed) << label;

@@ -18,11 +18,6 @@ using testing::names_in;
 using testing::TempFolder;
 using Names = std::vector<std::string>;
 
-AsideStep kill_at;
-void kill_here(AsideStep step) {
-  if (step == kill_at) std::raise(SIGKILL);
-}
-
 std::string staff_names(const fs::path& file) {
   return testing::query_text(file, "SELECT group_concat(name, ',') FROM (SELECT name FROM staff ORDER BY id)");
 }
@@ -44,8 +39,7 @@ TEST(SetAside, AFileWhoseMoveWasCutShortJoinsItsLogFiles) {
     const std::string log_bytes = testing::read_file(wal_path(file));
 
     EXPECT_TRUE(testing::killed_in_child([&] {
-      kill_at = AsideStep::logs_moved;
-      set_aside_step_hook(kill_here);
+      testing::die_at(AsideStep::logs_moved);
       (void)set_aside(file, kUnreadableWhy);
     })) << c.writes_again;
     const Names after_kill = names_in(dir.path());

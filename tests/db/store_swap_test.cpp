@@ -48,11 +48,6 @@ void make_copy_cut_short(const fs::path& dir, const fs::path& store) {
 // Not the mode a new file gets here, so that keeping it shows.
 constexpr fs::perms kStoreMode = fs::perms(0640);
 
-SwapStep kill_at;
-void kill_here(SwapStep step) {
-  if (step == kill_at) std::raise(SIGKILL);
-}
-
 // Whatever step a kill falls on, the next start opens the old store with every committed row, or
 // the new one without a trace of the old store's log.
 TEST(StoreSwap, AKillAtAnyStepLeavesTheOldOrTheNewStoreWhole) {
@@ -78,8 +73,7 @@ TEST(StoreSwap, AKillAtAnyStepLeavesTheOldOrTheNewStoreWhole) {
 
     bool killed = testing::killed_in_child([&] {
       if (c.kill) {
-        kill_at = *c.kill;
-        set_swap_step_hook(kill_here);
+        testing::die_at(*c.kill);
       }
       if (!replace_db_file(store, dir / "chosen.hrvbk")) ::_exit(1);
     });
@@ -294,11 +288,6 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
   }
 }
 
-AsideStep aside_kill_at;
-void kill_aside_here(AsideStep step) {
-  if (step == aside_kill_at) std::raise(SIGKILL);
-}
-
 // A kill while the cut copy goes aside, between its log files and itself or before the whole
 // store comes back, is finished by the next start: the whole store under the name, the cut copy
 // with its log files under one dated name.
@@ -314,8 +303,7 @@ TEST(StoreSwap, AKillWhileACutCopyGoesAsideIsFinishedByTheNextStart) {
     const std::string log_bytes = testing::read_file(wal_path(store));
 
     EXPECT_TRUE(testing::killed_in_child([&] {
-      aside_kill_at = kill;
-      set_aside_step_hook(kill_aside_here);
+      testing::die_at(kill);
       recover_interrupted_swap(store);
     })) << label;
 
