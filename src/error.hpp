@@ -29,8 +29,14 @@ struct Error {
   // (see platform_error_code), and the sort of failure.
   std::optional<int> os_code;
   Io io = Io::other;
+  // For database failures: SQLite's primary result code, when SQLite gave one (0 otherwise).
+  int db_code = 0;
 
-  static Error database(std::string m) { return {Kind::database, std::move(m)}; }
+  static Error database(std::string m, int code = 0) {
+    Error e{Kind::database, std::move(m)};
+    e.db_code = code;
+    return e;
+  }
   static Error no_rows() { return {Kind::no_rows, "Query returned no rows"}; }
   static Error constraint(std::string m) { return {Kind::constraint, std::move(m)}; }
   static Error text(std::string m) { return {Kind::message, std::move(m)}; }

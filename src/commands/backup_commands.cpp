@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -7,10 +8,10 @@
 #include "commands/save_path.hpp"
 #include "company/storage/backup_counts.hpp"
 #include "db/backups.hpp"
-#include "db/chosen_store_file.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "db/store_import.hpp"
 #include "db/store_swap.hpp"
 
 namespace harvo::commands {
@@ -20,24 +21,19 @@ namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
 constexpr int kLastRestoreSuffix = 50;
-// The check's answer for a file that cannot be read as a store, which the page words for the user.
+// The check's answers for a file that is not taken, which the page words for the user.
 constexpr std::string_view kNotOurs = "not_ours";
+constexpr std::string_view kTooNew = "too_new";
+// The store's own file is no copy to restore from.
+constexpr std::string_view kOpenStoreItself =
+    "選んだファイルは、いま使っている店のデータそのものです。戻したい控えのファイルを選んでください。";
+// The place of the store's data, not the chosen file's, is what cannot take the restored store.
+constexpr std::string_view kStoreFolderUnwritable =
+    "店のデータを置いている場所に書き込めないため、戻せませんでした。";
 
 bool exists_at(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
-}
-
-// While the program runs on an in-memory stand-in (start-up found the store too new or could not
-// write to it, or a restore could open no file again), the store's data is the file the stand-in
-// stands for, not the empty stand-in. Read-only, and only when it is a store database at all.
-db::Result<db::Connection> store_on_disk(const fs::path& folder) {
-  auto conn = db::Connection::open(folder / "shift.db", db::OpenMode::read_only);
-  if (!conn) return conn;
-  auto version = conn->query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");
-  if (!version) return std::unexpected(version.error());
-  if (!*version) return std::unexpected(Error::database("file is not a database"));
-  return conn;
 }
 
 // A copy of the empty stand-in answered as a saved copy would leave the user believing the
@@ -51,7 +47,7 @@ Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std
   auto target = check_save_path(db, path, [](const Error&) { return std::string(kSaveThere); });
   if (!target) return std::unexpected(target.error());
   if (db.conn.filename()) return user_result(db::make_backup_file(db.conn, *target));
-  auto disk = store_on_disk(startup::open_store_folder(db, data_dir.path));
+  auto disk = db::open_store_on_disk(startup::open_store_folder(db, data_dir.path));
   if (!disk) return refuse(kNoStoreToCopy);
   return user_result(db::make_backup_file(*disk, *target));
 }
@@ -75,13 +71,19 @@ Outcome<db::BackupCheck> check_backup(const std::string& path) {
   return db::check_backup(path, company::company_backup_counts);
 }
 
+// The pre-restore copy of this minute takes the number after the highest one there, so that it
+// orders as the newest even once pruning has freed lower numbers; past the last number it
+// replaces the file of that number.
 fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
-  fs::path p = db::auto_backup_path(folder, stamp + "-before-restore");
-  for (int n = 2; n < kLastRestoreSuffix && exists_at(p); ++n) {
-    p = db::auto_backup_path(folder, stamp + "-before-restore-" + std::to_string(n));
+  const std::string label = stamp + "-before-restore";
+  auto numbered = [&](int n) {
+    return db::auto_backup_path(folder, n == 1 ? label : label + "-" + std::to_string(n));
+  };
+  int highest = 0;
+  for (int n = 1; n <= kLastRestoreSuffix; ++n) {
+    if (exists_at(numbered(n))) highest = n;
   }
-  if (exists_at(p)) p = db::auto_backup_path(folder, stamp + "-before-restore-" + std::to_string(kLastRestoreSuffix));
-  return p;
+  return numbered(std::min(highest + 1, kLastRestoreSuffix));
 }
 
 // The copy of what the restore is about to replace. While the open database is an in-memory
@@ -89,7 +91,7 @@ fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
 db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy) {
   const fs::path target = folder / "shift.db";
   if (open.filename() || !exists_at(target)) return db::make_auto_backup_file(open, copy);
-  if (auto disk = store_on_disk(folder)) {
+  if (auto disk = db::open_store_on_disk(folder)) {
     if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
   }
   // Not readable as a database: keep its bytes as they are.
@@ -103,39 +105,50 @@ db::Result<db::Connection> reopen(const fs::path& target) {
   return db::open_and_migrate(target);
 }
 
-// The chosen file's content, read into the new file beside the store, must pass the check there.
-Outcome<void> copy_and_check(const db::ChosenStoreFile& chosen, files::PendingFile& incoming) {
-  if (auto r = db::copy_store_file(chosen, incoming); !r) {
-    // Content that the database engine cannot read with its log is no store of ours; a disk that
-    // cannot take the copy is told as such.
-    if (r.error().kind == Error::Kind::database) return refuse(kNotOurs);
-    return std::unexpected(io_error_text(r.error()));
+std::string refusal_text(const db::Unimported& why) {
+  switch (why.why) {
+    case db::Unimported::Why::too_new: return std::string(kTooNew);
+    case db::Unimported::Why::disk: return io_error_text(why.error);
+    case db::Unimported::Why::not_ours: break;
   }
-  db::BackupCheck check = db::check_store_copy(incoming.path(), company::company_backup_counts);
-  if (check.kind != "ok") return std::unexpected(check.kind);
-  return {};
+  return std::string(kNotOurs);
 }
 
-// What a chosen file holds is read once into a new file beside the store; the check, and then the
-// swap, use that file alone, so a name changed meanwhile (by a sync client, say) can neither slip
-// another file in nor hold the store's lock on a FIFO.
-Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
-  auto chosen = db::open_chosen_store_file(path);
-  if (!chosen) return refuse(kNotOurs);
+// The chosen file's rows, taken into a new store file beside the store (store_import.hpp), which
+// must then pass the check there; that file, and nothing read from the chosen name afterwards, is
+// what the swap puts in place. The file is judged before anything is made beside the store, so a
+// file that is no store of ours is told as such wherever the store lies.
+Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target, const db::Deadline& deadline) {
+  auto file = db::OutsideStore::open(path, deadline);
+  if (!file) return std::unexpected(refusal_text(file.error()));
+  auto incoming = db::IncomingStore::create(target);
+  if (!incoming) {
+    const Error& e = incoming.error();
+    if (e.io == Error::Io::permission_denied || e.io == Error::Io::read_only) return refuse(kStoreFolderUnwritable);
+    return std::unexpected(io_error_text(e));
+  }
+  auto store = db::Connection::open(incoming->file().path(), db::OpenMode::read_write);
+  if (!store) return std::unexpected(io_error_text(store.error()));
+  // The new file is flushed whole before it takes the store's name, and removed unfinished should
+  // anything fail: it needs neither a journal on the disk nor a flush of each step.
+  if (auto r = store->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"); !r) {
+    return std::unexpected(io_error_text(r.error()));
+  }
+  if (auto r = file->copy_into(*store); !r) return std::unexpected(refusal_text(r.error()));
+  db::BackupCheck check = db::judge_store(*store, file->version(), company::company_backup_counts);
+  if (check.kind != "ok") return std::unexpected(check.kind);
+  return std::move(*incoming);
+}
 
+Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
+  const db::Deadline deadline = db::Deadline::after(db::kImportTimeLimit);
   std::lock_guard lock(db.mutex);
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
   const fs::path target = folder / "shift.db";
-  // The store's own file is no copy to restore from: it is answered as a chosen file that is not
-  // there.
-  if (files::identity_of(target) == chosen->file.identity()) {
-    return std::unexpected(io_error_text(Error::from_errno(ENOENT)));
-  }
-  auto place = files::open_target(target);
-  if (!place) return std::unexpected(io_error_text(place.error()));
-  auto incoming = files::PendingFile::create(*place, db::kNewStoreMode);
-  if (!incoming) return std::unexpected(io_error_text(incoming.error()));
-  if (auto r = copy_and_check(*chosen, *incoming); !r) return r;
+  const auto chosen = files::identity_of(path);
+  if (chosen && chosen == files::identity_of(target)) return refuse(kOpenStoreItself);
+  auto incoming = import_beside(path, target, deadline);
+  if (!incoming) return std::unexpected(incoming.error());
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
@@ -149,7 +162,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   db.conn = std::move(*placeholder);  // closes the store file
   db.stand_in_folder = folder;
 
-  auto swapped = db::swap_in_db_file(target, *incoming);
+  auto swapped = db::swap_in_db_file(target, incoming->file());
   auto restored = reopen(target);
   if (!restored) {
     // A failed put-back shows in the reopen below, which then answers with its own error.

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 
-#include "db/chosen_store_file.hpp"
 #include "db/file_flush.hpp"
 #include "db/memory_copy.hpp"
 #include "db/migrations.hpp"
-#include "db/store_fitness.hpp"
+#include "db/store_shape.hpp"
 #include "files/pending_file.hpp"
-#include "files/scratch_folder.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -21,6 +20,7 @@ constexpr std::string_view kPrefix = "auto-";
 constexpr std::string_view kSuffix = "hrvbk";
 constexpr std::size_t kKeepBeforeRestore = 5;
 constexpr std::size_t kKeepBeforeUpdate = 3;
+const BackupCheck kNotOurs{"not_ours", std::nullopt, std::nullopt, std::nullopt};
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -47,12 +47,25 @@ bool is_auto_backup_name(std::string_view name) {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
+// Where an automatic copy stands among the others, oldest first: labels start with their stamp,
+// and copies of one minute that share a label are told apart by a number at its end ("-2", "-3",
+// ... "-10"), read as a number, the first of them having none.
+std::pair<std::string_view, std::uint64_t> copy_order(std::string_view name) {
+  while (name.ends_with(kSuffix)) name.remove_suffix(kSuffix.size());
+  while (name.ends_with('.')) name.remove_suffix(1);
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos) return {name, 1};
+  const std::string_view digits = name.substr(dash + 1);
+  std::uint64_t number = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return {name, 1};
+  return {name.substr(0, dash), number};
+}
+
 Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
 
-// Earlier releases wrote an automatic copy under its own name with this extension, and SQLite
-// keeps a journal or a log with its index beside a file it writes, under its name and an ending.
+// Earlier releases wrote an automatic copy under its own name with this extension.
 constexpr std::string_view kEarlierTempExtension = "hrvbk.tmp";
-constexpr std::array<std::string_view, 3> kEngineEndings = {"-journal", "-wal", "-shm"};
 // The mode SQLite gives a database file it makes.
 constexpr mode_t kCopyMode = 0644;
 
@@ -126,8 +139,6 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
   return store_folder / "backup" / (std::string(kPrefix) + label + "." + std::string(kSuffix));
 }
 
-fs::path wal_path(const fs::path& db_file) { return fs::path(db_file.string() + "-wal"); }
-fs::path shm_path(const fs::path& db_file) { return fs::path(db_file.string() + "-shm"); }
 
 Result<void> make_backup_file(Connection& conn, const files::Target& target) {
   auto image = compact_file_image(conn);
@@ -187,8 +198,9 @@ void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
     if (!restore && !update) plain.push_back(it->path());
   }
   auto trim = [](std::vector<fs::path>& group, std::size_t limit) {
-    // Labels start with their stamp, so ascending paths are oldest first.
-    std::sort(group.begin(), group.end());
+    std::sort(group.begin(), group.end(), [](const fs::path& a, const fs::path& b) {
+      return copy_order(a.filename().string()) < copy_order(b.filename().string());
+    });
     for (std::size_t i = 0; i + limit < group.size(); ++i) {
       std::error_code ignored;
       fs::remove(group[i], ignored);
@@ -231,42 +243,38 @@ std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
   return out;
 }
 
-BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& company) {
-  const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
-  auto chosen = open_chosen_store_file(path);
-  if (!chosen) return not_ours;
-  auto scratch = files::ScratchFolder::make();
-  if (!scratch) return not_ours;
-  auto place = files::open_target(scratch->path() / "copy.db");
-  if (!place) return not_ours;
-  auto copy = files::PendingFile::create(*place, 0600);
-  if (!copy || !copy_store_file(*chosen, *copy)) return not_ours;
-  return check_store_copy(copy->path(), company);
-}
-
-BackupCheck check_store_copy(const fs::path& copy, const CompanyBackupCounts& company) {
-  const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
-  auto conn = Connection::open(copy, OpenMode::read_only);
-  if (!conn) return not_ours;
-  auto version = conn->query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");
-  if (!version || !*version) return not_ours;
-  if (!conn->query_value<std::int64_t>("SELECT COUNT(*) FROM store")) return not_ours;
-  std::int64_t v = **version;
-  if (v > kSchemaVersion) return {"too_new", v, std::nullopt, std::nullopt};
-  if (!serves_as_store(*conn)) return not_ours;
-  if (v == kSchemaVersion && company) {
-    auto has_company = conn->query_value<std::int64_t>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
+BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company) {
+  if (version == kSchemaVersion && company) {
+    auto has_company = store.query_value<std::int64_t>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
     if (has_company && *has_company) {
-      auto counts = company(*conn);
-      if (!counts) return not_ours;
-      return {"ok", v, counts->first, counts->second};
+      auto counts = company(store);
+      if (!counts) return kNotOurs;
+      return {"ok", version, counts->first, counts->second};
     }
   }
-  auto count = [&](const char* sql) -> std::optional<std::int64_t> {
-    auto n = conn->query_value<std::int64_t>(sql);
+  // Counted as the file holds them: a table its version did not have yet counts as nothing.
+  const StoreShape* shape = store_shape(version);
+  auto count = [&](const std::string& table) -> std::optional<std::int64_t> {
+    if (!shape || !shape->tables.contains(table)) return std::nullopt;
+    auto n = store.query_value<std::int64_t>("SELECT COUNT(*) FROM " + table);
     return n ? std::optional(*n) : std::nullopt;
   };
-  return {"ok", v, count("SELECT COUNT(*) FROM staff"), count("SELECT COUNT(*) FROM shift_assignment")};
+  return {"ok", version, count("staff"), count("shift_assignment")};
+}
+
+BackupCheck refusal_of(const Unimported& why) {
+  if (why.why == Unimported::Why::too_new) return {"too_new", why.version, std::nullopt, std::nullopt};
+  return kNotOurs;
+}
+
+BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& company) {
+  const Deadline deadline = Deadline::after(kImportTimeLimit);
+  auto file = OutsideStore::open(path, deadline);
+  if (!file) return refusal_of(file.error());
+  // Judged in memory, so that the check needs no free disk and writes nothing.
+  auto store = Connection::open_memory();
+  if (!store || !file->copy_into(*store)) return kNotOurs;
+  return judge_store(*store, file->version(), company);
 }
 
 }  // namespace harvo::db

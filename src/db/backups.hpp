@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "db/log_files.hpp"
+#include "db/store_import.hpp"
 #include "files/pending_file.hpp"
 #include "json/write.hpp"
 
@@ -75,16 +77,14 @@ std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_fo
 // loaded. Supplied by company mode.
 using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
 
-// Inspects a chosen file; never fails and changes nothing. The file is read once into a private
-// copy in a scratch folder (chosen_store_file.hpp), and that copy is what is looked into: a file
-// that cannot be read so is "not_ours".
+// Inspects a chosen file; never fails and changes nothing. Its rows are taken into a private
+// store in memory as a restore would take them (store_import.hpp), and counted there: a file that
+// cannot be taken so is "not_ours", one of a newer version "too_new".
 BackupCheck check_backup(const std::filesystem::path& path, const CompanyBackupCounts& company = nullptr);
-// The same for a private copy that nothing else can change, opened by its path. A file that could
-// not serve as the store once migrated (serves_as_store) is "not_ours".
-BackupCheck check_store_copy(const std::filesystem::path& copy, const CompanyBackupCounts& company = nullptr);
-
-// The companion files SQLite keeps beside a database file.
-std::filesystem::path wal_path(const std::filesystem::path& db_file);
-std::filesystem::path shm_path(const std::filesystem::path& db_file);
+// What a store made from a file of `version` holds, as check_backup answers it; "not_ours" when
+// its company document cannot be used.
+BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company);
+// check_backup's answer for a file that was not taken.
+BackupCheck refusal_of(const Unimported& why);
 
 }  // namespace harvo::db

@@ -1,8 +1,13 @@
 #include "db/connection.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 
 namespace harvo::db {
 
@@ -12,8 +17,8 @@ constexpr std::size_t kCachedStatements = 16;
 constexpr int kBusyTimeoutMs = 5000;
 
 Error error_of(sqlite3* db, int rc) {
-  if (db) return Error::database(sqlite3_errmsg(db));
-  return Error::database(sqlite3_errstr(rc));
+  if (db) return Error::database(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff);
+  return Error::database(sqlite3_errstr(rc), rc & 0xff);
 }
 
 }  // namespace
@@ -83,7 +88,10 @@ void Statement::give_back() {
   stmt_ = nullptr;
 }
 
-Error Statement::error() const { return Error::database(sqlite3_errmsg(sqlite3_db_handle(stmt_))); }
+Error Statement::error() const {
+  sqlite3* db = sqlite3_db_handle(stmt_);
+  return Error::database(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff);
+}
 
 Result<void> Statement::bind(int index, std::int64_t v) {
   if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) return std::unexpected(error());
@@ -185,7 +193,41 @@ Result<void> set_option(sqlite3* db, int option, int on) {
   return {};
 }
 
+// SQLite opens files by name, and a name in a shared folder can be swapped at any moment for a
+// FIFO, whose open waits for a writer that may never come, holding the command and every command
+// behind it. Every open SQLite makes goes through here: it cannot wait, a FIFO is refused as a
+// missing file would be, and a terminal never becomes the program's. What was opened behaves as
+// SQLite expects once it is known to be no FIFO.
+int open_without_waiting(const char* path, int flags, int mode) {
+  const int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+  if (fd < 0) return fd;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) {
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now >= 0) (void)::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);  // regular files ignore the flag anyway
+  }
+  return fd;
+}
+
+// Once, before the first connection: SQLite reads its system calls from a table shared by every
+// connection of the process.
+void use_open_without_waiting() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall) {
+      (void)vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&open_without_waiting));
+    }
+  });
+}
+
 Result<Connection> open_with(const char* name, int flags) {
+  use_open_without_waiting();
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
   Connection conn(raw);  // owns the handle even when the open failed
@@ -253,7 +295,7 @@ Result<void> Connection::exec(std::string_view sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    Error e = Error::database(message ? message : sqlite3_errstr(rc));
+    Error e = Error::database(message ? message : sqlite3_errstr(rc), rc & 0xff);
     sqlite3_free(message);
     return std::unexpected(std::move(e));
   }

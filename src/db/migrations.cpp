@@ -317,13 +317,14 @@ Result<void> apply_migration(Connection& conn, int version, std::string_view scr
   return conn.exec("COMMIT");
 }
 
-Result<void> run_migrations(Connection& conn) {
+Result<void> run_migrations(Connection& conn, int version) {
   if (auto r = conn.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);"); !r) return r;
   auto current = schema_version(conn);
   if (!current) return std::unexpected(current.error());
   // Clamped before narrowing, so no newer version can wrap round into an older one.
   const int from = static_cast<int>(std::clamp<std::int64_t>(*current, 0, kSchemaVersion));
-  for (int v = from + 1; v <= kSchemaVersion; ++v) {
+  const int to = std::clamp(version, 0, kSchemaVersion);
+  for (int v = from + 1; v <= to; ++v) {
     if (auto r = apply_migration(conn, v, kScripts[static_cast<std::size_t>(v - 1)]); !r) return r;
   }
   return {};

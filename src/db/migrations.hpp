@@ -18,9 +18,10 @@ inline constexpr int kSchemaVersion = 14;
 // The scripts of versions 1..kSchemaVersion; element i is version i + 1.
 std::span<const std::string_view> migration_scripts();
 
-// Brings the database to kSchemaVersion, one transaction per step. Stops at the first failing
-// step and returns its error; earlier steps stay committed. A newer database is left untouched.
-Result<void> run_migrations(Connection& conn);
+// Brings the database to `version` (kSchemaVersion unless a store of an older version is being
+// made), one transaction per step. Stops at the first failing step and returns its error; earlier
+// steps stay committed. A database at `version` or newer is left untouched.
+Result<void> run_migrations(Connection& conn, int version = kSchemaVersion);
 
 // Applies one step atomically ("BEGIN", script, record the number, "COMMIT").
 Result<void> apply_migration(Connection& conn, int version, std::string_view script);

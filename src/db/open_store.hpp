@@ -30,6 +30,12 @@ std::optional<std::int64_t> read_schema_version(const std::filesystem::path& fil
 // Opens (creating when missing) a store database file, sets WAL and foreign keys, and migrates it.
 Result<Connection> open_and_migrate(const std::filesystem::path& file);
 
+// The store file "shift.db" of `folder`, read-only, when it is a store database at all. While the
+// program runs on an in-memory stand-in (start-up found the store too new or could not write to
+// it, or a restore could open no file again), that file, not the empty stand-in, holds the store's
+// data.
+Result<Connection> open_store_on_disk(const std::filesystem::path& folder);
+
 // A migrated in-memory store database with foreign keys on; fails only when memory cannot be had.
 Result<Connection> open_in_memory_migrated();
 

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <limits>
 
-#include "db/backups.hpp"
-#include "db/chosen_store_file.hpp"
 #include "db/file_flush.hpp"
+#include "db/log_files.hpp"
 #include "db/set_aside.hpp"
 #include "files/pending_file.hpp"
 
@@ -93,18 +93,24 @@ Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incomin
   return {};
 }
 
-Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
-  auto chosen = open_chosen_store_file(source);
-  if (!chosen) return std::unexpected(chosen.error());
-  // The store's own file is no copy to restore from: it is answered as a chosen file that is not
-  // there.
-  if (files::identity_of(target) == chosen->file.identity()) return std::unexpected(Error::from_errno(ENOENT));
+Result<IncomingStore> IncomingStore::create(const fs::path& target) {
   auto place = files::open_target(target);
   if (!place) return std::unexpected(place.error());
-  auto incoming = files::PendingFile::create(*place, kNewStoreMode);
+  auto owned = std::make_unique<files::Target>(std::move(*place));
+  auto file = files::PendingFile::create(*owned, kNewStoreMode);
+  if (!file) return std::unexpected(file.error());
+  return IncomingStore(std::move(owned), std::make_unique<files::PendingFile>(std::move(*file)));
+}
+
+Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
+  auto copy = files::ReadFile::open(source);
+  if (!copy) return std::unexpected(copy.error());
+  // The store's own file is no copy to restore from: it is answered as a file that is not there.
+  if (files::identity_of(target) == copy->identity()) return std::unexpected(Error::from_errno(ENOENT));
+  auto incoming = IncomingStore::create(target);
   if (!incoming) return std::unexpected(incoming.error());
-  if (auto r = copy_store_file(*chosen, *incoming); !r) return r;
-  return swap_in_db_file(target, *incoming);
+  if (auto r = incoming->file().copy_from(*copy, std::numeric_limits<std::uint64_t>::max()); !r) return r;
+  return swap_in_db_file(target, incoming->file());
 }
 
 void recover_interrupted_swap(const fs::path& target) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "db/connection.hpp"
@@ -29,14 +30,29 @@ inline constexpr std::string_view kEarlierCopyEnding = ".restoring.tmp";
 // chosen file's (a read-only 0444 copy, say) would make every later write fail.
 inline constexpr mode_t kNewStoreMode = 0644;
 
+// The new file of a swap: made beside the store file it is to replace, with that file's mode (or
+// kNewStoreMode when there is none), and removed unless it is put in place.
+class IncomingStore {
+ public:
+  static Result<IncomingStore> create(const std::filesystem::path& target);
+  files::PendingFile& file() { return *file_; }
+
+ private:
+  IncomingStore(std::unique_ptr<files::Target> place, std::unique_ptr<files::PendingFile> file)
+      : place_(std::move(place)), file_(std::move(file)) {}
+  std::unique_ptr<files::Target> place_;  // the file refers to it: it goes last
+  std::unique_ptr<files::PendingFile> file_;
+};
+
 // Puts `incoming`, a complete store file written beside the store file `target` by a
-// files::PendingFile of that target (copy_store_file), in its place. The new file keeps the mode
+// files::PendingFile of that target (IncomingStore), in its place. The new file keeps the mode
 // of the file it replaces. On failure the target is as it was. Connections to the target must be
 // closed.
 Result<void> swap_in_db_file(const std::filesystem::path& target, files::PendingFile& incoming);
 
-// The same with a copy of `source`, read once (chosen_store_file.hpp); the source is left as it
-// was. The store file itself is no source.
+// The same with a copy of `source`, one of the program's own copies of a store (which stands
+// alone: no log belongs to it), its bytes as they are; the source is left as it was. The store
+// file itself is no source.
 Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
 
 // Before a store file is opened: a copy that an interrupted swap left beside the store is

@@ -97,14 +97,13 @@ Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t ne
 
 PendingFile::PendingFile(PendingFile&& o) noexcept
     : target_(o.target_), fd_(std::exchange(o.fd_, -1)), name_(std::move(o.name_)),
-      companions_(std::move(o.companions_)), flushed_(o.flushed_),
+      flushed_(o.flushed_),
       placed_(std::exchange(o.placed_, true)) {}
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (placed_) return;
   ::unlinkat(target_->folder.fd(), name_.c_str(), 0);
-  for (const std::string& companion : companions_) ::unlinkat(target_->folder.fd(), companion.c_str(), 0);
 }
 
 fs::path PendingFile::path() const { return target_->folder.path_of(name_); }
@@ -117,18 +116,6 @@ Expected<void, Error> PendingFile::write(std::string_view bytes) {
 Expected<void, Error> PendingFile::copy_from(const ReadFile& source, std::uint64_t most_bytes) {
   flushed_ = false;
   return copy_bytes(source.fd(), fd_, most_bytes);
-}
-
-Expected<void, Error> PendingFile::add_companion(std::string_view ending, const ReadFile& source,
-                                                 std::uint64_t most_bytes) {
-  const std::string name = name_ + std::string(ending);
-  int fd = ::openat(target_->folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(last_error());
-  companions_.push_back(name);
-  auto copied = copy_bytes(source.fd(), fd, most_bytes);
-  if (copied && ::fsync(fd) != 0) copied = std::unexpected(last_error());
-  ::close(fd);
-  return copied;
 }
 
 Expected<void, Error> PendingFile::flush() {

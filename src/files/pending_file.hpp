@@ -14,7 +14,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/read_file.hpp"
 #include "files/target.hpp"
@@ -35,7 +34,7 @@ class PendingFile {
   PendingFile(PendingFile&& o) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;
   PendingFile(const PendingFile&) = delete;
-  ~PendingFile();  // removes the new file and its companions unless it was put in place
+  ~PendingFile();  // removes the new file unless it was put in place
 
   // For a reader that takes only a path (SQLite): the new file's path through the opened folder.
   // Such a reader may make files of the new file's name and an ending beside it; it removes them
@@ -45,10 +44,6 @@ class PendingFile {
   // Appends the bytes of `source` from its start to its end, refused (as too large) beyond
   // `most_bytes`.
   Expected<void, Error> copy_from(const ReadFile& source, std::uint64_t most_bytes);
-  // Makes a new file named by this one's name and `ending` beside it, with the bytes of `source`,
-  // refused beyond `most_bytes`. It goes when this file goes, unless a reader of the path has
-  // removed it first.
-  Expected<void, Error> add_companion(std::string_view ending, const ReadFile& source, std::uint64_t most_bytes);
   // Pushes the new file's bytes to the disk.
   Expected<void, Error> flush();
   // Flushes what is not flushed yet and renames the new file over the target; then asks the
@@ -61,7 +56,6 @@ class PendingFile {
   const Target* target_;
   int fd_ = -1;
   std::string name_;
-  std::vector<std::string> companions_;
   bool flushed_ = false;
   bool placed_ = false;
 };

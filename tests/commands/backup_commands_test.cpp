@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <set>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "commands/store_commands_fixture.hpp"
@@ -173,11 +175,14 @@ TEST(BackupCommands, FarTooLargeFileIsNoBackup) {
   EXPECT_EQ(names_in(p.dir() / "backup"), before);
 }
 
-TEST(BackupCommands, RestoringTheOpenFileItselfPutsItBack) {
+// The open store's own file is told as such, not as a file that is missing, and nothing is made.
+TEST(BackupCommands, RestoringTheOpenFileItselfIsRefusedInWords) {
   StartedProgram p;
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  const auto before = names_in(p.dir() / "backup");
   std::string reply = p.call("restore_backup", path_arg(p.dir() / "shift.db"));
-  EXPECT_EQ(reply, R"({"err":"ファイルが見つかりませんでした。場所を確かめてください。"})");
+  EXPECT_EQ(reply, R"({"err":"選んだファイルは、いま使っている店のデータそのものです。戻したい控えのファイルを選んでください。"})");
+  EXPECT_EQ(names_in(p.dir() / "backup"), before);
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
   EXPECT_TRUE(p.conn().filename());
 }
@@ -258,8 +263,8 @@ TEST(BackupCommands, ACopyCutShortByAFullDiskLeavesNothingBehind) {
   }
 }
 
-// In a folder where nothing can be created, the restore cannot even read the chosen file into a
-// new file beside the store: it says the place cannot be written, replaces nothing, and the program
+// In a folder where nothing can be created, the restore cannot make the new store file beside the
+// store: it says the store's place cannot be written, replaces nothing, and the program
 // goes on on the migrated stand-in it started on, whose commands keep answering (not an empty
 // database that knows no table).
 TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
@@ -273,7 +278,12 @@ TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   ASSERT_EQ(p.started().trouble.trouble, "readonly");
 
   EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")),
-            R"({"err":"その場所には書き込めません。別の場所を選んでください。"})");
+            R"({"err":"店のデータを置いている場所に書き込めないため、戻せませんでした。"})");
+  // A file that is no store of ours is told as such, wherever the store lies.
+  testing::write_file(source / "text.hrvbk", "not ours");
+  testing::make_store_file(source / "new.hrvbk", 15);
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "text.hrvbk")), R"({"err":"not_ours"})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "new.hrvbk")), R"({"err":"too_new"})");
   EXPECT_FALSE(p.conn().filename());
   EXPECT_EQ(p.conn().query_value<std::int64_t>("SELECT MAX(version) FROM schema_version").value_or(-1),
             db::kSchemaVersion);
@@ -480,11 +490,52 @@ TEST(BackupCommands, ARestoreKilledAtAnyStepStartsOnTheOldOrTheRestoredStore) {
   }
 }
 
-// A copy handed over by another shop may carry objects of its own: a trigger that deletes each
-// person saved or every shift, a view, another table or index, one of our indexes made unique.
-// Such a copy is refused before anything is replaced, and saving a person still keeps the person.
-// A whole copy is restored: of this version, of an older one, or with our index worded otherwise.
-TEST(BackupCommands, ACopyWithObjectsOfItsOwnIsRefused) {
+// Rebuilds a table of a store file with its definition edited, as a program of its own could: the
+// rows and the table's indexes stay as they were.
+void rebuild_table(const fs::path& file, const std::string& table, const std::function<std::string(std::string)>& edit) {
+  auto conn = db::Connection::open(file, db::OpenMode::read_write);
+  ASSERT_TRUE(conn);
+  const std::string sql = *conn->query_value<std::string>("SELECT sql FROM sqlite_schema WHERE name = ?1", table);
+  auto indexes = *conn->query_list("SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
+                                   [](const db::Statement& st) { return st.text(0); }, table);
+  std::string edited = edit(sql);
+  edited.replace(edited.find(table), table.size(), table + "_edited");
+  std::string script = "PRAGMA foreign_keys = OFF; BEGIN; " + edited + "; INSERT INTO " + table + "_edited SELECT * FROM " +
+                       table + "; DROP TABLE " + table + "; ALTER TABLE " + table + "_edited RENAME TO " + table + ";";
+  for (const std::string& index : indexes) script += index + ";";
+  ASSERT_TRUE(conn->exec(script + "COMMIT;"));
+}
+
+// Adds a table constraint before the closing bracket of a table's definition.
+std::function<std::string(std::string)> with_clause(const std::string& clause) {
+  return [clause](std::string sql) { return sql.insert(sql.rfind(')'), ", " + clause); };
+}
+
+// Changes a column's definition: the text from its name up to the next comma.
+std::function<std::string(std::string)> with_column(const std::string& column, const std::string& definition) {
+  return [column, definition](std::string sql) {
+    const std::size_t at = sql.find("\n  " + column + " ") + 3;
+    return sql.replace(at, sql.find(',', at) - at, definition);
+  };
+}
+
+// Edits what SQLite itself keeps of a file, which only a program that turns SQLite's defences off
+// can do.
+void edit_schema(const fs::path& file, const std::string& sql) {
+  auto conn = db::Connection::open(file, db::OpenMode::read_write);
+  ASSERT_TRUE(conn);
+  int now = -1;
+  ASSERT_EQ(sqlite3_db_config(conn->handle(), SQLITE_DBCONFIG_DEFENSIVE, 0, &now), SQLITE_OK);
+  ASSERT_TRUE(conn->exec("PRAGMA writable_schema = ON; " + sql + "; PRAGMA writable_schema = OFF"));
+}
+
+// A copy handed over by another shop is taken as data, never as code: its rows go into a store our
+// migrations made, so nothing the copy defines governs the store afterwards. A copy that holds any
+// other object (a trigger, a view, another table, index or column), lacks one of ours, holds rows
+// our rules refuse, or is damaged, is refused before anything is replaced. Afterwards, whatever
+// the copy said, a second person of the same name and a second shift on one day are both kept, a
+// pattern deleted takes nobody with it, a new person costs no more than a person, and saves go on.
+TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
   testing::TempFolder user;
   const fs::path made = user / "made.hrvbk";
   {
@@ -494,32 +545,65 @@ TEST(BackupCommands, ACopyWithObjectsOfItsOwnIsRefused) {
         "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-05', 'rest');"));
     ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
   }
+  constexpr const char* kEndless =
+      " AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n AS version FROM r";
   struct Case {
     const char* file;
-    const char* added;  // to the copy made above; nothing for an older copy of ours
+    std::function<void(const fs::path&)> change;  // of the copy made above; nothing for an older copy of ours
     bool ours;
   };
+  auto sql = [](const std::string& script) {
+    return [script](const fs::path& f) { ASSERT_TRUE(db::Connection::open(f, db::OpenMode::read_write)->exec(script)); };
+  };
   const Case cases[] = {
-      {"whole.hrvbk", "", true},
+      {"whole.hrvbk", sql(""), true},
       {"older.hrvbk", nullptr, true},
       {"our-index-worded-otherwise.hrvbk",
-       "DROP INDEX idx_staff_status; CREATE INDEX idx_staff_status ON staff (status ASC, \"sort_order\");", true},
-      {"drops-each-person.hrvbk", "CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM staff WHERE id = NEW.id; END;",
+       sql("DROP INDEX idx_staff_status; CREATE INDEX idx_staff_status ON staff (status ASC, \"sort_order\");"), true},
+      {"our-index-made-unique.hrvbk",
+       sql("DROP INDEX idx_staff_status; CREATE UNIQUE INDEX idx_staff_status ON staff(status, sort_order);"), true},
+      {"one-name-replaces.hrvbk",
+       [](const fs::path& f) { rebuild_table(f, "staff", with_clause("UNIQUE(name) ON CONFLICT REPLACE")); }, true},
+      {"one-shift-a-day.hrvbk",
+       [](const fs::path& f) { rebuild_table(f, "shift_assignment", with_clause("UNIQUE(date) ON CONFLICT REPLACE")); },
+       true},
+      {"staff-go-with-a-pattern.hrvbk",
+       [](const fs::path& f) {
+         rebuild_table(f, "staff",
+                       with_column("store_id", "store_id INTEGER NOT NULL DEFAULT 1 REFERENCES shift_pattern(id) ON DELETE CASCADE"));
+       },
+       true},
+      {"nobody-new.hrvbk", [](const fs::path& f) { rebuild_table(f, "staff", with_clause("CHECK (id < 2)")); }, true},
+      {"heavy-default.hrvbk",
+       [](const fs::path& f) { rebuild_table(f, "staff", with_column("birthday", "birthday TEXT DEFAULT (randomblob(3000000))")); },
+       true},
+      {"sequence-at-its-end.hrvbk", sql("UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'staff'"), true},
+      {"drops-each-person.hrvbk",
+       sql("CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM staff WHERE id = NEW.id; END;"), false},
+      {"view.hrvbk", sql("CREATE VIEW everyone AS SELECT name FROM staff;"), false},
+      {"endless-version.hrvbk", sql(std::string("DROP TABLE schema_version; CREATE VIEW schema_version") + kEndless), false},
+      {"endless-store.hrvbk", sql(std::string("DROP TABLE store; CREATE VIEW store") + kEndless), false},
+      {"table.hrvbk", sql("CREATE TABLE notes (body TEXT);"), false},
+      {"index.hrvbk", sql("CREATE INDEX idx_staff_name ON staff(name);"), false},
+      {"column.hrvbk", sql("ALTER TABLE staff ADD COLUMN nickname TEXT;"), false},
+      {"made-column.hrvbk",
+       sql("ALTER TABLE staff ADD COLUMN big BLOB GENERATED ALWAYS AS (zeroblob(2000000)) VIRTUAL;"), false},
+      {"missing-table.hrvbk", sql("DROP TABLE app_setting;"), false},
+      {"role-of-nobody.hrvbk", sql("PRAGMA foreign_keys = OFF; INSERT INTO staff_role (staff_id, role_id) VALUES (999, 1);"),
        false},
-      {"drops-every-shift.hrvbk", "CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM shift_assignment; END;",
+      {"pages-of-another-table.hrvbk",
+       [](const fs::path& f) {
+         edit_schema(f, "UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE name = 'role') "
+                        "WHERE name = 'staff_role'");
+       },
        false},
-      {"view.hrvbk", "CREATE VIEW everyone AS SELECT name FROM staff;", false},
-      {"table.hrvbk", "CREATE TABLE notes (body TEXT);", false},
-      {"index.hrvbk", "CREATE INDEX idx_staff_name ON staff(name);", false},
-      {"our-index-redefined.hrvbk",
-       "DROP INDEX idx_staff_status; CREATE UNIQUE INDEX idx_staff_status ON staff(status, sort_order);", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const fs::path file = user / c.file;
-    if (c.added) {
+    if (c.change) {
       fs::copy_file(made, file);
-      ASSERT_TRUE(db::Connection::open(file, db::OpenMode::read_write)->exec(c.added));
+      c.change(file);
     } else {
       testing::make_store_file(file, 9,
                                "INSERT INTO staff (name) VALUES ('控えの人');"
@@ -528,17 +612,43 @@ TEST(BackupCommands, ACopyWithObjectsOfItsOwnIsRefused) {
     StartedProgram p;
     ASSERT_TRUE(p.conn().exec(
         "INSERT INTO staff (name) VALUES ('今の人');"
-        "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-06', 'rest');"));
+        "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-05', 'rest');"));
     check_then_restore(p, file, c.ours);
     const std::string saved = p.call(
-        "save_staff", R"({"input":{"name":"新しい人","employment":"part","status":"active","availableWeekdays":127,)"
-                      R"("fixedWeekdays":0,"roleIds":[]}})");
-    EXPECT_TRUE(saved.starts_with(R"({"ok":)")) << saved;
+        "save_staff", R"({"input":{"name":"控えの人","employment":"part","status":"active","availableWeekdays":127,)"
+                      R"("fixedWeekdays":0,"roleIds":[1]}})");
+    ASSERT_TRUE(saved.starts_with(R"({"ok":)")) << saved;
+    ASSERT_TRUE(p.conn().execute("INSERT INTO shift_assignment (staff_id, date, kind) VALUES (?1, '2026-01-05', 'rest')",
+                                 static_cast<std::int64_t>(std::stoll(saved.substr(6)))));
+    EXPECT_EQ(p.call("delete_pattern", R"({"id":1})"), R"({"ok":null})");
     p.restart();
-    EXPECT_EQ(staff_named(p.conn(), "新しい人"), 1);
     EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 2);
-    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM shift_assignment"), 1);
+    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM shift_assignment"), 2);
+    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff_role"), 1);
+    EXPECT_LT(*p.conn().query_value<std::int64_t>("PRAGMA page_count"), 200);
+    EXPECT_EQ(*p.conn().query_value<std::string>("PRAGMA integrity_check"), "ok");
   }
+}
+
+// Forty thousand empty tables of its own are told apart from a copy of ours at once.
+TEST(BackupCommands, AFileFullOfTablesIsRefusedAtOnce) {
+  testing::TempFolder user;
+  const fs::path file = user / "tables.hrvbk";
+  {
+    StartedProgram source;
+    ASSERT_EQ(source.call("make_backup", path_arg(file)), R"({"ok":null})");
+  }
+  // Written straight into the schema, all on the pages of one empty table: SQLite would take
+  // minutes to make as many one by one.
+  ASSERT_TRUE(db::Connection::open(file, db::OpenMode::read_write)->exec("CREATE TABLE t0 (x)"));
+  edit_schema(file,
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+              "INSERT INTO sqlite_schema SELECT 'table', 't' || i, 't' || i, "
+              "(SELECT rootpage FROM sqlite_schema WHERE name = 't0'), 'CREATE TABLE t' || i || ' (x)' FROM n");
+  StartedProgram p;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.call("check_backup", path_arg(file)), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "db/profiles.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_files.hpp"
+#include "db/store_import.hpp"
 #include "db/temp_folder.hpp"
 #include "files/pending_file.hpp"
 
@@ -136,9 +137,9 @@ TEST(StoreSwap, TheNewStoreFileKeepsTheModeOfTheOldOne) {
   }
 }
 
-// A chosen file may be a live store whose latest changes still sit in its log beside it; putting
-// it in place must keep them.
-TEST(StoreSwap, ReplacingTakesTheSourcesUncheckpointedLog) {
+// A chosen file may be a live store whose latest changes still sit in its log beside it; what is
+// taken from it and put in place must keep them.
+TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   TempFolder dir;
   fs::create_directories(dir / "live");
   auto live = open_and_migrate(dir / "live" / "shift.db");
@@ -153,7 +154,16 @@ TEST(StoreSwap, ReplacingTakesTheSourcesUncheckpointedLog) {
   ASSERT_TRUE(open_and_migrate(dir / "shift.db"));
 
   EXPECT_EQ(check_backup(dir / "chosen" / "copy.hrvbk").staff, 1);
-  ASSERT_TRUE(replace_db_file(dir / "shift.db", dir / "chosen" / "copy.hrvbk"));
+  const Deadline deadline = Deadline::after(kImportTimeLimit);
+  auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", deadline);
+  ASSERT_TRUE(taken);
+  auto incoming = IncomingStore::create(dir / "shift.db");
+  ASSERT_TRUE(incoming);
+  {
+    auto into = Connection::open(incoming->file().path(), OpenMode::read_write);
+    ASSERT_TRUE(into && taken->copy_into(*into));
+  }
+  ASSERT_TRUE(swap_in_db_file(dir / "shift.db", incoming->file()));
   EXPECT_EQ(testing::query_int(dir / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '佐藤'"), 1);
   // The chosen file and its log are left as they were, and no working copy stays behind.
   EXPECT_TRUE(fs::exists(dir / "chosen" / "copy.hrvbk-wal"));
