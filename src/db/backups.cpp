@@ -71,9 +71,14 @@ constexpr mode_t kCopyMode = 0644;
 
 // What a kill during a copy leaves in a folder of the program's: the copy's new file and the
 // files SQLite keeps beside it, and, in a "backup" folder, an earlier release's temporary copy.
+// SQLite names its files after the database alone and never opens one of them as a database, so
+// a name takes at most one ending; one with two was made by someone else and stays.
 bool is_unfinished_copy(std::string_view name, bool backup_folder) {
   for (std::string_view ending : kEngineEndings) {
-    if (name.ends_with(ending)) name.remove_suffix(ending.size());
+    if (name.ends_with(ending)) {
+      name.remove_suffix(ending.size());
+      break;
+    }
   }
   if (files::is_pending_file_name(name)) return true;
   return backup_folder && name.starts_with(kPrefix) && name.ends_with(kEarlierTempExtension);

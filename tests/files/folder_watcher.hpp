@@ -33,9 +33,6 @@ class FolderWatcher {
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;
 
-  // How many entries it has acted on so far.
-  int acted() const { return acted_; }
-
  private:
   void run() {
     alignas(inotify_event) char buffer[4096];
@@ -45,10 +42,7 @@ class FolderWatcher {
       ssize_t n = ::read(fd_, buffer, sizeof buffer);
       for (ssize_t at = 0; at < n;) {
         auto* event = reinterpret_cast<inotify_event*>(buffer + at);
-        if (event->len > 0) {
-          act_(folder_, event->name);
-          ++acted_;
-        }
+        if (event->len > 0) act_(folder_, event->name);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
@@ -58,7 +52,6 @@ class FolderWatcher {
   Act act_;
   int fd_ = -1;
   std::atomic<bool> stop_{false};
-  std::atomic<int> acted_{0};
   std::thread thread_;
 };
 

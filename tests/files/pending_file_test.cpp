@@ -3,6 +3,7 @@
 
 #include "files/pending_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -104,7 +105,8 @@ TEST(PendingFile, AFullDiskIsTold) {
 }
 
 // A file from outside is read only when it is a regular file, and opening what else may stand at
-// its name (a FIFO with no writer, a device, a folder) neither waits nor reads a byte.
+// its name (a FIFO with no writer, a device, a folder) neither waits nor reads a byte. A file once
+// opened reads as any other descriptor does: the open's non-blocking flag is gone.
 TEST(ReadFile, OpensARegularFileOnlyAndNeverWaits) {
   TempFolder dir;
   write_file(dir / "copy.hrvbk", "twelve bytes");
@@ -120,6 +122,7 @@ TEST(ReadFile, OpensARegularFileOnlyAndNeverWaits) {
     auto file = ReadFile::open(c.path);
     ASSERT_EQ(file.has_value(), c.opens) << c.path;
     EXPECT_EQ(file ? file->size() : 12u, 12u);
+    EXPECT_EQ(file ? ::fcntl(file->fd(), F_GETFL) & O_NONBLOCK : 0, 0) << c.path;
   }
 }
 

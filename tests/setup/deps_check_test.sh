@@ -42,4 +42,5 @@ a file added beside sqlite3.c|echo 'int added;' > sqlite/added.c|refused
 a font gone|rm fonts/NotoSansJP-Bold.ttf|refused
 no sqlite folder|rm -r sqlite|refused
 CASES
-exit "$failures"
+# A count as the status would wrap to 0 at 256 failures.
+exit $((failures > 0))

@@ -88,4 +88,5 @@ no node|none|none|refused|*no Node.js*
 node linked to the pinned one|link|10.8.2|refused|*leads into*
 npm linked to the pinned one|22.13.0|link|refused|*leads into*
 CASES
-exit "$failures"
+# A count as the status would wrap to 0 at 256 failures.
+exit $((failures > 0))

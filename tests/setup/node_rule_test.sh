@@ -45,4 +45,5 @@ while read -r version verdict refusing; do
   fi
 done <<<"$verdicts"
 echo "$(wc -l <<<"$verdicts") versions judged, $failures disagreeing"
-exit "$failures"
+# A count as the status would wrap to 0 at 256 failures.
+exit $((failures > 0))

@@ -181,7 +181,8 @@ TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
 // every store) leaves its new file and SQLite's journal beside it in the store's "backup" folder,
 // a swap its new file beside the store, with the chosen file's log and its index while that log
 // is folded in. The next start removes them from the folders of every
-// store, open or not, whatever state the store is in, and nothing else there.
+// store, open or not, whatever state the store is in, and nothing else there: SQLite puts one
+// ending on a database's name, so a name with two, in either order, was never one of its files.
 TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
   const std::vector<std::string> unfinished = {"auto-2026-01-05_1432-before-restore.hrvbk.tmp",
                                                "auto-2026-01-05_1432-before-restore.hrvbk.tmp-journal",
@@ -190,7 +191,8 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
                                                ".harvo-writing-a1B2c3D4e5-shm"};
   const std::vector<std::string> kept = {"auto-2026-01-04_0000.hrvbk", "auto-x.hrvbk-journal", "manual.hrvbk.tmp",
                                          "notes.tmp", ".harvo-writing-", ".harvo-writing-a1B2c3D4e5.pdf",
-                                         "shift.db-wal-shm"};
+                                         ".harvo-writing-a1B2c3D4e5-wal-shm", ".harvo-writing-a1B2c3D4e5-shm-wal",
+                                         "auto-2026-01-05_0000.hrvbk.tmp-journal-wal"};
   for (bool too_new : {false, true}) {
     TempFolder dir;
     {

@@ -240,37 +240,41 @@ describe("company screens", () => {
   it("lets nothing that could run or load in a page into the preview or the print, and keeps the page's drawing", async () => {
     // Each hostile piece sets the mark when it runs, or asks for an address when it is shown.
     const loads = await watchLoads(page());
-    const mark = "window.__pageRan=1";
-    const hostile = hostileMarkup(mark);
-    const sent = await keepPrintPages(page(), "company_print", (svg) => withHostileMarkup(svg, mark));
-    await button(CT.frame.print).click();
-    const dialog = page().getByRole("dialog", { name: CT.output.printLabel });
-    await expect.poll(() => dialog.locator("svg").count()).toBeGreaterThan(0);
-    expect(sent.pages.length).toBeGreaterThan(0);
-    expect(sent.pages.every((p) => p.includes(hostile))).toBe(true);
-    await loads.settled();
-    await holdPrint(page(), COMPANY_PRINT);
-    await dialog.getByRole("button", { name: CT.output.print }).click();
-    await expect.poll(() => printed(page())).toBeDefined();
-    const markup = (await printed(page()))!.markup;
+    // The watch ends even when a check fails, so that no later test has its loads answered here.
+    try {
+      const mark = "window.__pageRan=1";
+      const hostile = hostileMarkup(mark);
+      const sent = await keepPrintPages(page(), "company_print", (svg) => withHostileMarkup(svg, mark));
+      await button(CT.frame.print).click();
+      const dialog = page().getByRole("dialog", { name: CT.output.printLabel });
+      await expect.poll(() => dialog.locator("svg").count()).toBeGreaterThan(0);
+      expect(sent.pages.length).toBeGreaterThan(0);
+      expect(sent.pages.every((p) => p.includes(hostile))).toBe(true);
+      await loads.settled();
+      await holdPrint(page(), COMPANY_PRINT);
+      await dialog.getByRole("button", { name: CT.output.print }).click();
+      await expect.poll(() => printed(page())).toBeDefined();
+      const markup = (await printed(page()))!.markup;
 
-    for (const shown of [await dialog.innerHTML(), markup]) {
-      expect(shown).not.toContain("__pageRan");
-      expect(shown).not.toMatch(/<(script|set|animate|foreignObject|iframe)\b/i);
+      for (const shown of [await dialog.innerHTML(), markup]) {
+        expect(shown).not.toContain("__pageRan");
+        expect(shown).not.toMatch(/<(script|set|animate|foreignObject|iframe)\b/i);
+      }
+      // The core's drawing, its names and its lines, comes first in each page and is all still there.
+      const made = await drawings(page(), { sent: sent.original });
+      for (const shown of [await drawings(page(), { svgIn: dialog }), await drawings(page(), { markup })]) {
+        expect(shown.map((d, i) => ({ ...d, children: d.children.slice(0, made[i].children.length) }))).toEqual(made);
+      }
+      // Shown in the preview and drawn as printed, the pages ask for nothing; a page past the cleaner
+      // asks for every file.
+      await expectNoLoadsButFromTheUncleaned(page(), loads, COMPANY_PRINT, sent.pages[0]);
+      await endPrint(page());
+      await expect.poll(() => page().locator("#company-print").count()).toBe(0);
+      await dialog.getByRole("button", { name: CT.output.close }).click();
+      await sent.stop();
+    } finally {
+      await loads.stop();
     }
-    // The core's drawing, its names and its lines, comes first in each page and is all still there.
-    const made = await drawings(page(), { sent: sent.original });
-    for (const shown of [await drawings(page(), { svgIn: dialog }), await drawings(page(), { markup })]) {
-      expect(shown.map((d, i) => ({ ...d, children: d.children.slice(0, made[i].children.length) }))).toEqual(made);
-    }
-    // Shown in the preview and drawn as printed, the pages ask for nothing; a page past the cleaner
-    // asks for every file.
-    await expectNoLoadsButFromTheUncleaned(page(), loads, COMPANY_PRINT, sent.pages[0]);
-    await endPrint(page());
-    await expect.poll(() => page().locator("#company-print").count()).toBe(0);
-    await dialog.getByRole("button", { name: CT.output.close }).click();
-    await sent.stop();
-    await loads.stop();
   });
 
   it("ran every screen above without a script error", () => {

@@ -203,13 +203,17 @@ export async function showUncleaned(page: Page, at: { holder: string }, svg: str
 // past the cleaner asks for every file, so the watch is shown to see a load when there is one.
 export async function expectNoLoadsButFromTheUncleaned(page: Page, loads: Loads, at: { holder: string }, hostile: string): Promise<void> {
   await page.emulateMedia({ media: "print" });
-  await loads.settled();
-  expect(await page.evaluate(() => "__pageRan" in window)).toBe(false);
-  expect(loads.files()).toEqual([]);
-  await showUncleaned(page, at, hostile);
-  await loads.settled();
-  expect(loads.files()).toEqual(LOADING_FILES);
-  await page.emulateMedia({ media: null });
+  // The page goes back to the screen even when a check fails, so that later tests see what a user sees.
+  try {
+    await loads.settled();
+    expect(await page.evaluate(() => "__pageRan" in window)).toBe(false);
+    expect(loads.files()).toEqual([]);
+    await showUncleaned(page, at, hostile);
+    await loads.settled();
+    expect(loads.files()).toEqual(LOADING_FILES);
+  } finally {
+    await page.emulateMedia({ media: null });
+  }
 }
 
 // Like `notePrint`, and the page's own clean-up after the print dialog is held back until the test

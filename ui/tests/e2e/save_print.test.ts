@@ -130,28 +130,32 @@ describe("saving and printing the month", () => {
   it("lets nothing that could run or load into the printed chart, and keeps the core's drawing", async () => {
     // Each hostile piece sets the mark when it runs, or asks for an address when it is shown.
     const loads = await watchLoads(page());
-    const mark = "window.__pageRan=1";
-    const sent = await keepPrintPages(page(), "shift_svg", (svg) => withHostileMarkup(svg, mark));
-    await openDialog();
-    await holdPrint(page(), MONTH_PRINT);
-    await dialog().getByRole("button", { name: new RegExp(T.save.print) }).click();
-    await expect.poll(() => printed(page())).toBeDefined();
-    expect(sent.pages[0]).toContain("<script>");
-    const markup = (await printed(page()))!.markup;
-    expect(markup).not.toContain("__pageRan");
-    expect(markup).not.toMatch(/<(script|set|animate|foreignObject|iframe)\b/i);
-    // The core's drawing, its names and its lines, comes first and is all still there.
-    const [made] = await drawings(page(), { sent: sent.original });
-    const [shown] = await drawings(page(), { markup });
-    expect({ ...shown, children: shown.children.slice(0, made.children.length) }).toEqual(made);
-    // Drawn as printed, the chart asks for nothing; the same page past the cleaner asks for every file.
-    await expectNoLoadsButFromTheUncleaned(page(), loads, MONTH_PRINT, sent.pages[0]);
-    await endPrint(page());
-    await expect.poll(() => page().locator("#print-sheet").count()).toBe(0);
-    await page().keyboard.press("Escape");
-    await expect.poll(() => dialog().count()).toBe(0);
-    await sent.stop();
-    await loads.stop();
+    // The watch ends even when a check fails, so that no later test has its loads answered here.
+    try {
+      const mark = "window.__pageRan=1";
+      const sent = await keepPrintPages(page(), "shift_svg", (svg) => withHostileMarkup(svg, mark));
+      await openDialog();
+      await holdPrint(page(), MONTH_PRINT);
+      await dialog().getByRole("button", { name: new RegExp(T.save.print) }).click();
+      await expect.poll(() => printed(page())).toBeDefined();
+      expect(sent.pages[0]).toContain("<script>");
+      const markup = (await printed(page()))!.markup;
+      expect(markup).not.toContain("__pageRan");
+      expect(markup).not.toMatch(/<(script|set|animate|foreignObject|iframe)\b/i);
+      // The core's drawing, its names and its lines, comes first and is all still there.
+      const [made] = await drawings(page(), { sent: sent.original });
+      const [shown] = await drawings(page(), { markup });
+      expect({ ...shown, children: shown.children.slice(0, made.children.length) }).toEqual(made);
+      // Drawn as printed, the chart asks for nothing; the same page past the cleaner asks for every file.
+      await expectNoLoadsButFromTheUncleaned(page(), loads, MONTH_PRINT, sent.pages[0]);
+      await endPrint(page());
+      await expect.poll(() => page().locator("#print-sheet").count()).toBe(0);
+      await page().keyboard.press("Escape");
+      await expect.poll(() => dialog().count()).toBe(0);
+      await sent.stop();
+    } finally {
+      await loads.stop();
+    }
   });
 
   it("fits the smallest window", async () => {
