@@ -1,14 +1,25 @@
 #include "db/set_aside.hpp"
 
+#include <openssl/evp.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "db/backups.hpp"
 #include "db/file_flush.hpp"
+#include "files/pending_file.hpp"
+#include "files/read_file.hpp"
+#include "files/target.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -21,6 +32,59 @@ bool exists_at(const fs::path& p) {
 }
 
 std::string name_start(std::string_view why) { return "shift-" + std::string(why) + "-"; }
+
+// Beside log files moved ahead of their file: a digest of the bytes of the file they left.
+// Nothing in a log ties it to the file, and a file written since (by a program that opened it
+// without them) would read their frames over its newer pages.
+fs::path parted_from_path(const fs::path& aside) { return fs::path(aside.string() + "-from"); }
+
+constexpr mode_t kNoteMode = 0644;
+
+// SHA-256 of everything in `file`, in hex; none when it cannot be read whole.
+std::optional<std::string> digest_of(const fs::path& file) {
+  auto source = files::ReadFile::open(file);
+  if (!source) return std::nullopt;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(source->fd(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1) return std::nullopt;
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) return std::nullopt;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 0xF];
+  }
+  return hex;
+}
+
+// Whether the note beside the log files parted under `aside` holds `digest`.
+bool parted_from(const fs::path& aside, const std::string& digest) {
+  auto note = files::ReadFile::open(parted_from_path(aside));
+  if (!note || note->size() != digest.size()) return false;
+  std::string text(digest.size(), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::read(note->fd(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return text == digest;
+}
+
+bool write_parted_from(const fs::path& aside, const std::string& digest) {
+  auto target = files::open_target(parted_from_path(aside));
+  return target && files::write_whole(*target, kNoteMode, [&](files::PendingFile& note) { return note.write(digest); });
+}
 
 // Where a name made by aside_path stands among the others of its `why`: by its stamp, then by the
 // number added within the minute (none counting as 1).
@@ -42,23 +106,33 @@ std::optional<std::tuple<std::string, int>> aside_order(std::string_view name, s
   return std::tuple{std::string(stamp), number};
 }
 
-// The newest name of `why` in `folder` whose log files are there but not its file: where a
-// set-aside that a kill cut short put the log files of the file it then left in place.
-std::optional<fs::path> name_of_parted_logs(const fs::path& folder, std::string_view why) {
-  std::optional<fs::path> newest;
-  std::optional<std::tuple<std::string, int>> newest_order;
+// The newest name of `why` beside `file` whose log files are there but not its file, and were
+// moved there from a file of the very bytes `file` has now: where a set-aside that a kill cut short
+// put the log files of the file it then left in place, unchanged since.
+std::optional<fs::path> name_of_parted_logs(const fs::path& file, std::string_view why) {
+  const fs::path folder = folder_of(file);
+  std::vector<std::pair<std::tuple<std::string, int>, fs::path>> parted;
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string log = it->path().filename().string();
     if (!log.ends_with("-wal") && !log.ends_with("-shm")) continue;
     const std::string name = log.substr(0, log.size() - 4);
-    const fs::path file = folder / name;
-    if (log != wal_path(file).filename().string() && log != shm_path(file).filename().string()) continue;
+    const fs::path aside = folder / name;
+    if (log != wal_path(aside).filename().string() && log != shm_path(aside).filename().string()) continue;
     auto order = aside_order(name, why);
-    if (!order || exists_at(file)) continue;
-    if (!newest_order || *order > *newest_order) {
-      newest_order = std::move(order);
-      newest = file;
+    if (!order || exists_at(aside)) continue;
+    parted.emplace_back(std::move(*order), aside);
+  }
+  if (parted.empty()) return std::nullopt;
+  // Read only when there is something to match it against: the file may be large.
+  const std::optional<std::string> digest = digest_of(file);
+  if (!digest) return std::nullopt;
+  std::optional<fs::path> newest;
+  const std::tuple<std::string, int>* newest_order = nullptr;
+  for (const auto& [order, aside] : parted) {
+    if ((newest_order == nullptr || order > *newest_order) && parted_from(aside, *digest)) {
+      newest_order = &order;
+      newest = aside;
     }
   }
   return newest;
@@ -77,7 +151,8 @@ bool move_to_free_name(const fs::path& from, const fs::path& to) {
 fs::path aside_path(const fs::path& folder, std::string_view why) {
   const std::string base = name_start(why) + backup_stamp_now();
   fs::path p = folder / (base + ".db");
-  for (int n = 2; exists_at(p) || exists_at(wal_path(p)) || exists_at(shm_path(p)); ++n) {
+  for (int n = 2; exists_at(p) || exists_at(wal_path(p)) || exists_at(shm_path(p)) || exists_at(parted_from_path(p));
+       ++n) {
     p = folder / (base + "-" + std::to_string(n) + ".db");
   }
   return p;
@@ -89,7 +164,8 @@ bool set_aside(const fs::path& file, std::string_view why) {
   // A file that still has a log of its own was written after any log parted from it, which then
   // no longer belongs with it.
   std::optional<fs::path> aside;
-  if (!exists_at(wal_path(file))) aside = name_of_parted_logs(folder, why);
+  if (!exists_at(wal_path(file))) aside = name_of_parted_logs(file, why);
+  const bool joins = aside.has_value();
   if (!aside) aside = aside_path(folder, why);
 
   // Committed data may still be in the log, and the set-aside file only reads whole with it. The
@@ -98,6 +174,12 @@ bool set_aside(const fs::path& file, std::string_view why) {
   // name, where the next store file would take it for its own. The log, not the index beside it,
   // goes first of the two, since a file left with only the index still joins.
   const std::pair<fs::path, fs::path> logs[] = {{wal_path(file), wal_path(*aside)}, {shm_path(file), shm_path(*aside)}};
+  // Written before the log files move, so that no kill leaves them without it. A file that cannot
+  // be read for it still goes aside, and its log files are then joined by nothing later.
+  bool noted = false;
+  if (!joins && (exists_at(logs[0].first) || exists_at(logs[1].first))) {
+    if (const std::optional<std::string> digest = digest_of(file)) noted = write_parted_from(*aside, *digest);
+  }
   bool moved[std::size(logs)] = {};
   for (std::size_t i = 0; i < std::size(logs); ++i) moved[i] = move_to_free_name(logs[i].first, logs[i].second);
   if (moved[0] || moved[1]) (void)flush_folder(folder);
@@ -107,13 +189,19 @@ bool set_aside(const fs::path& file, std::string_view why) {
   fs::rename(file, *aside, ec);
   if (ec) {
     // The file stays: so do the log files moved for it, or SQLite would open it without them.
+    bool all_back = true;
     for (std::size_t i = 0; i < std::size(logs); ++i) {
-      if (moved[i]) (void)move_to_free_name(logs[i].second, logs[i].first);
+      if (moved[i]) all_back = move_to_free_name(logs[i].second, logs[i].first) && all_back;
     }
+    // A log file that could not come back keeps its note, for the file to join it later.
+    if (noted && all_back) fs::remove(parted_from_path(*aside), ec);
     return false;
   }
   // On the disk before anything is made under the file's name.
   (void)flush_folder(folder);
+  // The file is with its log files; a note that a kill leaves here stands beside a file, where no
+  // log files are parted, and is never read.
+  fs::remove(parted_from_path(*aside), ec);
   StepHook<AsideStep>::reached(AsideStep::file_moved);
   return true;
 }

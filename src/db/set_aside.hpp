@@ -21,9 +21,12 @@ std::filesystem::path aside_path(const std::filesystem::path& folder, std::strin
 
 // Moves `file` and its log files to aside_path in the file's folder: the log files first, then
 // the file, each move flushed. A kill between the two leaves the file under its own name and its
-// log files under the dated one; when the file has no log of its own, the next set-aside with the
-// same `why` finds that name (the newest "shift-<why>-...db" with log files but no file) and
-// moves the file there, to its log files. False when the file stays where it is.
+// log files under the dated one, with a note "<dated name>-from" that holds a digest of the
+// file's bytes. When the file has no log of its own and its bytes are still those, the next
+// set-aside with the same `why` finds that name (the newest "shift-<why>-...db" with log files but
+// no file, and that note) and moves the file there, to its log files; a file written since takes
+// a new name, and the parted log files stay. The note goes once the file is with its log files.
+// False when the file stays where it is.
 bool set_aside(const std::filesystem::path& file, std::string_view why);
 
 // The points of a set-aside at which tests stop the process.

@@ -7,6 +7,7 @@
 
 #include "db/backups.hpp"
 #include "db/child_process.hpp"
+#include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 
@@ -22,17 +23,31 @@ std::string staff_names(const fs::path& file) {
   return testing::query_text(file, "SELECT group_concat(name, ',') FROM (SELECT name FROM staff ORDER BY id)");
 }
 
+// What becomes of the file left under its own name between the kill and its next set-aside.
+enum class Meanwhile {
+  nothing,
+  written_log_kept,    // written by a program killed in turn: the new rows are in a log of its own
+  written_and_closed,  // written and closed: the new rows are in the file, which has no log again
+};
+
 // A kill between the log files' move and the file's leaves the file under its own name and its
-// log files under the dated one. Setting the file aside again joins it to them, unless it has a
-// log of its own by then: that log is newer than the parted one, so the file takes a fresh name
-// with it and the parted log files stay where they are.
-TEST(SetAside, AFileWhoseMoveWasCutShortJoinsItsLogFiles) {
+// log files under the dated one. Setting the file aside again joins it to them while it is as
+// they left it. Once it has been written, they no longer belong with it: their frames would stand
+// over its newer pages. It then takes a fresh name, with its own log files if it has any, and the
+// parted ones stay where they are.
+TEST(SetAside, AFileWhoseMoveWasCutShortJoinsItsLogFilesOnlyWhileUnchanged) {
   struct Case {
-    bool writes_again;  // the file is opened alone and written to before it is set aside again
-    std::string joined_rows;
+    Meanwhile meanwhile;
+    bool joins;
+    std::string rows;  // of the file set aside the second time
   };
-  const Case cases[] = {{false, "前の人,ログの人"}, {true, "前の人,後の人"}};
+  const Case cases[] = {
+      {Meanwhile::nothing, true, "前の人,ログの人"},
+      {Meanwhile::written_log_kept, false, "前の人,後の人"},
+      {Meanwhile::written_and_closed, false, "前の人,後の人"},
+  };
   for (const Case& c : cases) {
+    const int label = static_cast<int>(c.meanwhile);
     TempFolder dir;
     const fs::path file = dir / "shift.db";
     testing::make_store_with_log(file);
@@ -41,31 +56,45 @@ TEST(SetAside, AFileWhoseMoveWasCutShortJoinsItsLogFiles) {
     EXPECT_TRUE(testing::killed_in_child([&] {
       testing::die_at(AsideStep::logs_moved);
       (void)set_aside(file, kUnreadableWhy);
-    })) << c.writes_again;
+    })) << label;
     const Names after_kill = names_in(dir.path());
-    ASSERT_EQ(after_kill.size(), 3u) << c.writes_again;
-    const std::string parted = after_kill[0].substr(0, after_kill[0].size() - 4);
+    const auto log = std::find_if(after_kill.begin(), after_kill.end(),
+                                  [](const std::string& name) { return name.ends_with("-wal"); });
+    ASSERT_NE(log, after_kill.end()) << label;
+    const std::string parted = log->substr(0, log->size() - 4);
     EXPECT_TRUE(parted.starts_with("shift-" + std::string(kUnreadableWhy) + "-")) << parted;
-    EXPECT_EQ(after_kill, (Names{parted + "-shm", parted + "-wal", "shift.db"})) << c.writes_again;
-    if (c.writes_again) {
-      ASSERT_TRUE(testing::write_then_die(file, "INSERT INTO staff (name) VALUES ('後の人')"));
+    EXPECT_EQ(after_kill, (Names{parted + "-from", parted + "-shm", parted + "-wal", "shift.db"})) << label;
+
+    const std::string write = "INSERT INTO staff (name) VALUES ('後の人')";
+    if (c.meanwhile == Meanwhile::written_log_kept) {
+      ASSERT_TRUE(testing::write_then_die(file, write));
+    } else if (c.meanwhile == Meanwhile::written_and_closed) {
+      {
+        auto conn = open_and_migrate(file);
+        ASSERT_TRUE(conn && conn->exec(write)) << label;
+      }
+      ASSERT_FALSE(fs::exists(wal_path(file))) << label;
     }
 
-    EXPECT_TRUE(set_aside(file, kUnreadableWhy)) << c.writes_again;
-    EXPECT_FALSE(fs::exists(file)) << c.writes_again;
+    EXPECT_TRUE(set_aside(file, kUnreadableWhy)) << label;
+    EXPECT_FALSE(fs::exists(file)) << label;
     Names files;
     for (const std::string& name : names_in(dir.path())) {
       if (name.ends_with(".db")) files.push_back(name);
     }
-    ASSERT_EQ(files.size(), 1u) << c.writes_again;
-    const std::string& joined = files[0];
-    EXPECT_EQ(joined != parted, c.writes_again);
-    Names expected{joined, joined + "-shm", joined + "-wal"};
-    if (c.writes_again) expected.insert(expected.end(), {parted + "-shm", parted + "-wal"});
+    ASSERT_EQ(files.size(), 1u) << label;
+    const std::string& set_aside_file = files[0];
+    EXPECT_EQ(set_aside_file == parted, c.joins) << label;
+    Names expected{set_aside_file};
+    if (c.meanwhile != Meanwhile::written_and_closed) {
+      expected.insert(expected.end(), {set_aside_file + "-shm", set_aside_file + "-wal"});
+    }
+    if (!c.joins) expected.insert(expected.end(), {parted + "-from", parted + "-shm", parted + "-wal"});
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(dir.path()), expected) << c.writes_again;
-    EXPECT_TRUE(testing::read_file(dir / (parted + "-wal")) == log_bytes) << c.writes_again;
-    EXPECT_EQ(staff_names(dir / joined), c.joined_rows) << c.writes_again;
+    EXPECT_EQ(names_in(dir.path()), expected) << label;
+    EXPECT_TRUE(testing::read_file(dir / (parted + "-wal")) == log_bytes) << label;
+    EXPECT_EQ(staff_names(dir / set_aside_file), c.rows) << label;
+    EXPECT_EQ(testing::query_text(dir / set_aside_file, "PRAGMA integrity_check"), "ok") << label;
   }
 }
 
