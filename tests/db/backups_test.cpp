@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/child_process.hpp"
 #include "db/file_size_limit.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
@@ -47,6 +48,36 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
   EXPECT_TRUE(fs::exists(dir / "no-extension"));
   for (const auto& name : names_in(dir.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
   EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1);
+}
+
+// A copy is one file by itself: its header says that no log belongs to it, so it opens as it lies,
+// and it holds what the store holds, rows that are still only in the store's log included (as a
+// program killed during its work leaves them for start-up's daily copy).
+TEST(Backups, ACopyStandsAloneWithTheRowsOfTheStoresLog) {
+  TempFolder dir;
+  testing::make_store_with_log(dir / "shift.db");
+  Connection c = open_file(dir / "shift.db");
+  auto file_alone = Connection::open(dir / "shift.db", OpenMode::read_only_file_alone);
+  ASSERT_TRUE(file_alone);
+  ASSERT_EQ(*file_alone->query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1);
+  file_alone = Connection();
+
+  fs::create_directory(dir / "usb");
+  const fs::path copy = dir / "usb" / "a.hrvbk";
+  ASSERT_TRUE(backup_to(c, copy));
+  const std::string header = testing::read_file(copy).substr(0, 100);
+  ASSERT_EQ(header.size(), 100u);
+  // The versions with which the file is written and read: 1 for a file without a log, 2 with one.
+  EXPECT_EQ(header[18], 1);
+  EXPECT_EQ(header[19], 1);
+  auto opened = Connection::open(copy, OpenMode::read_only);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(*opened->query_value<std::string>("PRAGMA journal_mode"), "delete");
+  auto names = opened->query_list("SELECT name FROM staff ORDER BY id", [](const Statement& s) { return s.text(0); });
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, (std::vector<std::string>{"前の人", "ログの人"}));
+  opened = Connection();
+  EXPECT_EQ(names_in(dir / "usb"), std::vector<std::string>{"a.hrvbk"});
 }
 
 // A chosen path is written where it points or not at all: a missing folder is never made, least
