@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "db/file_flush.hpp"
-#include "db/memory_copy.hpp"
 #include "db/migrations.hpp"
 #include "db/store_shape.hpp"
 #include "files/pending_file.hpp"
@@ -146,9 +145,17 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 
 
 Result<void> make_backup_file(Connection& conn, const files::Target& target) {
-  auto image = compact_file_image(conn);
-  if (!image) return std::unexpected(image.error());
-  return files::write_whole(target, kCopyMode, [&](files::PendingFile& file) { return file.write(*image); });
+  // The database engine writes the compact copy by name only into a folder that no one else can
+  // enter; what it leaves there, whole or not, goes with the folder.
+  auto scratch = files::ScratchFolder::make();
+  if (!scratch) return std::unexpected(scratch.error());
+  const fs::path compact = scratch->path() / "copy.db";
+  if (auto r = conn.execute("VACUUM INTO ?1", compact.string()); !r) return std::unexpected(r.error());
+  auto made = files::ReadFile::open(compact);
+  if (!made) return std::unexpected(made.error());
+  return files::write_whole(target, kCopyMode, [&](files::PendingFile& file) {
+    return file.copy_from(*made, std::numeric_limits<std::uint64_t>::max());
+  });
 }
 
 Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {

@@ -47,8 +47,10 @@ std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder
 
 // Writes a complete, compact copy of the open database to `target`, through a new file beside it
 // that is flushed to the disk before it takes the target's name (files/pending_file.hpp); on
-// failure the target is untouched and no new file is left. The copy is made in memory and written
-// through the new file's descriptor, so nothing else in the target's folder is opened for it. The
+// failure the target is untouched and no new file is left. The database engine writes the copy,
+// standing alone with no log of its own, into a private scratch folder (files/scratch_folder.hpp);
+// its bytes then go through the new file's descriptor, so nothing else in the target's folder is
+// opened for it and the program holds little of the store in memory whatever its size. The
 // target's folder was opened before: a path the user chose is written where it pointed when it
 // was checked, or not at all.
 Result<void> make_backup_file(Connection& conn, const files::Target& target);

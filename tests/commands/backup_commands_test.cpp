@@ -245,21 +245,29 @@ TEST(BackupCommands, AFullDiskIsToldAsAFullDisk) {
 }
 
 // A store larger than the database engine's page cache makes it begin a journal beside the copy
-// before the copy is whole. A disk that fills before or after that point keeps nothing of the copy.
+// before the copy is whole. A disk that fills before or after that point keeps nothing of the copy,
+// be it the chosen place's or the temporary folder's, where the compact copy is made first.
 TEST(BackupCommands, ACopyCutShortByAFullDiskLeavesNothingBehind) {
   StartedProgram p;
   ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
                             "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
   testing::TempFolder user;
-  for (std::size_t kib : {16, 64, 1024}) {
-    SCOPED_TRACE(kib);
-    const fs::path stick = user / std::to_string(kib);
-    fs::create_directory(stick);
-    testing::SmallDisk disk(stick, kib * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
-    EXPECT_EQ(p.call("make_backup", path_arg(stick / "控え.hrvbk")),
-              R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
-    EXPECT_EQ(names_in(stick), std::vector<std::string>{});
+  fs::create_directory(user / "roomy");
+  for (const bool temporary : {false, true}) {
+    for (std::size_t kib : {16, 64, 1024}) {
+      SCOPED_TRACE(std::string(temporary ? "temporary folder, " : "chosen folder, ") + std::to_string(kib));
+      const fs::path small = user / ((temporary ? "tmp-" : "stick-") + std::to_string(kib));
+      fs::create_directory(small);
+      testing::SmallDisk disk(small, kib * 1024);
+      if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+      const fs::path chosen = temporary ? user / "roomy" : small;
+      std::optional<testing::TemporaryFolderAt> scratch_there;
+      if (temporary) scratch_there.emplace(small);
+      EXPECT_EQ(p.call("make_backup", path_arg(chosen / "控え.hrvbk")),
+                R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
+      EXPECT_EQ(names_in(chosen), std::vector<std::string>{});
+      EXPECT_EQ(names_in(small), std::vector<std::string>{});
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include "db/child_process.hpp"
 #include "db/file_size_limit.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
@@ -15,6 +18,7 @@ namespace fs = std::filesystem;
 using testing::names_in;
 using testing::query_int;
 using testing::TempFolder;
+using testing::TemporaryFolderAt;
 
 // A copy to a path as a command writes it: its folder opened first.
 Result<void> backup_to(Connection& c, const fs::path& path) {
@@ -27,6 +31,13 @@ Connection open_file(const fs::path& file) {
   auto c = open_and_migrate(file);
   EXPECT_TRUE(c) << c.error().message;
   return std::move(*c);
+}
+
+// The most memory this process has held at once, in KiB.
+std::int64_t peak_kib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
@@ -47,6 +58,63 @@ TEST(Backups, CopyIncludesUncheckpointedChangesAndOddPaths) {
   EXPECT_TRUE(fs::exists(dir / "no-extension"));
   for (const auto& name : names_in(dir.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
   EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1);
+}
+
+// A copy is one file by itself: its header says that no log belongs to it, so it opens as it lies,
+// and it holds what the store holds, rows that are still only in the store's log included (as a
+// program killed during its work leaves them for start-up's daily copy).
+TEST(Backups, ACopyStandsAloneWithTheRowsOfTheStoresLog) {
+  TempFolder dir;
+  testing::make_store_with_log(dir / "shift.db");
+  Connection c = open_file(dir / "shift.db");
+  auto file_alone = Connection::open(dir / "shift.db", OpenMode::read_only_file_alone);
+  ASSERT_TRUE(file_alone);
+  ASSERT_EQ(*file_alone->query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 1);
+  file_alone = Connection();
+
+  fs::create_directory(dir / "usb");
+  const fs::path copy = dir / "usb" / "a.hrvbk";
+  ASSERT_TRUE(backup_to(c, copy));
+  const std::string header = testing::read_file(copy).substr(0, 100);
+  ASSERT_EQ(header.size(), 100u);
+  // The versions with which the file is written and read: 1 for a file without a log, 2 with one.
+  EXPECT_EQ(header[18], 1);
+  EXPECT_EQ(header[19], 1);
+  auto opened = Connection::open(copy, OpenMode::read_only);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(*opened->query_value<std::string>("PRAGMA journal_mode"), "delete");
+  auto names = opened->query_list("SELECT name FROM staff ORDER BY id", [](const Statement& s) { return s.text(0); });
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, (std::vector<std::string>{"前の人", "ログの人"}));
+  opened = Connection();
+  EXPECT_EQ(names_in(dir / "usb"), std::vector<std::string>{"a.hrvbk"});
+}
+
+// A copy goes from the disk to the disk: however large the store, the program's memory grows by
+// a small part of it. Measured in a child of its own, whose peak no earlier work has raised.
+TEST(Backups, ACopyHoldsLittleOfTheStoreInMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks in its quarantine, so the peak is its own";
+#endif
+  constexpr std::int64_t kStoreMib = 40;
+  TempFolder dir;
+  const fs::path copy = dir / "copy.hrvbk";
+  const auto grown_kib = testing::number_from_child([&]() -> std::int64_t {
+    auto c = open_and_migrate(dir / "shift.db");
+    // A few large rows in a table of the test's own make a large store quickly.
+    if (!c || !c->exec("CREATE TABLE ballast (b BLOB)") ||
+        !c->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                    "INSERT INTO ballast SELECT zeroblob(1048576) FROM n",
+                    kStoreMib)) {
+      return -1;
+    }
+    const std::int64_t before = peak_kib();
+    if (!backup_to(*c, copy)) return -1;
+    return peak_kib() - before;
+  });
+  ASSERT_TRUE(grown_kib.has_value() && *grown_kib >= 0);
+  EXPECT_GT(fs::file_size(copy), static_cast<std::uintmax_t>(kStoreMib) << 20);
+  EXPECT_LT(*grown_kib, (kStoreMib << 10) / 3) << "KiB grown while copying a store of " << kStoreMib << " MiB";
 }
 
 // A chosen path is written where it points or not at all: a missing folder is never made, least
@@ -76,7 +144,7 @@ TEST(Backups, CopiesMakeNoFolderButTheirOwnBackupFolder) {
 
 // A disk that fills up mid-copy (simulated with the file size limit, which binds root too).
 TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
-  TempFolder dir;
+  TempFolder dir, temporary;
   Connection c = open_file(dir / "shift.db");
   ASSERT_TRUE(c.execute("INSERT INTO staff (name) SELECT hex(randomblob(500)) FROM legal_setting"));
   ASSERT_TRUE(c.exec("INSERT INTO staff (name) SELECT name FROM staff; INSERT INTO staff (name) SELECT name FROM staff;"));
@@ -84,16 +152,36 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
 
   Result<void> r, fresh;
   {
+    TemporaryFolderAt scratch_there(temporary.path());
     testing::FileSizeLimit full_disk(16 * 1024);
     r = backup_to(c, dir / "old.hrvbk");
     fresh = backup_to(c, dir / "new.hrvbk");
   }
 
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, Error::Kind::file);
+  // The compact copy, made first in a private folder, is the first file to outgrow the limit.
+  EXPECT_EQ(r.error().kind, Error::Kind::database);
+  EXPECT_EQ(names_in(temporary.path()), std::vector<std::string>{});
   ASSERT_FALSE(fresh);
   EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
   EXPECT_FALSE(fs::exists(dir / "new.hrvbk"));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"}));
+}
+
+// Without a temporary folder to make the compact copy in, no copy is made: the target is left as
+// it was and nothing is made beside it.
+TEST(Backups, NoTemporaryFolderMeansNoCopy) {
+  TempFolder dir;
+  Connection c = open_file(dir / "shift.db");
+  testing::write_file(dir / "old.hrvbk", "earlier copy");
+  Result<void> r;
+  {
+    TemporaryFolderAt missing(dir / "gone");
+    r = backup_to(c, dir / "old.hrvbk");
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, Error::Kind::file);
+  EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"}));
 }
 
