@@ -9,6 +9,7 @@
 #include "db/migrations.hpp"
 #include "db/store_shape.hpp"
 #include "files/pending_file.hpp"
+#include "files/scratch_folder.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;

@@ -17,6 +17,7 @@
 
 #include "db/backups.hpp"
 #include "db/file_flush.hpp"
+#include "db/log_files.hpp"
 #include "files/pending_file.hpp"
 #include "files/read_file.hpp"
 #include "files/target.hpp"
@@ -115,10 +116,12 @@ std::optional<fs::path> name_of_parted_logs(const fs::path& file, std::string_vi
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string log = it->path().filename().string();
-    if (!log.ends_with("-wal") && !log.ends_with("-shm")) continue;
-    const std::string name = log.substr(0, log.size() - 4);
+    const std::string_view ending = log.ends_with(kLogEnding)        ? kLogEnding
+                                    : log.ends_with(kLogIndexEnding) ? kLogIndexEnding
+                                                                     : std::string_view();
+    if (ending.empty()) continue;
+    const std::string name = log.substr(0, log.size() - ending.size());
     const fs::path aside = folder / name;
-    if (log != wal_path(aside).filename().string() && log != shm_path(aside).filename().string()) continue;
     auto order = aside_order(name, why);
     if (!order || exists_at(aside)) continue;
     parted.emplace_back(std::move(*order), aside);

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "commands/store_commands_fixture.hpp"
 #include "db/backups.hpp"
@@ -17,6 +18,7 @@
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
 #include "db/store_swap.hpp"
 #include "files/folder_watcher.hpp"
 #include "files/small_disk.hpp"
@@ -657,6 +659,87 @@ TEST(BackupCommands, AFileFullOfTablesIsRefusedAtOnce) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(p.call("check_backup", path_arg(file)), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// A chosen store that another program writes all the while (its log growing and folded back into
+// the file): each restore takes one whole state of it, which stays sound after a new start.
+TEST(BackupCommands, AStoreBeingWrittenIsTakenAsOneWholeState) {
+  testing::TempFolder shared;
+  const fs::path live = shared / "shift.db";
+  {
+    auto c = db::open_and_migrate(live);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                        "INSERT INTO staff (name, sort_order) SELECT hex(randomblob(40)), i FROM n"));
+  }
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    auto c = db::open_and_migrate(live);
+    for (;;) {
+      (void)c->exec("BEGIN; UPDATE staff SET status = CASE status WHEN 'active' THEN 'retired' ELSE 'active' END, "
+                    "sort_order = sort_order + 1 WHERE id % 7 = abs(random()) % 7; "
+                    "INSERT INTO staff (name) VALUES (hex(randomblob(40))); COMMIT;");
+    }
+  }
+  StartedProgram p;
+  for (int restore = 0; restore < 8; ++restore) {
+    SCOPED_TRACE(restore);
+    ASSERT_EQ(p.call("restore_backup", path_arg(live)), R"({"ok":null})");
+    EXPECT_EQ(*p.conn().query_value<std::string>("PRAGMA integrity_check"), "ok");
+  }
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  p.restart();
+  EXPECT_EQ(*p.conn().query_value<std::string>("PRAGMA integrity_check"), "ok");
+  EXPECT_GE(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 20000);
+}
+
+// A whole copy of ours whose latest rows are still in its log, restored into a store folder with
+// room for neither those rows nor the store made of them: the user is told the disk is full, and
+// nothing changed. The check of the same copy needs no free disk at all: it writes nothing, so
+// a temporary folder that is full or missing does not matter to it.
+TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
+  testing::TempFolder user;
+  const fs::path chosen = user / "live.db";
+  auto live = db::open_and_migrate(chosen);
+  ASSERT_TRUE(live && live->exec("PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_TRUE(live->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                         "INSERT INTO staff (name) SELECT hex(randomblob(500)) FROM n"));
+  ASSERT_GT(fs::file_size(db::wal_path(chosen)), 1000000u);
+  {
+    const testing::TemporaryFolderAt missing(user / "no such folder");
+    EXPECT_EQ(db::check_backup(chosen).staff, 1500);
+  }
+  StartedProgram p;
+  testing::SmallDisk store_disk(p.dir(), 512 * 1024);
+  if (!store_disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  p.restart();
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  const auto before = names_in(p.dir());
+  EXPECT_EQ(p.call("restore_backup", path_arg(chosen)),
+            R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
+  EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+  EXPECT_EQ(names_in(p.dir()), before);
+}
+
+// Many restores in one minute: each takes the next number, and pruning keeps the newest five
+// pre-restore copies, so whatever was saved before each of the last five restores can still be
+// brought back.
+TEST(BackupCommands, PruningKeepsTheNewestPreRestoreCopies) {
+  testing::TempFolder user;
+  testing::make_store_file(user / "saved.hrvbk", 14);
+  StartedProgram p;
+  for (int restore = 1; restore <= 12; ++restore) {
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "人" + std::to_string(restore)));
+    ASSERT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+  }
+  std::set<std::string> kept;
+  for (const std::string& name : names_in(p.dir() / "backup")) {
+    if (name.find("-before-restore") == std::string::npos) continue;
+    kept.insert(testing::query_text(p.dir() / "backup" / name, "SELECT name FROM staff"));
+  }
+  EXPECT_EQ(kept, (std::set<std::string>{"人8", "人9", "人10", "人11", "人12"}));
 }
 
 }  // namespace
