@@ -585,9 +585,12 @@ TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
        true},
       {"nobody-new.hrvbk", [](const fs::path& f) { rebuild_table(f, "staff", with_clause("CHECK (id < 2)")); }, true},
       {"heavy-default.hrvbk",
-       [](const fs::path& f) { rebuild_table(f, "staff", with_column("birthday", "birthday TEXT DEFAULT (randomblob(3000000))")); },
+       [](const fs::path& f) {
+         rebuild_table(f, "staff", with_column("created_at", "created_at TEXT NOT NULL DEFAULT (randomblob(3000000))"));
+       },
        true},
-      {"sequence-at-its-end.hrvbk", sql("UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'staff'"), true},
+      {"sequence-at-its-end.hrvbk", sql("DELETE FROM sqlite_sequence WHERE name = 'staff'; "
+                                          "INSERT INTO sqlite_sequence (name, seq) VALUES ('staff', 9223372036854775807)"), true},
       {"drops-each-person.hrvbk",
        sql("CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM staff WHERE id = NEW.id; END;"), false},
       {"view.hrvbk", sql("CREATE VIEW everyone AS SELECT name FROM staff;"), false},
@@ -627,7 +630,10 @@ TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
     const std::string saved = p.call(
         "save_staff", R"({"input":{"name":"控えの人","employment":"part","status":"active","availableWeekdays":127,)"
                       R"("fixedWeekdays":0,"roleIds":[1]}})");
-    ASSERT_TRUE(saved.starts_with(R"({"ok":)")) << saved;
+    if (!saved.starts_with(R"({"ok":)")) {
+      ADD_FAILURE() << saved;
+      continue;
+    }
     ASSERT_TRUE(p.conn().execute("INSERT INTO shift_assignment (staff_id, date, kind) VALUES (?1, '2026-01-05', 'rest')",
                                  static_cast<std::int64_t>(std::stoll(saved.substr(6)))));
     EXPECT_EQ(p.call("delete_pattern", R"({"id":1})"), R"({"ok":null})");
