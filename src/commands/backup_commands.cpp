@@ -21,9 +21,6 @@ namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
 constexpr int kLastRestoreSuffix = 50;
-// The check's answers for a file that is not taken, which the page words for the user.
-constexpr std::string_view kNotOurs = "not_ours";
-constexpr std::string_view kTooNew = "too_new";
 // The store's own file is no copy to restore from.
 constexpr std::string_view kOpenStoreItself =
     "選んだファイルは、いま使っている店のデータそのものです。戻したい控えのファイルを選んでください。";
@@ -105,13 +102,10 @@ db::Result<db::Connection> reopen(const fs::path& target) {
   return db::open_and_migrate(target);
 }
 
+// As the check answers the file, or the disk's failure in the user's words.
 std::string refusal_text(const db::Unimported& why) {
-  switch (why.why) {
-    case db::Unimported::Why::too_new: return std::string(kTooNew);
-    case db::Unimported::Why::disk: return io_error_text(why.error);
-    case db::Unimported::Why::not_ours: break;
-  }
-  return std::string(kNotOurs);
+  if (why.why == db::Unimported::Why::disk) return io_error_text(why.error);
+  return db::refusal_of(why).kind;
 }
 
 // The chosen file's rows, taken into a new store file beside the store (store_import.hpp), which

@@ -1,7 +1,5 @@
 #include "db/cost_pin.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <array>
@@ -9,20 +7,11 @@
 #include <memory>
 #include <optional>
 
+#include "db/sha256.hpp"
+
 namespace harvo::db {
 
 namespace {
-
-std::string to_hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return out;
-}
 
 // A fresh salt: the database clock in milliseconds, then 8 random bytes, all in lower-case hex.
 // The clock alone could repeat when the PIN is set twice within one millisecond.
@@ -42,19 +31,12 @@ Result<std::string> make_salt(Connection& conn) {
 }  // namespace
 
 std::string hash_cost_pin(std::string_view salt, std::string_view pin) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1 &&
-            EVP_DigestUpdate(ctx.get(), salt.data(), salt.size()) == 1 &&
-            EVP_DigestUpdate(ctx.get(), "|", 1) == 1 && EVP_DigestUpdate(ctx.get(), pin.data(), pin.size()) == 1 &&
-            EVP_DigestFinal_ex(ctx.get(), digest, &length) == 1;
+  Sha256 hash;
+  const bool ok = hash.add(salt) && hash.add("|") && hash.add(pin);
   // SHA-256 in the default provider does not fail short of memory exhaustion; an empty digest
   // then matches nothing stored.
   if (!ok) return {};
-  std::string hex = to_hex(digest, length);
-  OPENSSL_cleanse(digest, sizeof digest);
-  return hex;
+  return hash.hex().value_or(std::string());
 }
 
 Result<void> write_cost_lock(Connection& conn, bool on, std::string_view pin) {

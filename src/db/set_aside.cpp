@@ -1,14 +1,10 @@
 #include "db/set_aside.hpp"
 
-#include <openssl/evp.h>
 #include <sys/types.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <charconv>
 #include <iterator>
-#include <memory>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -18,6 +14,7 @@
 #include "db/backups.hpp"
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
+#include "db/sha256.hpp"
 #include "files/pending_file.hpp"
 #include "files/read_file.hpp"
 #include "files/target.hpp"
@@ -45,41 +42,24 @@ constexpr mode_t kNoteMode = 0644;
 std::optional<std::string> digest_of(const fs::path& file) {
   auto source = files::ReadFile::open(file);
   if (!source) return std::nullopt;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(source->fd(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1) return std::nullopt;
-  }
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) return std::nullopt;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0xF];
-  }
-  return hex;
+  Sha256 hash;
+  auto read = source->read_chunks(std::numeric_limits<std::uint64_t>::max(), [&](std::string_view bytes) {
+    return hash.add(bytes) ? Expected<void, Error>() : std::unexpected(Error::text("digest"));
+  });
+  if (!read) return std::nullopt;
+  return hash.hex();
 }
 
 // Whether the note beside the log files parted under `aside` holds `digest`.
 bool parted_from(const fs::path& aside, const std::string& digest) {
   auto note = files::ReadFile::open(parted_from_path(aside));
-  if (!note || note->size() != digest.size()) return false;
-  std::string text(digest.size(), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::read(note->fd(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return text == digest;
+  if (!note) return false;
+  std::string text;
+  auto read = note->read_chunks(digest.size(), [&](std::string_view bytes) {
+    text += bytes;
+    return Expected<void, Error>();
+  });
+  return read && text == digest;
 }
 
 bool write_parted_from(const fs::path& aside, const std::string& digest) {

@@ -160,8 +160,6 @@ RawStatement prepare(sqlite3* db, const std::string& sql) {
   return RawStatement(stmt);
 }
 
-Error error_of(sqlite3* db) { return Error::database(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff); }
-
 // Every row of one table, value for value as the file stores it, into the same columns of ours;
 // our column types, keys and checks judge each row as it goes in.
 Imported<void> copy_rows(Connection& file, Connection& into, const std::string& table,
@@ -180,16 +178,13 @@ Imported<void> copy_rows(Connection& file, Connection& into, const std::string& 
   RawStatement read = prepare(file.handle(), "SELECT " + names + " FROM main." + identifier(table) + " NOT INDEXED");
   if (!read) return std::unexpected(not_ours());
   RawStatement write = prepare(into.handle(), "INSERT INTO main." + identifier(table) + " (" + names + ") VALUES (" + places + ")");
-  if (!write) return std::unexpected(refused_by_fill(error_of(into.handle())));
+  if (!write) return std::unexpected(refused_by_fill(into.last_error()));
   for (;;) {
     const int rc = sqlite3_step(read.get());
     if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return std::unexpected(not_ours());
     for (int i = 0; i < count; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
-    if (sqlite3_step(write.get()) != SQLITE_DONE) {
-      Error error = error_of(into.handle());
-      return std::unexpected(refused_by_fill(error));
-    }
+    if (sqlite3_step(write.get()) != SQLITE_DONE) return std::unexpected(refused_by_fill(into.last_error()));
     sqlite3_reset(write.get());
   }
 }

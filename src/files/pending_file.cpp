@@ -51,22 +51,6 @@ Expected<void, Error> write_all(int fd, const char* data, std::size_t size) {
 }
 
 // Reads from the start of `in`, whatever was read of it before, so a copy is whole.
-Expected<void, Error> copy_bytes(int in, int out, std::uint64_t most_bytes) {
-  std::array<char, 1 << 16> buffer{};
-  std::uint64_t done = 0;
-  for (;;) {
-    ssize_t n = ::pread(in, buffer.data(), buffer.size(), static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(last_error());
-    if (n == 0) return {};
-    done += static_cast<std::uint64_t>(n);
-    // A file that grows while it is read is read no further than any file of ours could be.
-    if (done > most_bytes) return std::unexpected(Error::from_errno(EFBIG));
-    // A full disk shows here as ENOSPC or EDQUOT, as the user's own words for it need.
-    if (auto r = write_all(out, buffer.data(), static_cast<std::size_t>(n)); !r) return r;
-  }
-}
-
 }  // namespace
 
 bool is_pending_file_name(std::string_view name) {
@@ -115,7 +99,8 @@ Expected<void, Error> PendingFile::write(std::string_view bytes) {
 
 Expected<void, Error> PendingFile::copy_from(const ReadFile& source, std::uint64_t most_bytes) {
   flushed_ = false;
-  return copy_bytes(source.fd(), fd_, most_bytes);
+  // A full disk shows as ENOSPC or EDQUOT, as the user's own words for it need.
+  return source.read_chunks(most_bytes, [this](std::string_view bytes) { return write_all(fd_, bytes.data(), bytes.size()); });
 }
 
 Expected<void, Error> PendingFile::flush() {

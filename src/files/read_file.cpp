@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -26,6 +27,21 @@ Expected<ReadFile, Error> ReadFile::open(const std::filesystem::path& path) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(errno);
   return ReadFile(fd, static_cast<std::uint64_t>(st.st_size), Identity{st.st_dev, st.st_ino});
+}
+
+Expected<void, Error> ReadFile::read_chunks(std::uint64_t most_bytes,
+                                            const std::function<Expected<void, Error>(std::string_view)>& take) const {
+  std::array<char, 1 << 16> buffer{};
+  std::uint64_t done = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(Error::from_errno(errno));
+    if (n == 0) return {};
+    done += static_cast<std::uint64_t>(n);
+    if (done > most_bytes) return std::unexpected(Error::from_errno(EFBIG));
+    if (auto r = take(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !r) return r;
+  }
 }
 
 ReadFile::ReadFile(ReadFile&& o) noexcept

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "error.hpp"
 #include "expected.hpp"
@@ -26,6 +28,12 @@ class ReadFile {
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
   ~ReadFile();
+
+  // Hands the bytes from the start to the end to `take`, a piece at a time, stopping at its first
+  // failure; refused (as too large) past `most_bytes`, which a file growing while it is read
+  // could otherwise exceed.
+  Expected<void, Error> read_chunks(std::uint64_t most_bytes,
+                                    const std::function<Expected<void, Error>(std::string_view)>& take) const;
 
   int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }
