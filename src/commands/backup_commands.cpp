@@ -112,8 +112,8 @@ std::string refusal_text(const db::Unimported& why) {
 // must then pass the check there; that file, and nothing read from the chosen name afterwards, is
 // what the swap puts in place. The file is judged before anything is made beside the store, so a
 // file that is no store of ours is told as such wherever the store lies.
-Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target, const db::Deadline& deadline) {
-  auto file = db::OutsideStore::open(path, deadline);
+Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target) {
+  auto file = db::OutsideStore::open(path);
   if (!file) return std::unexpected(refusal_text(file.error()));
   auto incoming = db::IncomingStore::create(target);
   if (!incoming) {
@@ -129,19 +129,19 @@ Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& t
     return std::unexpected(io_error_text(r.error()));
   }
   if (auto r = file->copy_into(*store); !r) return std::unexpected(refusal_text(r.error()));
-  db::BackupCheck check = db::judge_store(*store, file->version(), company::company_backup_counts);
+  db::BackupCheck check =
+      db::judge_store(*store, file->version(), company::company_backup_counts, file->deadline());
   if (check.kind != "ok") return std::unexpected(check.kind);
   return std::move(*incoming);
 }
 
 Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
-  const db::Deadline deadline = db::Deadline::after(db::kImportTimeLimit);
   std::lock_guard lock(db.mutex);
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
   const fs::path target = folder / "shift.db";
   const auto chosen = files::identity_of(path);
   if (chosen && chosen == files::identity_of(target)) return refuse(kOpenStoreItself);
-  auto incoming = import_beside(path, target, deadline);
+  auto incoming = import_beside(path, target);
   if (!incoming) return std::unexpected(incoming.error());
 
   const std::string stamp = db::backup_stamp(db.conn);

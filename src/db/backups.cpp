@@ -256,7 +256,10 @@ std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
   return out;
 }
 
-BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company) {
+namespace {
+
+// The counts of a store of `version`: of a company document's people and duties when it holds one.
+BackupCheck counted(Connection& store, std::int64_t version, const CompanyBackupCounts& company) {
   if (version == kSchemaVersion && company) {
     auto has_company = store.query_value<std::int64_t>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
     if (has_company && *has_company) {
@@ -275,19 +278,29 @@ BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBa
   return {"ok", version, count("staff"), count("shift_assignment")};
 }
 
+}  // namespace
+
+BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
+                        const Deadline& deadline) {
+  BackupCheck check = counted(store, version, company);
+  // The company document is read whole, which no SQLite limit stops: its size is bounded by the
+  // limits of the connection that read it, and an answer found only past the limit is no answer.
+  if (deadline.passed()) return kNotOurs;
+  return check;
+}
+
 BackupCheck refusal_of(const Unimported& why) {
   if (why.why == Unimported::Why::too_new) return {"too_new", why.version, std::nullopt, std::nullopt};
   return kNotOurs;
 }
 
 BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& company) {
-  const Deadline deadline = Deadline::after(kImportTimeLimit);
-  auto file = OutsideStore::open(path, deadline);
+  auto file = OutsideStore::open(path);
   if (!file) return refusal_of(file.error());
-  // Judged in memory, so that the check needs no free disk and writes nothing.
-  auto store = Connection::open_memory();
-  if (!store || !file->copy_into(*store)) return kNotOurs;
-  return judge_store(*store, file->version(), company);
+  // Judged in the file itself by its shape, SQLite's quick check and counts: the check writes
+  // nothing and needs no disk. The restore alone takes the rows, and its rules may still refuse
+  // a file built to pass here.
+  return judge_store(file->connection(), file->version(), company, file->deadline());
 }
 
 }  // namespace harvo::db

@@ -79,13 +79,15 @@ std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_fo
 // loaded. Supplied by company mode.
 using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
 
-// Inspects a chosen file; never fails and changes nothing. Its rows are taken into a private
-// store in memory as a restore would take them (store_import.hpp), and counted there: a file that
-// cannot be taken so is "not_ours", one of a newer version "too_new".
+// Inspects a chosen file; never fails and changes nothing. It is opened as a restore opens it
+// (store_import.hpp) and counted as it lies: a file that cannot be opened so is "not_ours", one
+// of a newer version "too_new".
 BackupCheck check_backup(const std::filesystem::path& path, const CompanyBackupCounts& company = nullptr);
-// What a store made from a file of `version` holds, as check_backup answers it; "not_ours" when
-// its company document cannot be used.
-BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company);
+// What a store of `version` (a chosen file, or a store made from one) holds, as check_backup
+// answers it; "not_ours" when its company document cannot be used, or when the answer came only
+// after `deadline`.
+BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
+                        const Deadline& deadline);
 // check_backup's answer for a file that was not taken.
 BackupCheck refusal_of(const Unimported& why);
 

@@ -14,7 +14,6 @@ namespace harvo::db {
 namespace {
 
 constexpr std::size_t kCachedStatements = 16;
-constexpr int kBusyTimeoutMs = 5000;
 
 Error error_of(sqlite3* db, int rc) {
   if (db) return Error::database(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff);
@@ -112,6 +111,13 @@ Result<void> Statement::bind(int index, std::string_view v) {
 
 Result<void> Statement::bind(int index, std::nullptr_t) {
   if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return std::unexpected(error());
+  return {};
+}
+
+Result<void> Statement::bind_column(int index, const Statement& from, int col) {
+  if (sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, col)) != SQLITE_OK) {
+    return std::unexpected(error());
+  }
   return {};
 }
 

@@ -54,6 +54,8 @@ class Statement {
   Result<void> bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
   Result<void> bind(int index, const char* v) { return bind(index, std::string_view(v)); }
   Result<void> bind(int index, std::nullptr_t);
+  // The value of column `col` of `from`'s current row, as it is stored: type and bytes unchanged.
+  Result<void> bind_column(int index, const Statement& from, int col);
   template <class T>
   Result<void> bind(int index, const std::optional<T>& v) {
     if (!v) return bind(index, nullptr);
@@ -136,6 +138,9 @@ inline std::optional<std::string> Statement::get<std::optional<std::string>>(int
 }
 
 class Transaction;
+
+// How long a connection waits for a file that another one holds before it answers "busy".
+inline constexpr int kBusyTimeoutMs = 5000;
 
 // How a file is opened. Names are always plain file names: a name that looks like an SQLite URI
 // ("file:...") is a file of that name, never a set of options.

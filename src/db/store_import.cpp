@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <memory>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,11 +18,60 @@ namespace {
 constexpr std::string_view kVersionTable = "schema_version";
 constexpr std::string_view kStoreTable = "store";
 
-Unimported not_ours() { return {}; }
+// The time limit is measured against our own restore of a store of ordinary rows, which takes
+// such a file in at 50 MB a second or more on an ordinary PC. The limit leaves room for a machine
+// many times slower, under load: 25 s, and a second more for every 4 MiB of the file.
+constexpr std::chrono::seconds kLeastTimeLimit{25};
+constexpr std::uint64_t kBytesPerSecondAtWorst = std::uint64_t{4} << 20;
 
-// A failure of the database being filled: the disk (or memory) that holds it, or the file's rows
-// and our rules.
-Unimported refused_by_fill(const Error& error) {
+// What a store of ours needs of SQLite, with a wide margin, and nothing more: its longest
+// statement (a table grown by its migrations) is under 1 KB, its widest table has under 30
+// columns, and its largest value (a company document) is some megabytes. Each limit bounds what
+// one statement of a crafted schema can cost while SQLite parses it.
+struct Limit {
+  int id;
+  int value;
+};
+constexpr Limit kStoreLimits[] = {
+    {SQLITE_LIMIT_SQL_LENGTH, 8 << 10},
+    {SQLITE_LIMIT_LENGTH, 64 << 20},
+    {SQLITE_LIMIT_COLUMN, 64},
+    {SQLITE_LIMIT_EXPR_DEPTH, 50},
+    {SQLITE_LIMIT_COMPOUND_SELECT, 2},
+    {SQLITE_LIMIT_VDBE_OP, 50'000},
+    {SQLITE_LIMIT_FUNCTION_ARG, 8},
+    {SQLITE_LIMIT_ATTACHED, 0},
+    {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100},
+    {SQLITE_LIMIT_VARIABLE_NUMBER, 64},
+    {SQLITE_LIMIT_TRIGGER_DEPTH, 1},
+    {SQLITE_LIMIT_WORKER_THREADS, 0},
+};
+
+// SQLite reads and parses the whole schema when the first statement is prepared; parsing is no
+// work of the virtual machine that a time limit could stop, but reading each row of the schema
+// is. A store of ours has some 40 rows there, which SQLite reads in about 300 instructions: the
+// budget allows some hundreds of rows, and with the statement length above, the parse of all of
+// them costs at most a few megabytes.
+constexpr int kSchemaLookEvery = 100;
+constexpr int kSchemaLooks = 40;
+
+Unimported not_ours() { return {}; }
+Unimported because(Unimported::Why why) { return Unimported{why, 0, {}}; }
+
+// A failure reading the file: another program's lock or the time limit, the disk, or the file.
+Unimported refused_by_file(const Error& error, const Deadline& deadline) {
+  switch (error.db_code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return because(Unimported::Why::busy);
+    case SQLITE_INTERRUPT: return deadline.passed() ? because(Unimported::Why::busy) : not_ours();
+    case SQLITE_IOERR: return because(Unimported::Why::unreadable);
+    default: return not_ours();
+  }
+}
+
+// A failure of the database being filled: the disk (or memory) that holds it, the time limit, or
+// the file's rows and our rules.
+Unimported refused_by_fill(const Error& error, const Deadline& deadline) {
   switch (error.db_code) {
     case SQLITE_FULL:
     case SQLITE_IOERR:
@@ -32,6 +79,8 @@ Unimported refused_by_fill(const Error& error) {
     case SQLITE_READONLY:
     case SQLITE_NOMEM:
     case SQLITE_PERM: return Unimported{Unimported::Why::disk, 0, error};
+    case SQLITE_INTERRUPT:
+    case SQLITE_BUSY: return deadline.passed() ? because(Unimported::Why::busy) : not_ours();
     default: return not_ours();
   }
 }
@@ -46,46 +95,62 @@ std::string identifier(std::string_view name) {
   return out + '"';
 }
 
+void limit_to_store_needs(Connection& conn) {
+  for (const Limit& limit : kStoreLimits) sqlite3_limit(conn.handle(), limit.id, limit.value);
+}
+
+struct SchemaBudget {
+  const Deadline* deadline;
+  int looks_left;
+};
+
+int stop_past_budget(void* context) {
+  auto* budget = static_cast<SchemaBudget*>(context);
+  return --budget->looks_left < 0 || budget->deadline->passed() ? 1 : 0;
+}
+
 struct SchemaRow {
   std::string type;
   std::string name;
   std::string table;
   std::int64_t root_page = 0;
-  bool has_sql = false;
+  std::optional<std::string> sql;
 };
 
-// The file's schema as a plain table. Nothing of what its rows define runs to read it.
-Result<std::vector<SchemaRow>> schema_rows(Connection& file) {
-  return file.query_list("SELECT type, name, tbl_name, rootpage, sql IS NOT NULL FROM main.sqlite_schema",
-                         [](const Statement& s) {
-                           return SchemaRow{s.text(0), s.text(1), s.text(2), s.int64(3), s.get<bool>(4)};
-                         });
+// The schema's rows as they are stored, read while SQLite loads the schema under the budget.
+Imported<std::vector<SchemaRow>> load_schema(Connection& file, const Deadline& deadline) {
+  SchemaBudget budget{&deadline, kSchemaLooks};
+  sqlite3_progress_handler(file.handle(), kSchemaLookEvery, stop_past_budget, &budget);
+  auto rows = file.query_list("SELECT type, name, tbl_name, rootpage, sql FROM main.sqlite_schema",
+                              [](const Statement& s) {
+                                return SchemaRow{s.text(0), s.text(1), s.text(2), s.int64(3),
+                                                 s.get<std::optional<std::string>>(4)};
+                              });
+  bound_by(file, deadline);
+  if (!rows) return std::unexpected(refused_by_file(rows.error(), deadline));
+  return std::move(*rows);
 }
 
-const SchemaRow* find(const std::vector<SchemaRow>& rows, std::string_view name) {
-  for (const SchemaRow& row : rows) {
-    if (row.name == name) return &row;
-  }
-  return nullptr;
+// SQLite writes the statement of each table and index it makes with these words first; a row of
+// any other kind (a view, a trigger, a virtual table, whatever its stated type) is none of ours.
+// The keys' own indexes have no statement.
+bool is_table_or_index(const SchemaRow& row) {
+  if (row.root_page <= 0) return false;
+  if (!row.sql) return row.type == "index" && row.name.starts_with("sqlite_autoindex_");
+  if (row.type == "table") return row.sql->starts_with("CREATE TABLE ");
+  if (row.type == "index") return row.sql->starts_with("CREATE INDEX ") || row.sql->starts_with("CREATE UNIQUE INDEX ");
+  return false;
 }
 
-// A table with rows of its own: no view, no virtual table (whose rows a module makes).
-bool is_plain_table(const SchemaRow* row) { return row && row->type == "table" && row->root_page > 0; }
-
-// SQLite's own tables, which it keeps itself and which are never taken from the file.
-bool is_sqlite_table(const SchemaRow& row) {
-  return row.type == "table" && (row.name == "sqlite_sequence" || row.name.starts_with("sqlite_stat"));
+// SQLite's own tables, which it keeps itself and which are never taken as rows of ours.
+bool is_sqlite_table(std::string_view name) {
+  return name == "sqlite_schema" || name == "sqlite_sequence" || name.starts_with("sqlite_stat");
 }
 
-// The columns a table of the file has, each with whether it is hidden or made by an expression.
-Result<std::vector<std::pair<std::string, bool>>> columns_of(Connection& file, const std::string& table) {
-  return file.query_list("SELECT name, hidden <> 0 FROM pragma_table_xinfo(?1, 'main')",
-                         [](const Statement& s) { return std::pair{s.text(0), s.get<bool>(1)}; }, table);
-}
-
-// Exactly these columns, each one stored.
+// Exactly these columns, each one stored, as SQLite parsed the table.
 bool has_exactly(Connection& file, const std::string& table, const std::set<std::string>& wanted) {
-  auto columns = columns_of(file, table);
+  auto columns = file.query_list("SELECT name, hidden <> 0 FROM pragma_table_xinfo(?1, 'main')",
+                                 [](const Statement& s) { return std::pair{s.text(0), s.get<bool>(1)}; }, table);
   if (!columns) return false;
   std::set<std::string> stored;
   for (auto& [name, made] : *columns) {
@@ -95,75 +160,86 @@ bool has_exactly(Connection& file, const std::string& table, const std::set<std:
   return stored == wanted;
 }
 
-// Every object of the file is a table or an index of ours at its version, or SQLite's own; every
-// table of ours is there with exactly our columns.
+// The tables as SQLite parsed them: all plain tables (no view, virtual or shadow table), exactly
+// ours at the version and SQLite's own, each with exactly our columns; every index one of ours
+// on a table of ours, or one that SQLite keeps for a key.
 bool is_shaped_as(Connection& file, const std::vector<SchemaRow>& rows, const StoreShape& shape) {
+  auto tables = file.query_list("SELECT name, type FROM pragma_table_list WHERE schema = 'main'",
+                                [](const Statement& s) { return std::pair{s.text(0), s.text(1)}; });
+  if (!tables) return false;
+  std::set<std::string> ours;
+  for (auto& [name, type] : *tables) {
+    if (type != "table") return false;
+    if (is_sqlite_table(name)) continue;
+    if (!shape.tables.contains(name)) return false;
+    ours.insert(std::move(name));
+  }
+  if (ours.size() != shape.tables.size()) return false;
   for (const SchemaRow& row : rows) {
-    if (is_sqlite_table(row)) continue;
-    const bool ours_table = row.type == "table" && row.root_page > 0 && shape.tables.contains(row.name);
-    const bool keys_index = !row.has_sql && row.name.starts_with("sqlite_autoindex_");
-    const bool ours_index = row.type == "index" && shape.tables.contains(row.table) &&
-                            (shape.indexes.contains(row.name) || keys_index);
-    if (!ours_table && !ours_index) return false;
+    if (row.type != "index") continue;
+    const bool keys_index = !row.sql && row.name.starts_with("sqlite_autoindex_");
+    if (!shape.tables.contains(row.table) || !(shape.indexes.contains(row.name) || keys_index)) return false;
   }
   for (const auto& [table, columns] : shape.tables) {
-    if (!is_plain_table(find(rows, table)) || !has_exactly(file, table, columns)) return false;
+    if (!has_exactly(file, table, columns)) return false;
   }
   return true;
 }
 
-// The version the file claims, read only once its table is known to be a plain one of one column.
-Imported<std::int64_t> claimed_version(Connection& file, const std::vector<SchemaRow>& rows) {
-  if (!is_plain_table(find(rows, kVersionTable)) || !is_plain_table(find(rows, kStoreTable))) {
-    return std::unexpected(not_ours());
+const SchemaRow* find(const std::vector<SchemaRow>& rows, std::string_view name) {
+  for (const SchemaRow& row : rows) {
+    if (row.name == name) return &row;
   }
+  return nullptr;
+}
+
+// The version the file claims, read once its tables are known to be plain ones and the version's
+// table to have its one column.
+Imported<std::int64_t> claimed_version(Connection& file, const std::vector<SchemaRow>& rows, const Deadline& deadline) {
+  const SchemaRow* versions = find(rows, kVersionTable);
+  const SchemaRow* store = find(rows, kStoreTable);
+  if (!versions || versions->type != "table" || !store || store->type != "table") return std::unexpected(not_ours());
   if (!has_exactly(file, std::string(kVersionTable), {"version"})) return std::unexpected(not_ours());
-  auto version = file.query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM main.schema_version NOT INDEXED");
-  if (!version || !*version || **version < 1) return std::unexpected(not_ours());
-  if (!file.query_value<std::int64_t>("SELECT COUNT(*) FROM main.store NOT INDEXED")) return std::unexpected(not_ours());
-  return **version;
+  auto version = schema_version(file);
+  if (!version) return std::unexpected(refused_by_file(version.error(), deadline));
+  if (*version < 1) return std::unexpected(not_ours());
+  return *version;
 }
 
 // Damage SQLite can see without reading the file's own constraints: pages that belong to two
 // tables, rows out of order, a table's pages pointing elsewhere. Its checks of the file's CHECK
 // clauses would run the file's expressions, and our rules judge the rows anyway.
-bool is_sound(Connection& file) {
-  if (!file.exec("PRAGMA ignore_check_constraints = ON")) return false;
+Imported<void> check_sound(Connection& file, const Deadline& deadline) {
+  if (auto r = file.exec("PRAGMA ignore_check_constraints = ON"); !r) return std::unexpected(refused_by_file(r.error(), deadline));
   auto result = file.query_value<std::string>("PRAGMA main.quick_check(1)");
-  return result && *result == "ok";
+  if (!result) return std::unexpected(refused_by_file(result.error(), deadline));
+  if (*result != "ok") return std::unexpected(not_ours());
+  return {};
 }
 
-bool within_size_limit(const fs::path& path) {
+// The bytes of the file and its log; nothing for what is no plain file.
+std::optional<std::uint64_t> stored_bytes(const fs::path& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
   const std::uintmax_t file = fs::file_size(path, ec);
-  if (ec) return false;
+  if (ec) return std::nullopt;
   std::uintmax_t log_size = 0;
   if (const fs::path log = wal_path(path); fs::is_regular_file(log, ec)) {
     log_size = fs::file_size(log, ec);
-    if (ec) return false;
+    if (ec) return std::nullopt;
   }
-  return file + log_size <= kMostStoreFileBytes;
+  return file + log_size;
 }
 
-struct Finalize {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using RawStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
-
-RawStatement prepare(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return nullptr;
-  }
-  return RawStatement(stmt);
+Imported<void> fill(Connection& into, std::string_view sql, const Deadline& deadline) {
+  if (auto r = into.exec(sql); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
+  return {};
 }
 
 // Every row of one table, value for value as the file stores it, into the same columns of ours;
 // our column types, keys and checks judge each row as it goes in.
 Imported<void> copy_rows(Connection& file, Connection& into, const std::string& table,
-                         const std::set<std::string>& columns) {
+                         const std::set<std::string>& columns, const Deadline& deadline) {
   std::string names;
   std::string places;
   int count = 0;
@@ -173,67 +249,145 @@ Imported<void> copy_rows(Connection& file, Connection& into, const std::string& 
       places += ", ";
     }
     names += identifier(column);
-    places += "?" + std::to_string(++count);
+    places += '?';
+    places += std::to_string(++count);
   }
-  RawStatement read = prepare(file.handle(), "SELECT " + names + " FROM main." + identifier(table) + " NOT INDEXED");
-  if (!read) return std::unexpected(not_ours());
-  RawStatement write = prepare(into.handle(), "INSERT INTO main." + identifier(table) + " (" + names + ") VALUES (" + places + ")");
-  if (!write) return std::unexpected(refused_by_fill(into.last_error()));
+  auto read = file.prepare("SELECT " + names + " FROM main." + identifier(table) + " NOT INDEXED");
+  if (!read) return std::unexpected(refused_by_file(read.error(), deadline));
+  auto write = into.prepare("INSERT INTO main." + identifier(table) + " (" + names + ") VALUES (" + places + ")");
+  if (!write) return std::unexpected(refused_by_fill(write.error(), deadline));
   for (;;) {
-    const int rc = sqlite3_step(read.get());
-    if (rc == SQLITE_DONE) return {};
-    if (rc != SQLITE_ROW) return std::unexpected(not_ours());
-    for (int i = 0; i < count; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
-    if (sqlite3_step(write.get()) != SQLITE_DONE) return std::unexpected(refused_by_fill(into.last_error()));
-    sqlite3_reset(write.get());
+    auto row = read->step();
+    if (!row) return std::unexpected(refused_by_file(row.error(), deadline));
+    if (!*row) return {};
+    for (int i = 0; i < count; ++i) {
+      if (auto r = write->bind_column(i + 1, *read, i); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
+    }
+    if (auto r = write->run(); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   }
 }
 
-Imported<void> fill(Connection& into, std::string_view sql) {
-  if (auto r = into.exec(sql); !r) return std::unexpected(refused_by_fill(r.error()));
+// A counter far beyond the largest id was not reached by ids given out: it is a fault, or made to
+// stop every save (at its maximum SQLite gives no id at all).
+constexpr std::int64_t kFarBeyond = std::int64_t{1} << 32;
+
+// The file's id counters, so that no id it gave out is given again; each is raised to its table's
+// largest id, and one that is absurd falls back to it.
+Imported<void> carry_counters(Connection& file, Connection& into, const Deadline& deadline) {
+  auto kept = file.query_optional<std::int64_t>("SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_sequence'");
+  if (!kept) return std::unexpected(refused_by_file(kept.error(), deadline));
+  if (!*kept) return {};
+  auto counters = file.query_list(
+      "SELECT name, seq FROM main.sqlite_sequence NOT INDEXED WHERE typeof(seq) = 'integer' AND seq > 0",
+      [](const Statement& s) { return std::pair{s.text(0), s.int64(1)}; });
+  if (!counters) return std::unexpected(refused_by_file(counters.error(), deadline));
+  for (const auto& [table, counter] : *counters) {
+    auto counted = into.query_optional<std::int64_t>(
+        "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 AND sql LIKE '%AUTOINCREMENT%'", table);
+    if (!counted) return std::unexpected(refused_by_fill(counted.error(), deadline));
+    if (!*counted) continue;
+    auto largest = into.query_value<std::int64_t>("SELECT COALESCE(MAX(rowid), 0) FROM main." + identifier(table));
+    if (!largest) return std::unexpected(refused_by_fill(largest.error(), deadline));
+    const bool sane = counter >= *largest && counter - *largest <= kFarBeyond;
+    const std::int64_t next = sane ? counter : *largest;
+    auto set = into.execute(
+        "INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 "
+        "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = ?1)",
+        table, next);
+    if (set && *set == 0) set = into.execute("UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1", table, next);
+    if (!set) return std::unexpected(refused_by_fill(set.error(), deadline));
+  }
   return {};
+}
+
+// Our named indexes of the store being filled: dropped before the rows go in, so that each is
+// built once from all of them rather than row by row in the file's order.
+Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline& deadline) {
+  auto indexes = into.query_list(
+      "SELECT name, sql FROM main.sqlite_schema WHERE type = 'index' AND sql IS NOT NULL",
+      [](const Statement& s) { return std::pair{s.text(0), s.text(1)}; });
+  if (!indexes) return std::unexpected(refused_by_fill(indexes.error(), deadline));
+  std::vector<std::string> statements;
+  for (auto& [name, sql] : *indexes) {
+    if (auto r = fill(into, "DROP INDEX main." + identifier(name), deadline); !r) return std::unexpected(r.error());
+    statements.push_back(std::move(sql));
+  }
+  return statements;
 }
 
 }  // namespace
 
-Imported<OutsideStore> OutsideStore::open(const fs::path& path, const Deadline& deadline) {
-  if (!within_size_limit(path)) return std::unexpected(not_ours());
+std::chrono::milliseconds import_time_limit(std::uint64_t bytes) {
+  return kLeastTimeLimit + std::chrono::milliseconds(bytes * 1000 / kBytesPerSecondAtWorst);
+}
+
+Imported<OutsideStore> OutsideStore::open(const fs::path& path) {
+  const std::optional<std::uint64_t> bytes = stored_bytes(path);
+  if (!bytes) return std::unexpected(not_ours());
+  if (*bytes > kMostStoreFileBytes) return std::unexpected(because(Unimported::Why::too_large));
+  auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit(*bytes)));
   auto file = Connection::open(path, OpenMode::read_only);
-  if (!file) return std::unexpected(not_ours());
-  bound_by(*file, deadline);
+  if (!file) return std::unexpected(refused_by_file(file.error(), *deadline));
+  limit_to_store_needs(*file);
+  bound_by(*file, *deadline);
   // One read from here to the end: every table is taken from the same state of the file.
-  if (!file->exec("PRAGMA temp_store = MEMORY; BEGIN")) return std::unexpected(not_ours());
-  auto rows = schema_rows(*file);
-  if (!rows) return std::unexpected(not_ours());
-  auto version = claimed_version(*file, *rows);
+  if (auto r = file->exec("PRAGMA temp_store = MEMORY; BEGIN"); !r) {
+    return std::unexpected(refused_by_file(r.error(), *deadline));
+  }
+  auto rows = load_schema(*file, *deadline);
+  if (!rows) return std::unexpected(rows.error());
+  for (const SchemaRow& row : *rows) {
+    if (!is_table_or_index(row)) return std::unexpected(not_ours());
+  }
+  auto version = claimed_version(*file, *rows, *deadline);
   if (!version) return std::unexpected(version.error());
   if (*version > kSchemaVersion) return std::unexpected(Unimported{Unimported::Why::too_new, *version, {}});
   const StoreShape* shape = store_shape(*version);
-  if (!shape || !is_shaped_as(*file, *rows, *shape) || !is_sound(*file)) return std::unexpected(not_ours());
-  return OutsideStore(std::move(*file), *version, *shape, deadline);
+  if (!shape || !is_shaped_as(*file, *rows, *shape)) return std::unexpected(not_ours());
+  if (auto r = check_sound(*file, *deadline); !r) return std::unexpected(r.error());
+  auto stored = file->query_value<std::int64_t>("SELECT COUNT(*) FROM main.store NOT INDEXED");
+  if (!stored) return std::unexpected(refused_by_file(stored.error(), *deadline));
+  if (*stored == 0) return std::unexpected(not_ours());
+  return OutsideStore(std::move(*file), std::move(deadline), *version, *shape);
+}
+
+Imported<std::optional<std::int64_t>> OutsideStore::count(const std::string& table) {
+  if (!shape_->tables.contains(table)) return std::optional<std::int64_t>();
+  auto n = conn_.query_value<std::int64_t>("SELECT COUNT(*) FROM main." + identifier(table) + " NOT INDEXED");
+  if (!n) return std::unexpected(refused_by_file(n.error(), *deadline_));
+  return std::optional(*n);
 }
 
 Imported<void> OutsideStore::copy_into(Connection& into) {
-  bound_by(into, *deadline_);
-  // The rows go in in the file's order, not in the order of our keys and indexes; with the
-  // engine's small default cache a large store would be written out and read back page by page.
-  if (auto r = fill(into, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA foreign_keys = OFF"); !r) {
+  const Deadline& deadline = *deadline_;
+  bound_by(into, deadline);
+  // The rows go in in the file's order, not in the order of our keys; with the engine's small
+  // default cache a large store would be written out and read back page by page.
+  if (auto r = fill(into, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA foreign_keys = OFF", deadline);
+      !r) {
     return r;
   }
-  if (auto r = run_migrations(into, static_cast<int>(version_)); !r) return std::unexpected(refused_by_fill(r.error()));
-  if (auto r = fill(into, "BEGIN; DELETE FROM main.sqlite_sequence"); !r) return r;
+  if (auto r = run_migrations(into, static_cast<int>(version_)); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
+  if (auto r = fill(into, "BEGIN; DELETE FROM main.sqlite_sequence", deadline); !r) return r;
+  auto indexes = drop_indexes(into, deadline);
+  if (!indexes) return std::unexpected(indexes.error());
   for (const auto& [table, columns] : shape_->tables) {
     if (table == kVersionTable) continue;
     // The rows our migrations seed give way to the file's.
-    if (auto r = fill(into, "DELETE FROM main." + identifier(table)); !r) return r;
-    if (auto r = copy_rows(conn_, into, table, columns); !r) return r;
+    if (auto r = fill(into, "DELETE FROM main." + identifier(table), deadline); !r) return r;
+    if (auto r = copy_rows(conn_, into, table, columns, deadline); !r) return r;
   }
+  for (const std::string& index : *indexes) {
+    if (auto r = fill(into, index, deadline); !r) return r;
+  }
+  if (auto r = carry_counters(conn_, into, deadline); !r) return r;
   auto broken = into.query_optional<std::string>("PRAGMA main.foreign_key_check");
-  if (!broken) return std::unexpected(refused_by_fill(broken.error()));
+  if (!broken) return std::unexpected(refused_by_fill(broken.error(), deadline));
   if (*broken) return std::unexpected(not_ours());
-  if (auto r = fill(into, "COMMIT; PRAGMA foreign_keys = ON"); !r) return r;
-  if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error()));
+  if (auto r = fill(into, "COMMIT; PRAGMA foreign_keys = ON", deadline); !r) return r;
+  if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   if (!read_store(into) || !read_roles(into) || !read_staff(into, true)) return std::unexpected(not_ours());
+  unbound(into);
   return {};
 }
 

@@ -8,12 +8,19 @@
 // default, a clause of a table) ever runs in or governs the store.
 //
 // The file is read through SQLite with its log and under SQLite's locks, in one read, so what is
-// taken is one whole state of it even while another program writes it; SQLite checks it first.
-// All of it runs under a time limit.
+// taken is one whole state of it even while another program writes it. Before SQLite parses its
+// schema, the connection's limits are set to what a store of ours needs, and the schema is loaded
+// under a small budget of work: a schema built to cost time or memory is refused at once. Every
+// statement on the file, and on the store being filled, runs under one time limit that starts
+// when the file is opened.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/connection.hpp"
 #include "db/store_shape.hpp"
@@ -24,9 +31,12 @@ namespace harvo::db {
 // Why a file was not taken.
 struct Unimported {
   enum class Why {
-    not_ours,  // not a store of ours, damaged, refused by our rules, or not read in time
-    too_new,   // a store of a newer schema version than this program's
-    disk,      // the database being filled could not be written: `error` says why
+    not_ours,    // not a store of ours, damaged, or refused by our rules
+    too_new,     // a store of a newer schema version than this program's
+    disk,        // the database being filled could not be written: `error` says why
+    busy,        // held by another program, or not read within the time limit
+    too_large,   // larger than any store of ours
+    unreadable,  // the disk that holds it failed while it was read
   };
   Why why = Why::not_ours;
   std::int64_t version = 0;  // with too_new
@@ -35,42 +45,48 @@ struct Unimported {
 template <class T>
 using Imported = Expected<T, Unimported>;
 
-// The time a command may spend on a file from elsewhere: a store of hundreds of megabytes is read
-// in well under it, and no command behind it waits much longer.
-inline constexpr std::chrono::seconds kImportTimeLimit{25};
-
 // Years of a shop's shifts, company document and its history included, are tens of megabytes. A
-// file far larger is no copy of ours: it is refused before it is read. Up to this size the time
-// limit judges; stores of ordinary rows this large are read within it.
+// file far larger is no copy of ours: it is refused before it is read.
 inline constexpr std::uint64_t kMostStoreFileBytes = std::uint64_t{512} << 20;
+
+// The time a command may spend on a file of `bytes` (the file and its log) from elsewhere.
+std::chrono::milliseconds import_time_limit(std::uint64_t bytes);
 
 class OutsideStore {
  public:
   // Opens the file (and the log beside it) read-only and starts the one read of it that lasts as
-  // long as this object. Before any of the file's own tables is queried, its schema is read as a
-  // plain table: anything there but tables and indexes of a store of ours at some version (and
-  // SQLite's own) makes the file "not_ours". Then its version is read, and its tables and columns
-  // must be exactly those of a store of ours at that version, and SQLite's quick check must find
-  // it sound. `deadline` must outlive this object.
-  static Imported<OutsideStore> open(const std::filesystem::path& path, const Deadline& deadline);
+  // long as this object; the time limit starts here. The schema is judged through SQLite's parsed
+  // view of it before anything of it runs: anything there but tables and indexes of a store of ours
+  // at its version (and SQLite's own) makes the file "not_ours", and so do other columns, a missing
+  // table, and damage that SQLite's quick check sees.
+  static Imported<OutsideStore> open(const std::filesystem::path& path);
 
   std::int64_t version() const { return version_; }
+  const Deadline& deadline() const { return *deadline_; }
+
+  // The rows of one of our tables in the file; nothing when the file's version had no such table.
+  Imported<std::optional<std::int64_t>> count(const std::string& table);
+  // The file's connection, for reads that judge what it holds (its company document).
+  Connection& connection() { return conn_; }
 
   // Makes `into`, an empty database opened for this, a store of ours holding the file's rows:
   // made by our migrations at the file's version, its seed rows replaced by the file's rows
-  // (column by column, by name), every foreign key checked, then migrated to the current version
-  // and read as the store commands read it. Rows our rules refuse make the file "not_ours"; a
-  // failure to write `into` is Why::disk. Foreign keys are on in `into` afterwards.
+  // (column by column, by name), our indexes built after them, the file's id counters carried
+  // over where they are sane, every foreign key checked, then migrated to the current version and
+  // read as the store commands read it. Rows our rules refuse make the file "not_ours"; a failure
+  // to write `into` is Why::disk. Foreign keys are on in `into` afterwards, and the time limit no
+  // longer bounds it.
   Imported<void> copy_into(Connection& into);
 
  private:
-  OutsideStore(Connection conn, std::int64_t version, const StoreShape& shape, const Deadline& deadline)
-      : conn_(std::move(conn)), version_(version), shape_(&shape), deadline_(&deadline) {}
+  OutsideStore(Connection conn, std::unique_ptr<Deadline> deadline, std::int64_t version, const StoreShape& shape)
+      : deadline_(std::move(deadline)), conn_(std::move(conn)), version_(version), shape_(&shape) {}
 
+  // The connection's handlers point at it, so it stays in one place while this object moves.
+  std::unique_ptr<Deadline> deadline_;
   Connection conn_;
   std::int64_t version_ = 0;
   const StoreShape* shape_ = nullptr;
-  const Deadline* deadline_ = nullptr;
 };
 
 }  // namespace harvo::db

@@ -12,6 +12,7 @@ namespace {
 constexpr int kInstructionsPerLook = 1000;
 constexpr std::chrono::milliseconds kBusyPause{10};
 
+
 int stop_when_passed(void* deadline) { return static_cast<const Deadline*>(deadline)->passed() ? 1 : 0; }
 
 int try_again_until_passed(void* deadline, int /*attempts*/) {
@@ -27,6 +28,11 @@ void bound_by(Connection& conn, const Deadline& deadline) {
   void* context = const_cast<Deadline*>(&deadline);
   sqlite3_progress_handler(conn.handle(), kInstructionsPerLook, stop_when_passed, context);
   sqlite3_busy_handler(conn.handle(), try_again_until_passed, context);
+}
+
+void unbound(Connection& conn) {
+  sqlite3_progress_handler(conn.handle(), 0, nullptr, nullptr);
+  sqlite3_busy_timeout(conn.handle(), kBusyTimeoutMs);
 }
 
 }  // namespace harvo::db

@@ -26,4 +26,8 @@ class Deadline {
 // the connection's use.
 void bound_by(Connection& conn, const Deadline& deadline);
 
+// Takes the limit off again: SQLite's own busy timeout of the connection is back, and nothing of
+// it refers to the deadline any more.
+void unbound(Connection& conn);
+
 }  // namespace harvo::db

@@ -9,6 +9,7 @@
 #include <set>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -43,21 +44,31 @@ std::int64_t staff_named(db::Connection& c, const std::string& name) {
   return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
 }
 
+// What becomes of a chosen file.
+enum class Taken {
+  restored,
+  refused,          // by the check and the restore
+  refused_by_rows,  // by the restore alone: the check judges the file's shape, not its rows
+};
+
 // As the page does it: the check, then the restore. A copy of ours is restored (it holds
-// "控えの人"); any other is refused by both before a copy is made or the store ("今の人") touched.
-void check_then_restore(StartedProgram& p, const fs::path& file, bool ours) {
+// "控えの人"); any other is refused before a copy is made or the store ("今の人") touched.
+void check_then_restore(StartedProgram& p, const fs::path& file, Taken taken) {
   const auto copies_before = names_in(p.dir() / "backup");
   const std::string checked = p.call("check_backup", path_arg(file));
   const std::string restored = p.call("restore_backup", path_arg(file));
-  if (ours) {
+  if (taken == Taken::refused) {
+    EXPECT_EQ(checked, R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+  } else {
     EXPECT_TRUE(checked.starts_with(R"({"ok":{"kind":"ok",)")) << checked;
+  }
+  if (taken == Taken::restored) {
     EXPECT_EQ(restored, R"({"ok":null})");
   } else {
-    EXPECT_EQ(checked, R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
     EXPECT_EQ(restored, R"({"err":"not_ours"})");
     EXPECT_EQ(names_in(p.dir() / "backup"), copies_before);
   }
-  EXPECT_EQ(staff_named(p.conn(), ours ? "控えの人" : "今の人"), 1);
+  EXPECT_EQ(staff_named(p.conn(), taken == Taken::restored ? "控えの人" : "今の人"), 1);
 }
 
 TEST(BackupCommands, MakeListAndNameBackups) {
@@ -394,7 +405,7 @@ TEST(BackupCommands, OnlyAFileTheStoreCanRunOnIsRestored) {
     ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
     const fs::path file = user / c.file;
     c.make(file);
-    check_then_restore(p, file, c.ours);
+    check_then_restore(p, file, c.ours ? Taken::restored : Taken::refused);
     if (c.ours) continue;
     for (const char* read : {"get_store", "list_roles"}) EXPECT_TRUE(p.call(read).starts_with(R"({"ok":)")) << read;
   }
@@ -560,56 +571,61 @@ TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
   struct Case {
     const char* file;
     std::function<void(const fs::path&)> change;  // of the copy made above; nothing for an older copy of ours
-    bool ours;
+    Taken taken;
   };
   auto sql = [](const std::string& script) {
     return [script](const fs::path& f) { ASSERT_TRUE(db::Connection::open(f, db::OpenMode::read_write)->exec(script)); };
   };
   const Case cases[] = {
-      {"whole.hrvbk", sql(""), true},
-      {"older.hrvbk", nullptr, true},
+      {"whole.hrvbk", sql(""), Taken::restored},
+      {"older.hrvbk", nullptr, Taken::restored},
       {"our-index-worded-otherwise.hrvbk",
-       sql("DROP INDEX idx_staff_status; CREATE INDEX idx_staff_status ON staff (status ASC, \"sort_order\");"), true},
+       sql("DROP INDEX idx_staff_status; CREATE INDEX idx_staff_status ON staff (status ASC, \"sort_order\");"), Taken::restored},
       {"our-index-made-unique.hrvbk",
-       sql("DROP INDEX idx_staff_status; CREATE UNIQUE INDEX idx_staff_status ON staff(status, sort_order);"), true},
+       sql("DROP INDEX idx_staff_status; CREATE UNIQUE INDEX idx_staff_status ON staff(status, sort_order);"), Taken::restored},
       {"one-name-replaces.hrvbk",
-       [](const fs::path& f) { rebuild_table(f, "staff", with_clause("UNIQUE(name) ON CONFLICT REPLACE")); }, true},
+       [](const fs::path& f) { rebuild_table(f, "staff", with_clause("UNIQUE(name) ON CONFLICT REPLACE")); }, Taken::restored},
       {"one-shift-a-day.hrvbk",
        [](const fs::path& f) { rebuild_table(f, "shift_assignment", with_clause("UNIQUE(date) ON CONFLICT REPLACE")); },
-       true},
+       Taken::restored},
       {"staff-go-with-a-pattern.hrvbk",
        [](const fs::path& f) {
          rebuild_table(f, "staff",
                        with_column("store_id", "store_id INTEGER NOT NULL DEFAULT 1 REFERENCES shift_pattern(id) ON DELETE CASCADE"));
        },
-       true},
-      {"nobody-new.hrvbk", [](const fs::path& f) { rebuild_table(f, "staff", with_clause("CHECK (id < 2)")); }, true},
+       Taken::restored},
+      {"nobody-new.hrvbk", [](const fs::path& f) { rebuild_table(f, "staff", with_clause("CHECK (id < 2)")); }, Taken::restored},
       {"heavy-default.hrvbk",
        [](const fs::path& f) {
          rebuild_table(f, "staff", with_column("created_at", "created_at TEXT NOT NULL DEFAULT (randomblob(3000000))"));
        },
-       true},
+       Taken::restored},
       {"sequence-at-its-end.hrvbk", sql("DELETE FROM sqlite_sequence WHERE name = 'staff'; "
-                                          "INSERT INTO sqlite_sequence (name, seq) VALUES ('staff', 9223372036854775807)"), true},
+                                          "INSERT INTO sqlite_sequence (name, seq) VALUES ('staff', 9223372036854775807)"), Taken::restored},
       {"drops-each-person.hrvbk",
-       sql("CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM staff WHERE id = NEW.id; END;"), false},
-      {"view.hrvbk", sql("CREATE VIEW everyone AS SELECT name FROM staff;"), false},
-      {"endless-version.hrvbk", sql(std::string("DROP TABLE schema_version; CREATE VIEW schema_version") + kEndless), false},
-      {"endless-store.hrvbk", sql(std::string("DROP TABLE store; CREATE VIEW store") + kEndless), false},
-      {"table.hrvbk", sql("CREATE TABLE notes (body TEXT);"), false},
-      {"index.hrvbk", sql("CREATE INDEX idx_staff_name ON staff(name);"), false},
-      {"column.hrvbk", sql("ALTER TABLE staff ADD COLUMN nickname TEXT;"), false},
+       sql("CREATE TRIGGER t AFTER INSERT ON staff BEGIN DELETE FROM staff WHERE id = NEW.id; END;"), Taken::refused},
+      {"view.hrvbk", sql("CREATE VIEW everyone AS SELECT name FROM staff;"), Taken::refused},
+      {"endless-version.hrvbk", sql(std::string("DROP TABLE schema_version; CREATE VIEW schema_version") + kEndless), Taken::refused},
+      {"endless-store.hrvbk", sql(std::string("DROP TABLE store; CREATE VIEW store") + kEndless), Taken::refused},
+      {"table.hrvbk", sql("CREATE TABLE notes (body TEXT);"), Taken::refused},
+      {"index.hrvbk", sql("CREATE INDEX idx_staff_name ON staff(name);"), Taken::refused},
+      {"column.hrvbk", sql("ALTER TABLE staff ADD COLUMN nickname TEXT;"), Taken::refused},
       {"made-column.hrvbk",
-       sql("ALTER TABLE staff ADD COLUMN big BLOB GENERATED ALWAYS AS (zeroblob(2000000)) VIRTUAL;"), false},
-      {"missing-table.hrvbk", sql("DROP TABLE app_setting;"), false},
+       sql("ALTER TABLE staff ADD COLUMN big BLOB GENERATED ALWAYS AS (zeroblob(2000000)) VIRTUAL;"), Taken::refused},
+      {"missing-table.hrvbk", sql("DROP TABLE app_setting;"), Taken::refused},
       {"role-of-nobody.hrvbk", sql("PRAGMA foreign_keys = OFF; INSERT INTO staff_role (staff_id, role_id) VALUES (999, 1);"),
-       false},
+       Taken::refused_by_rows},
+      {"store-made-by-a-module.hrvbk",
+       [](const fs::path& f) {
+         edit_schema(f, "UPDATE sqlite_schema SET sql = 'CREATE VIRTUAL TABLE store USING json_each' WHERE name = 'store'");
+       },
+       Taken::refused},
       {"pages-of-another-table.hrvbk",
        [](const fs::path& f) {
          edit_schema(f, "UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE name = 'role') "
                         "WHERE name = 'staff_role'");
        },
-       false},
+       Taken::refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -626,7 +642,7 @@ TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
     ASSERT_TRUE(p.conn().exec(
         "INSERT INTO staff (name) VALUES ('今の人');"
         "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-05', 'rest');"));
-    check_then_restore(p, file, c.ours);
+    check_then_restore(p, file, c.taken);
     const std::string saved = p.call(
         "save_staff", R"({"input":{"name":"控えの人","employment":"part","status":"active","availableWeekdays":127,)"
                       R"("fixedWeekdays":0,"roleIds":[1]}})");
@@ -665,6 +681,83 @@ TEST(BackupCommands, AFileFullOfTablesIsRefusedAtOnce) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(p.call("check_backup", path_arg(file)), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));  // was over a minute
+}
+
+// A statement written into the schema to cost SQLite time and memory while it parses it (some
+// megabytes of a list): refused at once by the check and the restore, with little memory.
+TEST(BackupCommands, ASchemaBuiltToCostIsRefusedAtOnce) {
+  testing::TempFolder user;
+  const fs::path made = user / "made.hrvbk";
+  {
+    StartedProgram source;
+    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
+  }
+  const std::string long_list = "replace(hex(zeroblob(5000000)), '00', '1,') || '1'";
+  const std::string edits[] = {
+      "INSERT INTO sqlite_schema VALUES ('view', 'v', 'v', 0, 'CREATE VIEW v AS SELECT 1 WHERE 1 IN (' || " + long_list + " || ')')",
+      "UPDATE sqlite_schema SET sql = substr(sql, 1, length(sql) - 1) || ', CHECK (status IN (' || " + long_list +
+          " || ')))' WHERE name = 'staff'",
+  };
+  StartedProgram p;
+  for (const std::string& edit : edits) {
+    SCOPED_TRACE(edit);
+    const fs::path file = user / "costly.hrvbk";
+    fs::remove(file);
+    fs::copy_file(made, file);
+    edit_schema(file, edit);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(p.call("check_backup", path_arg(file)), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+    EXPECT_EQ(p.call("restore_backup", path_arg(file)), R"({"err":"not_ours"})");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));  // was 7 s and more
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);  // kilobytes; was 848 MB
+  }
+}
+
+// An id once given is never given again, whatever a copy holds: a role and a pattern added and
+// deleted before the copy was made keep their ids from coming back after the restore, and a copy
+// whose counters are absurd (far behind its rows, or at their end) still restores and saves go on.
+TEST(BackupCommands, IdsAreNeverGivenTwice) {
+  struct Case {
+    const char* name;
+    const char* counters;  // run on the copy; empty for the copy as made
+    std::int64_t next_role;
+    std::int64_t next_pattern;
+  };
+  const Case cases[] = {
+      {"as made", "", 6, 5},
+      {"behind", "UPDATE sqlite_sequence SET seq = 1", 5, 4},
+      {"at the end", "UPDATE sqlite_sequence SET seq = 9223372036854775807", 5, 4},
+      {"far beyond", "UPDATE sqlite_sequence SET seq = seq + 100000000000", 5, 4},
+  };
+  testing::TempFolder user;
+  const fs::path made = user / "made.hrvbk";
+  {
+    StartedProgram source;
+    ASSERT_TRUE(source.conn().exec(
+        "INSERT INTO role (name, sort_order) VALUES ('消す係', 5); DELETE FROM role WHERE id = 5;"
+        "INSERT INTO shift_pattern (name, start_min, end_min, break_min, sort_order) VALUES ('消す', 60, 120, 0, 9);"
+        "DELETE FROM shift_pattern WHERE name = '消す';"));
+    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = user / "copy.hrvbk";
+    fs::remove(file);
+    fs::copy_file(made, file);
+    ASSERT_TRUE(db::Connection::open(file, db::OpenMode::read_write)->exec(c.counters));
+    StartedProgram p;
+    ASSERT_EQ(p.call("restore_backup", path_arg(file)), R"({"ok":null})");
+    p.restart();
+    ASSERT_TRUE(p.conn().exec("INSERT INTO role (name, sort_order) VALUES ('新しい係', 6);"
+                              "INSERT INTO shift_pattern (name, start_min, end_min, break_min, sort_order) "
+                              "VALUES ('新しい', 60, 120, 0, 9);"));
+    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT id FROM role WHERE name = '新しい係'"), c.next_role);
+    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT id FROM shift_pattern WHERE name = '新しい'"), c.next_pattern);
+  }
 }
 
 // A chosen store that another program writes all the while (its log growing and folded back into

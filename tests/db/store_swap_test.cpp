@@ -154,8 +154,7 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   ASSERT_TRUE(open_and_migrate(dir / "shift.db"));
 
   EXPECT_EQ(check_backup(dir / "chosen" / "copy.hrvbk").staff, 1);
-  const Deadline deadline = Deadline::after(kImportTimeLimit);
-  auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", deadline);
+  auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk");
   ASSERT_TRUE(taken);
   auto incoming = IncomingStore::create(dir / "shift.db");
   ASSERT_TRUE(incoming);
