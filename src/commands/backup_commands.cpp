@@ -102,9 +102,28 @@ db::Result<db::Connection> reopen(const fs::path& target) {
   return db::open_and_migrate(target);
 }
 
-// As the check answers the file, or the disk's failure in the user's words.
+// A copy of ours may be held by another program or lie on a slow or failing disk: the check
+// answers such a file as no copy of ours, but the restore says what happened and what to do.
+constexpr std::string_view kChosenFileBusy =
+    "選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、"
+    "少し待ってから、もう一度お試しください。";
+constexpr std::string_view kChosenFileTooLarge =
+    "選んだファイルは、店のデータとしては大きすぎるため戻せません。選んだファイルが正しいか確かめてください。";
+constexpr std::string_view kChosenFileUnreadable =
+    "選んだファイルを読む途中で、ファイルを置いている場所から読めなくなりました。"
+    "ファイルをこのパソコンにコピーしてから、もう一度お試しください。";
+
+// As the check answers the file (the page turns those words into its own texts), or what went
+// wrong in the user's words.
 std::string refusal_text(const db::Unimported& why) {
-  if (why.why == db::Unimported::Why::disk) return io_error_text(why.error);
+  switch (why.why) {
+    case db::Unimported::Why::disk: return io_error_text(why.error);
+    case db::Unimported::Why::busy: return std::string(kChosenFileBusy);
+    case db::Unimported::Why::too_large: return std::string(kChosenFileTooLarge);
+    case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
+    case db::Unimported::Why::not_ours:
+    case db::Unimported::Why::too_new: break;
+  }
   return db::refusal_of(why).kind;
 }
 
@@ -131,6 +150,7 @@ Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& t
   if (auto r = file->copy_into(*store); !r) return std::unexpected(refusal_text(r.error()));
   db::BackupCheck check =
       db::judge_store(*store, file->version(), company::company_backup_counts, file->deadline());
+  if (file->deadline().passed()) return refuse(kChosenFileBusy);
   if (check.kind != "ok") return std::unexpected(check.kind);
   return std::move(*incoming);
 }

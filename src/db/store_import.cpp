@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,7 @@ constexpr std::string_view kStoreTable = "store";
 // The time limit is measured against our own restore of a store of ordinary rows, which takes
 // such a file in at 50 MB a second or more on an ordinary PC. The limit leaves room for a machine
 // many times slower, under load: 25 s, and a second more for every 4 MiB of the file.
-constexpr std::chrono::seconds kLeastTimeLimit{25};
+std::atomic<std::chrono::milliseconds> least_time_limit{std::chrono::seconds(25)};
 constexpr std::uint64_t kBytesPerSecondAtWorst = std::uint64_t{4} << 20;
 
 // What a store of ours needs of SQLite, with a wide margin, and nothing more: its longest
@@ -318,8 +319,10 @@ Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline
 }  // namespace
 
 std::chrono::milliseconds import_time_limit(std::uint64_t bytes) {
-  return kLeastTimeLimit + std::chrono::milliseconds(bytes * 1000 / kBytesPerSecondAtWorst);
+  return least_time_limit.load() + std::chrono::milliseconds(bytes * 1000 / kBytesPerSecondAtWorst);
 }
+
+void set_least_import_time_limit(std::chrono::milliseconds least) { least_time_limit.store(least); }
 
 Imported<OutsideStore> OutsideStore::open(const fs::path& path) {
   const std::optional<std::uint64_t> bytes = stored_bytes(path);

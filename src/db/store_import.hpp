@@ -51,6 +51,9 @@ inline constexpr std::uint64_t kMostStoreFileBytes = std::uint64_t{512} << 20;
 
 // The time a command may spend on a file of `bytes` (the file and its log) from elsewhere.
 std::chrono::milliseconds import_time_limit(std::uint64_t bytes);
+// Tests shorten the least limit, which a file of no size has, so that a file held by another
+// program is given up in a moment.
+void set_least_import_time_limit(std::chrono::milliseconds least);
 
 class OutsideStore {
  public:

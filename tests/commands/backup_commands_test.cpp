@@ -184,8 +184,37 @@ TEST(BackupCommands, FarTooLargeFileIsNoBackup) {
   ASSERT_EQ(p.call("check_backup", path_arg(big)),
             R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
   const auto before = names_in(p.dir() / "backup");
-  EXPECT_EQ(p.call("restore_backup", path_arg(big)), R"({"err":"not_ours"})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(big)),
+            R"({"err":"選んだファイルは、店のデータとしては大きすぎるため戻せません。選んだファイルが正しいか確かめてください。"})");
   EXPECT_EQ(names_in(p.dir() / "backup"), before);
+}
+
+// A copy of ours that another program holds under a write lock is no file of someone else's:
+// the check cannot count it, and the restore says to wait and try again. Once the other program
+// lets go, the same copy restores.
+TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldAsBusy) {
+  testing::TempFolder user;
+  const fs::path copy = user / "held.hrvbk";
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
+  ASSERT_EQ(p.call("make_backup", path_arg(copy)), R"({"ok":null})");
+  ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
+  db::set_least_import_time_limit(std::chrono::milliseconds(300));
+  {
+    auto holder = db::Connection::open(copy, db::OpenMode::read_write);
+    ASSERT_TRUE(holder && holder->exec("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE"));
+    const auto before = names_in(p.dir() / "backup");
+    EXPECT_EQ(p.call("check_backup", path_arg(copy)),
+              R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+    EXPECT_EQ(p.call("restore_backup", path_arg(copy)),
+              R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
+              R"(少し待ってから、もう一度お試しください。"})");
+    EXPECT_EQ(names_in(p.dir() / "backup"), before);
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0);
+  }
+  db::set_least_import_time_limit(std::chrono::seconds(25));
+  EXPECT_EQ(p.call("restore_backup", path_arg(copy)), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
 }
 
 // The open store's own file is told as such, not as a file that is missing, and nothing is made.

@@ -1,6 +1,9 @@
 #include "company/storage/backup_counts.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
 
 #include "commands/store_commands_fixture.hpp"
 #include "company/storage/company_fixture.hpp"
@@ -48,6 +51,29 @@ TEST(CompanyBackupCheck, CountsPeopleAndDutiesOfAUsableDocumentOnly) {
   EXPECT_EQ(call("check_backup", broken), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
   EXPECT_EQ(call("check_backup", no_plans), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
   EXPECT_EQ(call("restore_backup", broken), R"({"err":"not_ours"})");
+  EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":false}})");
+}
+
+// A usable document with one name of tens of megabytes, larger than any document of ours: the
+// check and the restore refuse it at once, with little memory, since no value so large is read.
+TEST(CompanyBackupCheck, AHugeDocumentIsRefusedAtOnce) {
+  testing::StartedProgram p;
+  auto huge = company_file(p.dir() / "huge.hrvbk");
+  ASSERT_TRUE(db::open_and_migrate(huge)->exec(
+      "UPDATE company_state SET body = replace(body, '\"山田\"', '\"' || hex(zeroblob(36000000)) || '\"');"
+      "PRAGMA wal_checkpoint(TRUNCATE)"));
+  auto call = [&](const char* command) {
+    return p.call(command, "{\"path\":" + testing::StartedProgram::quoted(huge.string()) + "}");
+  };
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("check_backup"), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
+  EXPECT_EQ(call("restore_backup"), R"({"err":"not_ours"})");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);  // kilobytes
   EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":false}})");
 }
 
