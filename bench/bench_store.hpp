@@ -14,24 +14,32 @@
 
 namespace harvo::bench {
 
+// A new empty folder under the system's temporary folder, removed with everything in it.
+struct BenchFolder {
+  std::filesystem::path path;
+
+  BenchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "harvo-bench-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  ~BenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 struct BenchStore {
-  std::filesystem::path folder;
-  db::Connection conn;
+  BenchFolder temp;
+  std::filesystem::path folder = temp.path;
+  db::Connection conn;  // closed before the folder goes
 
   BenchStore() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "harvo-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
     if (auto c = db::Connection::open(folder / "shift.db")) conn = std::move(*c);
     // A new file in a new folder: nothing here fails short of a broken machine or a bug.
     (void)conn.exec("PRAGMA foreign_keys = ON");
     (void)db::run_migrations(conn);
-  }
-  BenchStore(const BenchStore&) = delete;
-  BenchStore& operator=(const BenchStore&) = delete;
-  ~BenchStore() {
-    conn = db::Connection();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 };
 

@@ -1,70 +1,31 @@
 // company_command on a realistic company kept in a real database file: 3 stores, 30 people and a
 // year of duties. Times the month's view ("snapshot") and one small change ("duty", added and
 // removed again), each through the command table as the page calls it.
-#include <stdlib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "commands/dispatcher.hpp"
+#include "bench_program.hpp"
+#include "bench_store.hpp"
 #include "company/records.hpp"
 #include "company/storage/document_store.hpp"
 #include "db/staff.hpp"
-#include "json/parse.hpp"
 #include "json/write.hpp"
 #include "model/calendar.hpp"
-#include "startup/startup.hpp"
 
 namespace {
 
 using namespace harvo;
 
 struct Program {
-  std::filesystem::path folder;
-  startup::Started started;
-  commands::Services services;
-  commands::Dispatcher dispatcher;
+  bench::BenchFolder folder;
+  bench::BenchProgram program{folder.path};  // closed before the folder goes
 
-  Program() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "harvo-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    auto s = startup::run_startup(folder);
-    if (!s) {
-      std::printf("start-up failed: %s\n", s.error().c_str());
-      std::exit(1);
-    }
-    started = std::move(*s);
-    services.db = started.db.get();
-    services.data_dir = &started.data_dir;
-    services.trouble = &started.trouble;
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-  ~Program() {
-    started = {};
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  db::Connection& conn() { return program.conn(); }
 
-  db::Connection& conn() { return started.db->conn; }
-
-  // The reply's "ok" value; a refusal ends the benchmark, since its figures would mean nothing.
-  // `ms` gets the time the command itself took, without reading its reply here.
   json::Value call(std::string_view name, const std::string& args, double* ms = nullptr) {
-    json::Value parsed = *json::parse(args);
-    auto t0 = std::chrono::steady_clock::now();
-    auto reply = dispatcher.invoke(name, parsed, services);
-    if (ms) *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (!reply) {
-      std::printf("%.*s refused: %s\n", static_cast<int>(name.size()), name.data(), reply.error().c_str());
-      std::exit(1);
-    }
-    return *json::parse(*reply);
+    return program.call(name, args, ms);
   }
 
   json::Value company(std::string_view op, const std::string& payload, std::int64_t revision, double* ms = nullptr) {
