@@ -248,9 +248,9 @@ Result<Connection> open_with(const char* name, int flags) {
   return conn;
 }
 
-// The file as a URI that only SQLite's "immutable" option can take. Every byte of the path but
-// the plainest is escaped, so no character of it is read as part of the URI's syntax.
-std::string file_alone_uri(const std::filesystem::path& path) {
+}  // namespace
+
+std::string file_uri(const std::filesystem::path& path, std::string_view options) {
   std::error_code ec;
   std::filesystem::path full = std::filesystem::absolute(path, ec);
   if (ec) full = path;
@@ -266,10 +266,8 @@ std::string file_alone_uri(const std::filesystem::path& path) {
       uri += kHex[c & 0xF];
     }
   }
-  return uri + "?immutable=1";
+  return uri + "?" + std::string(options);
 }
-
-}  // namespace
 
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
   int flags = SQLITE_OPEN_NOMUTEX;
@@ -285,7 +283,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode 
   if (name.empty() || name.find('\0') != std::string::npos) {
     return std::unexpected(Error::database("unable to open database file"));
   }
-  if (mode == OpenMode::read_only_file_alone) return open_with(file_alone_uri(path).c_str(), flags);
+  if (mode == OpenMode::read_only_file_alone) return open_with(file_uri(path, "immutable=1").c_str(), flags);
   // Otherwise never SQLITE_OPEN_URI: a chosen path is a file name and nothing else.
   if (name == ":memory:") name = "./:memory:";
   return open_with(name.c_str(), flags);
@@ -293,6 +291,10 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode 
 
 Result<Connection> Connection::open_memory() {
   return open_with(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<Connection> Connection::open_memory_attaching() {
+  return open_with(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI);
 }
 
 Result<void> Connection::exec(std::string_view sql) {

@@ -173,6 +173,9 @@ class Connection {
   static Result<Connection> open(const std::filesystem::path& path, OpenMode mode = OpenMode::read_write_create);
   // A fresh private database in memory with the same settings.
   static Result<Connection> open_memory();
+  // The same, on which files are attached by their URI only (`file_uri`), so that each is opened
+  // as its URI says: a chosen file read-only, say, beside a store of ours written.
+  static Result<Connection> open_memory_attaching();
 
   sqlite3* handle() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
@@ -269,6 +272,10 @@ class Transaction {
   explicit Transaction(Connection* conn) : conn_(conn) {}
   Connection* conn_ = nullptr;
 };
+
+// The file as a URI with SQLite's `options` ("mode=ro", say). Every byte of the path but the
+// plainest is escaped, so no character of it is read as part of the URI's syntax.
+std::string file_uri(const std::filesystem::path& path, std::string_view options);
 
 // The version of the SQLite library compiled into the program, e.g. "3.52.0".
 std::string sqlite_version();

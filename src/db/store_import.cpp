@@ -28,7 +28,7 @@ constexpr std::uint64_t kBytesPerSecondAtWorst = std::uint64_t{4} << 20;
 // What a store of ours needs of SQLite, with a wide margin, and nothing more: its longest
 // statement (a table grown by its migrations) is under 1 KB, its widest table has under 30
 // columns, and its largest value (a company document) is some megabytes. Each limit bounds what
-// one statement of a crafted schema can cost while SQLite parses it.
+// one statement of a crafted schema can cost while SQLite parses it, or one value when it is read.
 struct Limit {
   int id;
   int value;
@@ -41,7 +41,7 @@ constexpr Limit kStoreLimits[] = {
     {SQLITE_LIMIT_COMPOUND_SELECT, 2},
     {SQLITE_LIMIT_VDBE_OP, 50'000},
     {SQLITE_LIMIT_FUNCTION_ARG, 8},
-    {SQLITE_LIMIT_ATTACHED, 0},
+    {SQLITE_LIMIT_ATTACHED, 2},  // the file, and the store being filled while the rows go over
     {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100},
     {SQLITE_LIMIT_VARIABLE_NUMBER, 64},
     {SQLITE_LIMIT_TRIGGER_DEPTH, 1},
@@ -118,11 +118,22 @@ struct SchemaRow {
   std::optional<std::string> sql;
 };
 
-// The schema's rows as they are stored, read while SQLite loads the schema under the budget.
-Imported<std::vector<SchemaRow>> load_schema(Connection& file, const Deadline& deadline) {
+// Attaches the file read-only as "src" while SQLite loads its schema, under the budget.
+Imported<void> attach_file(Connection& conn, const fs::path& path, const Deadline& deadline) {
+  SchemaBudget budget{&deadline, kSchemaLooks};
+  sqlite3_progress_handler(conn.handle(), kSchemaLookEvery, stop_past_budget, &budget);
+  auto attached = conn.execute("ATTACH ?1 AS src", file_uri(path, "mode=ro"));
+  bound_by(conn, deadline);
+  if (!attached) return std::unexpected(refused_by_file(attached.error(), deadline));
+  return {};
+}
+
+// The schema's rows as they are stored; should another program have changed the schema since it
+// was loaded, SQLite loads it anew here, under the same budget.
+Imported<std::vector<SchemaRow>> schema_rows(Connection& file, const Deadline& deadline) {
   SchemaBudget budget{&deadline, kSchemaLooks};
   sqlite3_progress_handler(file.handle(), kSchemaLookEvery, stop_past_budget, &budget);
-  auto rows = file.query_list("SELECT type, name, tbl_name, rootpage, sql FROM main.sqlite_schema",
+  auto rows = file.query_list("SELECT type, name, tbl_name, rootpage, sql FROM src.sqlite_schema",
                               [](const Statement& s) {
                                 return SchemaRow{s.text(0), s.text(1), s.text(2), s.int64(3),
                                                  s.get<std::optional<std::string>>(4)};
@@ -150,7 +161,7 @@ bool is_sqlite_table(std::string_view name) {
 
 // Exactly these columns, each one stored, as SQLite parsed the table.
 bool has_exactly(Connection& file, const std::string& table, const std::set<std::string>& wanted) {
-  auto columns = file.query_list("SELECT name, hidden <> 0 FROM pragma_table_xinfo(?1, 'main')",
+  auto columns = file.query_list("SELECT name, hidden <> 0 FROM pragma_table_xinfo(?1, 'src')",
                                  [](const Statement& s) { return std::pair{s.text(0), s.get<bool>(1)}; }, table);
   if (!columns) return false;
   std::set<std::string> stored;
@@ -165,7 +176,7 @@ bool has_exactly(Connection& file, const std::string& table, const std::set<std:
 // ours at the version and SQLite's own, each with exactly our columns; every index one of ours
 // on a table of ours, or one that SQLite keeps for a key.
 bool is_shaped_as(Connection& file, const std::vector<SchemaRow>& rows, const StoreShape& shape) {
-  auto tables = file.query_list("SELECT name, type FROM pragma_table_list WHERE schema = 'main'",
+  auto tables = file.query_list("SELECT name, type FROM pragma_table_list WHERE schema = 'src'",
                                 [](const Statement& s) { return std::pair{s.text(0), s.text(1)}; });
   if (!tables) return false;
   std::set<std::string> ours;
@@ -201,7 +212,7 @@ Imported<std::int64_t> claimed_version(Connection& file, const std::vector<Schem
   const SchemaRow* store = find(rows, kStoreTable);
   if (!versions || versions->type != "table" || !store || store->type != "table") return std::unexpected(not_ours());
   if (!has_exactly(file, std::string(kVersionTable), {"version"})) return std::unexpected(not_ours());
-  auto version = schema_version(file);
+  auto version = file.query_value<std::int64_t>("SELECT COALESCE(MAX(version), 0) FROM src.schema_version NOT INDEXED");
   if (!version) return std::unexpected(refused_by_file(version.error(), deadline));
   if (*version < 1) return std::unexpected(not_ours());
   return *version;
@@ -212,7 +223,7 @@ Imported<std::int64_t> claimed_version(Connection& file, const std::vector<Schem
 // clauses would run the file's expressions, and our rules judge the rows anyway.
 Imported<void> check_sound(Connection& file, const Deadline& deadline) {
   if (auto r = file.exec("PRAGMA ignore_check_constraints = ON"); !r) return std::unexpected(refused_by_file(r.error(), deadline));
-  auto result = file.query_value<std::string>("PRAGMA main.quick_check(1)");
+  auto result = file.query_value<std::string>("PRAGMA src.quick_check(1)");
   if (!result) return std::unexpected(refused_by_file(result.error(), deadline));
   if (*result != "ok") return std::unexpected(not_ours());
   return {};
@@ -237,34 +248,24 @@ Imported<void> fill(Connection& into, std::string_view sql, const Deadline& dead
   return {};
 }
 
-// Every row of one table, value for value as the file stores it, into the same columns of ours;
-// our column types, keys and checks judge each row as it goes in.
-Imported<void> copy_rows(Connection& file, Connection& into, const std::string& table,
-                         const std::set<std::string>& columns, const Deadline& deadline) {
+// Every row of one table of the file, value for value as the file stores it, into the same
+// columns of ours in the attached store, within SQLite; our column types, keys and checks judge
+// each row as it goes in. The columns are named, so SQLite never copies the file's records whole.
+Imported<void> copy_rows(Connection& file, const std::string& table, const std::set<std::string>& columns,
+                         const Deadline& deadline) {
   std::string names;
-  std::string places;
-  int count = 0;
   for (const std::string& column : columns) {
-    if (count > 0) {
-      names += ", ";
-      places += ", ";
-    }
+    if (!names.empty()) names += ", ";
     names += identifier(column);
-    places += '?';
-    places += std::to_string(++count);
   }
-  auto read = file.prepare("SELECT " + names + " FROM main." + identifier(table) + " NOT INDEXED");
-  if (!read) return std::unexpected(refused_by_file(read.error(), deadline));
-  auto write = into.prepare("INSERT INTO main." + identifier(table) + " (" + names + ") VALUES (" + places + ")");
-  if (!write) return std::unexpected(refused_by_fill(write.error(), deadline));
-  for (;;) {
-    auto row = read->step();
-    if (!row) return std::unexpected(refused_by_file(row.error(), deadline));
-    if (!*row) return {};
-    for (int i = 0; i < count; ++i) {
-      if (auto r = write->bind_column(i + 1, *read, i); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
-    }
-    if (auto r = write->run(); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
+  const std::string sql = "INSERT INTO dest." + identifier(table) + " (" + names + ") SELECT " + names +
+                          " FROM src." + identifier(table) + " NOT INDEXED";
+  auto copied = file.exec(sql);
+  if (copied) return {};
+  switch (copied.error().db_code) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return std::unexpected(not_ours());
+    default: return std::unexpected(refused_by_fill(copied.error(), deadline));
   }
 }
 
@@ -272,17 +273,22 @@ Imported<void> copy_rows(Connection& file, Connection& into, const std::string& 
 // stop every save (at its maximum SQLite gives no id at all).
 constexpr std::int64_t kFarBeyond = std::int64_t{1} << 32;
 
-// The file's id counters, so that no id it gave out is given again; each is raised to its table's
-// largest id, and one that is absurd falls back to it.
-Imported<void> carry_counters(Connection& file, Connection& into, const Deadline& deadline) {
-  auto kept = file.query_optional<std::int64_t>("SELECT 1 FROM main.sqlite_schema WHERE name = 'sqlite_sequence'");
+// The file's id counters, table by table.
+Imported<Counters> read_counters(Connection& file, const Deadline& deadline) {
+  auto kept = file.query_optional<std::int64_t>("SELECT 1 FROM src.sqlite_schema WHERE name = 'sqlite_sequence'");
   if (!kept) return std::unexpected(refused_by_file(kept.error(), deadline));
-  if (!*kept) return {};
+  if (!*kept) return Counters();
   auto counters = file.query_list(
-      "SELECT name, seq FROM main.sqlite_sequence NOT INDEXED WHERE typeof(seq) = 'integer' AND seq > 0",
+      "SELECT name, seq FROM src.sqlite_sequence NOT INDEXED WHERE typeof(seq) = 'integer' AND seq > 0",
       [](const Statement& s) { return std::pair{s.text(0), s.int64(1)}; });
   if (!counters) return std::unexpected(refused_by_file(counters.error(), deadline));
-  for (const auto& [table, counter] : *counters) {
+  return std::move(*counters);
+}
+
+// The file's id counters, so that no id it gave out is given again; each is raised to its table's
+// largest id, and one that is absurd falls back to it.
+Imported<void> carry_counters(const Counters& counters, Connection& into, const Deadline& deadline) {
+  for (const auto& [table, counter] : counters) {
     auto counted = into.query_optional<std::int64_t>(
         "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 AND sql LIKE '%AUTOINCREMENT%'", table);
     if (!counted) return std::unexpected(refused_by_fill(counted.error(), deadline));
@@ -301,6 +307,16 @@ Imported<void> carry_counters(Connection& file, Connection& into, const Deadline
   return {};
 }
 
+// The store attached to the file's connection while the rows go over; detached (and whatever
+// was left unfinished rolled back) when it goes, so the file's connection never holds it longer.
+struct Attached {
+  Connection& file;
+  ~Attached() {
+    if (file.in_transaction()) (void)file.exec("ROLLBACK");  // nothing is left to hear of a failure here
+    (void)file.exec("DETACH dest");
+  }
+};
+
 // Our named indexes of the store being filled: dropped before the rows go in, so that each is
 // built once from all of them rather than row by row in the file's order.
 Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline& deadline) {
@@ -316,6 +332,28 @@ Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline
   return statements;
 }
 
+// Judges the file as it stands in the read now open on it: its schema as SQLite parsed it, the
+// version it claims, its rows' pages as SQLite's quick check sees them. Reads nothing of its rows.
+Imported<Judged> judge(Connection& file, const Deadline& deadline) {
+  auto rows = schema_rows(file, deadline);
+  if (!rows) return std::unexpected(rows.error());
+  for (const SchemaRow& row : *rows) {
+    if (!is_table_or_index(row)) return std::unexpected(not_ours());
+  }
+  auto version = claimed_version(file, *rows, deadline);
+  if (!version) return std::unexpected(version.error());
+  if (*version > kSchemaVersion) return std::unexpected(Unimported{Unimported::Why::too_new, *version, {}});
+  const StoreShape* shape = store_shape(*version);
+  if (!shape || !is_shaped_as(file, *rows, *shape)) return std::unexpected(not_ours());
+  if (auto r = check_sound(file, deadline); !r) return std::unexpected(r.error());
+  auto stored = file.query_value<std::int64_t>("SELECT COUNT(*) FROM src.store NOT INDEXED");
+  if (!stored) return std::unexpected(refused_by_file(stored.error(), deadline));
+  if (*stored == 0) return std::unexpected(not_ours());
+  auto state = file.query_value<std::int64_t>("PRAGMA src.data_version");
+  if (!state) return std::unexpected(refused_by_file(state.error(), deadline));
+  return Judged{*version, shape, *state};
+}
+
 }  // namespace
 
 std::chrono::milliseconds import_time_limit(std::uint64_t bytes) {
@@ -329,36 +367,19 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path) {
   if (!bytes) return std::unexpected(not_ours());
   if (*bytes > kMostStoreFileBytes) return std::unexpected(because(Unimported::Why::too_large));
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit(*bytes)));
-  auto file = Connection::open(path, OpenMode::read_only);
+  // The file is attached to a connection of its own, so that the store being filled can be
+  // attached beside it later, written while the file is only read.
+  auto file = Connection::open_memory_attaching();
   if (!file) return std::unexpected(refused_by_file(file.error(), *deadline));
   limit_to_store_needs(*file);
-  bound_by(*file, *deadline);
-  // One read from here to the end: every table is taken from the same state of the file.
+  if (auto r = attach_file(*file, path, *deadline); !r) return std::unexpected(r.error());
+  // One read from here on: what is judged and counted is one state of the file.
   if (auto r = file->exec("PRAGMA temp_store = MEMORY; BEGIN"); !r) {
     return std::unexpected(refused_by_file(r.error(), *deadline));
   }
-  auto rows = load_schema(*file, *deadline);
-  if (!rows) return std::unexpected(rows.error());
-  for (const SchemaRow& row : *rows) {
-    if (!is_table_or_index(row)) return std::unexpected(not_ours());
-  }
-  auto version = claimed_version(*file, *rows, *deadline);
-  if (!version) return std::unexpected(version.error());
-  if (*version > kSchemaVersion) return std::unexpected(Unimported{Unimported::Why::too_new, *version, {}});
-  const StoreShape* shape = store_shape(*version);
-  if (!shape || !is_shaped_as(*file, *rows, *shape)) return std::unexpected(not_ours());
-  if (auto r = check_sound(*file, *deadline); !r) return std::unexpected(r.error());
-  auto stored = file->query_value<std::int64_t>("SELECT COUNT(*) FROM main.store NOT INDEXED");
-  if (!stored) return std::unexpected(refused_by_file(stored.error(), *deadline));
-  if (*stored == 0) return std::unexpected(not_ours());
-  return OutsideStore(std::move(*file), std::move(deadline), *version, *shape);
-}
-
-Imported<std::optional<std::int64_t>> OutsideStore::count(const std::string& table) {
-  if (!shape_->tables.contains(table)) return std::optional<std::int64_t>();
-  auto n = conn_.query_value<std::int64_t>("SELECT COUNT(*) FROM main." + identifier(table) + " NOT INDEXED");
-  if (!n) return std::unexpected(refused_by_file(n.error(), *deadline_));
-  return std::optional(*n);
+  auto judged = judge(*file, *deadline);
+  if (!judged) return std::unexpected(judged.error());
+  return OutsideStore(std::move(*file), std::move(deadline), *judged);
 }
 
 Imported<void> OutsideStore::copy_into(Connection& into) {
@@ -370,20 +391,27 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
       !r) {
     return r;
   }
-  if (auto r = run_migrations(into, static_cast<int>(version_)); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
-  if (auto r = fill(into, "BEGIN; DELETE FROM main.sqlite_sequence", deadline); !r) return r;
+  const int version = static_cast<int>(judged_.version);
+  if (auto r = run_migrations(into, version); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
+  // The rows our migrations seed give way to the file's, and our indexes are built once the rows
+  // are in, rather than row by row in the file's order.
+  std::string emptied = "BEGIN; DELETE FROM main.sqlite_sequence;";
+  for (const auto& [table, columns] : judged_.shape->tables) {
+    if (table != kVersionTable) emptied += "DELETE FROM main." + identifier(table) + ";";
+  }
+  if (auto r = fill(into, emptied, deadline); !r) return r;
   auto indexes = drop_indexes(into, deadline);
   if (!indexes) return std::unexpected(indexes.error());
-  for (const auto& [table, columns] : shape_->tables) {
-    if (table == kVersionTable) continue;
-    // The rows our migrations seed give way to the file's.
-    if (auto r = fill(into, "DELETE FROM main." + identifier(table), deadline); !r) return r;
-    if (auto r = copy_rows(conn_, into, table, columns, deadline); !r) return r;
-  }
+  if (auto r = fill(into, "COMMIT", deadline); !r) return r;
+  const std::optional<std::string> path = into.filename();
+  if (!path) return std::unexpected(not_ours());
+  auto counters = take_rows(*path);
+  if (!counters) return std::unexpected(counters.error());
+  if (auto r = fill(into, "BEGIN", deadline); !r) return r;
   for (const std::string& index : *indexes) {
     if (auto r = fill(into, index, deadline); !r) return r;
   }
-  if (auto r = carry_counters(conn_, into, deadline); !r) return r;
+  if (auto r = carry_counters(*counters, into, deadline); !r) return r;
   auto broken = into.query_optional<std::string>("PRAGMA main.foreign_key_check");
   if (!broken) return std::unexpected(refused_by_fill(broken.error(), deadline));
   if (*broken) return std::unexpected(not_ours());
@@ -392,6 +420,41 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (!read_store(into) || !read_roles(into) || !read_staff(into, true)) return std::unexpected(not_ours());
   unbound(into);
   return {};
+}
+
+Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
+  const Deadline& deadline = *deadline_;
+  // Only outside a transaction can the store be attached to the file's connection. Should another
+  // program have written the file meanwhile, the state now read is judged anew.
+  if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_file(r.error(), deadline));
+  if (auto r = conn_.execute("ATTACH ?1 AS dest", file_uri(into_path, "mode=rw")); !r) {
+    return std::unexpected(refused_by_fill(r.error(), deadline));
+  }
+  Attached attached{conn_};
+  if (auto r = conn_.exec("PRAGMA dest.journal_mode = MEMORY; PRAGMA dest.synchronous = OFF; "
+                          "PRAGMA dest.cache_size = -65536; BEGIN");
+      !r) {
+    return std::unexpected(refused_by_fill(r.error(), deadline));
+  }
+  auto state = conn_.query_value<std::int64_t>("PRAGMA src.data_version");
+  if (!state) return std::unexpected(refused_by_file(state.error(), deadline));
+  if (*state != judged_.state) {
+    auto again = judge(conn_, deadline);
+    if (!again) return std::unexpected(again.error());
+    if (again->version != judged_.version) return std::unexpected(because(Unimported::Why::busy));
+  }
+  // The file's CHECK clauses were left unread for its quick check; ours must hold for every row.
+  if (auto r = conn_.exec("PRAGMA ignore_check_constraints = OFF"); !r) {
+    return std::unexpected(refused_by_file(r.error(), deadline));
+  }
+  for (const auto& [table, columns] : judged_.shape->tables) {
+    if (table == kVersionTable) continue;
+    if (auto r = copy_rows(conn_, table, columns, deadline); !r) return std::unexpected(r.error());
+  }
+  auto counters = read_counters(conn_, deadline);
+  if (!counters) return std::unexpected(counters.error());
+  if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
+  return counters;
 }
 
 }  // namespace harvo::db

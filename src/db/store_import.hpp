@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/connection.hpp"
 #include "db/store_shape.hpp"
@@ -55,6 +57,17 @@ std::chrono::milliseconds import_time_limit(std::uint64_t bytes);
 // program is given up in a moment.
 void set_least_import_time_limit(std::chrono::milliseconds least);
 
+// A file as it was judged: its version, the shape of a store of ours at it, and SQLite's mark of
+// the file's state at that moment.
+struct Judged {
+  std::int64_t version = 0;
+  const StoreShape* shape = nullptr;
+  std::int64_t state = 0;
+};
+
+// The id counters of a file's tables, by table name.
+using Counters = std::vector<std::pair<std::string, std::int64_t>>;
+
 class OutsideStore {
  public:
   // Opens the file (and the log beside it) read-only and starts the one read of it that lasts as
@@ -64,15 +77,13 @@ class OutsideStore {
   // table, and damage that SQLite's quick check sees.
   static Imported<OutsideStore> open(const std::filesystem::path& path);
 
-  std::int64_t version() const { return version_; }
+  std::int64_t version() const { return judged_.version; }
   const Deadline& deadline() const { return *deadline_; }
 
-  // The rows of one of our tables in the file; nothing when the file's version had no such table.
-  Imported<std::optional<std::int64_t>> count(const std::string& table);
-  // The file's connection, for reads that judge what it holds (its company document).
+  // The file's connection, for reads that judge what it holds (its counts, its company document).
   Connection& connection() { return conn_; }
 
-  // Makes `into`, an empty database opened for this, a store of ours holding the file's rows:
+  // Makes `into`, an empty database file opened for this, a store of ours holding the file's rows:
   // made by our migrations at the file's version, its seed rows replaced by the file's rows
   // (column by column, by name), our indexes built after them, the file's id counters carried
   // over where they are sane, every foreign key checked, then migrated to the current version and
@@ -82,14 +93,17 @@ class OutsideStore {
   Imported<void> copy_into(Connection& into);
 
  private:
-  OutsideStore(Connection conn, std::unique_ptr<Deadline> deadline, std::int64_t version, const StoreShape& shape)
-      : deadline_(std::move(deadline)), conn_(std::move(conn)), version_(version), shape_(&shape) {}
+  OutsideStore(Connection conn, std::unique_ptr<Deadline> deadline, const Judged& judged)
+      : deadline_(std::move(deadline)), conn_(std::move(conn)), judged_(judged) {}
+
+  // The file's rows into the store at `into_path`, attached to the file's connection, all from
+  // one state of the file that is judged; its id counters.
+  Imported<Counters> take_rows(const std::string& into_path);
 
   // The connection's handlers point at it, so it stays in one place while this object moves.
   std::unique_ptr<Deadline> deadline_;
   Connection conn_;
-  std::int64_t version_ = 0;
-  const StoreShape* shape_ = nullptr;
+  Judged judged_;
 };
 
 }  // namespace harvo::db
