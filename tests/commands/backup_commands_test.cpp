@@ -789,38 +789,82 @@ TEST(BackupCommands, IdsAreNeverGivenTwice) {
   }
 }
 
-// A chosen store that another program writes all the while (its log growing and folded back into
-// the file): each restore takes one whole state of it, which stays sound after a new start.
+// One transaction of a program writing a chosen store. What it keeps true spans tables that a
+// reader takes far apart: each person it adds comes with her shift, and the store's name and a
+// setting both hold the number of such shifts. Its other change touches many pages, so that the
+// log grows and is folded back into the file.
+constexpr const char* kWriterStep =
+    "BEGIN; "
+    "UPDATE staff SET status = CASE status WHEN 'active' THEN 'retired' ELSE 'active' END, "
+    "sort_order = sort_order + 1 WHERE id % 7 = abs(random()) % 7; "
+    "INSERT INTO staff (name) VALUES ('書き手'); "
+    "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-05', 'rest'); "
+    "UPDATE store SET name = (SELECT COUNT(*) FROM shift_assignment); "
+    "UPDATE legal_setting SET note = (SELECT COUNT(*) FROM shift_assignment) WHERE key = 'week_start'; "
+    "COMMIT;";
+
+// The number of the writer's shifts in a store taken from it, once every table agrees on it.
+std::int64_t writers_shifts_agreeing(db::Connection& c) {
+  const std::int64_t shifts = *c.query_value<std::int64_t>("SELECT COUNT(*) FROM shift_assignment");
+  EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '書き手'"), shifts);
+  EXPECT_EQ(*c.query_value<std::string>("SELECT name FROM store"), std::to_string(shifts));
+  EXPECT_EQ(*c.query_value<std::string>("SELECT note FROM legal_setting WHERE key = 'week_start'"), std::to_string(shifts));
+  return shifts;
+}
+
+// A chosen store that another program writes all the while: each check and each restore takes
+// one whole state of it, which stays sound after a new start.
 TEST(BackupCommands, AStoreBeingWrittenIsTakenAsOneWholeState) {
+  constexpr int kOthers = 20000;
   testing::TempFolder shared;
   const fs::path live = shared / "shift.db";
   {
     auto c = db::open_and_migrate(live);
     ASSERT_TRUE(c);
-    ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                        "INSERT INTO staff (name, sort_order) SELECT hex(randomblob(40)), i FROM n"));
+    ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(kOthers) +
+                        ") INSERT INTO staff (name, sort_order) SELECT hex(randomblob(40)), i FROM n; "
+                        "INSERT INTO shift_backup (year, month) VALUES (2026, 1); "
+                        "INSERT INTO shift_backup_row (backup_id, staff_id, date, kind) "
+                        "SELECT 1, id, '2026-01-05', 'rest' FROM staff; "
+                        "UPDATE store SET name = '0'; UPDATE legal_setting SET note = '0' WHERE key = 'week_start';"));
   }
   const pid_t writer = ::fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     auto c = db::open_and_migrate(live);
     for (;;) {
-      (void)c->exec("BEGIN; UPDATE staff SET status = CASE status WHEN 'active' THEN 'retired' ELSE 'active' END, "
-                    "sort_order = sort_order + 1 WHERE id % 7 = abs(random()) % 7; "
-                    "INSERT INTO staff (name) VALUES (hex(randomblob(40))); COMMIT;");
+      if (!c->exec(kWriterStep)) (void)c->exec("ROLLBACK");
     }
   }
   StartedProgram p;
-  for (int restore = 0; restore < 8; ++restore) {
-    SCOPED_TRACE(restore);
-    ASSERT_EQ(p.call("restore_backup", path_arg(live)), R"({"ok":null})");
-    EXPECT_EQ(*p.conn().query_value<std::string>("PRAGMA integrity_check"), "ok");
+  std::set<std::int64_t> states;
+  {
+    // The writer ends here, whichever way the rounds end.
+    struct Stop {
+      pid_t pid;
+      ~Stop() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    } stop{writer};
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(round);
+      // The check counts the writer's people and shifts in one state too.
+      const std::string checked = p.call("check_backup", path_arg(live));
+      std::smatch counts;
+      ASSERT_TRUE(std::regex_search(checked, counts, std::regex(R"re("staff":(\d+),"shifts":(\d+))re"))) << checked;
+      EXPECT_EQ(std::stoll(counts[1].str()) - std::stoll(counts[2].str()), kOthers) << checked;
+      ASSERT_EQ(p.call("restore_backup", path_arg(live)), R"({"ok":null})");
+      EXPECT_EQ(*p.conn().query_value<std::string>("PRAGMA integrity_check"), "ok");
+      states.insert(writers_shifts_agreeing(p.conn()));
+    }
   }
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, nullptr, 0);
+  EXPECT_GT(states.size(), 1u);  // the store was written while it was taken
   p.restart();
   EXPECT_EQ(*p.conn().query_value<std::string>("PRAGMA integrity_check"), "ok");
-  EXPECT_GE(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 20000);
+  EXPECT_GE(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), kOthers);
+  writers_shifts_agreeing(p.conn());
 }
 
 // A whole copy of ours whose latest rows are still in its log, restored into a store folder with
