@@ -145,10 +145,10 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 }
 
 
-Result<void> make_backup_file(Connection& conn, const files::Target& target) {
+Result<void> make_backup_file(Connection& conn, const fs::path& store_folder, const files::Target& target) {
   // The database engine writes the compact copy by name only into a folder that no one else can
-  // enter; what it leaves there, whole or not, goes with the folder.
-  auto scratch = files::ScratchFolder::make();
+  // enter; what it leaves there, whole or not, goes with the folder, or with the next start.
+  auto scratch = files::ScratchFolder::make(store_folder);
   if (!scratch) return std::unexpected(scratch.error());
   const fs::path compact = scratch->path() / "copy.db";
   if (auto r = conn.execute("VACUUM INTO ?1", compact.string()); !r) return std::unexpected(r.error());
@@ -163,7 +163,7 @@ Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
   if (auto r = make_backup_folder(path); !r) return r;
   auto target = files::open_target(path);
   if (!target) return std::unexpected(target.error());
-  return make_backup_file(conn, *target);
+  return make_backup_file(conn, folder_of(folder_of(path)), *target);
 }
 
 Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path) {
@@ -186,11 +186,15 @@ void remove_unfinished_copies(const fs::path& store_folder) {
     std::vector<fs::path> unfinished;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
-      if (is_unfinished_copy(it->path().filename().string(), backup_folder)) unfinished.push_back(it->path());
+      const std::string name = it->path().filename().string();
+      if (is_unfinished_copy(name, backup_folder) || (!backup_folder && files::is_scratch_folder_name(name))) {
+        unfinished.push_back(it->path());
+      }
     }
     for (const fs::path& p : unfinished) {
       std::error_code ignored;
-      fs::remove(p, ignored);
+      // A scratch folder goes with what is in it; a link of that name goes, not what it leads to.
+      fs::remove_all(p, ignored);
     }
   }
 }

@@ -48,21 +48,25 @@ std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder
 // Writes a complete, compact copy of the open database to `target`, through a new file beside it
 // that is flushed to the disk before it takes the target's name (files/pending_file.hpp); on
 // failure the target is untouched and no new file is left. The database engine writes the copy,
-// standing alone with no log of its own, into a private scratch folder (files/scratch_folder.hpp);
-// its bytes then go through the new file's descriptor, so nothing else in the target's folder is
-// opened for it and the program holds little of the store in memory whatever its size. The
-// target's folder was opened before: a path the user chose is written where it pointed when it
-// was checked, or not at all.
-Result<void> make_backup_file(Connection& conn, const files::Target& target);
+// standing alone with no log of its own, into a private scratch folder (files/scratch_folder.hpp)
+// in `store_folder`, the folder of the store being copied: the copy needs room on the store's
+// disk and on the target's, and nothing of the system's temporary folder. Its bytes then go
+// through the new file's descriptor, so nothing else in the target's folder is opened for it and
+// the program holds little of the store in memory whatever its size. The target's folder was
+// opened before: a path the user chose is written where it pointed when it was checked, or not at
+// all.
+Result<void> make_backup_file(Connection& conn, const std::filesystem::path& store_folder,
+                              const files::Target& target);
 
 // An automatic copy to `path` (from auto_backup_path): as make_backup_file, after making the
-// store folder's "backup" folder when it is missing.
+// store folder's "backup" folder when it is missing; the store folder is the one above it.
 Result<void> make_auto_backup_file(Connection& conn, const std::filesystem::path& path);
 // The same for a store file that cannot be read as a database: its bytes, as they are.
 Result<void> copy_auto_backup_file(const std::filesystem::path& source, const std::filesystem::path& path);
 
 // Removes what copies killed part-way left in the store folder and its "backup" folder: their
-// new files and the journals beside them. Only while no copy is being written.
+// new files and the journals beside them, and their scratch folders with everything in them.
+// Only while no copy is being written.
 void remove_unfinished_copies(const std::filesystem::path& store_folder);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"

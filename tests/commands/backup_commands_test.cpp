@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -286,30 +287,118 @@ TEST(BackupCommands, AFullDiskIsToldAsAFullDisk) {
   EXPECT_EQ(staff_named(p.conn(), "佐藤"), 1);
 }
 
+// Takes all but `bytes` of the free room of the disk that holds `folder`, with a file "ballast".
+void leave_room(const fs::path& folder, std::uintmax_t bytes) {
+  const std::uintmax_t room = fs::space(folder).available;
+  ASSERT_GT(room, bytes);
+  const int fd = ::open((folder / "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(room - bytes)), 0);
+  ::close(fd);
+}
+
 // A store larger than the database engine's page cache makes it begin a journal beside the copy
 // before the copy is whole. A disk that fills before or after that point keeps nothing of the copy,
-// be it the chosen place's or the temporary folder's, where the compact copy is made first.
+// be it the chosen place's or the store's, where the compact copy is made first.
 TEST(BackupCommands, ACopyCutShortByAFullDiskLeavesNothingBehind) {
-  StartedProgram p;
-  ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-                            "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
   testing::TempFolder user;
   fs::create_directory(user / "roomy");
-  for (const bool temporary : {false, true}) {
+  for (const bool store_disk : {false, true}) {
+    StartedProgram p;
+    std::optional<testing::SmallDisk> disk_of_store;
+    if (store_disk) {
+      disk_of_store.emplace(p.dir(), std::size_t{32} << 20);
+      if (!disk_of_store->mounted()) GTEST_SKIP() << "no right to mount a small disk";
+      p.restart();
+    }
+    ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                              "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
     for (std::size_t kib : {16, 64, 1024}) {
-      SCOPED_TRACE(std::string(temporary ? "temporary folder, " : "chosen folder, ") + std::to_string(kib));
-      const fs::path small = user / ((temporary ? "tmp-" : "stick-") + std::to_string(kib));
-      fs::create_directory(small);
-      testing::SmallDisk disk(small, kib * 1024);
-      if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
-      const fs::path chosen = temporary ? user / "roomy" : small;
-      std::optional<testing::TemporaryFolderAt> scratch_there;
-      if (temporary) scratch_there.emplace(small);
+      SCOPED_TRACE(std::string(store_disk ? "the store's disk, " : "chosen folder, ") + std::to_string(kib));
+      fs::path chosen = user / "roomy";
+      std::optional<testing::SmallDisk> stick;
+      if (store_disk) {
+        leave_room(p.dir(), kib * 1024);
+      } else {
+        chosen = user / ("stick-" + std::to_string(kib));
+        fs::create_directory(chosen);
+        stick.emplace(chosen, kib * 1024);
+        if (!stick->mounted()) GTEST_SKIP() << "no right to mount a small disk";
+      }
+      const auto store_files = names_in(p.dir());
       EXPECT_EQ(p.call("make_backup", path_arg(chosen / "控え.hrvbk")),
                 R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
       EXPECT_EQ(names_in(chosen), std::vector<std::string>{});
-      EXPECT_EQ(names_in(small), std::vector<std::string>{});
+      EXPECT_EQ(names_in(p.dir()), store_files);
+      if (store_disk) fs::remove(p.dir() / "ballast");
     }
+  }
+}
+
+// Copies are made in the store's own folder, never in the system's temporary folder: with that
+// folder missing, the day's copy at start, a copy the user makes and a restore all work, and
+// nothing of theirs is left beside the store.
+TEST(BackupCommands, CopiesNeedNoTemporaryFolder) {
+  testing::TempFolder user;
+  testing::make_store_file(user / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  fs::remove_all(p.dir() / "backup");
+  const testing::TemporaryFolderAt missing(user / "no such folder");
+  p.restart();
+  const auto daily = names_in(p.dir() / "backup");
+  ASSERT_EQ(daily.size(), 1u);
+  EXPECT_TRUE(daily[0].ends_with("_0000.hrvbk")) << daily[0];
+  EXPECT_EQ(query_int(p.dir() / "backup" / daily[0], "SELECT COUNT(*) FROM staff WHERE name = '今の人'"), 1);
+
+  EXPECT_EQ(p.call("make_backup", path_arg(user / "now.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(query_int(user / "now.hrvbk", "SELECT COUNT(*) FROM staff WHERE name = '今の人'"), 1);
+  EXPECT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  EXPECT_EQ(names_in(p.dir() / "backup").size(), 2u);
+  for (const std::string& name : names_in(p.dir())) EXPECT_FALSE(name.starts_with(".harvo-")) << name;
+}
+
+// A copy killed part-way leaves its scratch folder in the store's folder, with a whole plain copy
+// of the store's data in it; the next start removes it, whichever store of the registry it was.
+TEST(BackupCommands, AScratchFolderLeftByAKillIsRemovedAtTheNextStart) {
+  testing::TempFolder user;
+  for (const int profile : {1, 2}) {
+    SCOPED_TRACE(profile);
+    StartedProgram p;
+    if (profile == 2) {
+      ASSERT_EQ(p.call("create_store_profile", R"({"name":"二号店"})"), R"({"ok":2})");
+      ASSERT_EQ(p.call("switch_store_profile", R"({"id":2})"), R"({"ok":null})");
+    }
+    // Enough for the copy to take a while.
+    ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                              "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
+    const fs::path folder = profile == 1 ? p.dir() : p.dir() / "stores" / "2";
+    const auto scratch_folders = [&] {
+      std::vector<std::string> found;
+      for (const std::string& name : names_in(folder)) {
+        if (name.starts_with(".harvo-scratch-")) found.push_back(name);
+      }
+      return found;
+    };
+    p.started().db->conn = db::Connection();  // the child starts the program anew
+    EXPECT_TRUE(testing::killed_in_child([&] {
+      p.restart();
+      // Killed once the database engine has begun the copy in its scratch folder.
+      testing::FolderWatcher watcher(folder, [](const fs::path& in, const std::string& name) {
+        if (!name.starts_with(".harvo-scratch-")) return;
+        while (fs::exists(in / name) && !fs::exists(in / name / "copy.db")) {
+        }
+        std::raise(SIGKILL);
+      });
+      (void)p.call("make_backup", path_arg(user / "now.hrvbk"));
+    }));
+    const auto left = scratch_folders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(fs::exists(folder / left[0] / "copy.db"));
+    p.restart();
+    EXPECT_EQ(scratch_folders(), std::vector<std::string>{});
+    EXPECT_EQ(p.call("make_backup", path_arg(user / "now.hrvbk")), R"({"ok":null})");
   }
 }
 

@@ -20,11 +20,12 @@ using testing::query_int;
 using testing::TempFolder;
 using testing::TemporaryFolderAt;
 
-// A copy to a path as a command writes it: its folder opened first.
+// A copy to a path as a command writes it: its folder opened first, the scratch folder in the
+// store's.
 Result<void> backup_to(Connection& c, const fs::path& path) {
   auto target = files::open_chosen_target(path);
   if (!target) return std::unexpected(target.error());
-  return make_backup_file(c, *target);
+  return make_backup_file(c, store_db_folder(c, "/no store folder"), *target);
 }
 
 Connection open_file(const fs::path& file) {
@@ -144,7 +145,7 @@ TEST(Backups, CopiesMakeNoFolderButTheirOwnBackupFolder) {
 
 // A disk that fills up mid-copy (simulated with the file size limit, which binds root too).
 TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
-  TempFolder dir, temporary;
+  TempFolder dir;
   Connection c = open_file(dir / "shift.db");
   ASSERT_TRUE(c.execute("INSERT INTO staff (name) SELECT hex(randomblob(500)) FROM legal_setting"));
   ASSERT_TRUE(c.exec("INSERT INTO staff (name) SELECT name FROM staff; INSERT INTO staff (name) SELECT name FROM staff;"));
@@ -152,37 +153,48 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
 
   Result<void> r, fresh;
   {
-    TemporaryFolderAt scratch_there(temporary.path());
     testing::FileSizeLimit full_disk(16 * 1024);
     r = backup_to(c, dir / "old.hrvbk");
     fresh = backup_to(c, dir / "new.hrvbk");
   }
 
   ASSERT_FALSE(r);
-  // The compact copy, made first in a private folder, is the first file to outgrow the limit.
+  // The compact copy, made first in a private folder beside the store, is the first file to
+  // outgrow the limit; the folder goes with it (the names below).
   EXPECT_EQ(r.error().kind, Error::Kind::database);
-  EXPECT_EQ(names_in(temporary.path()), std::vector<std::string>{});
   ASSERT_FALSE(fresh);
   EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
   EXPECT_FALSE(fs::exists(dir / "new.hrvbk"));
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"}));
 }
 
-// Without a temporary folder to make the compact copy in, no copy is made: the target is left as
-// it was and nothing is made beside it.
-TEST(Backups, NoTemporaryFolderMeansNoCopy) {
+// The compact copy is made in a scratch folder in the store's own folder, never in the system's
+// temporary folder, which may be missing, full, or memory. Where no scratch folder can be made,
+// no copy is made: the target is left as it was and nothing is made beside it.
+TEST(Backups, CopiesNeedNoTemporaryFolderButTheStoresOwn) {
   TempFolder dir;
   Connection c = open_file(dir / "shift.db");
+  ASSERT_TRUE(c.execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
   testing::write_file(dir / "old.hrvbk", "earlier copy");
-  Result<void> r;
+  const std::vector<std::string> store_files{"old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"};
   {
     TemporaryFolderAt missing(dir / "gone");
-    r = backup_to(c, dir / "old.hrvbk");
+    ASSERT_TRUE(backup_to(c, dir / "new.hrvbk"));
+    ASSERT_TRUE(make_auto_backup_file(c, auto_backup_path(dir.path(), "2026-01-05_0000")));
   }
+  EXPECT_EQ(query_int(dir / "new.hrvbk", "SELECT COUNT(*) FROM staff"), 1);
+  EXPECT_EQ(query_int(dir / "backup" / "auto-2026-01-05_0000.hrvbk", "SELECT COUNT(*) FROM staff"), 1);
+  fs::remove_all(dir / "backup");
+  fs::remove(dir / "new.hrvbk");
+  EXPECT_EQ(names_in(dir.path()), store_files);
+
+  auto target = files::open_chosen_target(dir / "old.hrvbk");
+  ASSERT_TRUE(target);
+  auto r = make_backup_file(c, dir / "gone", *target);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, Error::Kind::file);
   EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"}));
+  EXPECT_EQ(names_in(dir.path()), store_files);
 }
 
 // A NUL in a chosen path would cut the name short at the operating system, so the copy would

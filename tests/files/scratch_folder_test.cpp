@@ -1,0 +1,58 @@
+// A scratch folder is made where it is asked for, private, under a name the next start knows.
+
+#include "files/scratch_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+
+namespace harvo::files {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::names_in;
+using testing::TempFolder;
+
+TEST(ScratchFolder, IsMadeInItsParentForThisUserAloneAndGoesWhole) {
+  TempFolder dir;
+  {
+    const testing::TemporaryFolderAt missing(dir / "no temporary folder");
+    auto scratch = ScratchFolder::make(dir.path());
+    ASSERT_TRUE(scratch) << scratch.error().message;
+    EXPECT_EQ(scratch->path().parent_path(), dir.path());
+    EXPECT_TRUE(is_scratch_folder_name(scratch->path().filename().string()));
+    struct stat made {};
+    ASSERT_EQ(::lstat(scratch->path().c_str(), &made), 0);
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    EXPECT_EQ(made.st_mode & 07777, 0700u);
+    auto second = ScratchFolder::make(dir.path());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->path(), scratch->path());
+    testing::write_file(scratch->path() / "copy.db", "bytes");
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+
+  auto nowhere = ScratchFolder::make(dir / "gone");
+  ASSERT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.error().io, Error::Io::not_found);
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+}
+
+TEST(ScratchFolder, OnlyItsOwnNamesAreKnownAsLeftovers) {
+  for (const auto& [name, ours] : std::initializer_list<std::pair<std::string, bool>>{
+           {".harvo-scratch-a1B2c3", true},
+           {".harvo-scratch-", false},
+           {".harvo-scratch-a1B2c", false},
+           {".harvo-scratch-a1B2c3d", false},
+           {".harvo-scratch-a1B2c.", false},
+           {"harvo-scratch-a1B2c3", false},
+           {".harvo-writing-a1B2c3", false},
+       }) {
+    EXPECT_EQ(is_scratch_folder_name(name), ours) << name;
+  }
+}
+
+}  // namespace
+}  // namespace harvo::files
