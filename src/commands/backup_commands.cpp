@@ -65,8 +65,13 @@ Outcome<std::vector<db::BackupEntry>> list_auto_backups(startup::Db& db, startup
 }
 
 // A file holding company data is offered only when its document can be used.
-Outcome<db::BackupCheck> check_backup(const std::string& path) {
-  return db::check_backup(path, company::company_backup_counts);
+Outcome<db::BackupCheck> check_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
+  fs::path folder;
+  {
+    std::lock_guard lock(db.mutex);
+    folder = startup::open_store_folder(db, data_dir.path);
+  }
+  return db::check_backup(path, folder, company::company_backup_counts);
 }
 
 // The pre-restore copy of this minute takes the number after the highest one there, so that it
@@ -133,7 +138,7 @@ std::string refusal_text(const db::Unimported& why) {
 // what the swap puts in place. The file is judged before anything is made beside the store, so a
 // file that is no store of ours is told as such wherever the store lies.
 Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target) {
-  auto file = db::OutsideStore::open(path);
+  auto file = db::OutsideStore::open(path, target.parent_path());
   if (!file) return std::unexpected(refusal_text(file.error()));
   auto incoming = db::IncomingStore::create(target);
   if (!incoming) {
@@ -201,7 +206,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
 
 void add_backup_commands(std::vector<Command>& table) {
   table.push_back({"make_backup", commands::bind(make_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});
-  table.push_back({"check_backup", commands::bind(check_backup, Arg<std::string>{"path"})});
+  table.push_back({"check_backup", commands::bind(check_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});
   table.push_back({"list_auto_backups", commands::bind(list_auto_backups, DbInput{}, DataDirInput{})});
   table.push_back({"restore_backup", commands::bind(restore_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});
   table.push_back({"backup_file_name", commands::bind(backup_file_name, DbInput{})});

@@ -298,11 +298,11 @@ BackupCheck refusal_of(const Unimported& why) {
   return kNotOurs;
 }
 
-BackupCheck check_backup(const fs::path& path, const CompanyBackupCounts& company) {
-  auto file = OutsideStore::open(path);
+BackupCheck check_backup(const fs::path& path, const fs::path& scratch_parent, const CompanyBackupCounts& company) {
+  auto file = OutsideStore::open(path, scratch_parent);
   if (!file) return refusal_of(file.error());
   // Judged in the file itself by its shape, SQLite's quick check and counts: the check writes
-  // nothing and needs no disk. The restore alone takes the rows, and its rules may still refuse
+  // nothing, and needs no disk but for a private copy of a file with its log. The restore alone takes the rows, and its rules may still refuse
   // a file built to pass here.
   return judge_store(file->connection(), file->version(), company, file->deadline());
 }

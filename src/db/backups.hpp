@@ -84,9 +84,10 @@ std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_fo
 using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
 
 // Inspects a chosen file; never fails and changes nothing. It is opened as a restore opens it
-// (store_import.hpp) and counted as it lies: a file that cannot be opened so is "not_ours", one
-// of a newer version "too_new".
-BackupCheck check_backup(const std::filesystem::path& path, const CompanyBackupCounts& company = nullptr);
+// (store_import.hpp, with its private copies in `scratch_parent`) and counted as it lies: a file
+// that cannot be opened so is "not_ours", one of a newer version "too_new".
+BackupCheck check_backup(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
+                         const CompanyBackupCounts& company = nullptr);
 // What a store of `version` (a chosen file, or a store made from one) holds, as check_backup
 // answers it; "not_ours" when its company document cannot be used, or when the answer came only
 // after `deadline`.

@@ -1,6 +1,8 @@
 #include "db/store_import.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/staff.hpp"
+#include "files/read_file.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -332,6 +335,45 @@ Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline
   return statements;
 }
 
+// The bytes of `from` into a new file `to` of this user alone.
+Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
+  auto source = files::ReadFile::open(from);
+  if (!source) return std::unexpected(because(Unimported::Why::unreadable));
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(Unimported{Unimported::Why::disk, 0, Error::from_errno(errno)});
+  bool written = true;
+  auto read = source->read_chunks(kMostStoreFileBytes, [&](std::string_view bytes) -> Expected<void, Error> {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        written = false;
+        return std::unexpected(Error::from_errno(n < 0 ? errno : ENOSPC));
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  });
+  ::close(fd);
+  if (!read && !written) return std::unexpected(Unimported{Unimported::Why::disk, 0, read.error()});
+  if (!read) return std::unexpected(because(Unimported::Why::unreadable));
+  return {};
+}
+
+// Whether the file says it keeps a write-ahead log.
+bool keeps_a_log(const fs::path& path) {
+  auto file = files::ReadFile::open(path);
+  unsigned char versions[2] = {0, 0};
+  // The header's write and read versions are 2 for a file in write-ahead-log mode.
+  return file && ::pread(file->fd(), versions, sizeof versions, 18) == sizeof versions &&
+         (versions[0] == 2 || versions[1] == 2);
+}
+
+bool exists_at(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
 // Judges the file as it stands in the read now open on it: its schema as SQLite parsed it, the
 // version it claims, its rows' pages as SQLite's quick check sees them. Reads nothing of its rows.
 Imported<Judged> judge(Connection& file, const Deadline& deadline) {
@@ -362,24 +404,40 @@ std::chrono::milliseconds import_time_limit(std::uint64_t bytes) {
 
 void set_least_import_time_limit(std::chrono::milliseconds least) { least_time_limit.store(least); }
 
-Imported<OutsideStore> OutsideStore::open(const fs::path& path) {
+Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& scratch_parent) {
   const std::optional<std::uint64_t> bytes = stored_bytes(path);
   if (!bytes) return std::unexpected(not_ours());
   if (*bytes > kMostStoreFileBytes) return std::unexpected(because(Unimported::Why::too_large));
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit(*bytes)));
+  // SQLite reads a file's log only through the log's index beside it, which it makes where there
+  // is none, with an empty log; on a disk it cannot write, it cannot read the file at all. An index
+  // there means that a program has the file open: it is read where it lies, under SQLite's locks.
+  // Where there is none, nobody writes the file, and a private copy of it and its log is one state.
+  fs::path source = path;
+  std::optional<files::ScratchFolder> scratch;
+  if (keeps_a_log(path) && !(exists_at(shm_path(path)) && exists_at(wal_path(path)))) {
+    auto made = files::ScratchFolder::make(scratch_parent);
+    if (!made) return std::unexpected(Unimported{Unimported::Why::disk, 0, made.error()});
+    scratch.emplace(std::move(*made));
+    source = scratch->path() / "copy.db";
+    if (auto r = copy_privately(path, source); !r) return std::unexpected(r.error());
+    if (exists_at(wal_path(path))) {
+      if (auto r = copy_privately(wal_path(path), wal_path(source)); !r) return std::unexpected(r.error());
+    }
+  }
   // The file is attached to a connection of its own, so that the store being filled can be
   // attached beside it later, written while the file is only read.
   auto file = Connection::open_memory_attaching();
   if (!file) return std::unexpected(refused_by_file(file.error(), *deadline));
   limit_to_store_needs(*file);
-  if (auto r = attach_file(*file, path, *deadline); !r) return std::unexpected(r.error());
+  if (auto r = attach_file(*file, source, *deadline); !r) return std::unexpected(r.error());
   // One read from here on: what is judged and counted is one state of the file.
   if (auto r = file->exec("PRAGMA temp_store = MEMORY; BEGIN"); !r) {
     return std::unexpected(refused_by_file(r.error(), *deadline));
   }
   auto judged = judge(*file, *deadline);
   if (!judged) return std::unexpected(judged.error());
-  return OutsideStore(std::move(*file), std::move(deadline), *judged);
+  return OutsideStore(std::move(scratch), std::move(*file), std::move(deadline), *judged);
 }
 
 Imported<void> OutsideStore::copy_into(Connection& into) {

@@ -27,6 +27,7 @@
 #include "db/connection.hpp"
 #include "db/store_shape.hpp"
 #include "db/time_limit.hpp"
+#include "files/scratch_folder.hpp"
 
 namespace harvo::db {
 
@@ -75,7 +76,10 @@ class OutsideStore {
   // view of it before anything of it runs: anything there but tables and indexes of a store of ours
   // at its version (and SQLite's own) makes the file "not_ours", and so do other columns, a missing
   // table, and damage that SQLite's quick check sees.
-  static Imported<OutsideStore> open(const std::filesystem::path& path);
+  // A file in write-ahead-log mode that no program has open is read from a private copy of it and
+  // its log, made in a scratch folder in `scratch_parent` (the store's own folder), so that nothing
+  // is added beside it on any disk.
+  static Imported<OutsideStore> open(const std::filesystem::path& path, const std::filesystem::path& scratch_parent);
 
   std::int64_t version() const { return judged_.version; }
   const Deadline& deadline() const { return *deadline_; }
@@ -93,13 +97,16 @@ class OutsideStore {
   Imported<void> copy_into(Connection& into);
 
  private:
-  OutsideStore(Connection conn, std::unique_ptr<Deadline> deadline, const Judged& judged)
-      : deadline_(std::move(deadline)), conn_(std::move(conn)), judged_(judged) {}
+  OutsideStore(std::optional<files::ScratchFolder> scratch, Connection conn, std::unique_ptr<Deadline> deadline,
+               const Judged& judged)
+      : scratch_(std::move(scratch)), deadline_(std::move(deadline)), conn_(std::move(conn)), judged_(judged) {}
 
   // The file's rows into the store at `into_path`, attached to the file's connection, all from
   // one state of the file that is judged; its id counters.
   Imported<Counters> take_rows(const std::string& into_path);
 
+  // The private copy read, if any: it goes after the connection that reads it.
+  std::optional<files::ScratchFolder> scratch_;
   // The connection's handlers point at it, so it stays in one place while this object moves.
   std::unique_ptr<Deadline> deadline_;
   Connection conn_;

@@ -23,6 +23,7 @@
 #include "db/temp_folder.hpp"
 #include "db/store_swap.hpp"
 #include "files/folder_watcher.hpp"
+#include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
 
 namespace harvo::commands {
@@ -801,6 +802,50 @@ TEST(BackupCommands, AFileFullOfTablesIsRefusedAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));  // was over a minute
 }
 
+// A store file with its log and no index of the log beside it, as a user copies one, on a disk
+// that can be written and on one that cannot: the check and the restore read it whole, with the
+// rows of its log, and nothing is added, changed or left beside it. So is a file in log mode whose
+// log is gone.
+TEST(BackupCommands, NothingIsAddedBesideAChosenFileWithItsLog) {
+  testing::TempFolder user;
+  const fs::path live = user / "live" / "shift.db";
+  fs::create_directories(live.parent_path());
+  {
+    auto c = db::open_and_migrate(live);
+    ASSERT_TRUE(c && c->exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint = 0"));
+    fs::create_directories(user / "log-gone");
+    fs::copy_file(live, user / "log-gone" / "copy.db");
+    ASSERT_TRUE(c->execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
+    // Copied while the program had it open: the file, and the log that holds the person.
+    for (const char* ending : {"", "-wal"}) {
+      for (const char* folder : {"with-log", "on-a-disc"}) {
+        fs::create_directories(user / folder);
+        fs::copy_file(live.string() + ending, (user / folder / "copy.db").string() + ending);
+      }
+    }
+  }
+  testing::ReadOnlyMount disc(user / "on-a-disc");
+  struct Case {
+    const char* folder;
+    std::int64_t staff;
+  };
+  for (const Case& c : {Case{"with-log", 1}, Case{"on-a-disc", 1}, Case{"log-gone", 0}}) {
+    SCOPED_TRACE(c.folder);
+    if (std::string_view(c.folder) == "on-a-disc" && !disc.read_only()) continue;
+    const fs::path chosen = user / c.folder / "copy.db";
+    const auto names = names_in(chosen.parent_path());
+    const std::string bytes = testing::read_file(chosen);
+    StartedProgram p;
+    const std::string checked = p.call("check_backup", path_arg(chosen));
+    EXPECT_EQ(checked, R"({"ok":{"kind":"ok","version":14,"staff":)" + std::to_string(c.staff) + R"(,"shifts":0}})");
+    EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), R"({"ok":null})");
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), c.staff);
+    EXPECT_EQ(names_in(chosen.parent_path()), names);
+    EXPECT_EQ(testing::read_file(chosen), bytes);
+  }
+  if (!disc.read_only()) GTEST_SKIP() << "no right to mount a folder read-only";
+}
+
 // A statement written into the schema to cost SQLite time and memory while it parses it (some
 // megabytes of a list): refused at once by the check and the restore, with little memory.
 TEST(BackupCommands, ASchemaBuiltToCostIsRefusedAtOnce) {
@@ -970,7 +1015,7 @@ TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
   ASSERT_GT(fs::file_size(db::wal_path(chosen)), 1000000u);
   {
     const testing::TemporaryFolderAt missing(user / "no such folder");
-    EXPECT_EQ(db::check_backup(chosen).staff, 1500);
+    EXPECT_EQ(db::check_backup(chosen, user.path()).staff, 1500);
   }
   StartedProgram p;
   testing::SmallDisk store_disk(p.dir(), 512 * 1024);

@@ -153,8 +153,8 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   }
   ASSERT_TRUE(open_and_migrate(dir / "shift.db"));
 
-  EXPECT_EQ(check_backup(dir / "chosen" / "copy.hrvbk").staff, 1);
-  auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk");
+  EXPECT_EQ(check_backup(dir / "chosen" / "copy.hrvbk", dir.path()).staff, 1);
+  auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path());
   ASSERT_TRUE(taken);
   auto incoming = IncomingStore::create(dir / "shift.db");
   ASSERT_TRUE(incoming);
