@@ -8,11 +8,13 @@
 #include "commands/save_path.hpp"
 #include "company/storage/backup_counts.hpp"
 #include "db/backups.hpp"
+#include "db/copy_number.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
 #include "db/store_import.hpp"
 #include "db/store_swap.hpp"
+#include "files/folder.hpp"
 
 namespace harvo::commands {
 namespace fs = std::filesystem;
@@ -27,11 +29,6 @@ constexpr std::string_view kOpenStoreItself =
 // The place of the store's data, not the chosen file's, is what cannot take the restored store.
 constexpr std::string_view kStoreFolderUnwritable =
     "店のデータを置いている場所に書き込めないため、戻せませんでした。";
-
-bool exists_at(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
 
 // A copy of the empty stand-in answered as a saved copy would leave the user believing the
 // store's data is kept.
@@ -74,12 +71,10 @@ Outcome<db::BackupCheck> check_backup(const std::string& path) {
 // replaces the file of that number.
 fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
   const std::string label = stamp + "-before-restore";
-  auto numbered = [&](int n) {
-    return db::auto_backup_path(folder, n == 1 ? label : label + "-" + std::to_string(n));
-  };
+  auto numbered = [&](int n) { return db::auto_backup_path(folder, db::numbered_name(label, n)); };
   int highest = 0;
   for (int n = 1; n <= kLastRestoreSuffix; ++n) {
-    if (exists_at(numbered(n))) highest = n;
+    if (files::exists_at(numbered(n))) highest = n;
   }
   return numbered(std::min(highest + 1, kLastRestoreSuffix));
 }
@@ -88,7 +83,7 @@ fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
 // stand-in, the real store data is the file on disk, so that file is what gets copied.
 db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy) {
   const fs::path target = folder / "shift.db";
-  if (open.filename() || !exists_at(target)) return db::make_auto_backup_file(open, copy);
+  if (open.filename() || !files::exists_at(target)) return db::make_auto_backup_file(open, copy);
   if (auto disk = db::open_store_on_disk(folder)) {
     if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
   }

@@ -1,10 +1,8 @@
 #include "db/backups.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <limits>
 
+#include "db/copy_number.hpp"
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 #include "db/store_shape.hpp"
@@ -47,22 +45,22 @@ bool is_auto_backup_name(std::string_view name) {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-// Where an automatic copy stands among the others, oldest first: labels start with their stamp,
-// and copies of one minute that share a label are told apart by a number at its end ("-2", "-3",
-// ... "-10"), read as a number, the first of them having none.
-std::pair<std::string_view, std::uint64_t> copy_order(std::string_view name) {
+// The label of an automatic copy's file name: without every leading "auto-", every trailing
+// "hrvbk" and then every trailing point.
+std::string_view label_of(std::string_view name) {
+  while (name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
   while (name.ends_with(kSuffix)) name.remove_suffix(kSuffix.size());
   while (name.ends_with('.')) name.remove_suffix(1);
-  const std::size_t dash = name.rfind('-');
-  if (dash == std::string_view::npos) return {name, 1};
-  const std::string_view digits = name.substr(dash + 1);
-  std::uint64_t number = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return {name, 1};
-  return {name.substr(0, dash), number};
+  return name;
 }
 
-Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
+// Where an automatic copy stands among the others, oldest first: labels start with their stamp,
+// and copies of one minute that share a label are told apart by their number (copy_number.hpp),
+// read as a number.
+std::pair<std::string_view, int> copy_order(std::string_view label) {
+  const NameNumber n = name_number(label);
+  return {n.base, n.number};
+}
 
 // Earlier releases wrote an automatic copy under its own name with this extension.
 constexpr std::string_view kEarlierTempExtension = "hrvbk.tmp";
@@ -91,7 +89,7 @@ Result<void> make_backup_folder(const fs::path& auto_path) {
   const fs::path folder = folder_of(auto_path);
   std::error_code ec;
   fs::create_directory(folder, ec);
-  if (ec) return std::unexpected(file_error(ec));
+  if (ec) return std::unexpected(Error::from_error_code(ec));
   return flush_folder(folder_of(folder));
 }
 
@@ -154,9 +152,7 @@ Result<void> make_backup_file(Connection& conn, const fs::path& store_folder, co
   if (auto r = conn.execute("VACUUM INTO ?1", compact.string()); !r) return std::unexpected(r.error());
   auto made = files::ReadFile::open(compact);
   if (!made) return std::unexpected(made.error());
-  return files::write_whole(target, kCopyMode, [&](files::PendingFile& file) {
-    return file.copy_from(*made, std::numeric_limits<std::uint64_t>::max());
-  });
+  return files::write_copy(target, kCopyMode, *made);
 }
 
 Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
@@ -172,9 +168,7 @@ Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path)
   if (!target) return std::unexpected(target.error());
   auto file = files::ReadFile::open(source);
   if (!file) return std::unexpected(file.error());
-  return files::write_whole(*target, kCopyMode, [&](files::PendingFile& copy) {
-    return copy.copy_from(*file, std::numeric_limits<std::uint64_t>::max());
-  });
+  return files::write_copy(*target, kCopyMode, *file);
 }
 
 void remove_unfinished_copies(const fs::path& store_folder) {
@@ -216,7 +210,7 @@ void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
   }
   auto trim = [](std::vector<fs::path>& group, std::size_t limit) {
     std::sort(group.begin(), group.end(), [](const fs::path& a, const fs::path& b) {
-      return copy_order(a.filename().string()) < copy_order(b.filename().string());
+      return copy_order(label_of(a.filename().string())) < copy_order(label_of(b.filename().string()));
     });
     for (std::size_t i = 0; i + limit < group.size(); ++i) {
       std::error_code ignored;
@@ -231,10 +225,7 @@ void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
 std::optional<BackupEntry> parse_auto_backup_entry(const fs::directory_entry& entry) {
   std::string name = entry.path().filename().string();
   if (name.empty() || !is_auto_backup_name(name)) return std::nullopt;
-  std::string_view made = name;
-  while (made.starts_with(kPrefix)) made.remove_prefix(kPrefix.size());
-  while (made.ends_with(kSuffix)) made.remove_suffix(kSuffix.size());
-  while (made.ends_with('.')) made.remove_suffix(1);
+  const std::string_view made = label_of(name);
   std::error_code ec;
   std::uintmax_t size = entry.file_size(ec);
   BackupEntry e;

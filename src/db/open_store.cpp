@@ -48,7 +48,7 @@ Result<Connection> open_and_migrate(const fs::path& file) {
 Result<Connection> open_store_on_disk(const fs::path& folder) {
   auto conn = Connection::open(folder / "shift.db", OpenMode::read_only);
   if (!conn) return conn;
-  auto version = conn->query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");
+  auto version = recorded_schema_version(*conn);
   if (!version) return std::unexpected(version.error());
   if (!*version) return std::unexpected(Error::database("file is not a database"));
   return conn;
