@@ -168,7 +168,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   if (auto name = db.conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
     if (auto r = db::rename_current_profile(db.data_dir, *name); !r) return std::unexpected(user_error_text(r.error()));
   }
-  db::prune_auto_backups(folder, kKeepAutoBackups);
+  db::prune_auto_backups(folder, kKeepAutoBackups, copy);
   return {};
 }
 

@@ -49,7 +49,7 @@ Outcome<void> switch_store_profile(startup::Db& db, std::int64_t id) {
   fs::path daily = db::auto_backup_path(folder, db::daily_label(db::backup_stamp(*next)));
   if (!files::exists_at(daily)) {
     if (auto r = db::make_auto_backup_file(*next, daily); !r) return std::unexpected(user_error_text(r.error()));
-    db::prune_auto_backups(folder, kKeepAutoBackups);
+    db::prune_auto_backups(folder, kKeepAutoBackups, daily);
   }
   if (auto r = db::select_profile(db.data_dir, id); !r) return std::unexpected(user_error_text(r.error()));
   db.conn = std::move(*next);

@@ -1,6 +1,7 @@
 #include "db/backups.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "db/copy_number.hpp"
 #include "db/file_flush.hpp"
@@ -56,10 +57,11 @@ std::string_view label_of(std::string_view name) {
 
 // Where an automatic copy stands among the others, oldest first: labels start with their stamp,
 // and copies of one minute that share a label are told apart by their number (copy_number.hpp),
-// read as a number.
-std::pair<std::string_view, int> copy_order(std::string_view label) {
+// read as a number ("-10" after "-9"); the label itself then decides between spellings of one
+// number.
+std::tuple<std::string_view, int, std::string_view> copy_order(std::string_view label) {
   const NameNumber n = name_number(label);
-  return {n.base, n.number};
+  return {n.base, n.number, label};
 }
 
 // Earlier releases wrote an automatic copy under its own name with this extension.
@@ -193,7 +195,7 @@ void remove_unfinished_copies(const fs::path& store_folder) {
   }
 }
 
-void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
+void prune_auto_backups(const fs::path& store_folder, std::size_t keep, const fs::path& just_made) {
   std::error_code ec;
   fs::directory_iterator it(store_folder / "backup", ec);
   if (ec) return;
@@ -208,13 +210,17 @@ void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
     if (update) before_update.push_back(it->path());
     if (!restore && !update) plain.push_back(it->path());
   }
-  auto trim = [](std::vector<fs::path>& group, std::size_t limit) {
+  auto trim = [&](std::vector<fs::path>& group, std::size_t limit) {
     std::sort(group.begin(), group.end(), [](const fs::path& a, const fs::path& b) {
       return copy_order(label_of(a.filename().string())) < copy_order(label_of(b.filename().string()));
     });
-    for (std::size_t i = 0; i + limit < group.size(); ++i) {
+    std::size_t excess = group.size() > limit ? group.size() - limit : 0;
+    for (const fs::path& copy : group) {
+      if (excess == 0) break;
+      if (copy.filename() == just_made.filename()) continue;
       std::error_code ignored;
-      fs::remove(group[i], ignored);
+      fs::remove(copy, ignored);
+      --excess;
     }
   };
   trim(plain, keep);
@@ -245,9 +251,10 @@ std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
     if (ec) break;
     if (auto e = parse_auto_backup_entry(*it)) out.push_back(std::move(*e));
   }
-  // Byte order of UTF-8, greatest first; equal labels keep the listing's order.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const BackupEntry& a, const BackupEntry& b) { return a.made_at > b.made_at; });
+  // Greatest first, labels in the byte order of UTF-8; equal labels keep the listing's order.
+  std::stable_sort(out.begin(), out.end(), [](const BackupEntry& a, const BackupEntry& b) {
+    return copy_order(a.made_at) > copy_order(b.made_at);
+  });
   return out;
 }
 

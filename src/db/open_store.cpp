@@ -68,8 +68,9 @@ void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::in
   auto conn = Connection::open(file, OpenMode::read_write);
   if (!conn) return;
   std::string label = backup_stamp_now() + "-before-update-v" + std::to_string(old_version);
-  if (auto r = make_auto_backup_file(*conn, auto_backup_path(folder, label)); r) {
-    prune_auto_backups(folder, kKeepAutoBackups);
+  const fs::path copy = auto_backup_path(folder, label);
+  if (auto r = make_auto_backup_file(*conn, copy); r) {
+    prune_auto_backups(folder, kKeepAutoBackups, copy);
   } else {
     std::fprintf(stderr, "before-update backup skipped: %s\n", r.error().message.c_str());
   }

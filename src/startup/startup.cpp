@@ -21,7 +21,7 @@ void daily_copy(const fs::path& folder, db::Connection& conn, const std::string&
   if (auto r = db::make_auto_backup_file(conn, path); !r) {
     std::fprintf(stderr, "%s backup skipped: %s\n", what, r.error().message.c_str());
   }
-  db::prune_auto_backups(folder, kKeepAutoBackups);
+  db::prune_auto_backups(folder, kKeepAutoBackups, path);
 }
 
 // Copies that a kill cut short at an earlier run leave their temporary files in the backup folder

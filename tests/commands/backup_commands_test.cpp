@@ -818,6 +818,44 @@ TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
   EXPECT_EQ(names_in(p.dir()), before);
 }
 
+// Copies stamped later than the clock now reads (a clock set back, a data folder carried over from
+// a PC whose clock ran ahead) count as the newest, yet never push out the copy just made: a
+// restore keeps its undo copy, and start-up its day's copy, with the person saved before them.
+TEST(BackupCommands, TheCopyJustMadeIsKeptWhateverTheClock) {
+  testing::TempFolder user;
+  testing::make_store_file(user / "saved.hrvbk", 14);
+  struct Case {
+    bool restore;               // else a new start, with no copy of the day yet
+    const char* later_label;    // after a date in 2099
+    std::size_t later_copies;   // as many as pruning keeps of the group
+  };
+  for (const Case& c : {Case{true, "_1200-before-restore", 5}, Case{false, "_0000", 10}}) {
+    SCOPED_TRACE(c.restore ? "a restore" : "start-up");
+    StartedProgram p;
+    const fs::path backups = p.dir() / "backup";
+    fs::remove_all(backups);
+    fs::create_directory(backups);
+    for (std::size_t day = 10; day < 10 + c.later_copies; ++day) {
+      testing::write_file(db::auto_backup_path(p.dir(), "2099-01-" + std::to_string(day) + c.later_label), "later");
+    }
+    ASSERT_TRUE(p.call("save_staff", R"({"input":{"name":"いまの人","employment":"part","status":"active",)"
+                                     R"("availableWeekdays":127,"fixedWeekdays":0,"roleIds":[1]}})")
+                    .starts_with(R"({"ok":)"));
+    if (c.restore) {
+      EXPECT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+    } else {
+      p.restart();
+    }
+    std::vector<std::string> made;
+    for (const std::string& name : names_in(backups)) {
+      if (!name.starts_with("auto-2099")) made.push_back(name);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(query_int(backups / made[0], "SELECT COUNT(*) FROM staff WHERE name = 'いまの人'"), 1);
+    EXPECT_EQ(names_in(backups).size(), c.later_copies);  // one later copy gave way
+  }
+}
+
 // Many restores in one minute: each takes the next number, and pruning keeps the newest five
 // pre-restore copies, so whatever was saved before each of the last five restores can still be
 // brought back.
