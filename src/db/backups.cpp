@@ -179,17 +179,20 @@ void remove_unfinished_copies(const fs::path& store_folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) continue;
-    std::vector<fs::path> unfinished;
+    std::vector<fs::path> unfinished, scratch;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const std::string name = it->path().filename().string();
-      if (is_unfinished_copy(name, backup_folder) || (!backup_folder && files::is_scratch_folder_name(name))) {
-        unfinished.push_back(it->path());
-      }
+      if (is_unfinished_copy(name, backup_folder)) unfinished.push_back(it->path());
+      if (!backup_folder && files::is_scratch_folder_name(name)) scratch.push_back(it->path());
     }
     for (const fs::path& p : unfinished) {
       std::error_code ignored;
-      // A scratch folder goes with what is in it; a link of that name goes, not what it leads to.
+      fs::remove(p, ignored);
+    }
+    for (const fs::path& p : scratch) {
+      std::error_code ignored;
+      // With what is in it; a link of that name goes, not what it leads to.
       fs::remove_all(p, ignored);
     }
   }
