@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace harvo {
 
@@ -43,6 +44,8 @@ struct Error {
   static Error json(std::string m) { return {Kind::json, std::move(m)}; }
   // From a failed system call's errno.
   static Error from_errno(int err);
+  // From a failed call of std::filesystem, whose codes are the system's.
+  static Error from_error_code(const std::error_code& ec) { return from_errno(ec.value()); }
 };
 
 }  // namespace harvo

@@ -144,4 +144,9 @@ std::string io_error_text(const Error& error) {
   return user_error_text(error.message);
 }
 
+bool asks_for_another_place(const Error& error) {
+  const std::string text = io_error_text(error);
+  return text == kSaveThere || text == kCannotWrite || text == kUnusable;
+}
+
 }  // namespace harvo

@@ -32,6 +32,10 @@ std::string user_error_text(const Error& error);
 // of failure, then user_error_text.
 std::string io_error_text(const Error& error);
 
+// Whether io_error_text of `error` asks the user to choose another place to save in: the place,
+// not what was written there, refused. Where the user chose no place, that sentence misleads.
+bool asks_for_another_place(const Error& error);
+
 // The code after the last "os error " in a text, when it is a decimal signed 32-bit number.
 std::optional<std::int32_t> os_error_code(std::string_view text);
 

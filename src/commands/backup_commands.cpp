@@ -8,11 +8,13 @@
 #include "commands/save_path.hpp"
 #include "company/storage/backup_counts.hpp"
 #include "db/backups.hpp"
+#include "db/copy_number.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
 #include "db/store_import.hpp"
 #include "db/store_swap.hpp"
+#include "files/folder.hpp"
 
 namespace harvo::commands {
 namespace fs = std::filesystem;
@@ -21,17 +23,14 @@ namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
 constexpr int kLastRestoreSuffix = 50;
-// The store's own file is no copy to restore from.
+// The store's own file is no copy to restore from. The page calls a copy "保存したデータ".
 constexpr std::string_view kOpenStoreItself =
-    "選んだファイルは、いま使っている店のデータそのものです。戻したい控えのファイルを選んでください。";
+    "選んだファイルは、いま使っている店のデータそのものです。前に保存したデータのファイルを選んでください。";
 // The place of the store's data, not the chosen file's, is what cannot take the restored store.
+// The page puts its own "元に戻せませんでした。いまのデータはそのままです。" before it.
 constexpr std::string_view kStoreFolderUnwritable =
-    "店のデータを置いている場所に書き込めないため、戻せませんでした。";
-
-bool exists_at(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
+    "店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。"
+    "直らないときは、窓口へご連絡ください。";
 
 // A copy of the empty stand-in answered as a saved copy would leave the user believing the
 // store's data is kept.
@@ -79,12 +78,10 @@ Outcome<db::BackupCheck> check_backup(startup::Db& db, startup::DataDir& data_di
 // replaces the file of that number.
 fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
   const std::string label = stamp + "-before-restore";
-  auto numbered = [&](int n) {
-    return db::auto_backup_path(folder, n == 1 ? label : label + "-" + std::to_string(n));
-  };
+  auto numbered = [&](int n) { return db::auto_backup_path(folder, db::numbered_name(label, n)); };
   int highest = 0;
   for (int n = 1; n <= kLastRestoreSuffix; ++n) {
-    if (exists_at(numbered(n))) highest = n;
+    if (files::exists_at(numbered(n))) highest = n;
   }
   return numbered(std::min(highest + 1, kLastRestoreSuffix));
 }
@@ -93,7 +90,7 @@ fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
 // stand-in, the real store data is the file on disk, so that file is what gets copied.
 db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy) {
   const fs::path target = folder / "shift.db";
-  if (open.filename() || !exists_at(target)) return db::make_auto_backup_file(open, copy);
+  if (open.filename() || !files::exists_at(target)) return db::make_auto_backup_file(open, copy);
   if (auto disk = db::open_store_on_disk(folder)) {
     if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
   }
@@ -106,6 +103,14 @@ db::Result<db::Connection> reopen(const fs::path& target) {
   auto version = db::read_schema_version(target);
   if (version && *version > db::kSchemaVersion) return std::unexpected(Error::database("newer schema version"));
   return db::open_and_migrate(target);
+}
+
+// A failure of the restore's work in the store's place (the new store file, the copy before the
+// restore, the swap, the opening) in the user's words. The user chose a file to read, not a place
+// to save in: what a place refuses is the store's place.
+std::string restore_error_text(const Error& e) {
+  if (asks_for_another_place(e)) return std::string(kStoreFolderUnwritable);
+  return io_error_text(e);
 }
 
 // A copy of ours may be held by another program or lie on a slow or failing disk: the check
@@ -123,7 +128,7 @@ constexpr std::string_view kChosenFileUnreadable =
 // wrong in the user's words.
 std::string refusal_text(const db::Unimported& why) {
   switch (why.why) {
-    case db::Unimported::Why::disk: return io_error_text(why.error);
+    case db::Unimported::Why::disk: return restore_error_text(why.error);
     case db::Unimported::Why::busy: return std::string(kChosenFileBusy);
     case db::Unimported::Why::too_large: return std::string(kChosenFileTooLarge);
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
@@ -141,17 +146,13 @@ Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& t
   auto file = db::OutsideStore::open(path, target.parent_path());
   if (!file) return std::unexpected(refusal_text(file.error()));
   auto incoming = db::IncomingStore::create(target);
-  if (!incoming) {
-    const Error& e = incoming.error();
-    if (e.io == Error::Io::permission_denied || e.io == Error::Io::read_only) return refuse(kStoreFolderUnwritable);
-    return std::unexpected(io_error_text(e));
-  }
+  if (!incoming) return std::unexpected(restore_error_text(incoming.error()));
   auto store = db::Connection::open(incoming->file().path(), db::OpenMode::read_write);
-  if (!store) return std::unexpected(io_error_text(store.error()));
+  if (!store) return std::unexpected(restore_error_text(store.error()));
   // The new file is flushed whole before it takes the store's name, and removed unfinished should
   // anything fail: it needs neither a journal on the disk nor a flush of each step.
   if (auto r = store->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"); !r) {
-    return std::unexpected(io_error_text(r.error()));
+    return std::unexpected(restore_error_text(r.error()));
   }
   if (auto r = file->copy_into(*store); !r) return std::unexpected(refusal_text(r.error()));
   db::BackupCheck check =
@@ -172,13 +173,13 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
-  if (auto r = copy_before_restore(db.conn, folder, copy); !r) return std::unexpected(user_error_text(r.error()));
+  if (auto r = copy_before_restore(db.conn, folder, copy); !r) return std::unexpected(restore_error_text(r.error()));
 
   // The migrated stand-in that start-up falls back on: should neither the restored file nor the
   // earlier one open again, the commands keep working on it as on any fallback, and
   // `startup_trouble` reports it as start-up's "readonly".
   auto placeholder = db::open_in_memory_migrated();
-  if (!placeholder) return std::unexpected(user_error_text(placeholder.error()));
+  if (!placeholder) return std::unexpected(restore_error_text(placeholder.error()));
   db.conn = std::move(*placeholder);  // closes the store file
   db.stand_in_folder = folder;
 
@@ -188,17 +189,20 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
     // A failed put-back shows in the reopen below, which then answers with its own error.
     (void)db::replace_db_file(target, copy);
     auto previous = reopen(target);
-    if (!previous) return std::unexpected(user_error_text(previous.error()));
+    if (!previous) return std::unexpected(restore_error_text(previous.error()));
     db.conn = std::move(*previous);
-    return std::unexpected(user_error_text(restored.error()));
+    return std::unexpected(restore_error_text(restored.error()));
   }
   db.conn = std::move(*restored);
-  if (!swapped) return std::unexpected(io_error_text(swapped.error()));
+  if (!swapped) return std::unexpected(restore_error_text(swapped.error()));
 
+  // The store is restored and open: nothing after this may answer otherwise. The store list's
+  // name follows the shop name where the registry can be written now (another program may hold
+  // it), and start-up writes it again at every start.
   if (auto name = db.conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
-    if (auto r = db::rename_current_profile(db.data_dir, *name); !r) return std::unexpected(user_error_text(r.error()));
+    (void)db::rename_current_profile(db.data_dir, *name);
   }
-  db::prune_auto_backups(folder, kKeepAutoBackups);
+  db::prune_auto_backups(folder, kKeepAutoBackups, copy);
   return {};
 }
 

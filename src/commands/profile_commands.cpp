@@ -7,6 +7,7 @@
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "files/folder.hpp"
 
 namespace harvo::commands {
 namespace fs = std::filesystem;
@@ -46,10 +47,9 @@ Outcome<void> switch_store_profile(startup::Db& db, std::int64_t id) {
 
   fs::path folder = db::profile_dir(db.data_dir, id);
   fs::path daily = db::auto_backup_path(folder, db::daily_label(db::backup_stamp(*next)));
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(daily, ec))) {
+  if (!files::exists_at(daily)) {
     if (auto r = db::make_auto_backup_file(*next, daily); !r) return std::unexpected(user_error_text(r.error()));
-    db::prune_auto_backups(folder, kKeepAutoBackups);
+    db::prune_auto_backups(folder, kKeepAutoBackups, daily);
   }
   if (auto r = db::select_profile(db.data_dir, id); !r) return std::unexpected(user_error_text(r.error()));
   db.conn = std::move(*next);

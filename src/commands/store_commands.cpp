@@ -10,6 +10,7 @@
 #include "commands/command_table.hpp"
 #include "commands/guards.hpp"
 #include "db/conditions.hpp"
+#include "db/migrations.hpp"
 #include "db/profiles.hpp"
 #include "db/staff.hpp"
 #include "model/store_records.hpp"
@@ -58,7 +59,7 @@ Outcome<void> set_setup_step(startup::Db& db, std::int64_t step) {
 
 Outcome<std::string> storage_info(startup::Db& db) {
   std::lock_guard lock(db.mutex);
-  auto version = db.conn.query_value<std::int64_t>("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+  auto version = db::schema_version(db.conn);
   if (!version) return std::unexpected(user_error_text(version.error()));
   auto staff = db.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM staff");
   if (!staff) return std::unexpected(user_error_text(staff.error()));

@@ -1,10 +1,9 @@
 #include "db/backups.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <limits>
+#include <tuple>
 
+#include "db/copy_number.hpp"
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 #include "db/store_shape.hpp"
@@ -47,22 +46,23 @@ bool is_auto_backup_name(std::string_view name) {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-// Where an automatic copy stands among the others, oldest first: labels start with their stamp,
-// and copies of one minute that share a label are told apart by a number at its end ("-2", "-3",
-// ... "-10"), read as a number, the first of them having none.
-std::pair<std::string_view, std::uint64_t> copy_order(std::string_view name) {
+// The label of an automatic copy's file name: without every leading "auto-", every trailing
+// "hrvbk" and then every trailing point.
+std::string_view label_of(std::string_view name) {
+  while (name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
   while (name.ends_with(kSuffix)) name.remove_suffix(kSuffix.size());
   while (name.ends_with('.')) name.remove_suffix(1);
-  const std::size_t dash = name.rfind('-');
-  if (dash == std::string_view::npos) return {name, 1};
-  const std::string_view digits = name.substr(dash + 1);
-  std::uint64_t number = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return {name, 1};
-  return {name.substr(0, dash), number};
+  return name;
 }
 
-Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
+// Where an automatic copy stands among the others, oldest first: labels start with their stamp,
+// and copies of one minute that share a label are told apart by their number (copy_number.hpp),
+// read as a number ("-10" after "-9"); the label itself then decides between spellings of one
+// number.
+std::tuple<std::string_view, int, std::string_view> copy_order(std::string_view label) {
+  const NameNumber n = name_number(label);
+  return {n.base, n.number, label};
+}
 
 // Earlier releases wrote an automatic copy under its own name with this extension.
 constexpr std::string_view kEarlierTempExtension = "hrvbk.tmp";
@@ -91,7 +91,7 @@ Result<void> make_backup_folder(const fs::path& auto_path) {
   const fs::path folder = folder_of(auto_path);
   std::error_code ec;
   fs::create_directory(folder, ec);
-  if (ec) return std::unexpected(file_error(ec));
+  if (ec) return std::unexpected(Error::from_error_code(ec));
   return flush_folder(folder_of(folder));
 }
 
@@ -154,9 +154,7 @@ Result<void> make_backup_file(Connection& conn, const fs::path& store_folder, co
   if (auto r = conn.execute("VACUUM INTO ?1", compact.string()); !r) return std::unexpected(r.error());
   auto made = files::ReadFile::open(compact);
   if (!made) return std::unexpected(made.error());
-  return files::write_whole(target, kCopyMode, [&](files::PendingFile& file) {
-    return file.copy_from(*made, std::numeric_limits<std::uint64_t>::max());
-  });
+  return files::write_copy(target, kCopyMode, *made);
 }
 
 Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
@@ -172,9 +170,7 @@ Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path)
   if (!target) return std::unexpected(target.error());
   auto file = files::ReadFile::open(source);
   if (!file) return std::unexpected(file.error());
-  return files::write_whole(*target, kCopyMode, [&](files::PendingFile& copy) {
-    return copy.copy_from(*file, std::numeric_limits<std::uint64_t>::max());
-  });
+  return files::write_copy(*target, kCopyMode, *file);
 }
 
 void remove_unfinished_copies(const fs::path& store_folder) {
@@ -183,23 +179,26 @@ void remove_unfinished_copies(const fs::path& store_folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) continue;
-    std::vector<fs::path> unfinished;
+    std::vector<fs::path> unfinished, scratch;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const std::string name = it->path().filename().string();
-      if (is_unfinished_copy(name, backup_folder) || (!backup_folder && files::is_scratch_folder_name(name))) {
-        unfinished.push_back(it->path());
-      }
+      if (is_unfinished_copy(name, backup_folder)) unfinished.push_back(it->path());
+      if (!backup_folder && files::is_scratch_folder_name(name)) scratch.push_back(it->path());
     }
     for (const fs::path& p : unfinished) {
       std::error_code ignored;
-      // A scratch folder goes with what is in it; a link of that name goes, not what it leads to.
+      fs::remove(p, ignored);
+    }
+    for (const fs::path& p : scratch) {
+      std::error_code ignored;
+      // With what is in it; a link of that name goes, not what it leads to.
       fs::remove_all(p, ignored);
     }
   }
 }
 
-void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
+void prune_auto_backups(const fs::path& store_folder, std::size_t keep, const fs::path& just_made) {
   std::error_code ec;
   fs::directory_iterator it(store_folder / "backup", ec);
   if (ec) return;
@@ -214,13 +213,17 @@ void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
     if (update) before_update.push_back(it->path());
     if (!restore && !update) plain.push_back(it->path());
   }
-  auto trim = [](std::vector<fs::path>& group, std::size_t limit) {
+  auto trim = [&](std::vector<fs::path>& group, std::size_t limit) {
     std::sort(group.begin(), group.end(), [](const fs::path& a, const fs::path& b) {
-      return copy_order(a.filename().string()) < copy_order(b.filename().string());
+      return copy_order(label_of(a.filename().string())) < copy_order(label_of(b.filename().string()));
     });
-    for (std::size_t i = 0; i + limit < group.size(); ++i) {
+    std::size_t excess = group.size() > limit ? group.size() - limit : 0;
+    for (const fs::path& copy : group) {
+      if (excess == 0) break;
+      if (copy.filename() == just_made.filename()) continue;
       std::error_code ignored;
-      fs::remove(group[i], ignored);
+      fs::remove(copy, ignored);
+      --excess;
     }
   };
   trim(plain, keep);
@@ -231,10 +234,7 @@ void prune_auto_backups(const fs::path& store_folder, std::size_t keep) {
 std::optional<BackupEntry> parse_auto_backup_entry(const fs::directory_entry& entry) {
   std::string name = entry.path().filename().string();
   if (name.empty() || !is_auto_backup_name(name)) return std::nullopt;
-  std::string_view made = name;
-  while (made.starts_with(kPrefix)) made.remove_prefix(kPrefix.size());
-  while (made.ends_with(kSuffix)) made.remove_suffix(kSuffix.size());
-  while (made.ends_with('.')) made.remove_suffix(1);
+  const std::string_view made = label_of(name);
   std::error_code ec;
   std::uintmax_t size = entry.file_size(ec);
   BackupEntry e;
@@ -254,9 +254,10 @@ std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
     if (ec) break;
     if (auto e = parse_auto_backup_entry(*it)) out.push_back(std::move(*e));
   }
-  // Byte order of UTF-8, greatest first; equal labels keep the listing's order.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const BackupEntry& a, const BackupEntry& b) { return a.made_at > b.made_at; });
+  // Greatest first, labels in the byte order of UTF-8; equal labels keep the listing's order.
+  std::stable_sort(out.begin(), out.end(), [](const BackupEntry& a, const BackupEntry& b) {
+    return copy_order(a.made_at) > copy_order(b.made_at);
+  });
   return out;
 }
 

@@ -70,13 +70,18 @@ Result<void> copy_auto_backup_file(const std::filesystem::path& source, const st
 void remove_unfinished_copies(const std::filesystem::path& store_folder);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"
-// copies of the store folder's "backup" folder. Never fails.
-void prune_auto_backups(const std::filesystem::path& store_folder, std::size_t keep);
+// copies of the store folder's "backup" folder, and always `just_made`, the copy the caller has
+// just made there: copies stamped later than the clock now reads (a clock set back, a data folder
+// from a PC whose clock ran ahead) count as newer, and must not push it out. Never fails.
+void prune_auto_backups(const std::filesystem::path& store_folder, std::size_t keep,
+                        const std::filesystem::path& just_made);
 
 // An automatic copy's entry, or nothing for any other folder entry.
 std::optional<BackupEntry> parse_auto_backup_entry(const std::filesystem::directory_entry& entry);
 
-// The automatic copies in <folder>/backup, newest first; empty when the folder cannot be read.
+// The automatic copies in <folder>/backup, newest first: by label, and copies of one minute that
+// share a label by their number (copy_number.hpp), read as a number. Empty when the folder cannot
+// be read.
 std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_folder);
 
 // Counts of a file holding company data (people, duties), or nothing when that data cannot be

@@ -297,8 +297,15 @@ constexpr std::array<std::string_view, kSchemaVersion> kScripts = {kV1, kV2, kV3
 
 std::span<const std::string_view> migration_scripts() { return kScripts; }
 
-Result<std::int64_t> schema_version(Connection& conn) {
-  return conn.query_value<std::int64_t>("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+Result<std::optional<std::int64_t>> recorded_schema_version(Connection& conn, std::string_view schema) {
+  return conn.query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM " + std::string(schema) +
+                                                       ".schema_version NOT INDEXED");
+}
+
+Result<std::int64_t> schema_version(Connection& conn, std::string_view schema) {
+  auto version = recorded_schema_version(conn, schema);
+  if (!version) return std::unexpected(version.error());
+  return version->value_or(0);
 }
 
 Result<void> apply_migration(Connection& conn, int version, std::string_view script) {

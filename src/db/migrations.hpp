@@ -6,6 +6,8 @@
 // Column order is part of the stored format (table snapshots are exported and reloaded by
 // position), so a migration only ever appends columns.
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -26,7 +28,11 @@ Result<void> run_migrations(Connection& conn, int version = kSchemaVersion);
 // Applies one step atomically ("BEGIN", script, record the number, "COMMIT").
 Result<void> apply_migration(Connection& conn, int version, std::string_view script);
 
-// SELECT COALESCE(MAX(version), 0) FROM schema_version.
-Result<std::int64_t> schema_version(Connection& conn);
+// The largest version recorded in `schema_version` of the database `schema` ("main", or one
+// attached), read from the table's own rows (no index a file may carry is used); nothing when
+// the table holds no row.
+Result<std::optional<std::int64_t>> recorded_schema_version(Connection& conn, std::string_view schema = "main");
+// recorded_schema_version, 0 when none is recorded.
+Result<std::int64_t> schema_version(Connection& conn, std::string_view schema = "main");
 
 }  // namespace harvo::db

@@ -48,7 +48,7 @@ Result<Connection> open_and_migrate(const fs::path& file) {
 Result<Connection> open_store_on_disk(const fs::path& folder) {
   auto conn = Connection::open(folder / "shift.db", OpenMode::read_only);
   if (!conn) return conn;
-  auto version = conn->query_value<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");
+  auto version = recorded_schema_version(*conn);
   if (!version) return std::unexpected(version.error());
   if (!*version) return std::unexpected(Error::database("file is not a database"));
   return conn;
@@ -68,8 +68,9 @@ void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::in
   auto conn = Connection::open(file, OpenMode::read_write);
   if (!conn) return;
   std::string label = backup_stamp_now() + "-before-update-v" + std::to_string(old_version);
-  if (auto r = make_auto_backup_file(*conn, auto_backup_path(folder, label)); r) {
-    prune_auto_backups(folder, kKeepAutoBackups);
+  const fs::path copy = auto_backup_path(folder, label);
+  if (auto r = make_auto_backup_file(*conn, copy); r) {
+    prune_auto_backups(folder, kKeepAutoBackups, copy);
   } else {
     std::fprintf(stderr, "before-update backup skipped: %s\n", r.error().message.c_str());
   }

@@ -5,6 +5,7 @@
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/store_swap.hpp"
+#include "files/folder.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::db {
@@ -23,11 +24,6 @@ constexpr std::string_view kRegistrySchema =
 std::unexpected<std::string> fail(const Error& e) { return std::unexpected(e.message); }
 std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
-bool exists_at(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
 // Where a new profile's store is made before it takes the profile's folder name.
 fs::path working_folder(const fs::path& folder) { return fs::path(folder.string() + ".adding"); }
 
@@ -38,7 +34,7 @@ void reached(AddStep step) { StepHook<AddStep>::reached(step); }
 void place_added_store(const fs::path& folder) {
   const fs::path work = working_folder(folder);
   std::error_code ec;
-  if (exists_at(folder) || !fs::is_directory(fs::symlink_status(work, ec))) return;
+  if (files::exists_at(folder) || !fs::is_directory(fs::symlink_status(work, ec))) return;
   fs::rename(work, folder, ec);
   // The store is in place either way; the flush only makes the move outlast a power cut.
   if (!ec) (void)flush_folder(folder.parent_path());
@@ -174,14 +170,14 @@ ProfileResult<std::int64_t> add_store_profile(const fs::path& data_dir, std::str
 
   fs::path folder = profile_dir(data_dir, id);
   // Whatever is there may be a store's data left behind: never touch it.
-  if (exists_at(folder)) return fail(kProfileFolderTaken);
+  if (files::exists_at(folder)) return fail(kProfileFolderTaken);
   // No registry row has ever named this number (ids only grow), so the working folder can only
   // hold what an add cut short by a kill made: a store that nobody could open.
   const fs::path work = working_folder(folder);
   std::error_code ec;
   fs::remove_all(work, ec);
   if (!ec) fs::create_directories(work, ec);
-  if (ec) return fail(Error::from_errno(ec.value()));
+  if (ec) return fail(Error::from_error_code(ec));
   auto fail_and_clean = [&](const std::string& text) -> ProfileResult<std::int64_t> {
     std::error_code ignored;
     fs::remove_all(work, ignored);
@@ -196,7 +192,7 @@ ProfileResult<std::int64_t> add_store_profile(const fs::path& data_dir, std::str
   if (ec) {
     // The registry must not name a store that has no folder: the row goes again. Should that
     // fail too, opening the profile puts the store in place.
-    const std::string text = Error::from_errno(ec.value()).message;
+    const std::string text = Error::from_error_code(ec).message;
     if (reg->execute("DELETE FROM profiles WHERE id=?1", id)) return fail_and_clean(text);
     return fail(text);
   }

@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <charconv>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -12,9 +11,11 @@
 #include <vector>
 
 #include "db/backups.hpp"
+#include "db/copy_number.hpp"
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
 #include "db/sha256.hpp"
+#include "files/folder.hpp"
 #include "files/pending_file.hpp"
 #include "files/read_file.hpp"
 #include "files/target.hpp"
@@ -24,12 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists_at(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
 std::string name_start(std::string_view why) { return "shift-" + std::string(why) + "-"; }
+constexpr std::string_view kAsideEnding = ".db";
 
 // Beside log files moved ahead of their file: a digest of the bytes of the file they left.
 // Nothing in a log ties it to the file, and a file written since (by a program that opened it
@@ -68,23 +65,13 @@ bool write_parted_from(const fs::path& aside, const std::string& digest) {
 }
 
 // Where a name made by aside_path stands among the others of its `why`: by its stamp, then by the
-// number added within the minute (none counting as 1).
+// number added within the minute (copy_number.hpp). A stamp ends in "<day>_<time>", never in a
+// dash and digits alone.
 std::optional<std::tuple<std::string, int>> aside_order(std::string_view name, std::string_view why) {
   const std::string start = name_start(why);
-  if (!name.starts_with(start) || !name.ends_with(".db")) return std::nullopt;
-  std::string_view stamp = name.substr(start.size(), name.size() - start.size() - 3);
-  int number = 1;
-  // A stamp ends in "<day>_<time>", never in a dash and digits alone.
-  if (const auto dash = stamp.rfind('-'); dash != std::string_view::npos) {
-    const std::string_view tail = stamp.substr(dash + 1);
-    const auto [end, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), number);
-    if (ec == std::errc() && end == tail.data() + tail.size()) {
-      stamp = stamp.substr(0, dash);
-    } else {
-      number = 1;
-    }
-  }
-  return std::tuple{std::string(stamp), number};
+  if (!name.starts_with(start) || !name.ends_with(kAsideEnding)) return std::nullopt;
+  const NameNumber stamp = name_number(name.substr(start.size(), name.size() - start.size() - kAsideEnding.size()));
+  return std::tuple{std::string(stamp.base), stamp.number};
 }
 
 // The newest name of `why` beside `file` whose log files are there but not its file, and were
@@ -103,7 +90,7 @@ std::optional<fs::path> name_of_parted_logs(const fs::path& file, std::string_vi
     const std::string name = log.substr(0, log.size() - ending.size());
     const fs::path aside = folder / name;
     auto order = aside_order(name, why);
-    if (!order || exists_at(aside)) continue;
+    if (!order || files::exists_at(aside)) continue;
     parted.emplace_back(std::move(*order), aside);
   }
   if (parted.empty()) return std::nullopt;
@@ -123,7 +110,7 @@ std::optional<fs::path> name_of_parted_logs(const fs::path& file, std::string_vi
 
 // Moves what is at `from` to `to` when nothing is there: nothing is ever overwritten.
 bool move_to_free_name(const fs::path& from, const fs::path& to) {
-  if (!exists_at(from) || exists_at(to)) return false;
+  if (!files::exists_at(from) || files::exists_at(to)) return false;
   std::error_code ec;
   fs::rename(from, to, ec);
   return !ec;
@@ -133,21 +120,22 @@ bool move_to_free_name(const fs::path& from, const fs::path& to) {
 
 fs::path aside_path(const fs::path& folder, std::string_view why) {
   const std::string base = name_start(why) + backup_stamp_now();
-  fs::path p = folder / (base + ".db");
-  for (int n = 2; exists_at(p) || exists_at(wal_path(p)) || exists_at(shm_path(p)) || exists_at(parted_from_path(p));
-       ++n) {
-    p = folder / (base + "-" + std::to_string(n) + ".db");
-  }
+  const auto taken = [](const fs::path& p) {
+    return files::exists_at(p) || files::exists_at(wal_path(p)) || files::exists_at(shm_path(p)) ||
+           files::exists_at(parted_from_path(p));
+  };
+  fs::path p;
+  for (int n = 1; p.empty() || taken(p); ++n) p = folder / (numbered_name(base, n) + std::string(kAsideEnding));
   return p;
 }
 
 bool set_aside(const fs::path& file, std::string_view why) {
-  if (!exists_at(file)) return false;
+  if (!files::exists_at(file)) return false;
   const fs::path folder = folder_of(file);
   // A file that still has a log of its own was written after any log parted from it, which then
   // no longer belongs with it.
   std::optional<fs::path> aside;
-  if (!exists_at(wal_path(file))) aside = name_of_parted_logs(file, why);
+  if (!files::exists_at(wal_path(file))) aside = name_of_parted_logs(file, why);
   const bool joins = aside.has_value();
   if (!aside) aside = aside_path(folder, why);
 
@@ -160,7 +148,7 @@ bool set_aside(const fs::path& file, std::string_view why) {
   // Written before the log files move, so that no kill leaves them without it. A file that cannot
   // be read for it still goes aside, and its log files are then joined by nothing later.
   bool noted = false;
-  if (!joins && (exists_at(logs[0].first) || exists_at(logs[1].first))) {
+  if (!joins && (files::exists_at(logs[0].first) || files::exists_at(logs[1].first))) {
     if (const std::optional<std::string> digest = digest_of(file)) noted = write_parted_from(*aside, *digest);
   }
   bool moved[std::size(logs)] = {};

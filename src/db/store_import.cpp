@@ -12,6 +12,7 @@
 #include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/staff.hpp"
+#include "files/folder.hpp"
 #include "files/read_file.hpp"
 
 namespace harvo::db {
@@ -215,7 +216,7 @@ Imported<std::int64_t> claimed_version(Connection& file, const std::vector<Schem
   const SchemaRow* store = find(rows, kStoreTable);
   if (!versions || versions->type != "table" || !store || store->type != "table") return std::unexpected(not_ours());
   if (!has_exactly(file, std::string(kVersionTable), {"version"})) return std::unexpected(not_ours());
-  auto version = file.query_value<std::int64_t>("SELECT COALESCE(MAX(version), 0) FROM src.schema_version NOT INDEXED");
+  auto version = schema_version(file, "src");
   if (!version) return std::unexpected(refused_by_file(version.error(), deadline));
   if (*version < 1) return std::unexpected(not_ours());
   return *version;
@@ -369,11 +370,6 @@ bool keeps_a_log(const fs::path& path) {
          (versions[0] == 2 || versions[1] == 2);
 }
 
-bool exists_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 // Judges the file as it stands in the read now open on it: its schema as SQLite parsed it, the
 // version it claims, its rows' pages as SQLite's quick check sees them. Reads nothing of its rows.
 Imported<Judged> judge(Connection& file, const Deadline& deadline) {
@@ -415,13 +411,13 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // Where there is none, nobody writes the file, and a private copy of it and its log is one state.
   fs::path source = path;
   std::optional<files::ScratchFolder> scratch;
-  if (keeps_a_log(path) && !(exists_at(shm_path(path)) && exists_at(wal_path(path)))) {
+  if (keeps_a_log(path) && !(files::exists_at(shm_path(path)) && files::exists_at(wal_path(path)))) {
     auto made = files::ScratchFolder::make(scratch_parent);
     if (!made) return std::unexpected(Unimported{Unimported::Why::disk, 0, made.error()});
     scratch.emplace(std::move(*made));
     source = scratch->path() / "copy.db";
     if (auto r = copy_privately(path, source); !r) return std::unexpected(r.error());
-    if (exists_at(wal_path(path))) {
+    if (files::exists_at(wal_path(path))) {
       if (auto r = copy_privately(wal_path(path), wal_path(source)); !r) return std::unexpected(r.error());
     }
   }

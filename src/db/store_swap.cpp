@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <limits>
 
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
 #include "db/set_aside.hpp"
+#include "files/folder.hpp"
 #include "files/pending_file.hpp"
 
 namespace harvo::db {
@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 void reached(SwapStep step) { StepHook<SwapStep>::reached(step); }
-
-bool exists_at(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
-Error file_error(const std::error_code& ec) { return Error::from_errno(ec.value()); }
 
 // A file beside the store, named by the store's file name and an ending.
 fs::path beside(const fs::path& target, std::string_view ending) { return fs::path(target.string().append(ending)); }
@@ -36,7 +29,7 @@ fs::path incoming_path(const fs::path& target) { return beside(target, kIncoming
 // is removed. The shared-memory file is only an index of the log.
 Result<void> fold_log_into_file(const fs::path& file) {
   const fs::path log = wal_path(file);
-  if (exists_at(log) && exists_at(file)) {
+  if (files::exists_at(log) && files::exists_at(file)) {
     auto conn = Connection::open(file, OpenMode::read_write);
     if (!conn) return std::unexpected(conn.error());
     auto busy = conn->query_value<std::int64_t>("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -44,13 +37,13 @@ Result<void> fold_log_into_file(const fs::path& file) {
     if (*busy != 0) return std::unexpected(Error::database("database is locked"));
   }  // closing the last connection removes the emptied log
   std::error_code ec;
-  if (exists_at(log)) {
+  if (files::exists_at(log)) {
     std::uintmax_t size = fs::file_size(log, ec);
-    if (ec) return std::unexpected(file_error(ec));
+    if (ec) return std::unexpected(Error::from_error_code(ec));
     if (size > 0) return std::unexpected(Error::database("database is locked"));
-    if (!fs::remove(log, ec) && ec) return std::unexpected(file_error(ec));
+    if (!fs::remove(log, ec) && ec) return std::unexpected(Error::from_error_code(ec));
   }
-  if (!fs::remove(shm_path(file), ec) && ec) return std::unexpected(file_error(ec));
+  if (!fs::remove(shm_path(file), ec) && ec) return std::unexpected(Error::from_error_code(ec));
   return {};
 }
 
@@ -62,7 +55,7 @@ bool is_regular_file_at(const fs::path& p) {
 // No file, or an empty one: nothing that anyone saved.
 bool holds_nothing(const fs::path& p) {
   std::error_code ec;
-  return !exists_at(p) || (is_regular_file_at(p) && fs::file_size(p, ec) == 0 && !ec);
+  return !files::exists_at(p) || (is_regular_file_at(p) && fs::file_size(p, ec) == 0 && !ec);
 }
 
 // A database file that reads whole by itself, without a log: SQLite's quick check finds it sound,
@@ -107,10 +100,10 @@ Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
   if (!copy) return std::unexpected(copy.error());
   // The store's own file is no copy to restore from: it is answered as a file that is not there.
   if (files::identity_of(target) == copy->identity()) return std::unexpected(Error::from_errno(ENOENT));
-  auto incoming = IncomingStore::create(target);
-  if (!incoming) return std::unexpected(incoming.error());
-  if (auto r = incoming->file().copy_from(*copy, std::numeric_limits<std::uint64_t>::max()); !r) return r;
-  return swap_in_db_file(target, incoming->file());
+  auto place = files::open_target(target);
+  if (!place) return std::unexpected(place.error());
+  return files::write_copy(*place, kNewStoreMode, *copy,
+                           [&](files::PendingFile& incoming) { return swap_in_db_file(target, incoming); });
 }
 
 void recover_interrupted_swap(const fs::path& target) {

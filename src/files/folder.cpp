@@ -27,6 +27,11 @@ std::optional<Identity> identity_of(const fs::path& path) {
   return identity(st);
 }
 
+bool exists_at(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
 Expected<Folder, Error> Folder::open(const fs::path& path) {
   int fd = ::open(path.c_str(), kFolderFlags);
   if (fd < 0) return std::unexpected(Error::from_errno(errno));

@@ -27,6 +27,9 @@ struct Identity {
 // The identity of what a path names, links followed; nothing when it is not there.
 std::optional<Identity> identity_of(const std::filesystem::path& path);
 
+// Whether anything stands at `path`, a link that leads nowhere included: a name that is taken.
+bool exists_at(const std::filesystem::path& path);
+
 class Folder {
  public:
   // Links on the way are followed once, here.

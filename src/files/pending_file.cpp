@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 namespace harvo::files {
@@ -130,12 +131,17 @@ Expected<void, Error> PendingFile::put_in_place() {
   return {};
 }
 
-Expected<void, Error> write_whole(const Target& target, mode_t new_mode,
-                                  const std::function<Expected<void, Error>(PendingFile&)>& fill) {
+Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const FileStep& fill, const FileStep& place) {
   auto file = PendingFile::create(target, new_mode);
   if (!file) return std::unexpected(file.error());
   if (auto r = fill(*file); !r) return r;
-  return file->put_in_place();
+  return place(*file);
+}
+
+Expected<void, Error> write_copy(const Target& target, mode_t new_mode, const ReadFile& source, const FileStep& place) {
+  return write_whole(
+      target, new_mode,
+      [&](PendingFile& file) { return file.copy_from(source, std::numeric_limits<std::uint64_t>::max()); }, place);
 }
 
 }  // namespace harvo::files

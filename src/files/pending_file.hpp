@@ -60,8 +60,16 @@ class PendingFile {
   bool placed_ = false;
 };
 
-// A file written in one go: `fill` writes the new file, which then takes the target's place.
-Expected<void, Error> write_whole(const Target& target, mode_t new_mode,
-                                  const std::function<Expected<void, Error>(PendingFile&)>& fill);
+using FileStep = std::function<Expected<void, Error>(PendingFile&)>;
+
+// A file written in one go: `fill` writes the new file, and `place` then puts it in the target's
+// place (PendingFile::put_in_place, unless the caller must do more around it, as a store's swap
+// does).
+Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const FileStep& fill,
+                                  const FileStep& place = &PendingFile::put_in_place);
+
+// write_whole of a copy of `source`, all of it.
+Expected<void, Error> write_copy(const Target& target, mode_t new_mode, const ReadFile& source,
+                                 const FileStep& place = &PendingFile::put_in_place);
 
 }  // namespace harvo::files

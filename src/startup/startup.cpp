@@ -5,6 +5,7 @@
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "files/folder.hpp"
 
 namespace harvo::startup {
 namespace fs = std::filesystem;
@@ -16,12 +17,11 @@ constexpr std::size_t kKeepAutoBackups = 10;
 // The day's copy of one store folder, made once a day; a failed copy is only reported.
 void daily_copy(const fs::path& folder, db::Connection& conn, const std::string& label, const char* what) {
   fs::path path = db::auto_backup_path(folder, label);
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) return;
+  if (files::exists_at(path)) return;
   if (auto r = db::make_auto_backup_file(conn, path); !r) {
     std::fprintf(stderr, "%s backup skipped: %s\n", what, r.error().message.c_str());
   }
-  db::prune_auto_backups(folder, kKeepAutoBackups);
+  db::prune_auto_backups(folder, kKeepAutoBackups, path);
 }
 
 // Copies that a kill cut short at an earlier run leave their temporary files in the backup folder
@@ -49,10 +49,10 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   // SQLite reports a database's file with its full path, links resolved; the data folder is
   // compared with that folder to tell whether profile 1 is open, so it is held in the same form.
   fs::path data_dir = fs::absolute(given_dir, ec);
-  if (ec) return std::unexpected(Error::from_errno(ec.value()).message);
+  if (ec) return std::unexpected(Error::from_error_code(ec).message);
   if (fs::path resolved = fs::weakly_canonical(data_dir, ec); !ec) data_dir = std::move(resolved);
   fs::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(Error::from_errno(ec.value()).message);
+  if (ec) return std::unexpected(Error::from_error_code(ec).message);
 
   auto opened = db::open_store_db(data_dir);
   if (!opened) return std::unexpected(opened.error());

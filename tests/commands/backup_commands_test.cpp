@@ -37,6 +37,14 @@ using testing::StartedProgram;
 
 std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
 
+// A restore that the store's own place refuses, after the page's "元に戻せませんでした。いまのデータは
+// そのままです。".
+constexpr const char* kStorePlaceRefused =
+    R"({"err":"店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。)"
+    R"(直らないときは、窓口へご連絡ください。"})";
+constexpr const char* kOpenStoreItself =
+    R"({"err":"選んだファイルは、いま使っている店のデータそのものです。前に保存したデータのファイルを選んでください。"})";
+
 // Whether a backup list names an automatic copy in that store folder's "backup" folder.
 bool lists_a_copy_in(const std::string& listed, const fs::path& store_folder) {
   return listed.find((store_folder / "backup" / "auto-").string()) != std::string::npos;
@@ -225,7 +233,7 @@ TEST(BackupCommands, RestoringTheOpenFileItselfIsRefusedInWords) {
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
   const auto before = names_in(p.dir() / "backup");
   std::string reply = p.call("restore_backup", path_arg(p.dir() / "shift.db"));
-  EXPECT_EQ(reply, R"({"err":"選んだファイルは、いま使っている店のデータそのものです。戻したい控えのファイルを選んでください。"})");
+  EXPECT_EQ(reply, kOpenStoreItself);
   EXPECT_EQ(names_in(p.dir() / "backup"), before);
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
   EXPECT_TRUE(p.conn().filename());
@@ -417,8 +425,7 @@ TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   p.restart();
   ASSERT_EQ(p.started().trouble.trouble, "readonly");
 
-  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")),
-            R"({"err":"店のデータを置いている場所に書き込めないため、戻せませんでした。"})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), kStorePlaceRefused);
   // A file that is no store of ours is told as such, wherever the store lies.
   testing::write_file(source / "text.hrvbk", "not ours");
   testing::make_store_file(source / "new.hrvbk", 15);
@@ -588,6 +595,48 @@ TEST(BackupCommands, ARestoreLeftOnTheStandInIsTheReadonlyTrouble) {
     EXPECT_TRUE(fs::equivalent(fs::path(*p.conn().filename()).parent_path(), folder));
     EXPECT_EQ(testing::query_int(p.dir() / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '一号店の人'"),
               profile == 1 ? 0 : 1);
+  }
+}
+
+// What a failed restore answers follows the page's own "元に戻せませんでした。いまのデータはそのままです。":
+// it says once what is wrong and what to do, in the page's words for a saved copy, and whatever the
+// store's place refuses (the new store file, the copy before the restore, the swap, the opening
+// again) is told as the store's place, never as a place the user was to choose.
+TEST(BackupCommands, ARestoresFailuresAreToldInThePagesWords) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  enum class Refusing { nothing, store_folder, backup_folder, store_folder_at_the_swap };
+  struct Case {
+    const char* what;
+    Refusing refusing;
+    const char* reply;
+  };
+  for (const Case& c : {Case{"the open store itself", Refusing::nothing, kOpenStoreItself},
+                        Case{"a store folder", Refusing::store_folder, kStorePlaceRefused},
+                        Case{"a backup folder", Refusing::backup_folder, kStorePlaceRefused},
+                        Case{"a store folder at the swap", Refusing::store_folder_at_the_swap, kStorePlaceRefused}}) {
+    SCOPED_TRACE(c.what);
+    StartedProgram p;
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+    const fs::path chosen = c.refusing == Refusing::nothing ? p.dir() / "shift.db" : source / "saved.hrvbk";
+    std::optional<testing::Unwritable> refused;
+    if (c.refusing == Refusing::store_folder) refused.emplace(p.dir());
+    if (c.refusing == Refusing::backup_folder) refused.emplace(p.dir() / "backup");
+    if (c.refusing == Refusing::store_folder_at_the_swap) {
+      frozen_dir = p.dir();
+      db::StepHook<db::SwapStep>::set(freeze_after_the_log);
+    }
+    const std::string reply = p.call("restore_backup", path_arg(chosen));
+    db::StepHook<db::SwapStep>::set(nullptr);
+    if ((refused && !refused->ok()) || (frozen && !frozen->ok())) {
+      frozen.reset();
+      GTEST_SKIP() << "the file system has no immutable flag";
+    }
+    EXPECT_EQ(reply, c.reply);
+    if (c.refusing != Refusing::store_folder_at_the_swap) {
+      EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+    }
+    frozen.reset();
   }
 }
 
@@ -1027,6 +1076,76 @@ TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
             R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
   EXPECT_EQ(names_in(p.dir()), before);
+}
+
+// Once the store is swapped, the restore is done and says so, even while another program holds the
+// store registry under a write lock: the restored store is open and the pruning ran; the store
+// list takes the restored name at the next start.
+TEST(BackupCommands, ARestoreAnswersOkOnceTheStoreIsSwapped) {
+  testing::TempFolder user;
+  testing::make_store_file(user / "saved.hrvbk", 14,
+                           "UPDATE store SET name = '控えの店'; INSERT INTO staff (name) VALUES ('控えの人');");
+  StartedProgram p;
+  const fs::path backups = p.dir() / "backup";
+  for (int day = 1; day <= 6; ++day) {
+    testing::write_file(db::auto_backup_path(p.dir(), "2020-01-0" + std::to_string(day) + "_1200-before-restore"), "");
+  }
+  auto registry = db::Connection::open(p.dir() / "stores.sqlite", db::OpenMode::read_write);
+  ASSERT_TRUE(registry && registry->exec("BEGIN IMMEDIATE"));
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  std::vector<std::string> undo_copies;
+  for (const std::string& name : names_in(backups)) {
+    if (name.find("-before-restore") != std::string::npos) undo_copies.push_back(name);
+  }
+  ASSERT_EQ(undo_copies.size(), 5u);  // the two oldest of seven gave way
+  EXPECT_EQ(undo_copies[0], "auto-2020-01-03_1200-before-restore.hrvbk");
+
+  ASSERT_TRUE(registry->exec("ROLLBACK"));
+  registry = db::Connection();
+  EXPECT_EQ(query_text(p.dir() / "stores.sqlite", "SELECT name FROM profiles WHERE id = 1"), "");
+  p.restart();
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  EXPECT_EQ(query_text(p.dir() / "stores.sqlite", "SELECT name FROM profiles WHERE id = 1"), "控えの店");
+}
+
+// Copies stamped later than the clock now reads (a clock set back, a data folder carried over from
+// a PC whose clock ran ahead) count as the newest, yet never push out the copy just made: a
+// restore keeps its undo copy, and start-up its day's copy, with the person saved before them.
+TEST(BackupCommands, TheCopyJustMadeIsKeptWhateverTheClock) {
+  testing::TempFolder user;
+  testing::make_store_file(user / "saved.hrvbk", 14);
+  struct Case {
+    bool restore;               // else a new start, with no copy of the day yet
+    const char* later_label;    // after a date in 2099
+    std::size_t later_copies;   // as many as pruning keeps of the group
+  };
+  for (const Case& c : {Case{true, "_1200-before-restore", 5}, Case{false, "_0000", 10}}) {
+    SCOPED_TRACE(c.restore ? "a restore" : "start-up");
+    StartedProgram p;
+    const fs::path backups = p.dir() / "backup";
+    fs::remove_all(backups);
+    fs::create_directory(backups);
+    for (std::size_t day = 10; day < 10 + c.later_copies; ++day) {
+      testing::write_file(db::auto_backup_path(p.dir(), "2099-01-" + std::to_string(day) + c.later_label), "later");
+    }
+    ASSERT_TRUE(p.call("save_staff", R"({"input":{"name":"いまの人","employment":"part","status":"active",)"
+                                     R"("availableWeekdays":127,"fixedWeekdays":0,"roleIds":[1]}})")
+                    .starts_with(R"({"ok":)"));
+    if (c.restore) {
+      EXPECT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+    } else {
+      p.restart();
+    }
+    std::vector<std::string> made;
+    for (const std::string& name : names_in(backups)) {
+      if (!name.starts_with("auto-2099")) made.push_back(name);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(query_int(backups / made[0], "SELECT COUNT(*) FROM staff WHERE name = 'いまの人'"), 1);
+    EXPECT_EQ(names_in(backups).size(), c.later_copies);  // one later copy gave way
+  }
 }
 
 // Many restores in one minute: each takes the next number, and pruning keeps the newest five

@@ -222,7 +222,7 @@ TEST(Backups, PruningKeepsTheNewestOfEachGroup) {
   for (const char* other : {"auto-2026.txt", "manual.hrvbk", "AUTO-2020-01-01_0000.hrvbk", "auto-x.hrvbk.tmp"}) {
     touch(other);
   }
-  prune_auto_backups(dir.path(), 10);
+  prune_auto_backups(dir.path(), 10, {});
   auto left = names_in(dir / "backup");
   auto gone = [&](const std::string& name) { return std::find(left.begin(), left.end(), name) == left.end(); };
   EXPECT_EQ(left.size(), 12u + 7 + 4 + 4 - 2 - 2 - 1);
@@ -234,7 +234,7 @@ TEST(Backups, PruningKeepsTheNewestOfEachGroup) {
     EXPECT_FALSE(gone(other)) << other;
   }
   // Nothing to do in a folder without "backup".
-  prune_auto_backups(dir / "none", 10);
+  prune_auto_backups(dir / "none", 10, {});
 }
 
 TEST(Backups, ListingReadsNamesAndOrdersNewestFirst) {
@@ -272,6 +272,25 @@ TEST(Backups, ListingReadsNamesAndOrdersNewestFirst) {
                                             "2025", ""}));
   EXPECT_EQ(json::to_json_text(list.back()),
             R"({"path":")" + (dir / "backup" / "auto-.hrvbk").string() + R"(","madeAt":"","bytes":11,"auto":true})");
+}
+
+// Copies of one minute list by their number read as a number, newest first: twelve restores in one
+// minute list as "-12" ... "-2" and then the first, after the minute's copy before an update and
+// before its bare stamp; a day's copy follows the later minutes of its day.
+TEST(Backups, CopiesOfOneMinuteListByTheirNumber) {
+  TempFolder dir;
+  fs::create_directories(dir / "backup");
+  const std::string minute = "2026-01-05_1432";
+  std::vector<std::string> newest_first{minute + "-before-update-v9"};
+  for (int n = 12; n >= 2; --n) newest_first.push_back(minute + "-before-restore-" + std::to_string(n));
+  for (const std::string& label : {minute + "-before-restore", minute, std::string("2026-01-05_0930-before-restore-10"),
+                                   std::string("2026-01-05_0930-before-restore-9"), std::string("2026-01-05_0000")}) {
+    newest_first.push_back(label);
+  }
+  for (const std::string& label : newest_first) testing::write_file(auto_backup_path(dir.path(), label), label);
+  std::vector<std::string> listed;
+  for (const BackupEntry& e : list_auto_backups(dir.path())) listed.push_back(e.made_at);
+  EXPECT_EQ(listed, newest_first);
 }
 
 TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
