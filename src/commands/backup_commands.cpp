@@ -63,14 +63,10 @@ Outcome<std::vector<db::BackupEntry>> list_auto_backups(startup::Db& db, startup
   return db::list_auto_backups(startup::open_store_folder(db, data_dir.path));
 }
 
-// A file holding company data is offered only when its document can be used.
-Outcome<db::BackupCheck> check_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
-  fs::path folder;
-  {
-    std::lock_guard lock(db.mutex);
-    folder = startup::open_store_folder(db, data_dir.path);
-  }
-  return db::check_backup(path, folder, company::company_backup_counts);
+// A file holding company data is offered only when its document can be used. The check touches
+// no store: a private copy that a file with its log needs goes in the data folder itself.
+Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::string& path) {
+  return db::check_backup(path, data_dir.path, company::company_backup_counts);
 }
 
 // The pre-restore copy of this minute takes the number after the highest one there, so that it
@@ -210,7 +206,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
 
 void add_backup_commands(std::vector<Command>& table) {
   table.push_back({"make_backup", commands::bind(make_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});
-  table.push_back({"check_backup", commands::bind(check_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});
+  table.push_back({"check_backup", commands::bind(check_backup, DataDirInput{}, Arg<std::string>{"path"})});
   table.push_back({"list_auto_backups", commands::bind(list_auto_backups, DbInput{}, DataDirInput{})});
   table.push_back({"restore_backup", commands::bind(restore_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});
   table.push_back({"backup_file_name", commands::bind(backup_file_name, DbInput{})});
