@@ -11,6 +11,7 @@
 #include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/staff.hpp"
+#include "db/store_values.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -234,6 +235,7 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (auto r = fill(into, "COMMIT; PRAGMA foreign_keys = ON"); !r) return r;
   if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error()));
   if (!read_store(into) || !read_roles(into) || !read_staff(into, true)) return std::unexpected(not_ours());
+  if (auto kept = keeps_save_rules(into); !kept || !*kept) return std::unexpected(not_ours());
   return {};
 }
 
