@@ -208,6 +208,21 @@ TEST(Heuristic, AHeadcountBeyondTheSavesIsPlannedAsTheMost) {
   }
 }
 
+// A save takes any pattern end after its start: a month of shifts that never end is planned at once
+// for people whose weekly hours cover every day (each candidate was judged day by day for years).
+TEST(Heuristic, APatternOfManyDaysIsPlannedAtOnce) {
+  model::PlanInput p = month_plan(2026, 4);
+  add_pattern(p, 1, 0, 1'000'000'000'000);
+  for (model::Id id : {11, 12, 13}) {
+    add_person(p, id, {7}).staff.weeklyHours = model::WeekOfRanges(7, std::vector<model::TimeRange>{{0, 1440}});
+  }
+  need_every_open_day(p, 7, 1, 1);
+  const auto started = std::chrono::steady_clock::now();
+  const PlanResult r = run_heuristic(p, {}, kNoClock, 2000, 5);
+  EXPECT_FALSE(r.rows.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
 // A state made by hand: slots of the given days (role 1, pattern 1), held as listed.
 struct HandState {
   model::PlanInput plan;
