@@ -141,7 +141,7 @@ Result<std::vector<NeedCell>> read_cells(Connection& conn, std::string_view sql,
 }
 
 // Deletes the key's cells and inserts the given ones whose count is at least `least`, capped at
-// 99; cells naming a missing role or pattern insert nothing. One transaction.
+// kMostNeedCount; cells naming a missing role or pattern insert nothing. One transaction.
 Result<void> replace_cells(Connection& conn, std::string_view delete_sql, std::string_view insert_sql,
                            std::string_view key, const std::vector<NeedCell>& cells, std::int64_t least) {
   auto tx = conn.transaction();
@@ -149,7 +149,7 @@ Result<void> replace_cells(Connection& conn, std::string_view delete_sql, std::s
   if (auto r = conn.execute(delete_sql, key); !r) return std::unexpected(r.error());
   for (const NeedCell& c : cells) {
     if (c.count < least) continue;
-    std::int64_t count = std::min<std::int64_t>(c.count, 99);
+    std::int64_t count = std::min(c.count, model::kMostNeedCount);
     if (auto r = conn.execute(insert_sql, key, c.roleId, c.patternId, count); !r) return std::unexpected(r.error());
   }
   return tx->commit();

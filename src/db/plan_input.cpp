@@ -10,6 +10,7 @@
 #include "db/staff.hpp"
 #include "db/wishes.hpp"
 #include "model/calendar.hpp"
+#include "model/plan_limits.hpp"
 
 namespace harvo::db {
 
@@ -181,6 +182,8 @@ Result<model::PlanInput> load_plan_input(Connection& conn, std::int32_t year, st
     if (!more) return std::unexpected(more.error());
     p.allWishes.insert(p.allWishes.end(), more->begin(), more->end());
   }
+  // A store another program changed may ask for more people than any save allows.
+  model::hold_headcount_limits(p);
   return p;
 }
 

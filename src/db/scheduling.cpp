@@ -59,23 +59,23 @@ Result<std::int64_t> update_scheduling_rules_body(Connection& conn, std::string_
   return conn.execute("UPDATE scheduling_rules SET body=?1 WHERE id=1", body);
 }
 
-Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules& rules) {
+namespace {
+
+// The checks that need nothing of the store, which come before it is read.
+Check check_rules_shape(const model::SchedulingRules& rules) {
   if (auto r = model::validate_weekday_needs(rules.openingHours); !r) {
     return r;
   }
   if (!rules.weekdayNeeds.empty() && rules.weekdayNeeds.size() != 7) return refuse(kSevenNeedDays);
+  return {};
+}
 
-  auto roles = read_roles(conn);
-  if (!roles) return std::unexpected(roles.error().message);
-  auto staff = read_staff(conn, true);
-  if (!staff) return std::unexpected(staff.error().message);
-  auto patterns = list_shift_patterns(conn);
-  if (!patterns) return std::unexpected(patterns.error().message);
-
+Check check_rules_against(const model::SchedulingRules& rules, const std::vector<model::Role>& roles,
+                          const std::vector<model::Staff>& staff, const std::vector<model::ShiftPattern>& patterns) {
   if (rules.profiles.size() > kMaxProfiles || rules.dateNeeds.size() > kMaxDates || rules.pairs.size() > kMaxPairs) {
     return refuse(kTooMany);
   }
-  auto needs_check = [&](const std::vector<TimeNeed>& needs) { return model::validate_time_needs(needs, *roles); };
+  auto needs_check = [&](const std::vector<TimeNeed>& needs) { return model::validate_time_needs(needs, roles); };
   if (auto r = model::each_present(rules.weekdayNeeds, needs_check); !r) return r;
 
   std::set<std::string> profile_ids;
@@ -94,7 +94,7 @@ Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules&
 
   std::set<std::pair<std::int64_t, std::int64_t>> pairs;
   auto staff_exists = [&](std::int64_t id) {
-    return std::any_of(staff->begin(), staff->end(), [&](const model::Staff& s) { return s.id == id; });
+    return std::any_of(staff.begin(), staff.end(), [&](const model::Staff& s) { return s.id == id; });
   };
   for (const model::StaffPair& p : rules.pairs) {
     auto key = std::minmax(p.staffA, p.staffB);
@@ -105,9 +105,9 @@ Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules&
 
   std::set<std::int64_t> ruled;
   for (const model::PatternRule& rule : rules.patternRules) {
-    auto pattern = std::find_if(patterns->begin(), patterns->end(),
+    auto pattern = std::find_if(patterns.begin(), patterns.end(),
                                 [&](const model::ShiftPattern& p) { return p.id == rule.patternId; });
-    if (pattern == patterns->end()) return refuse(kPatternChoice);
+    if (pattern == patterns.end()) return refuse(kPatternChoice);
     if (!ruled.insert(rule.patternId).second) return refuse(kRestAfter);
     if (rule.restAfter != "none" && rule.restAfter != "next_day" && rule.restAfter != "after_end") {
       return refuse(kRestAfter);
@@ -118,6 +118,26 @@ Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules&
       if (!fits) return refuse(kBreakInside);
     }
   }
+  return {};
+}
+
+}  // namespace
+
+Check check_scheduling_rules(const model::SchedulingRules& rules, const std::vector<model::Role>& roles,
+                             const std::vector<model::Staff>& staff, const std::vector<model::ShiftPattern>& patterns) {
+  if (auto r = check_rules_shape(rules); !r) return r;
+  return check_rules_against(rules, roles, staff, patterns);
+}
+
+Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules& rules) {
+  if (auto r = check_rules_shape(rules); !r) return r;
+  auto roles = read_roles(conn);
+  if (!roles) return std::unexpected(roles.error().message);
+  auto staff = read_staff(conn, true);
+  if (!staff) return std::unexpected(staff.error().message);
+  auto patterns = list_shift_patterns(conn);
+  if (!patterns) return std::unexpected(patterns.error().message);
+  if (auto r = check_rules_against(rules, *roles, *staff, *patterns); !r) return r;
 
   auto written = conn.execute(
       "INSERT INTO scheduling_rules(id,body) VALUES(1,?1) ON CONFLICT(id) DO UPDATE SET body=excluded.body",

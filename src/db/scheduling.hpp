@@ -23,6 +23,10 @@ using model::Check;
 // The stored document, or the empty one when none was saved. A stored text that no longer reads
 // is a database error of the conversion sort.
 Result<model::SchedulingRules> load_scheduling_rules(Connection& conn);
+// The checks a document must pass to be saved, in their fixed order, against the store's roles,
+// staff (retired too) and patterns.
+Check check_scheduling_rules(const model::SchedulingRules& rules, const std::vector<model::Role>& roles,
+                             const std::vector<model::Staff>& staff, const std::vector<model::ShiftPattern>& patterns);
 // Validates against the store's roles, staff and patterns, then replaces the stored document.
 // A database failure answers its own text.
 Check save_scheduling_rules_body(Connection& conn, const model::SchedulingRules& rules);

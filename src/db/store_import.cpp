@@ -12,6 +12,7 @@
 #include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/staff.hpp"
+#include "db/store_values.hpp"
 #include "files/folder.hpp"
 #include "files/read_file.hpp"
 
@@ -472,6 +473,7 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (auto r = fill(into, "COMMIT; PRAGMA foreign_keys = ON", deadline); !r) return r;
   if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   if (!read_store(into) || !read_roles(into) || !read_staff(into, true)) return std::unexpected(not_ours());
+  if (auto kept = keeps_save_rules(into); !kept || !*kept) return std::unexpected(not_ours());
   unbound(into);
   return {};
 }

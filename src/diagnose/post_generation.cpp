@@ -11,6 +11,7 @@
 #include "engine/plan_day.hpp"
 #include "engine/staffing_table.hpp"
 #include "model/calendar.hpp"
+#include "model/plan_limits.hpp"
 
 namespace harvo::diagnose {
 
@@ -337,7 +338,10 @@ void weekend_balance(const Month& m, std::vector<Finding>& out) {
 
 }  // namespace
 
-std::vector<Finding> post_diagnose(const model::PlanInput& plan, const std::vector<model::Assignment>& rows) {
+std::vector<Finding> post_diagnose(const model::PlanInput& given, const std::vector<model::Assignment>& rows) {
+  // A cell's seats are matched one by one: counts beyond what a save allows are taken as the most.
+  std::optional<model::PlanInput> held;
+  const model::PlanInput& plan = model::within_headcount_limits(given, held);
   std::vector<Finding> out = engine::collect_blocking_conflicts(plan, rows);
   const Month m(plan, rows);
   time_shortfalls(m, out);

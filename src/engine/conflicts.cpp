@@ -137,10 +137,15 @@ bool hours_allow(const model::Staff& s, const std::vector<std::optional<std::vec
     if (wd >= week->size() || !(*week)[wd]) return nullptr;
     return &(*week)[wd];
   };
+  // A shift may span any number of days (a pattern may end far off). Past its first week and
+  // before its last, every day is a whole day of a weekday already met there; and common hours that
+  // pass midnight are compared with the span itself, which breaks them, if at all, on the earliest
+  // or the latest such day. So the days between decide nothing and are passed over.
+  auto next = [&](std::int64_t k) { return k - k0 == 7 && k1 - k > 8 ? k1 - 7 : k + 1; };
   bool any = false;
-  for (std::int64_t k = k0; k <= k1 && !any; ++k) any = entry(k) != nullptr;
+  for (std::int64_t k = k0; k <= k1 && !any; k = next(k)) any = entry(k) != nullptr;
   if (!any) return simple();
-  for (std::int64_t k = k0; k <= k1; ++k) {
+  for (std::int64_t k = k0; k <= k1; k = next(k)) {
     const std::int64_t seg_start = std::max(from, kDay * k);
     const std::int64_t seg_end = std::min(to, kDay * (k + 1));
     const std::int64_t day_start = floor_mod(seg_start, kDay);

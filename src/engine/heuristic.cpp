@@ -8,6 +8,7 @@
 #include "engine/heuristic_cost.hpp"
 #include "engine/measures.hpp"
 #include "engine/timeline.hpp"
+#include "model/plan_limits.hpp"
 
 namespace harvo::engine {
 
@@ -552,8 +553,11 @@ class Planner {
 
 }  // namespace
 
-PlanResult run_heuristic(const model::PlanInput& plan, const std::vector<Placement>& hints, std::uint64_t budget_ms,
+PlanResult run_heuristic(const model::PlanInput& given, const std::vector<Placement>& hints, std::uint64_t budget_ms,
                          std::uint64_t stall_limit, std::uint64_t seed) {
+  // Every person a cell asks for is a slot: a count beyond what a save allows is taken as the most.
+  std::optional<model::PlanInput> held;
+  const model::PlanInput& plan = model::within_headcount_limits(given, held);
   if (month_has_time_needs(plan)) return run_timeline(plan, hints, budget_ms, seed);
   const Clock::time_point start = Clock::now();
   Planner planner(plan, seed, start);

@@ -9,6 +9,7 @@
 #include "engine/conflicts.hpp"
 #include "engine/measures.hpp"
 #include "engine/staffing_table.hpp"
+#include "model/plan_limits.hpp"
 
 namespace harvo::engine {
 
@@ -401,10 +402,12 @@ class Timeline {
 
 }  // namespace
 
-PlanResult run_timeline(const model::PlanInput& plan, const std::vector<Placement>& hints, std::uint64_t budget_ms,
+PlanResult run_timeline(const model::PlanInput& given, const std::vector<Placement>& hints, std::uint64_t budget_ms,
                         std::uint64_t seed) {
   const Clock::time_point start = Clock::now();
-  Timeline t(plan, hints, budget_ms, seed, start);
+  // The shortfall weighs each missing person: counts beyond what a save allows are taken as the most.
+  std::optional<model::PlanInput> held;
+  Timeline t(model::within_headcount_limits(given, held), hints, budget_ms, seed, start);
   return t.run();
 }
 

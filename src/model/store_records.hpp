@@ -148,6 +148,9 @@ struct NeedCell {
   bool operator==(const NeedCell&) const = default;
 };
 
+// The most people one need cell asks for: a larger count is saved as this one.
+inline constexpr std::int64_t kMostNeedCount = 99;
+
 // Roles of which at least `normal` / `busy` / `quiet` people must work on a day of that kind.
 struct CoverageGroupInput {
   std::optional<Id> id;

@@ -18,7 +18,6 @@ constexpr std::string_view kRoleChoice = "役割の選択を確認してくだ�
 constexpr std::string_view kRoleCount = "役割の人数は0〜300人で入力してください";
 constexpr std::string_view kTotalBelowRoles = "合計の必要人数は、役割ごとの人数の合計以上にしてください";
 constexpr std::size_t kMaxRanges = 12;
-constexpr std::int64_t kMaxHeadcount = 300;
 
 std::unexpected<std::string> refuse(std::string_view message) { return std::unexpected(std::string(message)); }
 

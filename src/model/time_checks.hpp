@@ -19,6 +19,9 @@ namespace harvo::model {
 
 using Check = Expected<void, std::string>;
 
+// The most people a time need, or one role of it, may ask for.
+inline constexpr std::int64_t kMaxHeadcount = 300;
+
 inline constexpr std::string_view kMonthRefused = "その年月は開けません。「前の月」「次の月」で移動してください。";
 
 // Passes for 2000 <= year <= 2100 and 1 <= month <= 12.

@@ -1167,5 +1167,93 @@ TEST(BackupCommands, PruningKeepsTheNewestPreRestoreCopies) {
   EXPECT_EQ(kept, (std::set<std::string>{"人8", "人9", "人10", "人11", "人12"}));
 }
 
+// The values a copy holds are held to the rules the commands' saves keep wherever a value sets how
+// much work a command does: a copy breaking one (one value per case, written into a whole copy of
+// ours) is refused as no copy of ours, and the store stays as it was. Values at the limits are
+// taken. (A need count of 10^12 restored made the next month's planning run for minutes.)
+TEST(BackupCommands, ACopyBreakingASaveRuleIsRefused) {
+  const auto time_need = [](std::int64_t total, std::int64_t role_count) {
+    return R"({"startMin":540,"endMin":1020,"total":)" + std::to_string(total) + R"(,"roles":[{"roleId":3,"count":)" +
+           std::to_string(role_count) + "}]}";
+  };
+  const auto ranges = [](int count) {
+    std::string out = "[";
+    for (int i = 0; i < count; ++i) {
+      out += (i ? "," : "") + std::string(R"({"startMin":)") + std::to_string(15 * i) + R"(,"endMin":)" +
+             std::to_string(15 * i + 15) + "}";
+    }
+    return out + "]";
+  };
+  const auto first_day = [](const std::string& day) { return "[" + day + ",null,null,null,null,null,null]"; };
+  const auto listed = [](int count, const std::function<std::string(int)>& entry) {
+    std::string out = "[";
+    for (int i = 0; i < count; ++i) out += (i ? "," : "") + entry(i);
+    return out + "]";
+  };
+  const auto rules = [](const std::string& members) {
+    return "INSERT OR REPLACE INTO scheduling_rules (id, body) VALUES (1, '{" + members + "}');";
+  };
+  const auto hours = [](const std::string& week) {
+    return "UPDATE staff SET weekly_hours = '" + week + "' WHERE name = '控えの人';";
+  };
+  const auto override_count = [](const std::string& count) {
+    return "INSERT INTO need_override (date, role_id, pattern_id, count) VALUES ('2026-01-06', 3, 1, " + count + ");";
+  };
+  const auto profile = [](int i) { return R"({"id":"p)" + std::to_string(i) + R"(","name":"型","needs":[]})"; };
+  const auto pair = [](int) { return std::string(R"({"staffA":1,"staffB":2,"sameDay":true})"); };
+  struct Case {
+    const char* file;
+    std::string sql;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"whole.hrvbk", "", true},
+      {"at-the-limits.hrvbk",
+       "UPDATE need_default SET count = 99;" + override_count("0") +
+           "INSERT INTO need_override (date, role_id, pattern_id, count) VALUES ('2026-01-07', 3, 1, 99);" +
+           rules(R"("openingHours":)" + first_day(ranges(12)) + R"(,"weekdayNeeds":)" + first_day("[" + time_need(300, 300) + "]")) +
+           hours(first_day(ranges(12))),
+       true},
+      {"need-default-huge.hrvbk", "UPDATE need_default SET count = 1000000000000;", false},
+      {"need-default-past-the-most.hrvbk", "UPDATE need_default SET count = 100 WHERE rowid = 1;", false},
+      {"need-default-a-word.hrvbk", "UPDATE need_default SET count = 'many' WHERE rowid = 1;", false},
+      {"need-override-huge.hrvbk", override_count("1000000000000"), false},
+      {"need-override-infinite.hrvbk", override_count("9e999"), false},
+      {"need-override-largest.hrvbk", override_count("9223372036854775807"), false},
+      {"need-override-below-zero.hrvbk", override_count("-1"), false},
+      {"time-need-huge.hrvbk", rules(R"("weekdayNeeds":)" + first_day("[" + time_need(1000000000000, 0) + "]")), false},
+      {"time-need-role-past-the-most.hrvbk", rules(R"("weekdayNeeds":)" + first_day("[" + time_need(301, 301) + "]")), false},
+      {"thirteen-opening-hours.hrvbk", rules(R"("openingHours":)" + first_day(ranges(13))), false},
+      {"too-many-profiles.hrvbk", rules(R"("profiles":)" + listed(101, profile)), false},
+      {"too-many-pairs.hrvbk", rules(R"("pairs":)" + listed(501, pair)), false},
+      {"rules-that-do-not-read.hrvbk", rules("\"profiles\":"), false},
+      {"weekly-hours-past-the-day.hrvbk", hours(first_day(R"([{"startMin":0,"endMin":1000000000000}])")), false},
+      {"thirteen-weekly-hours.hrvbk", hours(first_day(ranges(13))), false},
+  };
+  testing::TempFolder user;
+  const fs::path made = user / "made.hrvbk";
+  {
+    StartedProgram source;
+    ASSERT_TRUE(source.conn().exec(
+        "INSERT INTO staff (name) VALUES ('控えの人'), ('二人目');"
+        "INSERT INTO need_override (date, role_id, pattern_id, count) VALUES ('2026-01-05', 3, 1, 2);"));
+    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = user / c.file;
+    fs::copy_file(made, file);
+    ASSERT_TRUE(db::Connection::open(file, db::OpenMode::read_write)->exec(c.sql));
+    StartedProgram p;
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+    const auto copies_before = names_in(p.dir() / "backup");
+    EXPECT_EQ(p.call("restore_backup", path_arg(file)), c.ours ? R"({"ok":null})" : R"({"err":"not_ours"})");
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), c.ours ? 1 : 0);
+    if (c.ours) continue;
+    EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+    EXPECT_EQ(names_in(p.dir() / "backup"), copies_before);
+  }
+}
+
 }  // namespace
 }  // namespace harvo::commands

@@ -8,6 +8,7 @@
 #include "db/staff.hpp"
 #include "db/store_fixture.hpp"
 #include "db/wishes.hpp"
+#include "model/time_checks.hpp"
 
 namespace harvo::db {
 namespace {
@@ -135,6 +136,23 @@ TEST_F(PlanInputLoad, DaysNeedsAndStaffOfAMonth) {
   ASSERT_EQ(p->adjacentAssignments.size(), 2u);
   EXPECT_EQ(p->adjacentAssignments[0].date, "2026-03-30");
   EXPECT_EQ(p->adjacentAssignments[1].date, "2026-05-01");
+}
+
+// A store another program wrote may ask for more people than any save allows: each count is read
+// as the most a save allows, so nothing that plans the month makes a seat for each of them.
+TEST_F(PlanInputLoad, CountsBeyondTheSavesAreReadAsTheMost) {
+  ASSERT_TRUE(conn().exec(
+      "UPDATE need_default SET count = 1000000000000;"
+      "INSERT INTO need_override (date, role_id, pattern_id, count) VALUES ('2026-04-01', 3, 1, 9223372036854775807);"
+      "INSERT INTO scheduling_rules (id, body) VALUES (1, '{\"dateNeeds\":[{\"date\":\"2026-04-02\",\"needs\":"
+      "[{\"startMin\":540,\"endMin\":600,\"total\":1000000000000,\"roles\":[{\"roleId\":3,\"count\":-5}]}]}]}');"));
+  auto p = load_plan_input(conn(), 2026, 4);
+  ASSERT_TRUE(p) << p.error().message;
+  ASSERT_FALSE(p->needs.empty());
+  for (const model::PlanNeed& n : p->needs) EXPECT_EQ(n.count, model::kMostNeedCount) << n.day;
+  const model::TimeNeed& timed = p->rules.dateNeeds.at(0).needs.at(0);
+  EXPECT_EQ(timed.total, model::kMaxHeadcount);
+  EXPECT_EQ(timed.roles.at(0).count, 0);
 }
 
 TEST_F(PlanInputLoad, JanuaryReadsDecemberOfTheYearBefore) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "engine/measures.hpp"
 #include "engine/plan_fixture.hpp"
 
@@ -107,6 +110,50 @@ TEST(StaffAvailableAt, HoursWindowsAndWishes) {
   EXPECT_FALSE(staff_available_at(p, s, 9, 540, 800, false));
   EXPECT_TRUE(staff_available_at(p, s, 9, 600, 900, false));
   EXPECT_FALSE(staff_available_at(p, s, 9, 600, 960, false));
+}
+
+// A pattern may end any number of days after it starts (a save allows any end after the start):
+// availability over such a span is judged at once, with the same answer as day by day.
+TEST(StaffAvailableAt, AShiftOfManyDaysIsJudgedAtOnce) {
+  static constexpr std::int64_t kFar = 1'000'000'000'000;  // almost two million years of minutes
+  model::PlanInput p = month_plan(2025, 4);          // day 9 = Thursday 2025-04-10
+  add_pattern(p, 1, 0, kFar);
+  add_person(p, 1);
+  model::Staff& s = p.staff[0].staff;
+  const std::vector<model::TimeRange> whole_day{{0, 1440}};
+  struct Case {
+    const char* name;
+    std::function<void(model::Staff&)> hours;
+    bool available;
+  };
+  const Case cases[] = {
+      {"every day", [&](model::Staff& st) { st.weeklyHours = model::WeekOfRanges(7, whole_day); }, true},
+      {"Wednesdays until noon",
+       [&](model::Staff& st) {
+         st.weeklyHours = model::WeekOfRanges(7, whole_day);
+         (*st.weeklyHours)[3] = std::vector<model::TimeRange>{{0, 720}};
+       },
+       false},
+      // Only Thursdays have hours of their own; the other days follow the common ones.
+      {"common hours", [](model::Staff&) {}, true},
+      {"no Tuesdays", [](model::Staff& st) { st.availableWeekdays = 127 & ~(1 << 2); }, false},
+      {"common hours to the very end", [](model::Staff& st) { st.availableTo = kFar; }, true},
+      // Common hours past midnight count from the day the shift starts: only the last days pass them.
+      {"common hours ending a little before", [](model::Staff& st) { st.availableTo = kFar - 100'000; }, false},
+  };
+  const auto started = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.weeklyHours = model::WeekOfRanges(7);
+    (*s.weeklyHours)[4] = whole_day;
+    s.availableWeekdays = 127;
+    s.availableTo.reset();
+    c.hours(s);
+    EXPECT_EQ(staff_available_at(p, p.staff[0], 9, 0, kFar, false), c.available);
+    EXPECT_EQ(ConflictChecker(p).available_at(0, 9, 0, kFar, false), c.available);
+    EXPECT_EQ(can_place_shift(p, {1, 9, 1, 0}, {}), c.available);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST(CanPlaceShift, OneShiftADayAndOnlyNearbyPlacementsCount) {

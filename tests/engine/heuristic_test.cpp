@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "engine/measures.hpp"
 #include "engine/plan_fixture.hpp"
 #include "engine/timeline.hpp"
+#include "model/time_checks.hpp"
 
 namespace harvo::engine {
 namespace {
@@ -162,6 +164,63 @@ TEST(Heuristic, AnyTimeNeedInTheMonthHandsItToTheTimeOfDayPlanner) {
   weekday.rules.weekdayNeeds[3] = std::vector<model::TimeNeed>{};
   EXPECT_TRUE(month_has_time_needs(weekday));
   EXPECT_FALSE(month_has_time_needs(p));
+}
+
+// A headcount beyond what any save allows (a store written by another program) is planned and
+// diagnosed as the most a save allows: at once, not with a seat for each person asked for.
+TEST(Heuristic, AHeadcountBeyondTheSavesIsPlannedAsTheMost) {
+  constexpr std::int64_t kHuge = 1'000'000'000'000;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  const auto cells = [](model::PlanInput& p, std::int64_t count) { need_every_open_day(p, 7, 1, count); };
+  const auto time_needs = [](model::PlanInput& p, std::int64_t count) {
+    p.rules.weekdayNeeds.assign(7, std::vector<model::TimeNeed>{{540, 1020, count, {{7, count}}}});
+  };
+  struct Case {
+    const char* name;
+    void (*ask)(model::PlanInput&, std::int64_t);
+    std::int64_t beyond;
+    std::int64_t most;
+  };
+  const Case cases[] = {
+      {"need cells of 10^12", cells, kHuge, model::kMostNeedCount},
+      {"need cells of the largest count", cells, kLargest, model::kMostNeedCount},
+      {"time needs of 10^12", time_needs, kHuge, model::kMaxHeadcount},
+      {"time needs of the largest count", time_needs, kLargest, model::kMaxHeadcount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::PlanInput base = month_plan(2026, 4);
+    add_pattern(base, 1, 540, 1020, 60);
+    for (model::Id id : {11, 12, 13}) add_person(base, id, {7});
+    model::PlanInput beyond = base;
+    c.ask(beyond, c.beyond);
+    model::PlanInput most = base;
+    c.ask(most, c.most);
+
+    const auto started = std::chrono::steady_clock::now();
+    const PlanResult got = run_heuristic(beyond, {}, kNoClock, 2000, 5);
+    const auto found = diagnose::post_diagnose(beyond, as_rows(beyond, got.rows));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    const PlanResult want = run_heuristic(most, {}, kNoClock, 2000, 5);
+    EXPECT_EQ(got.rows, want.rows);
+    EXPECT_EQ(got.cost, want.cost);
+    EXPECT_TRUE(found == diagnose::post_diagnose(most, as_rows(most, want.rows)));
+  }
+}
+
+// A save takes any pattern end after its start: a month of shifts that never end is planned at once
+// for people whose weekly hours cover every day (each candidate was judged day by day for years).
+TEST(Heuristic, APatternOfManyDaysIsPlannedAtOnce) {
+  model::PlanInput p = month_plan(2026, 4);
+  add_pattern(p, 1, 0, 1'000'000'000'000);
+  for (model::Id id : {11, 12, 13}) {
+    add_person(p, id, {7}).staff.weeklyHours = model::WeekOfRanges(7, std::vector<model::TimeRange>{{0, 1440}});
+  }
+  need_every_open_day(p, 7, 1, 1);
+  const auto started = std::chrono::steady_clock::now();
+  const PlanResult r = run_heuristic(p, {}, kNoClock, 2000, 5);
+  EXPECT_FALSE(r.rows.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 // A state made by hand: slots of the given days (role 1, pattern 1), held as listed.
