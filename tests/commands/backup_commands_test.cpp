@@ -54,6 +54,15 @@ std::int64_t staff_named(db::Connection& c, const std::string& name) {
   return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
 }
 
+// A copy made with make_backup by a program whose store holds the rows `sql` adds.
+fs::path made_copy(const fs::path& folder, const std::string& sql = "") {
+  const fs::path made = folder / "made.hrvbk";
+  StartedProgram source;
+  EXPECT_TRUE(source.conn().exec(sql));
+  EXPECT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
+  return made;
+}
+
 // What becomes of a chosen file.
 enum class Taken {
   restored,
@@ -726,14 +735,10 @@ void edit_schema(const fs::path& file, const std::string& sql) {
 // pattern deleted takes nobody with it, a new person costs no more than a person, and saves go on.
 TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
   testing::TempFolder user;
-  const fs::path made = user / "made.hrvbk";
-  {
-    StartedProgram source;
-    ASSERT_TRUE(source.conn().exec(
-        "INSERT INTO staff (name) VALUES ('控えの人');"
-        "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-05', 'rest');"));
-    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
-  }
+  const fs::path made = made_copy(
+      user.path(),
+      "INSERT INTO staff (name) VALUES ('控えの人');"
+      "INSERT INTO shift_assignment (staff_id, date, kind) VALUES (last_insert_rowid(), '2026-01-05', 'rest');");
   constexpr const char* kEndless =
       " AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n AS version FROM r";
   struct Case {
@@ -833,11 +838,7 @@ TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
 // Forty thousand empty tables of its own are told apart from a copy of ours at once.
 TEST(BackupCommands, AFileFullOfTablesIsRefusedAtOnce) {
   testing::TempFolder user;
-  const fs::path file = user / "tables.hrvbk";
-  {
-    StartedProgram source;
-    ASSERT_EQ(source.call("make_backup", path_arg(file)), R"({"ok":null})");
-  }
+  const fs::path file = made_copy(user.path());
   // Written straight into the schema, all on the pages of one empty table: SQLite would take
   // minutes to make as many one by one.
   ASSERT_TRUE(db::Connection::open(file, db::OpenMode::read_write)->exec("CREATE TABLE t0 (x)"));
@@ -899,11 +900,7 @@ TEST(BackupCommands, NothingIsAddedBesideAChosenFileWithItsLog) {
 // megabytes of a list): refused at once by the check and the restore, with little memory.
 TEST(BackupCommands, ASchemaBuiltToCostIsRefusedAtOnce) {
   testing::TempFolder user;
-  const fs::path made = user / "made.hrvbk";
-  {
-    StartedProgram source;
-    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
-  }
+  const fs::path made = made_copy(user.path());
   const std::string long_list = "replace(hex(zeroblob(5000000)), '00', '1,') || '1'";
   const std::string edits[] = {
       "INSERT INTO sqlite_schema VALUES ('view', 'v', 'v', 0, 'CREATE VIEW v AS SELECT 1 WHERE 1 IN (' || " + long_list + " || ')')",
@@ -946,15 +943,11 @@ TEST(BackupCommands, IdsAreNeverGivenTwice) {
       {"far beyond", "UPDATE sqlite_sequence SET seq = seq + 100000000000", 5, 4},
   };
   testing::TempFolder user;
-  const fs::path made = user / "made.hrvbk";
-  {
-    StartedProgram source;
-    ASSERT_TRUE(source.conn().exec(
-        "INSERT INTO role (name, sort_order) VALUES ('消す係', 5); DELETE FROM role WHERE id = 5;"
-        "INSERT INTO shift_pattern (name, start_min, end_min, break_min, sort_order) VALUES ('消す', 60, 120, 0, 9);"
-        "DELETE FROM shift_pattern WHERE name = '消す';"));
-    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
-  }
+  const fs::path made = made_copy(
+      user.path(),
+      "INSERT INTO role (name, sort_order) VALUES ('消す係', 5); DELETE FROM role WHERE id = 5;"
+      "INSERT INTO shift_pattern (name, start_min, end_min, break_min, sort_order) VALUES ('消す', 60, 120, 0, 9);"
+      "DELETE FROM shift_pattern WHERE name = '消す';");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = user / "copy.hrvbk";
@@ -1231,14 +1224,10 @@ TEST(BackupCommands, ACopyBreakingASaveRuleIsRefused) {
       {"thirteen-weekly-hours.hrvbk", hours(first_day(ranges(13))), false},
   };
   testing::TempFolder user;
-  const fs::path made = user / "made.hrvbk";
-  {
-    StartedProgram source;
-    ASSERT_TRUE(source.conn().exec(
-        "INSERT INTO staff (name) VALUES ('控えの人'), ('二人目');"
-        "INSERT INTO need_override (date, role_id, pattern_id, count) VALUES ('2026-01-05', 3, 1, 2);"));
-    ASSERT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
-  }
+  const fs::path made = made_copy(
+      user.path(),
+      "INSERT INTO staff (name) VALUES ('控えの人'), ('二人目');"
+      "INSERT INTO need_override (date, role_id, pattern_id, count) VALUES ('2026-01-05', 3, 1, 2);");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const fs::path file = user / c.file;
