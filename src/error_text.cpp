@@ -77,6 +77,19 @@ std::optional<std::string_view> system_code_sentence(std::int32_t code) {
   }
 }
 
+// SQLite's primary result codes, which its interface keeps stable: a database failure that
+// carries one is told by it, as the import of a chosen store tells its failures, not by the words
+// of its message.
+std::optional<std::string_view> database_code_sentence(int code) {
+  switch (code) {
+    case 5: case 6: return kBusy;           // SQLITE_BUSY, SQLITE_LOCKED
+    case 3: case 8: return kCannotWrite;    // SQLITE_PERM, SQLITE_READONLY
+    case 11: case 26: return kForeignFile;  // SQLITE_CORRUPT, SQLITE_NOTADB
+    case 13: return kDiskFull;              // SQLITE_FULL
+    default: return std::nullopt;
+  }
+}
+
 std::optional<std::string_view> io_code_sentence(int code) {
   switch (code) {
     case 2: case 3: case 15: case 53: case 67: return kNotFound;
@@ -126,7 +139,12 @@ std::string user_error_text(std::string_view message) {
   return std::string(keyword_sentence(lower));
 }
 
-std::string user_error_text(const Error& error) { return user_error_text(error.message); }
+std::string user_error_text(const Error& error) {
+  if (error.kind == Error::Kind::database) {
+    if (auto sentence = database_code_sentence(error.db_code)) return std::string(*sentence);
+  }
+  return user_error_text(error.message);
+}
 
 std::string io_error_text(const Error& error) {
   if (error.os_code) {

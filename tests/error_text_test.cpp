@@ -145,5 +145,24 @@ TEST(ErrorText, IoErrorTextByCodeThenKindThenMessage) {
   for (const Case& c : cases) EXPECT_EQ(io_error_text(c.error), c.expected) << c.error.message;
 }
 
+// A database failure is told by SQLite's code where it carries one, whatever its words; without a
+// code, its words are read as before.
+TEST(ErrorText, DatabaseFailuresByTheirCode) {
+  struct Case {
+    Error error;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {Error::database("attempt to write a readonly database", 8),
+       "その場所には書き込めません。別の場所を選んでください。"},
+      {Error::database("database is locked", 5), "いま別の処理をしています。少し待ってから、もう一度お試しください。"},
+      {Error::database("database or disk is full", 13),
+       "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"},
+      {Error::database("file is not a database", 26), "そのファイルは、このソフトのデータではないようです。"},
+      {Error::database("attempt to write a readonly database"), kFallback},
+  };
+  for (const Case& c : cases) EXPECT_EQ(user_error_text(c.error), c.expected) << c.error.message;
+}
+
 }  // namespace
 }  // namespace harvo
