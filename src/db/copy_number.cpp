@@ -6,7 +6,11 @@ namespace harvo::db {
 
 std::string numbered_name(std::string_view base, int number) {
   std::string name(base);
-  if (number != 1) name += "-" + std::to_string(number);
+  if (number != 1) {
+    // Appended one after the other: GCC 12 warns of an overlap, wrongly, on "-" + to_string.
+    name += '-';
+    name += std::to_string(number);
+  }
   return name;
 }
 

@@ -24,9 +24,10 @@ namespace {
 constexpr std::string_view kVersionTable = "schema_version";
 constexpr std::string_view kStoreTable = "store";
 
-// The time limit is measured against our own restore of a store of ordinary rows, which takes
-// such a file in at 50 MB a second or more on an ordinary PC. The limit leaves room for a machine
-// many times slower, under load: 25 s, and a second more for every 4 MiB of the file.
+// The time limit is measured against our own restore of a store of ordinary rows (the "copies"
+// benchmark): 100 MB in about 3 s on an ordinary PC, some 30 MB a second, of which the reading and
+// the copy here take two thirds. The limit leaves room for a machine ten times slower, or as slow
+// under heavy load: 25 s, and a second more for every 4 MiB of the file, so 153 s at the size cap.
 std::atomic<std::chrono::milliseconds> least_time_limit{std::chrono::seconds(25)};
 constexpr std::uint64_t kBytesPerSecondAtWorst = std::uint64_t{4} << 20;
 

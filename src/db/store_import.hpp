@@ -7,12 +7,13 @@
 // hold for everything taken from it, and nothing the file defines (a trigger, a view, a column's
 // default, a clause of a table) ever runs in or governs the store.
 //
-// The file is read through SQLite with its log and under SQLite's locks, in one read, so what is
-// taken is one whole state of it even while another program writes it. Before SQLite parses its
-// schema, the connection's limits are set to what a store of ours needs, and the schema is loaded
-// under a small budget of work: a schema built to cost time or memory is refused at once. Every
-// statement on the file, and on the store being filled, runs under one time limit that starts
-// when the file is opened.
+// The file is attached read-only to a private connection and read through SQLite with its log and
+// under SQLite's locks, so what is judged and taken is one whole state of it even while another
+// program writes it. Before SQLite parses its schema, the connection's limits are set to what a
+// store of ours needs, and the schema is loaded under a small budget of work: a schema built to
+// cost time or memory is refused at once. Every statement on the file, and on the store being
+// filled, runs under one time limit that starts when the file is opened; what no SQLite limit
+// stops (the reading of a document of JSON) is bounded by the length of a value.
 
 #include <chrono>
 #include <cstdint>
@@ -71,8 +72,8 @@ using Counters = std::vector<std::pair<std::string, std::int64_t>>;
 
 class OutsideStore {
  public:
-  // Opens the file (and the log beside it) read-only and starts the one read of it that lasts as
-  // long as this object; the time limit starts here. The schema is judged through SQLite's parsed
+  // Opens the file (and the log beside it) read-only and starts a read of it that lasts as long
+  // as this object, until the rows are taken; the time limit starts here. The schema is judged through SQLite's parsed
   // view of it before anything of it runs: anything there but tables and indexes of a store of ours
   // at its version (and SQLite's own) makes the file "not_ours", and so do other columns, a missing
   // table, and damage that SQLite's quick check sees.
