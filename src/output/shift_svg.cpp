@@ -8,6 +8,7 @@
 #include "output/clock_text.hpp"
 #include "output/month_grid.hpp"
 #include "output/staff_name_fit.hpp"
+#include "output/text_fit.hpp"
 #include "output/weekday_letter.hpp"
 #include "output/xml_text.hpp"
 #include "text/utf8.hpp"
@@ -31,6 +32,9 @@ constexpr float kMinPageHeight = 794;
 constexpr float kLegendPitch = 168;
 constexpr float kLegendLine = 22;
 constexpr float kLegendRight = 1101;
+constexpr float kStoreFont = 14;
+constexpr float kLegendFont = 11;
+constexpr float kLabelOffset = 23;
 
 constexpr const char* kFont = "Noto Sans JP";
 constexpr const char* kStroke = "#cbd5e1";
@@ -64,9 +68,11 @@ void put_number(std::string& out, float v) {
 }
 
 // The first character of a pattern's name, "？" for an empty name.
-std::string pattern_symbol(const std::string& clean_name) {
-  auto chars = text::split_code_points(clean_name);
-  return chars.empty() ? std::string("？") : std::string(chars.front());
+std::string pattern_symbol(std::string_view clean_name) {
+  if (clean_name.empty()) return "？";
+  std::size_t end = 0;
+  text::next_code_point(clean_name, end);
+  return std::string(clean_name.substr(0, end));
 }
 
 class Doc {
@@ -200,8 +206,8 @@ std::string render_shift_svg(const model::PlanInput& plan, const std::vector<mod
   d.open("text").num("x", kLeft).num("y", 44).font().bold().num("font-size", 27).fixed("fill", "#0f172a");
   d.content(std::to_string(plan.year) + "年" + std::to_string(plan.month) + "月　シフト表");
   if (!store_name.empty()) {
-    d.open("text").num("x", kLeft).num("y", 68).font().num("font-size", 14).fixed("fill", "#475569");
-    d.content(escape_xml_text(store_name));
+    d.open("text").num("x", kLeft).num("y", 68).font().num("font-size", kStoreFont).fixed("fill", "#475569");
+    d.content(escape_xml_text(fit_text(drop_non_xml_chars(store_name), kPageWidth - kLeft, kStoreFont)));
   }
 
   // Day headers.
@@ -222,6 +228,11 @@ std::string render_shift_svg(const model::PlanInput& plan, const std::vector<mod
     d.open("text").num("x", x + 52).num("y", 105).font().bold().num("font-size", 12).fixed("fill", kWeekday.text);
     d.middle().content(label);
   }
+
+  // Each pattern's symbol, in the plan's order: a name is read once, not once per cell.
+  std::vector<std::string> symbols;
+  symbols.reserve(plan.patterns.size());
+  for (const model::ShiftPattern& p : plan.patterns) symbols.push_back(pattern_symbol(drop_non_xml_chars(p.name)));
 
   // Staff rows.
   std::set<model::Id> chart_staff;
@@ -250,7 +261,7 @@ std::string render_shift_svg(const model::PlanInput& plan, const std::vector<mod
         model::Id pid = r->patternId.value_or(0);
         if (const model::ShiftPattern* p = grid.pattern(pid)) {
           c = pattern_colours(p->id);
-          text = pattern_symbol(drop_non_xml_chars(p->name));
+          text = symbols[static_cast<std::size_t>(p - plan.patterns.data())];
         } else {
           text = "？";
         }
@@ -312,24 +323,33 @@ std::string render_shift_svg(const model::PlanInput& plan, const std::vector<mod
   // Legend.
   float base = count_top + (h + h) + 28;
   float x = kLeft;
-  auto legend_item = [&](Colours c, const std::string& symbol, bool symbol_bold, const std::string& label) {
+  // Moves to a new line when the next item would pass the right limit; once there, a second call
+  // stays.
+  auto place_item = [&] {
     if (x + kLegendPitch > kLegendRight) {
       x = kLeft;
       base = base + kLegendLine;
     }
+  };
+  auto legend_item = [&](Colours c, const std::string& symbol, bool symbol_bold, const std::string& label) {
+    place_item();
     d.open("rect").num("x", x).num("y", base - 13).num("width", 17).num("height", 17).str("fill", c.fill);
     d.fixed("stroke", kStroke).end_rect().line();
     d.open("text").num("x", x + 8.5f).num("y", base).font();
     if (symbol_bold) d.bold();
-    d.num("font-size", 11).str("fill", c.text).middle().content(symbol).line();
-    d.open("text").num("x", x + 23).num("y", base).font().num("font-size", 11).fixed("fill", "#475569");
-    d.content(label);
+    d.num("font-size", kLegendFont).str("fill", c.text).middle().content(symbol).line();
+    d.open("text").num("x", x + kLabelOffset).num("y", base).font().num("font-size", kLegendFont);
+    d.fixed("fill", "#475569").content(label);
     x = x + kLegendPitch;
   };
-  for (const model::ShiftPattern& p : plan.patterns) {
-    const std::string clean = drop_non_xml_chars(p.name);
-    legend_item(pattern_colours(p.id), escape_xml_text(pattern_symbol(clean)), true,
-                escape_xml_text(clean + " " + format_clock_minutes(p.startMin) + "〜" + format_clock_minutes(p.endMin)));
+  for (std::size_t i = 0; i < plan.patterns.size(); ++i) {
+    const model::ShiftPattern& p = plan.patterns[i];
+    // The name gives way before its times do, and only where it would run off the page.
+    place_item();
+    const std::string times = " " + format_clock_minutes(p.startMin) + "〜" + format_clock_minutes(p.endMin);
+    const std::string name = fit_text(drop_non_xml_chars(p.name), kPageWidth - (x + kLabelOffset), kLegendFont,
+                                      text_em(times));
+    legend_item(pattern_colours(p.id), escape_xml_text(symbols[i]), true, escape_xml_text(name + times));
   }
   legend_item(kRest, "休", false, "休み");
   legend_item(kCustom, "★", true, "いつもと違う時間（下は始まりの時刻）");

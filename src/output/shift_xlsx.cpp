@@ -80,8 +80,6 @@ class Sheet {
   lxw_workbook* wb_;
 };
 
-std::size_t char_count(std::string_view s) { return text::split_code_points(s).size(); }
-
 }  // namespace
 
 Expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan,
@@ -208,13 +206,13 @@ Expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan
   double name_width = 18.6;
   if (n > 0) {
     std::size_t longest = 0;
-    for (const model::PlanStaff& p : plan.staff) longest = std::max(longest, char_count(p.staff.name));
+    for (const model::PlanStaff& p : plan.staff) longest = std::max(longest, text::code_point_count(p.staff.name));
     name_width = std::clamp((static_cast<double>(longest) + 2) * 2.2 + 1, 12.0, 28.0);
   }
   double day_width = 5.9;
   if (!plan.patterns.empty()) {
     std::size_t longest = 0;
-    for (const model::ShiftPattern& p : plan.patterns) longest = std::max(longest, char_count(p.name));
+    for (const model::ShiftPattern& p : plan.patterns) longest = std::max(longest, text::code_point_count(p.name));
     day_width = std::max(static_cast<double>(longest) * 2.2 + 1.5, 5.5);
   }
   if (std::any_of(rows.begin(), rows.end(), [](const model::Assignment& a) { return a.kind == "custom"; })) {

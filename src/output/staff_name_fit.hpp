@@ -1,8 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "output/text_fit.hpp"
 
 namespace harvo::output {
 
@@ -12,15 +13,11 @@ struct FittedName {
   float font;
 };
 
-// The chart's width estimate of one character, in em: a blank is narrow, other ASCII half width,
-// everything else full width.
-float estimated_em(char32_t c);
-
 // Fits `name` and "さん" into the name cell: at `font` when it fits, else at a smaller font (not
 // below 7 units), and when even that is too wide, cut with "…". `name` holds only characters XML
-// can carry. Measures each character of the name once and those of the kept start once more, so a
-// very long name costs no more than its length. `em` is the width of one character.
-FittedName fit_staff_name(std::string_view name, float font,
-                          const std::function<float(char32_t)>& em = estimated_em);
+// can carry. Measures each character of the name once, and those of the kept start and the few
+// after it once more, so a very long name costs no more than its length. `em` is the width of one
+// character.
+FittedName fit_staff_name(std::string_view name, float font, const EmOf& em = estimated_em);
 
 }  // namespace harvo::output

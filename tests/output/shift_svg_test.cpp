@@ -150,5 +150,36 @@ TEST(ShiftSvg, DropsCharactersXmlCannotCarry) {
   for (char c : svg) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n');
 }
 
+
+// A store name or a pattern name that would run off the page ends with "…" at its edge, the
+// pattern's times kept; a text that reaches the edge exactly is drawn whole.
+TEST(ShiftSvg, TextsPastThePageEdgeAreCut) {
+  struct Case {
+    std::string store;
+    std::string pattern;  // the first pattern's name
+    std::string store_shown;
+    std::string label_shown;
+  } cases[] = {
+      // The store name has 1123 - 22 units at 14: 78 full-width characters fill 1092 of them.
+      {repeated("あ", 78), repeated("あ", 91), repeated("あ", 78), repeated("あ", 91) + " 9:00〜17:00"},
+      {repeated("あ", 79), repeated("あ", 92), repeated("あ", 77) + "…", repeated("あ", 90) + "… 9:00〜17:00"},
+      // The label has 1123 - 45 units at 11, of which its times take 6.627 em.
+      {repeated("あ", 200000), repeated("あ", 200000), repeated("あ", 77) + "…", repeated("あ", 90) + "… 9:00〜17:00"},
+      {repeated("a", 200000), repeated("a&", 100000), repeated("a", 129) + "…",
+       repeated("a&amp;", 75) + "… 9:00〜17:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store.substr(0, 3) + " × " + std::to_string(c.store.size()));
+    model::PlanInput plan = month(2026, 4);
+    add_staff(plan, 1, "山田");
+    add_pattern(plan, 1, c.pattern, 540, 1020, 60);
+    const std::string svg = render_shift_svg(plan, {pattern_shift(1, "2026-04-01", 1)}, c.store, false);
+    EXPECT_NE(svg.find("font-size=\"14\" fill='#475569'>" + c.store_shown + "</text>"), std::string::npos);
+    EXPECT_NE(svg.find("font-size=\"11\" fill='#475569'>" + c.label_shown + "</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">" + c.pattern.substr(0, c.pattern[0] == 'a' ? 1 : 3) + "</text>"), std::string::npos);
+    EXPECT_LT(svg.size(), 60000u);
+  }
+}
+
 }  // namespace
 }  // namespace harvo::output

@@ -4,11 +4,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "output/text_fit.hpp"
 #include "output/xml_text.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::company {
 namespace {
+
+constexpr double kPageWidth = 1123;
+constexpr double kPageHeight = 794;
 
 void put_escaped(std::string& out, std::string_view text) {
   // Characters XML cannot carry at all would make the whole page unreadable; they go first.
@@ -88,17 +92,36 @@ void finish_page(std::string& page, std::uint64_t number) {
   page += "</g></svg>";
 }
 
-std::vector<std::string> wrap_text(std::string_view text, std::size_t n) {
+std::vector<std::string> wrap_text(std::string_view text, std::size_t n, std::size_t most) {
   n = std::max<std::size_t>(n, 1);
   std::vector<std::string> lines;
-  std::vector<std::string_view> chars = text::split_code_points(text);
-  for (std::size_t i = 0; i < chars.size(); i += n) {
-    std::string line;
-    for (std::size_t k = i; k < std::min(i + n, chars.size()); ++k) line += chars[k];
-    lines.push_back(std::move(line));
+  std::size_t start = 0;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size() && lines.size() < most;) {
+    text::next_code_point(text, i);
+    if (++chars == n || i == text.size()) {
+      lines.emplace_back(text.substr(start, i - start));
+      start = i;
+      chars = 0;
+    }
   }
-  if (lines.empty()) lines.emplace_back();
+  if (lines.empty() && most > 0) lines.emplace_back();
   return lines;
+}
+
+std::size_t wrapped_line_count(std::string_view text, std::size_t n) {
+  n = std::max<std::size_t>(n, 1);
+  return std::max<std::size_t>((text::code_point_count(text) + n - 1) / n, 1);
+}
+
+std::size_t lines_per_page(double pitch) { return static_cast<std::size_t>(kPageHeight / pitch) + 1; }
+
+std::string fit_to_page(std::string_view text, double x, int size, std::string_view tail) {
+  const std::string clean = output::drop_non_xml_chars(text);
+  const std::string kept =
+      output::fit_text(clean, static_cast<float>(kPageWidth - x), static_cast<float>(size), output::text_em(tail));
+  // A text that fits stays as it came; what XML cannot carry is dropped only as it is written.
+  return (kept == clean ? std::string(text) : kept) + std::string(tail);
 }
 
 }  // namespace harvo::company

@@ -22,8 +22,20 @@ void svg_rect(std::string& page, double x, double y, double width, double height
 // The footer note and the page number, then the end of the frame.
 void finish_page(std::string& page, std::uint64_t number);
 
-// The text cut into lines of at most `n` characters; an empty text is one empty line.
-std::vector<std::string> wrap_text(std::string_view text, std::size_t n);
+// The text cut into lines of at most `n` characters; an empty text is one empty line. Only the
+// first `most` lines are made: a name may be far longer than any page can show.
+std::vector<std::string> wrap_text(std::string_view text, std::size_t n, std::size_t most = SIZE_MAX);
+
+// How many lines `wrap_text` cuts the text into, all of them.
+std::size_t wrapped_line_count(std::string_view text, std::size_t n);
+
+// The most lines `pitch` units apart that one page can show; lines past them lie below the page
+// wherever the first one starts, and are not drawn.
+std::size_t lines_per_page(double pitch);
+
+// The text followed by `tail`, as drawn from `x` at `size`: where the two would run off the page's
+// right edge, the text gives way and ends with "…"; the tail is kept whole.
+std::string fit_to_page(std::string_view text, double x, int size, std::string_view tail = {});
 
 // The shortest decimal that reads back as the same double, never with an exponent.
 std::string svg_number(double value);

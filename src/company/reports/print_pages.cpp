@@ -46,10 +46,9 @@ std::string hours_minutes(std::int64_t minutes) {
 
 // The first `n` characters of a text.
 std::string first_chars(std::string_view text, std::size_t n) {
-  std::string out;
-  auto chars = text::split_code_points(text);
-  for (std::size_t i = 0; i < std::min(n, chars.size()); ++i) out += chars[i];
-  return out;
+  std::size_t end = 0;
+  for (std::size_t k = 0; k < n && end < text.size(); ++k) text::next_code_point(text, end);
+  return std::string(text.substr(0, end));
 }
 
 // The pages made so far and the one being drawn.
@@ -90,7 +89,8 @@ struct StorePrint {
   void block_header(double top, const std::string& name) {
     std::string& p = pages.page;
     svg_rect(p, 30, top, 1063, 27, kBand);
-    svg_text(p, 38, top + 19, text::code_point_count(name) <= 70 ? 14 : 11, name, true);
+    const int size = text::code_point_count(name) <= 70 ? 14 : 11;
+    svg_text(p, 38, top + 19, size, fit_to_page(name, 38, size), true);
     svg_rect(p, 30, top + 27, 150, 28, kShade);
     svg_text(p, 38, top + 46, 12, "職員", true);
     for (std::uint32_t d = from; d <= to; ++d) {
@@ -120,8 +120,8 @@ struct StorePrint {
       most = std::max(most, cell.size());
       cells.push_back(std::move(cell));
     }
-    const std::vector<std::string> name_lines = wrap_text(person.staff.name, 10);
-    const double n = static_cast<double>(name_lines.size());
+    const std::vector<std::string> name_lines = wrap_text(person.staff.name, 10, lines_per_page(16));
+    const double n = static_cast<double>(wrapped_line_count(person.staff.name, 10));
     for (std::size_t o = 0; o < most; o += 10) {
       const bool tagged = o > 0 || person.homeStoreId != store.id;
       const double base = tagged ? 25 : 10;
@@ -249,8 +249,10 @@ std::vector<std::string> person_pages(const Company& company, const Person& pers
     total += d->toMin - d->fromMin - d->breakMin;
     if (d->early) ++early;
   }
-  const std::string title =
-      person.staff.name + " さんの勤務予定 ／ " + std::to_string(year) + "年" + std::to_string(month) + "月";
+  // A title of more than the page's width is drawn at the smallest title size; the name gives way
+  // there, never the rest of the title.
+  const std::string title = fit_to_page(
+      person.staff.name, 30, 9, " さんの勤務予定 ／ " + std::to_string(year) + "年" + std::to_string(month) + "月");
   const std::string totals =
       "全店舗合計 " + hours_minutes(total) + " ／ 早出" + std::to_string(early) + "回 ／ 1か月の集計";
 
@@ -278,8 +280,8 @@ std::vector<std::string> person_pages(const Company& company, const Person& pers
     std::vector<std::vector<std::string>> lines;
     std::size_t most = 0;
     for (std::size_t c = 0; c < 6; ++c) {
-      lines.push_back(wrap_text(texts[c], kPersonColumns[c].wrap));
-      most = std::max(most, lines.back().size());
+      lines.push_back(wrap_text(texts[c], kPersonColumns[c].wrap, lines_per_page(18)));
+      most = std::max(most, wrapped_line_count(texts[c], kPersonColumns[c].wrap));
     }
     const double g = std::max(static_cast<double>(most) * 18 + 12, 35.0);
     if (y + g > kBottom) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <regex>
 
 #include "../storage/company_fixture.hpp"
+#include "output/chart_render.hpp"
 
 namespace harvo::company {
 namespace {
@@ -312,6 +315,90 @@ TEST(CompanyPrint, PersonPages) {
   EXPECT_EQ(texts_equal(many[1], "日付").size(), 1u);
   EXPECT_EQ(texts_equal(many[1], "18日（水）").at(0).y, "148");
   EXPECT_EQ(texts_equal(many[1], "2ページ").size(), 1u);
+}
+
+
+// A name longer than the page ends with "…" where it would leave the page, a title keeping what
+// follows the name; of a name wrapped into lines, the lines below the page are left out, while the
+// row keeps the height of all of them.
+TEST(CompanyPrint, TextsPastThePageAreCut) {
+  auto chars = [](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += "あ";
+    return s;
+  };
+  const std::string huge = chars(200000);
+  Company c = two_stores();
+  c.stores[0].name = huge;
+  c.people[0].staff.name = huge;
+  c.duties = {duty(10, 1, 1, "2026-03-02", 540, 600)};
+
+  const auto store = print(c, "store", {1});
+  const auto person = print(c, "person", {}, 1);
+  // Pages of a few kilobytes, not of the names' 600 (nor left for the checks below to read whole).
+  for (const auto& page : store) ASSERT_LT(page.size(), 60000u);
+  for (const auto& page : person) ASSERT_LT(page.size(), 60000u);
+  // 1123 - 38 units at 11.
+  EXPECT_EQ(texts_equal(store[0], chars(97) + "…").at(0).a, "11");
+  ASSERT_GE(store.size(), 2u);
+  const auto rows = elements(store[1]);
+  std::size_t name_lines = 0;
+  for (const auto& e : rows) name_lines += e.tag == "text" && e.body == chars(10);
+  EXPECT_GT(name_lines, 0u);
+  EXPECT_LE(name_lines, 794u / 16 + 1);
+  // The name cell is as high as its 20,000 lines.
+  bool whole_height = false;
+  for (const auto& e : rows) whole_height = whole_height || (e.tag == "rect" && e.x == "30" && e.b == "320010");
+  EXPECT_TRUE(whole_height);
+
+  // 1123 - 30 units at 9, of which " さんの勤務予定 ／ 2026年3月" takes 13.681 em.
+  EXPECT_EQ(title(person[0]), chars(106) + "… さんの勤務予定 ／ 2026年3月");
+  EXPECT_EQ(elements(person[0]).at(0).a, "9");
+  // The store's name is wrapped in its column, 21 characters a line.
+  std::size_t store_lines = 0;
+  for (const auto& page : person) store_lines += texts_equal(page, chars(21)).size();
+  EXPECT_GT(store_lines, 0u);
+  EXPECT_LE(store_lines, 794u / 18 + 1);
+}
+
+// A text of 200,000 characters in any place the pages draw it costs about what the pages show: the
+// pages and the joined PDF come promptly, and no page hands the renderer more than it can show.
+TEST(CompanyPrint, LongTextsDrawPromptly) {
+  std::string long_text;
+  for (int i = 0; i < 200000; ++i) long_text += i % 7 == 3 ? "a" : "あ";
+  struct Case {
+    const char* what;
+    std::function<void(Company&)> set;
+  };
+  const Case cases[] = {
+      {"store name", [&](Company& c) { c.stores[0].name = long_text; }},
+      {"person name", [&](Company& c) { c.people[0].staff.name = long_text; }},
+      {"duty label", [&](Company& c) {
+         for (Duty& d : c.duties) d.label = long_text;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Company c = two_stores();
+    c.duties.push_back(duty(100, 1, 1, "2026-03-02", 540, 600));
+    k.set(c);
+    for (const char* kind : {"store", "overview", "person"}) {
+      SCOPED_TRACE(kind);
+      const auto start = std::chrono::steady_clock::now();
+      auto pages = print(c, kind, {1}, 1);
+      std::size_t bytes = 0;
+      for (const auto& page : pages) bytes += page.size();
+      // A page of these few rows is some ten kilobytes; the text alone is some 540 per copy.
+      EXPECT_LT(bytes, pages.size() * 60000) << pages.size() << " pages";
+      // The overview draws its blocks as the store pages do; its PDF would only repeat theirs.
+      if (std::string_view(kind) == "overview") continue;
+      auto pdf = output::render_shift_pdf(pages);
+      ASSERT_TRUE(pdf) << pdf.error();
+      // Up to six pages joined: far below what a layout of the whole text took (no PDF after five
+      // minutes), and loose enough for the sanitizer build on a loaded machine with two cores.
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    }
+  }
 }
 
 }  // namespace
