@@ -1172,15 +1172,23 @@ TEST(BackupCommands, ACopyBreakingASaveRuleIsRefused) {
   const auto ranges = [](int count) {
     std::string out = "[";
     for (int i = 0; i < count; ++i) {
-      out += (i ? "," : "") + std::string(R"({"startMin":)") + std::to_string(15 * i) + R"(,"endMin":)" +
-             std::to_string(15 * i + 15) + "}";
+      // Appended piece by piece: GCC 12 warns of an overlap, wrongly, on a text + a temporary.
+      if (i) out += ',';
+      out += R"({"startMin":)";
+      out += std::to_string(15 * i);
+      out += R"(,"endMin":)";
+      out += std::to_string(15 * i + 15);
+      out += '}';
     }
     return out + "]";
   };
   const auto first_day = [](const std::string& day) { return "[" + day + ",null,null,null,null,null,null]"; };
   const auto listed = [](int count, const std::function<std::string(int)>& entry) {
     std::string out = "[";
-    for (int i = 0; i < count; ++i) out += (i ? "," : "") + entry(i);
+    for (int i = 0; i < count; ++i) {
+      if (i) out += ',';
+      out += entry(i);
+    }
     return out + "]";
   };
   const auto rules = [](const std::string& members) {
@@ -1216,9 +1224,9 @@ TEST(BackupCommands, ACopyBreakingASaveRuleIsRefused) {
       {"need-override-below-zero.hrvbk", override_count("-1"), false},
       {"time-need-huge.hrvbk", rules(R"("weekdayNeeds":)" + first_day("[" + time_need(1000000000000, 0) + "]")), false},
       {"time-need-role-past-the-most.hrvbk", rules(R"("weekdayNeeds":)" + first_day("[" + time_need(301, 301) + "]")), false},
-      {"thirteen-opening-hours.hrvbk", rules(R"("openingHours":)" + first_day(ranges(13))), false},
-      {"too-many-profiles.hrvbk", rules(R"("profiles":)" + listed(101, profile)), false},
-      {"too-many-pairs.hrvbk", rules(R"("pairs":)" + listed(501, pair)), false},
+      {"thirteen-opening-hours.hrvbk", rules(std::string(R"("openingHours":)") + first_day(ranges(13))), false},
+      {"too-many-profiles.hrvbk", rules(std::string(R"("profiles":)") + listed(101, profile)), false},
+      {"too-many-pairs.hrvbk", rules(std::string(R"("pairs":)") + listed(501, pair)), false},
       {"rules-that-do-not-read.hrvbk", rules("\"profiles\":"), false},
       {"weekly-hours-past-the-day.hrvbk", hours(first_day(R"([{"startMin":0,"endMin":1000000000000}])")), false},
       {"thirteen-weekly-hours.hrvbk", hours(first_day(ranges(13))), false},
