@@ -114,13 +114,6 @@ Result<void> Statement::bind(int index, std::nullptr_t) {
   return {};
 }
 
-Result<void> Statement::bind_column(int index, const Statement& from, int col) {
-  if (sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, col)) != SQLITE_OK) {
-    return std::unexpected(error());
-  }
-  return {};
-}
-
 Result<bool> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

@@ -54,8 +54,6 @@ class Statement {
   Result<void> bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
   Result<void> bind(int index, const char* v) { return bind(index, std::string_view(v)); }
   Result<void> bind(int index, std::nullptr_t);
-  // The value of column `col` of `from`'s current row, as it is stored: type and bytes unchanged.
-  Result<void> bind_column(int index, const Statement& from, int col);
   template <class T>
   Result<void> bind(int index, const std::optional<T>& v) {
     if (!v) return bind(index, nullptr);

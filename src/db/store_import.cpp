@@ -1,6 +1,5 @@
 #include "db/store_import.hpp"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -14,7 +13,9 @@
 #include "db/staff.hpp"
 #include "db/store_values.hpp"
 #include "files/folder.hpp"
+#include "files/pending_file.hpp"
 #include "files/read_file.hpp"
+#include "files/target.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -338,28 +339,15 @@ Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline
   return statements;
 }
 
-// The bytes of `from` into a new file `to` of this user alone.
+// The bytes of `from` into a new file `to` of this user alone, through the one writer of files.
 Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
   auto source = files::ReadFile::open(from);
   if (!source) return std::unexpected(because(Unimported::Why::unreadable));
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(Unimported{Unimported::Why::disk, 0, Error::from_errno(errno)});
-  bool written = true;
-  auto read = source->read_chunks(kMostStoreFileBytes, [&](std::string_view bytes) -> Expected<void, Error> {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        written = false;
-        return std::unexpected(Error::from_errno(n < 0 ? errno : ENOSPC));
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-  });
-  ::close(fd);
-  if (!read && !written) return std::unexpected(Unimported{Unimported::Why::disk, 0, read.error()});
-  if (!read) return std::unexpected(because(Unimported::Why::unreadable));
+  auto target = files::open_target(to);
+  if (!target) return std::unexpected(Unimported{Unimported::Why::disk, 0, target.error()});
+  if (auto r = files::write_copy(*target, 0600, *source); !r) {
+    return std::unexpected(Unimported{Unimported::Why::disk, 0, r.error()});
+  }
   return {};
 }
 
