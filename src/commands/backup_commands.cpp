@@ -43,10 +43,10 @@ Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std
   auto target = check_save_path(db, path, [](const Error&) { return std::string(kSaveThere); });
   if (!target) return std::unexpected(target.error());
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
-  if (db.conn.filename()) return user_result(db::make_backup_file(db.conn, folder, *target));
+  if (db.conn.filename()) return user_result(db::make_backup_file(db.conn, *target));
   auto disk = db::open_store_on_disk(folder);
   if (!disk) return refuse(kNoStoreToCopy);
-  return user_result(db::make_backup_file(*disk, folder, *target));
+  return user_result(db::make_backup_file(*disk, *target));
 }
 
 Outcome<std::string> backup_file_name(startup::Db& db) {

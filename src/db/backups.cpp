@@ -145,23 +145,23 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 }
 
 
-Result<void> make_backup_file(Connection& conn, const fs::path& store_folder, const files::Target& target) {
-  // The database engine writes the compact copy by name only into a folder that no one else can
-  // enter; what it leaves there, whole or not, goes with the folder, or with the next start.
-  auto scratch = files::ScratchFolder::make(store_folder);
-  if (!scratch) return std::unexpected(scratch.error());
-  const fs::path compact = scratch->path() / "copy.db";
-  if (auto r = conn.execute("VACUUM INTO ?1", compact.string()); !r) return std::unexpected(r.error());
-  auto made = files::ReadFile::open(compact);
-  if (!made) return std::unexpected(made.error());
-  return files::write_copy(target, kCopyMode, *made);
+Result<void> make_backup_file(Connection& conn, const files::Target& target) {
+  return files::write_whole_apart(target, kCopyMode, [&](files::PendingFile& file) -> Result<void> {
+    if (auto r = conn.execute("VACUUM INTO ?1", file.path().string()); !r) return std::unexpected(r.error());
+    // The database engine opens the new file by its name; had the folder above it been moved
+    // meanwhile, it would have written another file of that name, and this one would be empty.
+    auto written = file.size();
+    if (!written) return std::unexpected(written.error());
+    if (*written == 0) return std::unexpected(Error::from_errno(ENOENT));
+    return {};
+  });
 }
 
 Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
   if (auto r = make_backup_folder(path); !r) return r;
   auto target = files::open_target(path);
   if (!target) return std::unexpected(target.error());
-  return make_backup_file(conn, folder_of(folder_of(path)), *target);
+  return make_backup_file(conn, *target);
 }
 
 Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path) {
@@ -184,7 +184,10 @@ void remove_unfinished_copies(const fs::path& store_folder) {
       if (ec) break;
       const std::string name = it->path().filename().string();
       if (is_unfinished_copy(name, backup_folder)) unfinished.push_back(it->path());
-      if (!backup_folder && files::is_scratch_folder_name(name)) scratch.push_back(it->path());
+      // Only the folders the program makes: a file or a link of such a name is someone else's.
+      if (files::is_scratch_folder_name(name) && it->is_directory(ec) && !it->is_symlink(ec)) {
+        scratch.push_back(it->path());
+      }
     }
     for (const fs::path& p : unfinished) {
       std::error_code ignored;
@@ -192,7 +195,6 @@ void remove_unfinished_copies(const fs::path& store_folder) {
     }
     for (const fs::path& p : scratch) {
       std::error_code ignored;
-      // With what is in it; a link of that name goes, not what it leads to.
       fs::remove_all(p, ignored);
     }
   }

@@ -47,16 +47,14 @@ std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder
 
 // Writes a complete, compact copy of the open database to `target`, through a new file beside it
 // that is flushed to the disk before it takes the target's name (files/pending_file.hpp); on
-// failure the target is untouched and no new file is left. The database engine writes the copy,
-// standing alone with no log of its own, into a private scratch folder (files/scratch_folder.hpp)
-// in `store_folder`, the folder of the store being copied: the copy needs room on the store's
-// disk and on the target's, and nothing of the system's temporary folder. Its bytes then go
-// through the new file's descriptor, so nothing else in the target's folder is opened for it and
-// the program holds little of the store in memory whatever its size. The target's folder was
-// opened before: a path the user chose is written where it pointed when it was checked, or not at
-// all.
-Result<void> make_backup_file(Connection& conn, const std::filesystem::path& store_folder,
-                              const files::Target& target);
+// failure the target is untouched and nothing is left beside it. The database engine writes the
+// copy (`VACUUM INTO`), standing alone with no log of its own, straight into that new file, which
+// lies in a scratch folder of its own in the target's folder (with the journal the engine keeps
+// while it writes): every byte is written once, on the target's disk, and the copy needs room
+// nowhere else, neither in the store's folder nor in the system's temporary folder. The target's
+// folder was opened before: a path the user chose is written where it pointed when it was
+// checked, or not at all.
+Result<void> make_backup_file(Connection& conn, const files::Target& target);
 
 // An automatic copy to `path` (from auto_backup_path): as make_backup_file, after making the
 // store folder's "backup" folder when it is missing; the store folder is the one above it.

@@ -351,6 +351,34 @@ Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+constexpr std::string_view kPrivateCopyName = "copy.db";
+
+// A private copy of the file and its log, in a scratch folder of `parent`.
+Imported<files::ScratchFolder> private_copy_in(const fs::path& path, const fs::path& parent) {
+  auto scratch = files::ScratchFolder::make(parent);
+  if (!scratch) return std::unexpected(Unimported{Unimported::Why::disk, 0, scratch.error()});
+  const fs::path copy = scratch->path() / kPrivateCopyName;
+  if (auto r = copy_privately(path, copy); !r) return std::unexpected(r.error());
+  if (files::exists_at(wal_path(path))) {
+    if (auto r = copy_privately(wal_path(path), wal_path(copy)); !r) return std::unexpected(r.error());
+  }
+  return std::move(*scratch);
+}
+
+// The private copy goes where it can be made: in `parent` (the program's own folder), else in the
+// system's temporary folder, so that what is told of the chosen file does not hang on the room
+// in either. A file that cannot be read is told as such at once.
+Imported<files::ScratchFolder> private_copy(const fs::path& path, const fs::path& parent) {
+  auto made = private_copy_in(path, parent);
+  if (made || made.error().why != Unimported::Why::disk) return made;
+  std::error_code ec;
+  const fs::path temporary = fs::temp_directory_path(ec);
+  if (ec) return made;
+  auto elsewhere = private_copy_in(path, temporary);
+  if (elsewhere || elsewhere.error().why != Unimported::Why::disk) return elsewhere;
+  return made;
+}
+
 // Whether the file says it keeps a write-ahead log.
 bool keeps_a_log(const fs::path& path) {
   auto file = files::ReadFile::open(path);
@@ -402,14 +430,10 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   fs::path source = path;
   std::optional<files::ScratchFolder> scratch;
   if (keeps_a_log(path) && !(files::exists_at(shm_path(path)) && files::exists_at(wal_path(path)))) {
-    auto made = files::ScratchFolder::make(scratch_parent);
-    if (!made) return std::unexpected(Unimported{Unimported::Why::disk, 0, made.error()});
-    scratch.emplace(std::move(*made));
-    source = scratch->path() / "copy.db";
-    if (auto r = copy_privately(path, source); !r) return std::unexpected(r.error());
-    if (files::exists_at(wal_path(path))) {
-      if (auto r = copy_privately(wal_path(path), wal_path(source)); !r) return std::unexpected(r.error());
-    }
+    auto copied = private_copy(path, scratch_parent);
+    if (!copied) return std::unexpected(copied.error());
+    scratch.emplace(std::move(*copied));
+    source = scratch->path() / kPrivateCopyName;
   }
   // The file is attached to a connection of its own, so that the store being filled can be
   // attached beside it later, written while the file is only read.

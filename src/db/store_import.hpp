@@ -78,8 +78,9 @@ class OutsideStore {
   // at its version (and SQLite's own) makes the file "not_ours", and so do other columns, a missing
   // table, and damage that SQLite's quick check sees.
   // A file in write-ahead-log mode that no program has open is read from a private copy of it and
-  // its log, made in a scratch folder in `scratch_parent` (the store's own folder), so that nothing
-  // is added beside it on any disk.
+  // its log, made in a scratch folder in `scratch_parent` (a folder of the program's own), or in
+  // the system's temporary folder when that one has no room or cannot be written, so that nothing
+  // is added beside the chosen file on any disk.
   static Imported<OutsideStore> open(const std::filesystem::path& path, const std::filesystem::path& scratch_parent);
 
   std::int64_t version() const { return judged_.version; }

@@ -38,6 +38,12 @@ Expected<Folder, Error> Folder::open(const fs::path& path) {
   return Folder(fd);
 }
 
+Expected<Folder, Error> Folder::open_inside(const Folder& parent, std::string_view name) {
+  int fd = ::openat(parent.fd(), std::string(name).c_str(), kFolderFlags | O_NOFOLLOW);
+  if (fd < 0) return std::unexpected(Error::from_errno(errno));
+  return Folder(fd);
+}
+
 Folder::Folder(Folder&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
 
 Folder& Folder::operator=(Folder&& o) noexcept {
@@ -52,9 +58,9 @@ Folder::~Folder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-fs::path Folder::path_of(std::string_view name) const {
-  return fs::path("/proc/self/fd/" + std::to_string(fd_)) / fs::path(std::string(name));
-}
+fs::path Folder::path() const { return fs::path("/proc/self/fd/" + std::to_string(fd_)); }
+
+fs::path Folder::path_of(std::string_view name) const { return path() / fs::path(std::string(name)); }
 
 std::vector<Identity> Folder::lineage() const {
   std::vector<Identity> out;

@@ -34,6 +34,8 @@ class Folder {
  public:
   // Links on the way are followed once, here.
   static Expected<Folder, Error> open(const std::filesystem::path& path);
+  // The folder `name` in `parent`, a link there refused.
+  static Expected<Folder, Error> open_inside(const Folder& parent, std::string_view name);
 
   Folder(Folder&& o) noexcept;
   Folder& operator=(Folder&& o) noexcept;
@@ -45,6 +47,8 @@ class Folder {
   // A path that reaches `name` in this very folder, for code that takes only a path: the system
   // reads its first part from the open descriptor.
   std::filesystem::path path_of(std::string_view name) const;
+  // A path that reaches this very folder.
+  std::filesystem::path path() const;
   // The identities of this folder and of every folder above it, up to the root, nearest first.
   std::vector<Identity> lineage() const;
   // Pushes the folder's entries (names made, renamed or removed) to the disk. A file system that

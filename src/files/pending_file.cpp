@@ -1,15 +1,14 @@
 #include "files/pending_file.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <limits>
 #include <utility>
+
+#include "files/unique_name.hpp"
 
 namespace harvo::files {
 namespace fs = std::filesystem;
@@ -20,21 +19,9 @@ namespace {
 // saved, and the program can tell its leftovers from the user's files.
 constexpr std::string_view kPendingPrefix = ".harvo-writing-";
 constexpr std::size_t kUniquePart = 10;
-constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int kAttempts = 100;
-
-std::string pending_name() {
-  std::array<unsigned char, kUniquePart> random{};
-  std::size_t got = 0;
-  while (got < random.size()) {
-    ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
-    if (n < 0 && errno != EINTR) break;
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
-  std::string name(kPendingPrefix);
-  for (unsigned char b : random) name.push_back(kLetters[b % kLetters.size()]);
-  return name;
-}
+// The new file's name inside a scratch folder of its own.
+constexpr std::string_view kApartName = "copy.db";
 
 Error last_error() { return Error::from_errno(errno); }
 
@@ -51,27 +38,34 @@ Expected<void, Error> write_all(int fd, const char* data, std::size_t size) {
   return {};
 }
 
-// Reads from the start of `in`, whatever was read of it before, so a copy is whole.
 }  // namespace
 
-bool is_pending_file_name(std::string_view name) {
-  if (!name.starts_with(kPendingPrefix) || name.size() != kPendingPrefix.size() + kUniquePart) return false;
-  name.remove_prefix(kPendingPrefix.size());
-  return std::all_of(name.begin(), name.end(), [](char c) { return kLetters.find(c) != std::string_view::npos; });
-}
+bool is_pending_file_name(std::string_view name) { return is_unique_name(name, kPendingPrefix, kUniquePart); }
 
 Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t new_mode) {
+  return create_in(target, new_mode, std::nullopt);
+}
+
+Expected<PendingFile, Error> PendingFile::create_apart(const Target& target, mode_t new_mode) {
+  if (target.holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
+  auto apart = ScratchFolder::make_in(target.folder);
+  if (!apart) return std::unexpected(apart.error());
+  return create_in(target, new_mode, std::move(*apart));
+}
+
+Expected<PendingFile, Error> PendingFile::create_in(const Target& target, mode_t new_mode,
+                                                    std::optional<ScratchFolder> apart) {
   // Nothing is made beside what no file may replace (a device in /dev, say).
   if (target.holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
-  const int folder = target.folder.fd();
+  const int holder = apart ? apart->folder().fd() : target.folder.fd();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string name = pending_name();
-    int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode);
-    if (fd < 0 && errno == EEXIST) continue;
+    std::string name = apart ? std::string(kApartName) : unique_name(kPendingPrefix, kUniquePart);
+    int fd = ::openat(holder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode);
+    if (fd < 0 && errno == EEXIST && !apart) continue;
     if (fd < 0) return std::unexpected(last_error());
-    PendingFile file(target, fd, std::move(name));
+    PendingFile file(target, fd, std::move(name), std::move(apart));
     struct stat replaced {};
-    if (::fstatat(folder, target.name.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode) &&
+    if (::fstatat(target.folder.fd(), target.name.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode) &&
         ::fchmod(fd, replaced.st_mode & 07777) != 0) {
       return std::unexpected(last_error());
     }
@@ -81,17 +75,23 @@ Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t ne
 }
 
 PendingFile::PendingFile(PendingFile&& o) noexcept
-    : target_(o.target_), fd_(std::exchange(o.fd_, -1)), name_(std::move(o.name_)),
+    : target_(o.target_), apart_(std::move(o.apart_)), fd_(std::exchange(o.fd_, -1)), name_(std::move(o.name_)),
       flushed_(o.flushed_),
       placed_(std::exchange(o.placed_, true)) {}
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (placed_) return;
-  ::unlinkat(target_->folder.fd(), name_.c_str(), 0);
+  ::unlinkat(holder_fd(), name_.c_str(), 0);
 }
 
-fs::path PendingFile::path() const { return target_->folder.path_of(name_); }
+fs::path PendingFile::path() const { return apart_ ? apart_->path() / name_ : target_->folder.path_of(name_); }
+
+Expected<std::uint64_t, Error> PendingFile::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::unexpected(last_error());
+  return static_cast<std::uint64_t>(st.st_size);
+}
 
 Expected<void, Error> PendingFile::write(std::string_view bytes) {
   flushed_ = false;
@@ -117,12 +117,12 @@ Expected<void, Error> PendingFile::put_in_place() {
   // A writer that took the path has written to this file, not to one of the same name elsewhere.
   struct stat mine {}, named {};
   const int folder = target_->folder.fd();
-  if (::fstat(fd_, &mine) != 0 || ::fstatat(folder, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstat(fd_, &mine) != 0 || ::fstatat(holder_fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::unexpected(last_error());
   }
   if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) return std::unexpected(Error::from_errno(ENOENT));
   if (target_->holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
-  if (::renameat(folder, name_.c_str(), folder, target_->name.c_str()) != 0) return std::unexpected(last_error());
+  if (::renameat(holder_fd(), name_.c_str(), folder, target_->name.c_str()) != 0) return std::unexpected(last_error());
   placed_ = true;
   // The new file is in place; only the rename's outlasting a power cut depends on this flush, and
   // some file systems (network, removable, virtual-machine ones) cannot flush a folder at all, so
@@ -136,6 +136,13 @@ Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const F
   if (!file) return std::unexpected(file.error());
   if (auto r = fill(*file); !r) return r;
   return place(*file);
+}
+
+Expected<void, Error> write_whole_apart(const Target& target, mode_t new_mode, const FileStep& fill) {
+  auto file = PendingFile::create_apart(target, new_mode);
+  if (!file) return std::unexpected(file.error());
+  if (auto r = fill(*file); !r) return r;
+  return file->put_in_place();
 }
 
 Expected<void, Error> write_copy(const Target& target, mode_t new_mode, const ReadFile& source, const FileStep& place) {

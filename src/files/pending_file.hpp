@@ -15,7 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "files/read_file.hpp"
+#include "files/scratch_folder.hpp"
 #include "files/target.hpp"
 
 namespace harvo::files {
@@ -30,6 +33,12 @@ class PendingFile {
   // `new_mode` (less the process's umask) when there is none. `target` must outlive it. Refused
   // (as a folder is) when the target's name holds something else than a file.
   static Expected<PendingFile, Error> create(const Target& target, mode_t new_mode);
+  // The same for a writer that takes only a path and keeps files of its own beside the file it
+  // writes (the database engine's journal): the new file is made alone in a scratch folder of its
+  // own inside the target's folder, so that whatever the writer makes beside it goes with that
+  // folder, and a kill leaves one name in the target's folder. It is still renamed over the target
+  // on the target's disk, and written nowhere else.
+  static Expected<PendingFile, Error> create_apart(const Target& target, mode_t new_mode);
 
   PendingFile(PendingFile&& o) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;
@@ -44,6 +53,8 @@ class PendingFile {
   // Appends the bytes of `source` from its start to its end, refused (as too large) beyond
   // `most_bytes`.
   Expected<void, Error> copy_from(const ReadFile& source, std::uint64_t most_bytes);
+  // The new file's size now.
+  Expected<std::uint64_t, Error> size() const;
   // Pushes the new file's bytes to the disk.
   Expected<void, Error> flush();
   // Flushes what is not flushed yet and renames the new file over the target; then asks the
@@ -52,8 +63,14 @@ class PendingFile {
   Expected<void, Error> put_in_place();
 
  private:
-  PendingFile(const Target& target, int fd, std::string name) : target_(&target), fd_(fd), name_(std::move(name)) {}
+  PendingFile(const Target& target, int fd, std::string name, std::optional<ScratchFolder> apart)
+      : target_(&target), apart_(std::move(apart)), fd_(fd), name_(std::move(name)) {}
+  static Expected<PendingFile, Error> create_in(const Target& target, mode_t new_mode,
+                                                std::optional<ScratchFolder> apart);
+  // The folder that holds the new file until it is put in place.
+  int holder_fd() const { return apart_ ? apart_->folder().fd() : target_->folder.fd(); }
   const Target* target_;
+  std::optional<ScratchFolder> apart_;
   int fd_ = -1;
   std::string name_;
   bool flushed_ = false;
@@ -67,6 +84,9 @@ using FileStep = std::function<Expected<void, Error>(PendingFile&)>;
 // does).
 Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const FileStep& fill,
                                   const FileStep& place = &PendingFile::put_in_place);
+// write_whole for a writer that keeps files of its own beside the one it writes
+// (PendingFile::create_apart).
+Expected<void, Error> write_whole_apart(const Target& target, mode_t new_mode, const FileStep& fill);
 
 // write_whole of a copy of `source`, all of it.
 Expected<void, Error> write_copy(const Target& target, mode_t new_mode, const ReadFile& source,

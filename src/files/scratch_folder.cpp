@@ -1,11 +1,13 @@
 #include "files/scratch_folder.hpp"
 
-#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <string>
 #include <utility>
+
+#include "files/unique_name.hpp"
 
 namespace harvo::files {
 namespace fs = std::filesystem;
@@ -13,35 +15,49 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kScratchPrefix = ".harvo-scratch-";
-// mkdtemp's part of the name: six letters or digits in place of the X's.
-constexpr std::string_view kUniquePart = "XXXXXX";
-
-bool is_letter_or_digit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+constexpr std::size_t kUniqueLetters = 6;
+constexpr int kAttempts = 100;
 
 }  // namespace
 
-bool is_scratch_folder_name(std::string_view name) {
-  if (!name.starts_with(kScratchPrefix) || name.size() != kScratchPrefix.size() + kUniquePart.size()) return false;
-  name.remove_prefix(kScratchPrefix.size());
-  return std::all_of(name.begin(), name.end(), is_letter_or_digit);
-}
+bool is_scratch_folder_name(std::string_view name) { return is_unique_name(name, kScratchPrefix, kUniqueLetters); }
 
 Expected<ScratchFolder, Error> ScratchFolder::make(const fs::path& parent) {
-  // mkdtemp makes the folder with mode 0700 under a name nobody could have guessed, and never
-  // takes a name that something (a link included) already holds.
-  std::string name = (parent / (std::string(kScratchPrefix) + std::string(kUniquePart))).string();
-  if (::mkdtemp(name.data()) == nullptr) return std::unexpected(Error::from_errno(errno));
-  return ScratchFolder(fs::path(name));
+  auto opened = Folder::open(parent);
+  if (!opened) return std::unexpected(opened.error());
+  return make_in(*opened);
 }
 
-ScratchFolder::ScratchFolder(ScratchFolder&& o) noexcept : path_(std::exchange(o.path_, fs::path())) {}
+Expected<ScratchFolder, Error> ScratchFolder::make_in(const Folder& parent) {
+  // A folder of its own, which the scratch folder keeps open for its removal whatever becomes
+  // of the caller's.
+  auto own_parent = Folder::open(parent.path_of("."));
+  if (!own_parent) return std::unexpected(own_parent.error());
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name = unique_name(kScratchPrefix, kUniqueLetters);
+    // Mode 0700: no one else may enter it. mkdir never takes a name that something (a link
+    // included) already holds.
+    if (::mkdirat(own_parent->fd(), name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(Error::from_errno(errno));
+    }
+    auto self = Folder::open_inside(*own_parent, name);
+    if (!self) {
+      ::unlinkat(own_parent->fd(), name.c_str(), AT_REMOVEDIR);
+      return std::unexpected(self.error());
+    }
+    return ScratchFolder(std::move(*own_parent), std::move(name), std::move(*self));
+  }
+  return std::unexpected(Error::from_errno(EEXIST));
+}
+
+ScratchFolder::ScratchFolder(ScratchFolder&& o) noexcept
+    : parent_(std::move(o.parent_)), name_(std::exchange(o.name_, std::string())), self_(std::move(o.self_)) {}
 
 ScratchFolder::~ScratchFolder() {
-  if (path_.empty()) return;
+  if (name_.empty()) return;
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::remove_all(parent_.path_of(name_), ignored);
 }
 
 }  // namespace harvo::files

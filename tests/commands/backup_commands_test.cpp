@@ -315,72 +315,92 @@ void leave_room(const fs::path& folder, std::uintmax_t bytes) {
   ::close(fd);
 }
 
-// A store larger than the database engine's page cache makes it begin a journal beside the copy
-// before the copy is whole. A disk that fills before or after that point keeps nothing of the copy,
-// be it the chosen place's or the store's, where the compact copy is made first.
+// A store larger than the database engine's page cache makes it write pages of the copy before
+// the copy is whole. A chosen disk that fills before or after that point keeps nothing of the copy.
 TEST(BackupCommands, ACopyCutShortByAFullDiskLeavesNothingBehind) {
   testing::TempFolder user;
-  fs::create_directory(user / "roomy");
-  for (const bool store_disk : {false, true}) {
-    StartedProgram p;
-    std::optional<testing::SmallDisk> disk_of_store;
-    if (store_disk) {
-      disk_of_store.emplace(p.dir(), std::size_t{32} << 20);
-      if (!disk_of_store->mounted()) GTEST_SKIP() << "no right to mount a small disk";
-      p.restart();
-    }
-    ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-                              "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
-    for (std::size_t kib : {16, 64, 1024}) {
-      SCOPED_TRACE(std::string(store_disk ? "the store's disk, " : "chosen folder, ") + std::to_string(kib));
-      fs::path chosen = user / "roomy";
-      std::optional<testing::SmallDisk> stick;
-      if (store_disk) {
-        leave_room(p.dir(), kib * 1024);
-      } else {
-        chosen = user / ("stick-" + std::to_string(kib));
-        fs::create_directory(chosen);
-        stick.emplace(chosen, kib * 1024);
-        if (!stick->mounted()) GTEST_SKIP() << "no right to mount a small disk";
-      }
-      const auto store_files = names_in(p.dir());
-      EXPECT_EQ(p.call("make_backup", path_arg(chosen / "控え.hrvbk")),
-                R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
-      EXPECT_EQ(names_in(chosen), std::vector<std::string>{});
-      EXPECT_EQ(names_in(p.dir()), store_files);
-      if (store_disk) fs::remove(p.dir() / "ballast");
-    }
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                            "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
+  for (std::size_t kib : {16, 64, 1024}) {
+    SCOPED_TRACE(kib);
+    const fs::path chosen = user / ("stick-" + std::to_string(kib));
+    fs::create_directory(chosen);
+    testing::SmallDisk stick(chosen, kib * 1024);
+    if (!stick.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    const auto store_files = names_in(p.dir());
+    EXPECT_EQ(p.call("make_backup", path_arg(chosen / "控え.hrvbk")),
+              R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
+    EXPECT_EQ(names_in(chosen), std::vector<std::string>{});
+    EXPECT_EQ(names_in(p.dir()), store_files);
   }
 }
 
-// Copies are made in the store's own folder, never in the system's temporary folder: with that
-// folder missing, the day's copy at start, a copy the user makes and a restore all work, and
-// nothing of theirs is left beside the store.
-TEST(BackupCommands, CopiesNeedNoTemporaryFolder) {
+// The bytes of the data folder's files, as a disk's room is taken by them.
+std::uintmax_t store_bytes(const fs::path& folder) {
+  std::uintmax_t bytes = 0;
+  for (const char* name : {"shift.db", "shift.db-wal"}) {
+    std::error_code ec;
+    const auto size = fs::file_size(folder / name, ec);
+    if (!ec) bytes += size;
+  }
+  return bytes;
+}
+
+// Every copy is written once, on the disk it goes to, and needs no temporary folder: a copy to
+// another disk is made while the data disk is full or cannot be written; the day's copy needs
+// room for one copy on the data disk, and a restore room for the new store and one copy of the
+// store it replaces.
+TEST(BackupCommands, ACopyIsWrittenOnceOnTheDiskItGoesTo) {
   testing::TempFolder user;
-  testing::make_store_file(user / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  testing::make_store_file(user / "saved.hrvbk", 14,
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                           "INSERT INTO staff (name) SELECT '控えの人' || i || hex(randomblob(500)) FROM n;");
   StartedProgram p;
-  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
-  fs::remove_all(p.dir() / "backup");
+  testing::SmallDisk data_disk(p.dir(), std::size_t{24} << 20);
+  if (!data_disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
   const testing::TemporaryFolderAt missing(user / "no such folder");
+  p.restart();
+  ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                            "INSERT INTO staff (name) SELECT '今の人' || i || hex(randomblob(500)) FROM n"));
+  ASSERT_TRUE(p.conn().exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  const std::uintmax_t store = store_bytes(p.dir());
+  const auto holds_everyone = [](const fs::path& copy) {
+    return query_int(copy, "SELECT COUNT(*) FROM staff WHERE name LIKE '今の人%'") == 1500;
+  };
+
+  leave_room(p.dir(), 0);
+  EXPECT_EQ(p.call("make_backup", path_arg(user / "while-full.hrvbk")), R"({"ok":null})");
+  EXPECT_TRUE(holds_everyone(user / "while-full.hrvbk"));
+  fs::remove(p.dir() / "ballast");
+  {
+    testing::ReadOnlyMount read_only(p.dir());
+    if (!read_only.read_only()) GTEST_SKIP() << "no right to mount a folder read-only";
+    EXPECT_EQ(p.call("make_backup", path_arg(user / "while-read-only.hrvbk")), R"({"ok":null})");
+    EXPECT_TRUE(holds_everyone(user / "while-read-only.hrvbk"));
+  }
+  for (const std::string& name : names_in(user.path())) EXPECT_FALSE(name.starts_with(".harvo-")) << name;
+
+  // The day's copy, taken anew at the next start, with room for 1.3 times the store.
+  fs::remove_all(p.dir() / "backup");
+  leave_room(p.dir(), store * 13 / 10);
   p.restart();
   const auto daily = names_in(p.dir() / "backup");
   ASSERT_EQ(daily.size(), 1u);
-  EXPECT_TRUE(daily[0].ends_with("_0000.hrvbk")) << daily[0];
-  EXPECT_EQ(query_int(p.dir() / "backup" / daily[0], "SELECT COUNT(*) FROM staff WHERE name = '今の人'"), 1);
+  EXPECT_TRUE(holds_everyone(p.dir() / "backup" / daily[0]));
+  fs::remove(p.dir() / "ballast");
 
-  EXPECT_EQ(p.call("make_backup", path_arg(user / "now.hrvbk")), R"({"ok":null})");
-  EXPECT_EQ(query_int(user / "now.hrvbk", "SELECT COUNT(*) FROM staff WHERE name = '今の人'"), 1);
+  // A restore with room for 2.2 times the store: the new store and the copy of the one it replaces.
+  leave_room(p.dir(), store * 22 / 10);
   EXPECT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
-  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
-  EXPECT_EQ(names_in(p.dir() / "backup").size(), 2u);
+  EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name LIKE '控えの人%'"), 1500);
   for (const std::string& name : names_in(p.dir())) EXPECT_FALSE(name.starts_with(".harvo-")) << name;
 }
 
-// A copy killed part-way leaves its scratch folder in the store's folder, with a whole plain copy
-// of the store's data in it; the next start removes it, whichever store of the registry it was.
+// A copy killed part-way leaves its scratch folder where the copy was to go: the automatic copies'
+// in the store's "backup" folder. The next start removes it, whichever store of the registry it
+// was, and copies again.
 TEST(BackupCommands, AScratchFolderLeftByAKillIsRemovedAtTheNextStart) {
-  testing::TempFolder user;
   for (const int profile : {1, 2}) {
     SCOPED_TRACE(profile);
     StartedProgram p;
@@ -388,35 +408,31 @@ TEST(BackupCommands, AScratchFolderLeftByAKillIsRemovedAtTheNextStart) {
       ASSERT_EQ(p.call("create_store_profile", R"({"name":"二号店"})"), R"({"ok":2})");
       ASSERT_EQ(p.call("switch_store_profile", R"({"id":2})"), R"({"ok":null})");
     }
-    // Enough for the copy to take a while.
-    ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                              "INSERT INTO staff (name) SELECT hex(randomblob(1000)) FROM n"));
-    const fs::path folder = profile == 1 ? p.dir() : p.dir() / "stores" / "2";
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+    const fs::path backups = (profile == 1 ? p.dir() : p.dir() / "stores" / "2") / "backup";
     const auto scratch_folders = [&] {
       std::vector<std::string> found;
-      for (const std::string& name : names_in(folder)) {
+      for (const std::string& name : names_in(backups)) {
         if (name.starts_with(".harvo-scratch-")) found.push_back(name);
       }
       return found;
     };
+    fs::remove_all(backups);
+    fs::create_directory(backups);
     p.started().db->conn = db::Connection();  // the child starts the program anew
+    // Killed the moment the day's copy makes its scratch folder.
     EXPECT_TRUE(testing::killed_in_child([&] {
-      p.restart();
-      // Killed once the database engine has begun the copy in its scratch folder.
-      testing::FolderWatcher watcher(folder, [](const fs::path& in, const std::string& name) {
-        if (!name.starts_with(".harvo-scratch-")) return;
-        while (fs::exists(in / name) && !fs::exists(in / name / "copy.db")) {
-        }
-        std::raise(SIGKILL);
+      testing::FolderWatcher watcher(backups, [](const fs::path&, const std::string& name) {
+        if (name.starts_with(".harvo-scratch-")) std::raise(SIGKILL);
       });
-      (void)p.call("make_backup", path_arg(user / "now.hrvbk"));
+      p.restart();
     }));
-    const auto left = scratch_folders();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(fs::exists(folder / left[0] / "copy.db"));
+    ASSERT_EQ(scratch_folders().size(), 1u);
     p.restart();
     EXPECT_EQ(scratch_folders(), std::vector<std::string>{});
-    EXPECT_EQ(p.call("make_backup", path_arg(user / "now.hrvbk")), R"({"ok":null})");
+    const auto copies = names_in(backups);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(query_int(backups / copies[0], "SELECT COUNT(*) FROM staff WHERE name = '今の人'"), 1);
   }
 }
 
@@ -483,28 +499,29 @@ TEST(BackupCommands, AChosenFileReplacedDuringTheRestoreIsNotWhatIsRestored) {
   }
 }
 
-// In a folder others may write in, the writer's new file can be replaced by a link the moment it
-// appears, one that leads into the data folder's backups. The copy goes to the file chosen or
-// nowhere: no copy is planted among the automatic ones, where it would list as the newest and
-// make the next pruning delete a real one.
+// In a folder others may write in, the scratch folder that the copy is written in can be removed
+// and replaced by a link the moment it appears, one that leads into the data folder's backups, for
+// as long as it is empty (another user can neither enter it nor remove what is in it). The copy goes
+// to the file chosen or nowhere: nothing is planted among the automatic copies.
 TEST(BackupCommands, ACopyGoesOnlyToTheFileChosen) {
   StartedProgram p;
   testing::TempFolder shared;
   const fs::path backups = p.dir() / "backup";
+  const auto copies_before = names_in(backups);
   int planted = 0;
   std::set<std::string> seen;
   {
     testing::FolderWatcher watcher(shared.path(), [&](const fs::path& folder, const std::string& name) {
-      if (!name.starts_with(".harvo-writing-") || !seen.insert(name).second) return;
+      if (!name.starts_with(".harvo-scratch-") || !seen.insert(name).second) return;
       std::error_code ignored;
-      fs::remove(folder / name, ignored);
-      const std::string day = std::to_string(10 + ++planted);
-      fs::create_symlink(backups / ("auto-2099-01-" + day + "_0000.hrvbk"), folder / name, ignored);
+      if (!fs::remove(folder / name, ignored)) return;
+      fs::create_directory_symlink(backups, folder / name, ignored);
+      if (!ignored) ++planted;
     });
     for (int save = 0; save < 12; ++save) (void)p.call("make_backup", path_arg(shared / "控え.hrvbk"));
   }
   EXPECT_GT(planted, 0);
-  for (const std::string& name : names_in(backups)) EXPECT_FALSE(name.starts_with("auto-2099")) << name;
+  EXPECT_EQ(names_in(backups), copies_before);
 }
 
 // Files that carry a schema number of ours but could not serve as the store: each is refused
@@ -1043,32 +1060,48 @@ TEST(BackupCommands, AStoreBeingWrittenIsTakenAsOneWholeState) {
   writers_shifts_agreeing(p.conn());
 }
 
-// A whole copy of ours whose latest rows are still in its log, restored into a store folder with
+// A whole copy of ours whose latest rows are still in its log (the file and its log copied while
+// the program had it open, with no index of the log beside them), restored into a store folder with
 // room for neither those rows nor the store made of them: the user is told the disk is full, and
-// nothing changed. The check of the same copy needs no free disk at all: it writes nothing, so
-// a temporary folder that is full or missing does not matter to it.
+// nothing changed. The check of the same copy answers the same, whatever our own folders are: its
+// private copy of the file and its log goes to the data folder, or where the data folder is full
+// or cannot be written, to the temporary folder.
 TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
   testing::TempFolder user;
-  const fs::path chosen = user / "live.db";
-  auto live = db::open_and_migrate(chosen);
-  ASSERT_TRUE(live && live->exec("PRAGMA wal_autocheckpoint = 0"));
-  ASSERT_TRUE(live->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-                         "INSERT INTO staff (name) SELECT hex(randomblob(500)) FROM n"));
-  ASSERT_GT(fs::file_size(db::wal_path(chosen)), 1000000u);
+  const fs::path chosen = user / "copied" / "live.db";
+  fs::create_directory(user / "copied");
+  fs::create_directory(user / "temporary");
   {
-    const testing::TemporaryFolderAt missing(user / "no such folder");
-    EXPECT_EQ(db::check_backup(chosen, user.path()).staff, 1500);
+    const fs::path live = user / "live.db";
+    auto c = db::open_and_migrate(live);
+    ASSERT_TRUE(c && c->exec("PRAGMA wal_autocheckpoint = 0"));
+    ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                        "INSERT INTO staff (name) SELECT hex(randomblob(500)) FROM n"));
+    ASSERT_GT(fs::file_size(db::wal_path(live)), 1000000u);
+    fs::copy_file(live, chosen);
+    fs::copy_file(db::wal_path(live), db::wal_path(chosen));
   }
+  constexpr const char* kCounted = R"({"ok":{"kind":"ok","version":14,"staff":1500,"shifts":0}})";
+  const auto chosen_names = names_in(chosen.parent_path());
   StartedProgram p;
   testing::SmallDisk store_disk(p.dir(), 512 * 1024);
   if (!store_disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  const testing::TemporaryFolderAt temporary(user / "temporary");
   p.restart();
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
   const auto before = names_in(p.dir());
+  EXPECT_EQ(p.call("check_backup", path_arg(chosen)), kCounted);
   EXPECT_EQ(p.call("restore_backup", path_arg(chosen)),
             R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
   EXPECT_EQ(names_in(p.dir()), before);
+  {
+    testing::ReadOnlyMount read_only(p.dir());
+    if (!read_only.read_only()) GTEST_SKIP() << "no right to mount a folder read-only";
+    EXPECT_EQ(p.call("check_backup", path_arg(chosen)), kCounted);
+  }
+  EXPECT_EQ(names_in(chosen.parent_path()), chosen_names);
+  EXPECT_EQ(names_in(user / "temporary"), std::vector<std::string>{});
 }
 
 // Once the store is swapped, the restore is done and says so, even while another program holds the

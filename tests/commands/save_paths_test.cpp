@@ -273,7 +273,7 @@ TEST_F(SavePaths, ALinkRePointedAfterTheCheckDoesNotRedirectTheSave) {
   fs::remove(user / "out");
   fs::create_directory_symlink(data / "backup", user / "out");
   const Snapshot before = snapshot(data);
-  ASSERT_TRUE(db::make_backup_file(db.conn, data, *copy));
+  ASSERT_TRUE(db::make_backup_file(db.conn, *copy));
   ASSERT_TRUE(output::write_export_file(*picture, "png bytes"));
   EXPECT_EQ(snapshot(data), before);
   EXPECT_EQ(testing::read_file(user / "usb" / "shift.png"), "png bytes");

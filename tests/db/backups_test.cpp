@@ -25,7 +25,7 @@ using testing::TemporaryFolderAt;
 Result<void> backup_to(Connection& c, const fs::path& path) {
   auto target = files::open_chosen_target(path);
   if (!target) return std::unexpected(target.error());
-  return make_backup_file(c, store_db_folder(c, "/no store folder"), *target);
+  return make_backup_file(c, *target);
 }
 
 Connection open_file(const fs::path& file) {
@@ -168,10 +168,10 @@ TEST(Backups, FailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"}));
 }
 
-// The compact copy is made in a scratch folder in the store's own folder, never in the system's
-// temporary folder, which may be missing, full, or memory. Where no scratch folder can be made,
-// no copy is made: the target is left as it was and nothing is made beside it.
-TEST(Backups, CopiesNeedNoTemporaryFolderButTheStoresOwn) {
+// The compact copy is written straight into its new file beside the target, never in the system's
+// temporary folder, which may be missing, full, or memory. Where the target's folder has gone
+// since it was opened, no copy is made: the target's name is left as it was.
+TEST(Backups, CopiesNeedNoTemporaryFolder) {
   TempFolder dir;
   Connection c = open_file(dir / "shift.db");
   ASSERT_TRUE(c.execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
@@ -188,13 +188,19 @@ TEST(Backups, CopiesNeedNoTemporaryFolderButTheStoresOwn) {
   fs::remove(dir / "new.hrvbk");
   EXPECT_EQ(names_in(dir.path()), store_files);
 
-  auto target = files::open_chosen_target(dir / "old.hrvbk");
+  fs::create_directory(dir / "gone");
+  testing::write_file(dir / "gone" / "old.hrvbk", "earlier copy");
+  auto target = files::open_chosen_target(dir / "gone" / "old.hrvbk");
   ASSERT_TRUE(target);
-  auto r = make_backup_file(c, dir / "gone", *target);
+  fs::rename(dir / "gone", dir / "moved");
+  fs::create_directory(dir / "gone");
+  fs::remove(dir / "moved" / "old.hrvbk");
+  fs::remove(dir / "moved");
+  auto r = make_backup_file(c, *target);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, Error::Kind::file);
-  EXPECT_EQ(testing::read_file(dir / "old.hrvbk"), "earlier copy");
-  EXPECT_EQ(names_in(dir.path()), store_files);
+  EXPECT_EQ(names_in(dir / "gone"), std::vector<std::string>{});
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"gone", "old.hrvbk", "shift.db", "shift.db-shm", "shift.db-wal"}));
 }
 
 // A NUL in a chosen path would cut the name short at the operating system, so the copy would

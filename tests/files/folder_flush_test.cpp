@@ -48,7 +48,7 @@ TEST(FolderFlush, AFileSystemThatCannotFlushAFolderStillSaves) {
   auto backup_target = open_target(dir / "控え.hrvbk");
   ASSERT_TRUE(export_target && backup_target);
   auto exported = write_whole(*export_target, 0644, [](PendingFile& f) { return f.write("%PDF-1.7"); });
-  auto saved = db::make_backup_file(*store, dir.path(), *backup_target);
+  auto saved = db::make_backup_file(*store, *backup_target);
   // The first automatic copy also makes its "backup" folder and flushes that folder's entry.
   auto automatic = db::make_auto_backup_file(*store, db::auto_backup_path(dir.path(), "2026-01-05_0000"));
   folders_cannot_flush = false;

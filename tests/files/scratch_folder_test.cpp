@@ -21,16 +21,17 @@ TEST(ScratchFolder, IsMadeInItsParentForThisUserAloneAndGoesWhole) {
     const testing::TemporaryFolderAt missing(dir / "no temporary folder");
     auto scratch = ScratchFolder::make(dir.path());
     ASSERT_TRUE(scratch) << scratch.error().message;
-    EXPECT_EQ(scratch->path().parent_path(), dir.path());
-    EXPECT_TRUE(is_scratch_folder_name(scratch->path().filename().string()));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{scratch->name()});
+    EXPECT_TRUE(is_scratch_folder_name(scratch->name()));
     struct stat made {};
-    ASSERT_EQ(::lstat(scratch->path().c_str(), &made), 0);
+    ASSERT_EQ(::lstat((dir / scratch->name()).c_str(), &made), 0);
     EXPECT_TRUE(S_ISDIR(made.st_mode));
     EXPECT_EQ(made.st_mode & 07777, 0700u);
     auto second = ScratchFolder::make(dir.path());
     ASSERT_TRUE(second);
-    EXPECT_NE(second->path(), scratch->path());
+    EXPECT_NE(second->name(), scratch->name());
     testing::write_file(scratch->path() / "copy.db", "bytes");
+    EXPECT_EQ(testing::read_file(dir / scratch->name() / "copy.db"), "bytes");
   }
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
 
@@ -38,6 +39,23 @@ TEST(ScratchFolder, IsMadeInItsParentForThisUserAloneAndGoesWhole) {
   ASSERT_FALSE(nowhere);
   EXPECT_EQ(nowhere.error().io, Error::Io::not_found);
   EXPECT_FALSE(fs::exists(dir / "gone"));
+}
+
+// The folder is reached as it was made: one put in its place meanwhile (a link into another
+// folder, in a folder others write in) is never written through, and only the link goes with it.
+TEST(ScratchFolder, IsReachedAsMadeWhateverTakesItsName) {
+  TempFolder dir;
+  fs::create_directory(dir / "elsewhere");
+  {
+    auto scratch = ScratchFolder::make(dir.path());
+    ASSERT_TRUE(scratch);
+    fs::rename(dir / scratch->name(), dir / "moved");
+    fs::create_directory_symlink(dir / "elsewhere", dir / scratch->name());
+    testing::write_file(scratch->path() / "copy.db", "bytes");
+    EXPECT_EQ(testing::read_file(dir / "moved" / "copy.db"), "bytes");
+  }
+  EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{});
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"elsewhere", "moved"}));
 }
 
 TEST(ScratchFolder, OnlyItsOwnNamesAreKnownAsLeftovers) {

@@ -213,6 +213,15 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
       for (const char* name : {".harvo-writing-Zz9Zz9Zz9Z", ".harvo-writing-Zz9Zz9Zz9Z-wal"}) {
         testing::write_file(folder / name, "cut short");
       }
+      // A copy's scratch folder, with the copy and the engine's journal in it, in the store's
+      // folder and its backups; a file and a link of such a name are someone else's.
+      for (const fs::path& in : {folder, folder / "backup"}) {
+        fs::create_directory(in / ".harvo-scratch-a1B2c3");
+        testing::write_file(in / ".harvo-scratch-a1B2c3" / "copy.db", "cut short");
+        testing::write_file(in / ".harvo-scratch-a1B2c3" / "copy.db-journal", "cut short");
+        testing::write_file(in / ".harvo-scratch-F1l2E3", "kept");
+        fs::create_directory_symlink(dir / "stores", in / ".harvo-scratch-L1n2K3");
+      }
     }
 
     Started s = start(dir.path());
@@ -221,11 +230,16 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
       // A fallback takes no daily copy and opens profile 1 alone, whatever is selected; the
       // store that is not selected is not opened.
       std::vector<std::string> expected = kept;
+      expected.insert(expected.end(), {".harvo-scratch-F1l2E3", ".harvo-scratch-L1n2K3"});
       if (!too_new && folder != folders[2]) expected.push_back(today_copy());
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(names_in(folder / "backup"), expected) << too_new << " " << folder;
       EXPECT_FALSE(fs::exists(folder / ".harvo-writing-Zz9Zz9Zz9Z")) << too_new << " " << folder;
       EXPECT_FALSE(fs::exists(folder / ".harvo-writing-Zz9Zz9Zz9Z-wal")) << too_new << " " << folder;
+      EXPECT_FALSE(fs::exists(folder / ".harvo-scratch-a1B2c3")) << too_new << " " << folder;
+      EXPECT_EQ(testing::read_file(folder / ".harvo-scratch-F1l2E3"), "kept");
+      EXPECT_TRUE(fs::is_symlink(folder / ".harvo-scratch-L1n2K3"));
+      EXPECT_TRUE(fs::exists(dir / "stores" / "2"));
     }
   }
 }
