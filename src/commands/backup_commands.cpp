@@ -114,8 +114,6 @@ std::string restore_error_text(const Error& e) {
 constexpr std::string_view kChosenFileBusy =
     "選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、"
     "少し待ってから、もう一度お試しください。";
-constexpr std::string_view kChosenFileTooLarge =
-    "選んだファイルは、店のデータとしては大きすぎるため戻せません。選んだファイルが正しいか確かめてください。";
 constexpr std::string_view kChosenFileUnreadable =
     "選んだファイルを読む途中で、ファイルを置いている場所から読めなくなりました。"
     "ファイルをこのパソコンにコピーしてから、もう一度お試しください。";
@@ -126,7 +124,6 @@ std::string refusal_text(const db::Unimported& why) {
   switch (why.why) {
     case db::Unimported::Why::disk: return restore_error_text(why.error);
     case db::Unimported::Why::busy: return std::string(kChosenFileBusy);
-    case db::Unimported::Why::too_large: return std::string(kChosenFileTooLarge);
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
     case db::Unimported::Why::not_ours:
     case db::Unimported::Why::too_new: break;

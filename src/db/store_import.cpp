@@ -25,24 +25,27 @@ namespace {
 constexpr std::string_view kVersionTable = "schema_version";
 constexpr std::string_view kStoreTable = "store";
 
-// The time limit is measured against our own restore of a store of ordinary rows (the "copies"
-// benchmark): 100 MB in about 3 s on an ordinary PC, some 30 MB a second, of which the reading and
-// the copy here take two thirds. The limit leaves room for a machine ten times slower, or as slow
-// under heavy load: 25 s, and a second more for every 4 MiB of the file, so 153 s at the size cap.
+// The time limit is measured against our own restores. A store of ordinary rows (the "copies"
+// benchmark) restores at some 30 MB a second on an ordinary PC; a store that is mostly a company
+// document, which is read whole as every company command reads it, at some 6 MB a second (a 92 MB
+// copy holding a 70 MB document, checked in 11 s). The limit leaves room for a machine three times
+// slower than that, or as slow under heavy load: 25 s, and a second more for every 2 MiB of the
+// file, so 60 s for 70 MB and some 6 minutes for a company's 738 MB with its 20 earlier documents.
 std::atomic<std::chrono::milliseconds> least_time_limit{std::chrono::seconds(25)};
-constexpr std::uint64_t kBytesPerSecondAtWorst = std::uint64_t{4} << 20;
+constexpr std::uint64_t kBytesPerSecondAtWorst = std::uint64_t{2} << 20;
 
-// What a store of ours needs of SQLite, with a wide margin, and nothing more: its longest
-// statement (a table grown by its migrations) is under 1 KB, its widest table has under 30
-// columns, and its largest value (a company document) is some megabytes. Each limit bounds what
-// one statement of a crafted schema can cost while SQLite parses it, or one value when it is read.
+// What the schema of a store of ours needs of SQLite, with a wide margin, and nothing more: its
+// longest statement (a table grown by its migrations) is under 1 KB, its widest table has under 30
+// columns. Each limit bounds what one statement of a crafted schema can cost while SQLite parses
+// it. A value is left to the limit every connection of ours has: the saves take a name or a note
+// of any length SQLite stores, and a company document grows with its stores, so a value the
+// program itself wrote is read back whatever its size, at a cost the file's size bounds.
 struct Limit {
   int id;
   int value;
 };
 constexpr Limit kStoreLimits[] = {
     {SQLITE_LIMIT_SQL_LENGTH, 8 << 10},
-    {SQLITE_LIMIT_LENGTH, 64 << 20},
     {SQLITE_LIMIT_COLUMN, 64},
     {SQLITE_LIMIT_EXPR_DEPTH, 50},
     {SQLITE_LIMIT_COMPOUND_SELECT, 2},
@@ -421,7 +424,6 @@ void set_least_import_time_limit(std::chrono::milliseconds least) { least_time_l
 Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& scratch_parent) {
   const std::optional<std::uint64_t> bytes = stored_bytes(path);
   if (!bytes) return std::unexpected(not_ours());
-  if (*bytes > kMostStoreFileBytes) return std::unexpected(because(Unimported::Why::too_large));
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit(*bytes)));
   // SQLite reads a file's log only through the log's index beside it, which it makes where there
   // is none, with an empty log; on a disk it cannot write, it cannot read the file at all. An index

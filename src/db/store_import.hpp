@@ -12,8 +12,7 @@
 // program writes it. Before SQLite parses its schema, the connection's limits are set to what a
 // store of ours needs, and the schema is loaded under a small budget of work: a schema built to
 // cost time or memory is refused at once. Every statement on the file, and on the store being
-// filled, runs under one time limit that starts when the file is opened; what no SQLite limit
-// stops (the reading of a document of JSON) is bounded by the length of a value.
+// filled, runs under one time limit that starts when the file is opened and grows with its size.
 
 #include <chrono>
 #include <cstdint>
@@ -39,7 +38,6 @@ struct Unimported {
     too_new,     // a store of a newer schema version than this program's
     disk,        // the database being filled could not be written: `error` says why
     busy,        // held by another program, or not read within the time limit
-    too_large,   // larger than any store of ours
     unreadable,  // the disk that holds it failed while it was read
   };
   Why why = Why::not_ours;
@@ -48,10 +46,6 @@ struct Unimported {
 };
 template <class T>
 using Imported = Expected<T, Unimported>;
-
-// Years of a shop's shifts, company document and its history included, are tens of megabytes. A
-// file far larger is no copy of ours: it is refused before it is read.
-inline constexpr std::uint64_t kMostStoreFileBytes = std::uint64_t{512} << 20;
 
 // The time a command may spend on a file of `bytes` (the file and its log) from elsewhere.
 std::chrono::milliseconds import_time_limit(std::uint64_t bytes);

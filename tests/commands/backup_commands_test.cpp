@@ -193,19 +193,22 @@ TEST(BackupCommands, RefusedRestoresWriteNothing) {
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
 }
 
-// A copy of ours grown far beyond any real store is refused before anything looks into it.
-TEST(BackupCommands, FarTooLargeFileIsNoBackup) {
+// No size alone makes a copy of ours none: the program's own copies grow with the company
+// document's history without a bound. A copy whose file runs on past its pages (padded, here, to
+// a gigabyte that takes no room) is read for what its pages hold, promptly.
+TEST(BackupCommands, ASizeAloneRefusesNoCopy) {
   StartedProgram p;
   testing::TempFolder user;
   const fs::path big = user / "big.hrvbk";
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
   ASSERT_EQ(p.call("make_backup", path_arg(big)), R"({"ok":null})");
+  ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
   fs::resize_file(big, std::uintmax_t{1} << 30);  // sparse: no disk space used
-  ASSERT_EQ(p.call("check_backup", path_arg(big)),
-            R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
-  const auto before = names_in(p.dir() / "backup");
-  EXPECT_EQ(p.call("restore_backup", path_arg(big)),
-            R"({"err":"選んだファイルは、店のデータとしては大きすぎるため戻せません。選んだファイルが正しいか確かめてください。"})");
-  EXPECT_EQ(names_in(p.dir() / "backup"), before);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.call("check_backup", path_arg(big)), R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(big)), R"({"ok":null})");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
 }
 
 // A copy of ours that another program holds under a write lock is no file of someone else's:

@@ -1,7 +1,6 @@
 #include "company/storage/backup_counts.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 
@@ -9,6 +8,7 @@
 #include "company/storage/company_fixture.hpp"
 #include "company/storage/document_store.hpp"
 #include "db/open_store.hpp"
+#include "json/write.hpp"
 
 namespace harvo::company {
 namespace {
@@ -54,27 +54,26 @@ TEST(CompanyBackupCheck, CountsPeopleAndDutiesOfAUsableDocumentOnly) {
   EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":false}})");
 }
 
-// A usable document with one name of tens of megabytes, larger than any document of ours: the
-// check and the restore refuse it at once, with little memory, since no value so large is read.
-TEST(CompanyBackupCheck, AHugeDocumentIsRefusedAtOnce) {
+// What the commands write, the restore takes: a store name larger than any limit on one value
+// would let through, which company mode carries into its document. The copy is checked and
+// restored as it was made.
+TEST(CompanyBackupCheck, AHugeDocumentTheCommandsWroteIsTaken) {
+  constexpr std::int64_t kNameBytes = std::int64_t{65} << 20;
   testing::StartedProgram p;
-  auto huge = company_file(p.dir() / "huge.hrvbk");
-  ASSERT_TRUE(db::open_and_migrate(huge)->exec(
-      "UPDATE company_state SET body = replace(body, '\"山田\"', '\"' || hex(zeroblob(36000000)) || '\"');"
-      "PRAGMA wal_checkpoint(TRUNCATE)"));
-  auto call = [&](const char* command) {
-    return p.call(command, "{\"path\":" + testing::StartedProgram::quoted(huge.string()) + "}");
-  };
-  rusage before{};
-  ::getrusage(RUSAGE_SELF, &before);
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(call("check_backup"), R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
-  EXPECT_EQ(call("restore_backup"), R"({"err":"not_ours"})");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-  rusage after{};
-  ::getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);  // kilobytes
-  EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":false}})");
+  std::string store = R"({"store":{"name":)";
+  json::append_string(store, std::string(kNameBytes, 'n'));
+  store += R"(,"openWeekdays":127,"openFrom":600,"openTo":1320,"costLocked":false,"setupStep":9,"hasPin":false}})";
+  ASSERT_EQ(p.call("save_store", store), R"({"ok":null})");
+  ASSERT_EQ(p.call("company_enable"), R"({"ok":null})");
+  testing::TempFolder user;
+  const std::string path = "{\"path\":" + testing::StartedProgram::quoted((user / "made.hrvbk").string()) + "}";
+  ASSERT_EQ(p.call("make_backup", path), R"({"ok":null})");
+  ASSERT_TRUE(p.conn().exec("UPDATE store SET name = 'いまの店'"));
+
+  EXPECT_EQ(p.call("check_backup", path), R"({"ok":{"kind":"ok","version":14,"staff":0,"shifts":0}})");
+  EXPECT_EQ(p.call("restore_backup", path), R"({"ok":null})");
+  EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT length(name) FROM store"), kNameBytes);
+  EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":true}})");
 }
 
 }  // namespace
