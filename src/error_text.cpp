@@ -80,10 +80,12 @@ std::optional<std::string_view> system_code_sentence(std::int32_t code) {
 // SQLite's primary result codes, which its interface keeps stable: a database failure that
 // carries one is told by it, as the import of a chosen store tells its failures, not by the words
 // of its message.
-std::optional<std::string_view> database_code_sentence(int code) {
+// `unwritable` is what the user reads of a place that refuses the write: the store's own, or one
+// the user chose.
+std::optional<std::string_view> database_code_sentence(int code, std::string_view unwritable) {
   switch (code) {
     case 5: case 6: return kBusy;           // SQLITE_BUSY, SQLITE_LOCKED
-    case 3: case 8: return kCannotWrite;    // SQLITE_PERM, SQLITE_READONLY
+    case 3: case 8: case 14: return unwritable;  // SQLITE_PERM, SQLITE_READONLY, SQLITE_CANTOPEN
     case 11: case 26: return kForeignFile;  // SQLITE_CORRUPT, SQLITE_NOTADB
     case 13: return kDiskFull;              // SQLITE_FULL
     default: return std::nullopt;
@@ -141,12 +143,21 @@ std::string user_error_text(std::string_view message) {
 
 std::string user_error_text(const Error& error) {
   if (error.kind == Error::Kind::database) {
-    if (auto sentence = database_code_sentence(error.db_code)) return std::string(*sentence);
+    if (auto sentence = database_code_sentence(error.db_code, kStorePlaceUnwritable)) return std::string(*sentence);
+  }
+  if (error.kind == Error::Kind::file &&
+      (error.io == Error::Io::permission_denied || error.io == Error::Io::read_only)) {
+    return std::string(kStorePlaceUnwritable);
   }
   return user_error_text(error.message);
 }
 
 std::string io_error_text(const Error& error) {
+  if (error.kind == Error::Kind::database) {
+    // SQLite answers "unable to open" for a folder it cannot make a file in: the place refuses.
+    const std::string_view unwritable = error.db_code == 14 ? kSaveThere : kCannotWrite;
+    if (auto sentence = database_code_sentence(error.db_code, unwritable)) return std::string(*sentence);
+  }
   if (error.os_code) {
     if (auto sentence = io_code_sentence(*error.os_code)) return std::string(*sentence);
   } else {

@@ -21,15 +21,22 @@ using Outcome = Expected<T, std::string>;
 
 // A place that cannot take the file.
 inline constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
+// The store's own place, which the user never chose, cannot take what is written there.
+inline constexpr std::string_view kStorePlaceUnwritable =
+    "店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。"
+    "直らないときは、窓口へご連絡ください。";
 // When nothing more precise can be said.
 inline constexpr std::string_view kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
 
-// The one mapping from any failure to the Japanese sentence the user sees. Never empty.
+// The one mapping from any failure to the Japanese sentence the user sees. Never empty. A failure
+// that carries SQLite's code or the system's kind is told by it; one of the program's own store
+// (any database failure, a file of its folders) that the place refuses is told as the store's
+// place, since the user chose none.
 std::string user_error_text(std::string_view message);
 std::string user_error_text(const Error& error);
 
 // For failures of file operations at a path the user chose: the system code first, then the kind
-// of failure, then user_error_text.
+// of failure (SQLite's code, for a copy the database engine wrote there), then user_error_text.
 std::string io_error_text(const Error& error);
 
 // Whether io_error_text of `error` asks the user to choose another place to save in: the place,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,8 +154,10 @@ TEST(ErrorText, DatabaseFailuresByTheirCode) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {Error::database("attempt to write a readonly database", 8),
-       "その場所には書き込めません。別の場所を選んでください。"},
+      {Error::database("attempt to write a readonly database", 8), std::string_view(kStorePlaceUnwritable)},
+      {Error::database("unable to open database file", 14), std::string_view(kStorePlaceUnwritable)},
+      {Error::from_errno(EROFS), std::string_view(kStorePlaceUnwritable)},
+      {Error::from_errno(EACCES), std::string_view(kStorePlaceUnwritable)},
       {Error::database("database is locked", 5), "いま別の処理をしています。少し待ってから、もう一度お試しください。"},
       {Error::database("database or disk is full", 13),
        "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"},
@@ -162,6 +165,11 @@ TEST(ErrorText, DatabaseFailuresByTheirCode) {
       {Error::database("attempt to write a readonly database"), kFallback},
   };
   for (const Case& c : cases) EXPECT_EQ(user_error_text(c.error), c.expected) << c.error.message;
+  // The same failures at a place the user chose (a copy the engine wrote there) ask for another.
+  EXPECT_EQ(io_error_text(Error::database("attempt to write a readonly database", 8)), kCannotWrite);
+  EXPECT_EQ(io_error_text(Error::database("unable to open database file", 14)), kSaveThere);
+  EXPECT_EQ(io_error_text(Error::database("database or disk is full", 13)),
+            "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。");
 }
 
 }  // namespace

@@ -26,12 +26,6 @@ constexpr int kLastRestoreSuffix = 50;
 // The store's own file is no copy to restore from. The page calls a copy "保存したデータ".
 constexpr std::string_view kOpenStoreItself =
     "選んだファイルは、いま使っている店のデータそのものです。前に保存したデータのファイルを選んでください。";
-// The place of the store's data, not the chosen file's, is what cannot take the restored store.
-// The page puts its own "元に戻せませんでした。いまのデータはそのままです。" before it.
-constexpr std::string_view kStoreFolderUnwritable =
-    "店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。"
-    "直らないときは、窓口へご連絡ください。";
-
 // A copy of the empty stand-in answered as a saved copy would leave the user believing the
 // store's data is kept.
 constexpr std::string_view kNoStoreToCopy =
@@ -43,10 +37,15 @@ Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std
   auto target = check_save_path(db, path, [](const Error&) { return std::string(kSaveThere); });
   if (!target) return std::unexpected(target.error());
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
-  if (db.conn.filename()) return user_result(db::make_backup_file(db.conn, *target));
+  // The copy is written in the chosen place: what fails there is told as that place's.
+  auto copied = [&](db::Connection& store) -> Outcome<void> {
+    if (auto r = db::make_backup_file(store, *target); !r) return std::unexpected(io_error_text(r.error()));
+    return {};
+  };
+  if (db.conn.filename()) return copied(db.conn);
   auto disk = db::open_store_on_disk(folder);
   if (!disk) return refuse(kNoStoreToCopy);
-  return user_result(db::make_backup_file(*disk, *target));
+  return copied(*disk);
 }
 
 Outcome<std::string> backup_file_name(startup::Db& db) {
@@ -105,7 +104,7 @@ db::Result<db::Connection> reopen(const fs::path& target) {
 // restore, the swap, the opening) in the user's words. The user chose a file to read, not a place
 // to save in: what a place refuses is the store's place.
 std::string restore_error_text(const Error& e) {
-  if (asks_for_another_place(e)) return std::string(kStoreFolderUnwritable);
+  if (asks_for_another_place(e)) return std::string(kStorePlaceUnwritable);
   return io_error_text(e);
 }
 
