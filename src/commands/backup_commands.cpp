@@ -194,7 +194,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   if (auto name = db.conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
     (void)db::rename_current_profile(db.data_dir, *name);
   }
-  db::prune_auto_backups(folder, kKeepAutoBackups, copy);
+  db::prune_auto_backups(folder, kKeepAutoBackups, copy, stamp);
   return {};
 }
 

@@ -46,10 +46,11 @@ Outcome<void> switch_store_profile(startup::Db& db, std::int64_t id) {
   if (!next) return std::unexpected(user_error_text(next.error()));
 
   fs::path folder = db::profile_dir(db.data_dir, id);
-  fs::path daily = db::auto_backup_path(folder, db::daily_label(db::backup_stamp(*next)));
+  const std::string stamp = db::backup_stamp(*next);
+  fs::path daily = db::auto_backup_path(folder, db::daily_label(stamp));
   if (!files::exists_at(daily)) {
     if (auto r = db::make_auto_backup_file(*next, daily); !r) return std::unexpected(user_error_text(r.error()));
-    db::prune_auto_backups(folder, kKeepAutoBackups, daily);
+    db::prune_auto_backups(folder, kKeepAutoBackups, daily, stamp);
   }
   if (auto r = db::select_profile(db.data_dir, id); !r) return std::unexpected(user_error_text(r.error()));
   db.conn = std::move(*next);

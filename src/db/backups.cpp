@@ -55,6 +55,26 @@ std::string_view label_of(std::string_view name) {
   return name;
 }
 
+// The stamp ("YYYY-MM-DD_HHMM") a label or a stamp begins with, or nothing when it begins otherwise
+// ("unknown", a label of another shape). Stamps of this one shape order as text as they do in time.
+std::optional<std::string_view> stamp_of(std::string_view label) {
+  constexpr std::string_view kShape = "0000-00-00_0000";
+  if (label.size() < kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool fits = kShape[i] == '0' ? label[i] >= '0' && label[i] <= '9' : label[i] == kShape[i];
+    if (!fits) return std::nullopt;
+  }
+  return label.substr(0, kShape.size());
+}
+
+// Whether a copy's label carries a stamp later than `now`; a stamp that cannot be read, on either
+// side, is never later.
+bool stamped_after(std::string_view label, std::string_view now) {
+  const auto stamp = stamp_of(label);
+  const auto current = stamp_of(now);
+  return stamp && current && *stamp > *current;
+}
+
 // Where an automatic copy stands among the others, oldest first: labels start with their stamp,
 // and copies of one minute that share a label are told apart by their number (copy_number.hpp),
 // read as a number ("-10" after "-9"); the label itself then decides between spellings of one
@@ -200,7 +220,8 @@ void remove_unfinished_copies(const fs::path& store_folder) {
   }
 }
 
-void prune_auto_backups(const fs::path& store_folder, std::size_t keep, const fs::path& just_made) {
+void prune_auto_backups(const fs::path& store_folder, std::size_t keep, const fs::path& just_made,
+                        std::string_view now) {
   std::error_code ec;
   fs::directory_iterator it(store_folder / "backup", ec);
   if (ec) return;
@@ -209,6 +230,9 @@ void prune_auto_backups(const fs::path& store_folder, std::size_t keep, const fs
     if (ec) break;
     std::string name = it->path().filename().string();
     if (!is_auto_backup_name(name)) continue;
+    // A copy from the clock's future would stand as the newest of its group until the clock
+    // passes it, pushing out, one prune after another, every copy made now.
+    if (stamped_after(label_of(name), now)) continue;
     bool restore = contains(name, "-before-restore");
     bool update = contains(name, "-before-update");
     if (restore) before_restore.push_back(it->path());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/connection.hpp"
@@ -68,11 +69,14 @@ Result<void> copy_auto_backup_file(const std::filesystem::path& source, const st
 void remove_unfinished_copies(const std::filesystem::path& store_folder);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"
-// copies of the store folder's "backup" folder, and always `just_made`, the copy the caller has
-// just made there: copies stamped later than the clock now reads (a clock set back, a data folder
-// from a PC whose clock ran ahead) count as newer, and must not push it out. Never fails.
+// copies of the store folder's "backup" folder among those stamped `now` (the caller's stamp, as
+// backup_stamp reads it) or earlier, and always `just_made`, the copy the caller has just made
+// there. Copies stamped later than `now` (a clock set back, a data folder from a PC whose clock ran
+// ahead) are left alone and count toward no group, so that they push out none of the copies made
+// now. A label without a readable stamp, and every label when `now` is none, counts as earlier.
+// Never fails.
 void prune_auto_backups(const std::filesystem::path& store_folder, std::size_t keep,
-                        const std::filesystem::path& just_made);
+                        const std::filesystem::path& just_made, std::string_view now);
 
 // An automatic copy's entry, or nothing for any other folder entry.
 std::optional<BackupEntry> parse_auto_backup_entry(const std::filesystem::directory_entry& entry);

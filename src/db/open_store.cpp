@@ -67,10 +67,10 @@ Result<Connection> open_in_memory_migrated() {
 void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::int64_t old_version) {
   auto conn = Connection::open(file, OpenMode::read_write);
   if (!conn) return;
-  std::string label = backup_stamp_now() + "-before-update-v" + std::to_string(old_version);
-  const fs::path copy = auto_backup_path(folder, label);
+  const std::string stamp = backup_stamp_now();
+  const fs::path copy = auto_backup_path(folder, stamp + "-before-update-v" + std::to_string(old_version));
   if (auto r = make_auto_backup_file(*conn, copy); r) {
-    prune_auto_backups(folder, kKeepAutoBackups, copy);
+    prune_auto_backups(folder, kKeepAutoBackups, copy, stamp);
   } else {
     std::fprintf(stderr, "before-update backup skipped: %s\n", r.error().message.c_str());
   }

@@ -15,13 +15,13 @@ namespace {
 constexpr std::size_t kKeepAutoBackups = 10;
 
 // The day's copy of one store folder, made once a day; a failed copy is only reported.
-void daily_copy(const fs::path& folder, db::Connection& conn, const std::string& label, const char* what) {
-  fs::path path = db::auto_backup_path(folder, label);
+void daily_copy(const fs::path& folder, db::Connection& conn, const std::string& stamp, const char* what) {
+  fs::path path = db::auto_backup_path(folder, db::daily_label(stamp));
   if (files::exists_at(path)) return;
   if (auto r = db::make_auto_backup_file(conn, path); !r) {
     std::fprintf(stderr, "%s backup skipped: %s\n", what, r.error().message.c_str());
   }
-  db::prune_auto_backups(folder, kKeepAutoBackups, path);
+  db::prune_auto_backups(folder, kKeepAutoBackups, path, stamp);
 }
 
 // Copies that a kill cut short at an earlier run leave their temporary files in the backup folder
@@ -62,10 +62,10 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   remove_unfinished_copies_of_every_store(data_dir);
   const bool fallback = trouble.has_value();
 
-  const std::string label = db::daily_label(db::backup_stamp(profile1));
+  const std::string stamp = db::backup_stamp(profile1);
   // A fallback database holds none of the store's data: copying it could only push real copies
   // out of the pruning window.
-  if (!fallback) daily_copy(data_dir, profile1, label, "auto");
+  if (!fallback) daily_copy(data_dir, profile1, stamp, "auto");
 
   db::Connection active;
   bool replaced = false;
@@ -94,7 +94,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   db::Connection& conn = replaced ? active : profile1;
 
   fs::path folder = db::store_db_folder(conn, data_dir);
-  if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, label, "store");
+  if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, stamp, "store");
 
   // The registry name follows the shop name, but never the empty name of a fallback database,
   // nor profile 1's name given to another selected profile in company mode.

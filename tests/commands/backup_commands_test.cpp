@@ -1140,8 +1140,8 @@ TEST(BackupCommands, ARestoreAnswersOkOnceTheStoreIsSwapped) {
 }
 
 // Copies stamped later than the clock now reads (a clock set back, a data folder carried over from
-// a PC whose clock ran ahead) count as the newest, yet never push out the copy just made: a
-// restore keeps its undo copy, and start-up its day's copy, with the person saved before them.
+// a PC whose clock ran ahead) are left alone and never push out the copy just made: a restore
+// keeps its undo copy, and start-up its day's copy, with the person saved before them.
 TEST(BackupCommands, TheCopyJustMadeIsKeptWhateverTheClock) {
   testing::TempFolder user;
   testing::make_store_file(user / "saved.hrvbk", 14);
@@ -1173,8 +1173,45 @@ TEST(BackupCommands, TheCopyJustMadeIsKeptWhateverTheClock) {
     }
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(query_int(backups / made[0], "SELECT COUNT(*) FROM staff WHERE name = 'いまの人'"), 1);
-    EXPECT_EQ(names_in(backups).size(), c.later_copies);  // one later copy gave way
+    EXPECT_EQ(names_in(backups).size(), c.later_copies + 1);  // no later copy gave way
   }
+}
+
+// Eleven pre-restore copies stamped next year, more than pruning keeps of the group: each restore's
+// undo copy must still survive the restores after it, as it would with a right clock, so the
+// person saved before the first restore can still be brought back after the second.
+TEST(BackupCommands, CopiesStampedLaterPushOutNoUndoCopy) {
+  testing::TempFolder user;
+  testing::make_store_file(user / "saved.hrvbk", 14);
+  StartedProgram p;
+  const fs::path backups = p.dir() / "backup";
+  const std::string next_year = std::to_string(std::stoi(db::backup_stamp_now().substr(0, 4)) + 1);
+  for (int day = 10; day <= 20; ++day) {
+    testing::write_file(db::auto_backup_path(p.dir(), next_year + "-01-" + std::to_string(day) + "_1200-before-restore"),
+                        "later");
+  }
+  const auto undo_copies = [&] {
+    std::set<std::string> made;
+    for (const std::string& name : names_in(backups)) {
+      if (name.find("-before-restore") != std::string::npos && !name.starts_with("auto-" + next_year)) {
+        made.insert(name);
+      }
+    }
+    return made;
+  };
+
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "最初の人"));
+  ASSERT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+  const std::set<std::string> first = undo_copies();
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "次の人"));
+  ASSERT_EQ(p.call("restore_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+
+  const fs::path first_undo = backups / *first.begin();
+  ASSERT_TRUE(fs::exists(first_undo));
+  EXPECT_EQ(query_text(first_undo, "SELECT name FROM staff"), "最初の人");
+  EXPECT_EQ(undo_copies().size(), 2u);
+  EXPECT_EQ(names_in(backups).size(), 11u + 2 + 1);  // the later copies, the undo copies and the day's copy
 }
 
 // Many restores in one minute: each takes the next number, and pruning keeps the newest five

@@ -228,7 +228,7 @@ TEST(Backups, PruningKeepsTheNewestOfEachGroup) {
   for (const char* other : {"auto-2026.txt", "manual.hrvbk", "AUTO-2020-01-01_0000.hrvbk", "auto-x.hrvbk.tmp"}) {
     touch(other);
   }
-  prune_auto_backups(dir.path(), 10, {});
+  prune_auto_backups(dir.path(), 10, {}, "2026-04-01_0000");
   auto left = names_in(dir / "backup");
   auto gone = [&](const std::string& name) { return std::find(left.begin(), left.end(), name) == left.end(); };
   EXPECT_EQ(left.size(), 12u + 7 + 4 + 4 - 2 - 2 - 1);
@@ -240,7 +240,77 @@ TEST(Backups, PruningKeepsTheNewestOfEachGroup) {
     EXPECT_FALSE(gone(other)) << other;
   }
   // Nothing to do in a folder without "backup".
-  prune_auto_backups(dir / "none", 10, {});
+  prune_auto_backups(dir / "none", 10, {}, "2026-04-01_0000");
+}
+
+// Labels "<year-month>-<day>_<tail>" of `count` days from `first_day` on, oldest first.
+std::vector<std::string> days(const std::string& year_month, int first_day, int count, const std::string& tail) {
+  std::vector<std::string> labels;
+  for (int day = first_day; day < first_day + count; ++day) {
+    labels.push_back(year_month + (day < 10 ? "-0" : "-") + std::to_string(day) + tail);
+  }
+  return labels;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Copies stamped later than now (a clock set back, a data folder from a PC whose clock ran ahead)
+// stay, and count toward no group: the copies stamped now or earlier are pruned as if they were
+// absent, oldest first, never the one just made. A stamp that cannot be read, of a label or of now,
+// is never later.
+TEST(Backups, PruningLeavesCopiesStampedLaterAlone) {
+  const std::string now = "2026-06-01_1200";
+  struct Case {
+    const char* what;
+    std::string now;
+    std::vector<std::string> labels;
+    std::vector<std::string> gone;
+    std::string just_made;
+  };
+  const std::vector<Case> cases = {
+      {"later pre-restore copies", now,
+       joined({days("2027-01", 10, 11, "_1200-before-restore"), days("2026-05", 10, 6, "_1200-before-restore")}),
+       {"2026-05-10_1200-before-restore"}},
+      {"later plain copies", now,
+       joined({days("2027-01", 10, 11, "_0000"), {"2027-02-01_0900-before-company"}, days("2026-05", 10, 10, "_0000")}),
+       {}},
+      {"later pre-update copies", now,
+       joined({days("2026-06", 2, 3, "_0900-before-update-v9"), days("2026-05", 10, 4, "_0900-before-update-v9")}),
+       {"2026-05-10_0900-before-update-v9"}},
+      {"a copy of this minute counts, one of the next does not", now,
+       joined({{"2026-06-01_1201-before-restore", "2026-06-01_1200-before-restore"},
+               days("2026-05", 10, 5, "_1200-before-restore")}),
+       {"2026-05-10_1200-before-restore"}},
+      {"the copy just made stays", now,
+       joined({days("2026-07", 1, 5, "_1200-before-restore"), days("2026-05", 10, 7, "_1200-before-restore")}),
+       {"2026-05-11_1200-before-restore", "2026-05-12_1200-before-restore"}, "2026-05-10_1200-before-restore"},
+      {"labels without a stamp count as earlier", now,
+       joined({{"unknown-before-restore", "2026-6-30_1200-before-restore"}, days("2026-05", 10, 4, "_1200-before-restore"),
+               {"x"}, days("2026-05", 10, 10, "_0000")}),
+       {"2026-05-10_1200-before-restore", "2026-05-10_0000"}},
+      {"now without a stamp: nothing is later", "unknown", days("2027-01", 10, 6, "_1200-before-restore"),
+       {"2027-01-10_1200-before-restore"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    fs::create_directories(dir / "backup");
+    for (const std::string& label : c.labels) testing::write_file(auto_backup_path(dir.path(), label), label);
+    prune_auto_backups(dir.path(), 10, c.just_made.empty() ? fs::path() : auto_backup_path(dir.path(), c.just_made),
+                       c.now);
+    std::vector<std::string> expected;
+    for (const std::string& label : c.labels) {
+      if (std::find(c.gone.begin(), c.gone.end(), label) == c.gone.end()) {
+        expected.push_back(auto_backup_path(dir.path(), label).filename().string());
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir / "backup"), expected);
+  }
 }
 
 TEST(Backups, ListingReadsNamesAndOrdersNewestFirst) {
