@@ -4,62 +4,15 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 
 #include "output/month_fixture.hpp"
 #include "output/output_test_util.hpp"
+#include "output/workbook_reader.hpp"
 
 namespace harvo::output {
 namespace {
 
 using namespace testing;
-
-// What a spreadsheet program reads from the file: sheet name, cell texts and numbers by
-// reference, column widths, the frozen pane.
-struct Workbook {
-  std::string sheet_name;
-  std::map<std::string, std::string> cells;
-  std::map<int, double> widths;  // by column number from 1
-  std::string pane;
-  std::string styles;
-};
-
-std::string unescape(std::string s) {
-  for (auto [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
-    for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, std::string(from).size(), to);
-  }
-  return s;
-}
-
-Workbook open_workbook(const std::string& bytes) {
-  TempDir dir;
-  auto path = dir.path() / "book.xlsx";
-  write_file(path, bytes);
-  auto part = [&](const char* name) { return run("unzip -p '" + path.string() + "' " + name); };
-  Workbook wb;
-  std::smatch m;
-  std::string workbook = part("xl/workbook.xml");
-  if (std::regex_search(workbook, m, std::regex("<sheet name=\"([^\"]*)\""))) wb.sheet_name = unescape(m[1]);
-  std::vector<std::string> shared;
-  std::string strings = part("xl/sharedStrings.xml");
-  std::regex si("<si><t[^>]*>([^<]*)</t></si>");
-  for (auto it = std::sregex_iterator(strings.begin(), strings.end(), si); it != std::sregex_iterator(); ++it) {
-    shared.push_back(unescape((*it)[1]));
-  }
-  std::string sheet = part("xl/worksheets/sheet1.xml");
-  std::regex cell("<c r=\"([A-Z]+[0-9]+)\"[^>]*?( t=\"s\")?>(?:<v>([^<]*)</v>)?</c>");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it) {
-    std::string v = (*it)[3];
-    wb.cells[(*it)[1]] = (*it)[2].matched ? shared.at(std::stoul(v)) : v;
-  }
-  std::regex col("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([^\"]+)\"");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), col); it != std::sregex_iterator(); ++it) {
-    for (int c = std::stoi((*it)[1]); c <= std::stoi((*it)[2]); ++c) wb.widths[c] = std::stod((*it)[3]);
-  }
-  if (std::regex_search(sheet, m, std::regex("<pane [^>]*/>"))) wb.pane = m[0];
-  wb.styles = part("xl/styles.xml");
-  return wb;
-}
 
 // A width in characters as the file stores it: the spreadsheet adds its cell padding (5 pixels
 // at 7 pixels per character) and keeps 1/256 steps.
