@@ -24,6 +24,18 @@ struct Workbook {
   std::string styles;
 };
 
+// The most a spreadsheet keeps in one cell, in UTF-16 code units (its characters).
+constexpr std::size_t kCellLimit = 32767;
+
+// The UTF-16 code units of valid UTF-8: two for a character of four bytes, else one.
+inline std::size_t utf16_units(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char b : s) {
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
 inline std::string unescape_xml(std::string s) {
   for (auto [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
     for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, std::string(from).size(), to);
