@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "output/cell_text.hpp"
 #include "output/clock_text.hpp"
 #include "output/month_grid.hpp"
 #include "output/weekday_letter.hpp"
@@ -131,8 +132,8 @@ Expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan
   const auto days_col = static_cast<lxw_col_t>(day_count + 1);
   const auto hours_col = static_cast<lxw_col_t>(day_count + 2);
 
-  std::string title_text = month_label + "　シフト表";
-  if (!store_name.empty()) title_text += "（" + std::string(store_name) + "）";
+  const std::string title_start = month_label + "　シフト表";
+  const std::string title_text = store_name.empty() ? title_start : cell_text(title_start + "（", store_name, "）");
   if (!check(worksheet_write_string(ws, 0, 0, title_text.c_str(), title))) return fail();
 
   if (!check(worksheet_write_string(ws, 2, 0, "名前", header))) return fail();
@@ -148,7 +149,7 @@ Expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan
   for (std::size_t i = 0; i < n; ++i) {
     const model::Staff& staff = plan.staff[i].staff;
     const auto row = static_cast<lxw_row_t>(3 + i);
-    std::string label = staff.name + "さん";
+    const std::string label = cell_text("", staff.name, "さん");
     if (!check(worksheet_write_string(ws, row, 0, label.c_str(), name))) return fail();
     for (std::size_t k = 0; k < day_count; ++k) {
       const model::PlanDay& day = plan.days[k];
@@ -160,7 +161,7 @@ Expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan
         fill = kClosedFill;
       } else if (r && r->kind == "pattern") {
         if (const model::ShiftPattern* p = grid.pattern(r->patternId.value_or(0))) {
-          text = p->name;
+          text = cell_text("", p->name);
           fill = pattern_fill(p->id);
         } else {
           text = "？";

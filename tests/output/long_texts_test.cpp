@@ -1,6 +1,7 @@
 // Every output of a month costs about what it draws, however long a text the user saved: a store
 // whose one text runs to 200,000 characters still gives its chart, picture, PDF and workbook
-// promptly, and no page carries the text whole to the renderer.
+// promptly, and no page carries the text whole to the renderer; the workbook holds as much of it
+// as a cell can.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,17 @@
 #include "json/parse.hpp"
 #include "json/write.hpp"
 #include "output/month_fixture.hpp"
+#include "output/workbook_reader.hpp"
 
 namespace harvo::output {
 namespace {
 
+using output::testing::kCellLimit;
+using output::testing::open_workbook;
 using output::testing::pattern_shift;
+using output::testing::read_file;
+using output::testing::utf16_units;
+using output::testing::Workbook;
 
 constexpr std::size_t kLength = 200000;
 // Far below what laying out the whole text took (minutes), and loose enough for the sanitizer
@@ -28,26 +35,32 @@ constexpr double kBoundSeconds = 5;
 // The chart of this small month is a few tens of kilobytes; the long text alone is some 540.
 constexpr std::size_t kChartBytes = 100000;
 
-std::string long_text() {
+// The first `length` characters of the long text.
+std::string long_text(std::size_t length = kLength) {
   std::string s;
-  s.reserve(kLength * 3);
-  for (std::size_t i = 0; i < kLength; ++i) s += i % 7 == 3 ? "a" : "あ";
+  s.reserve(length * 3);
+  for (std::size_t i = 0; i < length; ++i) s += i % 7 == 3 ? "a" : "あ";
   return s;
 }
 
 struct LongText {
   const char* what;
   const char* sql;  // sets the text bound as ?1
+  // The workbook's cell that shows the text, between which of the sheet's own texts; none when
+  // the workbook shows no such text.
+  const char* cell = nullptr;
+  const char* before = "";
+  const char* after = "";
 };
 
 // Names the case in the test's own name and in its messages.
 void PrintTo(const LongText& t, std::ostream* os) { *os << t.what; }
 
 const LongText kTexts[] = {
-    {"store name", "UPDATE store SET name = ?1"},
-    {"pattern name", "UPDATE shift_pattern SET name = ?1"},
+    {"store name", "UPDATE store SET name = ?1", "A1", "2026年4月　シフト表（", "）"},
+    {"pattern name", "UPDATE shift_pattern SET name = ?1", "B4"},
     {"role name", "UPDATE role SET name = ?1 || id"},
-    {"staff name", "UPDATE staff SET name = ?1"},
+    {"staff name", "UPDATE staff SET name = ?1", "A4", "", "さん"},
     {"calendar note", "INSERT INTO calendar_day (date, kind, note) VALUES ('2026-04-03', 'normal', ?1)"},
     {"actual work note",
      "INSERT INTO actual_work (staff_id, date, worked, note) SELECT id, '2026-04-01', 1, ?1 FROM staff"},
@@ -108,12 +121,18 @@ TEST_P(LongTexts, EveryOutputDrawsPromptly) {
   for (const char* kind : {"png", "pdf", "excel"}) {
     const std::string path = json::to_json_text((out / (std::string("shift.") + kind)).string());
     auto [file, seconds] = timed("export_shift", "{" + month + R"(,"kind":")" + kind + R"(","path":)" + path + "}");
-    // The workbook's cells hold a text whole, and a cell holds at most 32,767 characters: a text
-    // longer than that is the writer's refusal, answered as promptly as a workbook.
-    if (std::string_view(kind) != "excel") {
-      EXPECT_TRUE(file) << kind << ": " << file.error();
-    }
+    EXPECT_TRUE(file) << kind << ": " << file.error();
     EXPECT_LT(seconds, kBoundSeconds) << kind;
+  }
+
+  // A cell holds no more than a spreadsheet keeps in one, and the text's cell as much of its
+  // start as fits there with "…": every character of it takes one unit.
+  Workbook workbook = open_workbook(read_file(out / "shift.excel"));
+  ASSERT_FALSE(workbook.cells.empty());
+  for (const auto& [ref, text] : workbook.cells) EXPECT_LE(utf16_units(text), kCellLimit) << ref;
+  if (const LongText& t = GetParam(); t.cell) {
+    const std::size_t room = kCellLimit - utf16_units(t.before) - utf16_units(t.after);
+    EXPECT_EQ(workbook.cells[t.cell], t.before + long_text(room - 1) + "…" + t.after);
   }
 }
 

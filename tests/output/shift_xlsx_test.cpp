@@ -4,62 +4,15 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 
 #include "output/month_fixture.hpp"
 #include "output/output_test_util.hpp"
+#include "output/workbook_reader.hpp"
 
 namespace harvo::output {
 namespace {
 
 using namespace testing;
-
-// What a spreadsheet program reads from the file: sheet name, cell texts and numbers by
-// reference, column widths, the frozen pane.
-struct Workbook {
-  std::string sheet_name;
-  std::map<std::string, std::string> cells;
-  std::map<int, double> widths;  // by column number from 1
-  std::string pane;
-  std::string styles;
-};
-
-std::string unescape(std::string s) {
-  for (auto [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
-    for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, std::string(from).size(), to);
-  }
-  return s;
-}
-
-Workbook open_workbook(const std::string& bytes) {
-  TempDir dir;
-  auto path = dir.path() / "book.xlsx";
-  write_file(path, bytes);
-  auto part = [&](const char* name) { return run("unzip -p '" + path.string() + "' " + name); };
-  Workbook wb;
-  std::smatch m;
-  std::string workbook = part("xl/workbook.xml");
-  if (std::regex_search(workbook, m, std::regex("<sheet name=\"([^\"]*)\""))) wb.sheet_name = unescape(m[1]);
-  std::vector<std::string> shared;
-  std::string strings = part("xl/sharedStrings.xml");
-  std::regex si("<si><t[^>]*>([^<]*)</t></si>");
-  for (auto it = std::sregex_iterator(strings.begin(), strings.end(), si); it != std::sregex_iterator(); ++it) {
-    shared.push_back(unescape((*it)[1]));
-  }
-  std::string sheet = part("xl/worksheets/sheet1.xml");
-  std::regex cell("<c r=\"([A-Z]+[0-9]+)\"[^>]*?( t=\"s\")?>(?:<v>([^<]*)</v>)?</c>");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it) {
-    std::string v = (*it)[3];
-    wb.cells[(*it)[1]] = (*it)[2].matched ? shared.at(std::stoul(v)) : v;
-  }
-  std::regex col("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([^\"]+)\"");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), col); it != std::sregex_iterator(); ++it) {
-    for (int c = std::stoi((*it)[1]); c <= std::stoi((*it)[2]); ++c) wb.widths[c] = std::stod((*it)[3]);
-  }
-  if (std::regex_search(sheet, m, std::regex("<pane [^>]*/>"))) wb.pane = m[0];
-  wb.styles = part("xl/styles.xml");
-  return wb;
-}
 
 // A width in characters as the file stores it: the spreadsheet adds its cell padding (5 pixels
 // at 7 pixels per character) and keeps 1/256 steps.
@@ -121,6 +74,75 @@ TEST(ShiftXlsx, EmptyMonthAndLongMonth) {
   wb = open_workbook(*write_shift_xlsx(plan, {}, ""));
   EXPECT_DOUBLE_EQ(wb.widths[1], stored_width(28));
   EXPECT_DOUBLE_EQ(wb.widths[2], stored_width(5.5));
+}
+
+// The first character of valid UTF-8.
+std::string_view first_character(std::string_view s) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  return s.substr(0, b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2);
+}
+
+// The name of `length` characters that repeats `characters` in turn.
+std::string repeated(std::string_view characters, std::size_t length) {
+  std::vector<std::string_view> each;
+  for (std::size_t i = 0; i < characters.size(); i += each.back().size()) {
+    each.push_back(first_character(characters.substr(i)));
+  }
+  std::string name;
+  for (std::size_t i = 0; i < length; ++i) name += each[i % each.size()];
+  return name;
+}
+
+TEST(ShiftXlsx, LongNamesAreCutToWhatACellHolds) {
+  // Where a saved name stands, between which of the sheet's own texts: the title leaves a store
+  // name 32,753 units, a staff name's cell 32,765 beside "さん", a pattern's cell all 32,767.
+  struct Place {
+    const char* cell;
+    std::string before;
+    std::string after;
+  };
+  const Place kPlaces[] = {{"A1", "2026年4月　シフト表（", "）"}, {"A4", "", "さん"}, {"B4", "", ""}};
+  // Lengths in characters on both sides of where each place stops holding the name whole. An
+  // emoji takes two units; "a😀" ends the room inside an emoji in the two places that add text.
+  const std::pair<const char*, std::vector<std::size_t>> kNames[] = {
+      {"a", {32753, 32754, 32765, 32766, 32767, 32768, 100000}},
+      {"あ", {32753, 32754, 32765, 32766, 32767, 32768, 100000}},
+      {"😀", {16376, 16377, 16382, 16383, 16384, 32766, 32767, 32768, 100000}},
+      {"a😀", {21835, 21836, 21843, 21844, 21845, 21846, 100000}},
+  };
+  for (const auto& [characters, lengths] : kNames) {
+    for (std::size_t length : lengths) {
+      SCOPED_TRACE(std::string(characters) + " × " + std::to_string(length));
+      const std::string name = repeated(characters, length);
+      model::PlanInput plan = month(2026, 4);
+      add_staff(plan, 1, name);
+      add_pattern(plan, 1, name, 540, 1020, 60);
+      auto bytes = write_shift_xlsx(plan, {pattern_shift(1, "2026-04-01", 1)}, name);
+      ASSERT_TRUE(bytes) << bytes.error();
+      Workbook wb = open_workbook(*bytes);
+      for (const Place& place : kPlaces) {
+        SCOPED_TRACE(place.cell);
+        const std::string& text = wb.cells[place.cell];
+        ASSERT_TRUE(text.size() >= place.before.size() + place.after.size() && text.starts_with(place.before) &&
+                    text.ends_with(place.after));
+        const std::string shown =
+            text.substr(place.before.size(), text.size() - place.before.size() - place.after.size());
+        if (utf16_units(place.before + name + place.after) <= kCellLimit) {
+          EXPECT_EQ(shown, name);
+          continue;
+        }
+        // Cut: a start of the name that ends between two characters, then "…", and one more
+        // character of the name would not have fitted.
+        ASSERT_TRUE(shown.ends_with("…"));
+        const std::string start = shown.substr(0, shown.size() - std::string_view("…").size());
+        ASSERT_TRUE(name.starts_with(start));
+        EXPECT_LE(utf16_units(text), kCellLimit);
+        ASSERT_NE(static_cast<unsigned char>(name[start.size()]) & 0xC0, 0x80) << "a character split";
+        const std::string_view next = first_character(std::string_view(name).substr(start.size()));
+        EXPECT_GT(utf16_units(text) + utf16_units(next), kCellLimit);
+      }
+    }
+  }
 }
 
 }  // namespace
