@@ -15,8 +15,45 @@ namespace {
 
 constexpr std::size_t kCachedStatements = 16;
 
+int last_errno_of(sqlite3_file* file) {
+  int err = 0;
+  if (!file || !file->pMethods) return 0;
+  if (file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK) return 0;
+  return err;
+}
+
+int last_file_errno_of(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK) {
+    if (const int err = last_errno_of(file)) return err;
+  }
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK) return last_errno_of(log);
+  return 0;
+}
+
+// The system's error number behind a failure SQLite reports with `code`: for an I/O or open
+// failure the failed call's. A read that the disk fails while a statement runs is reported as a
+// damaged file with no number of its own; only the file (or its log) remembers the disk's answer.
+int system_errno_of(sqlite3* db, int code) {
+  switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return sqlite3_system_errno(db);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return last_file_errno_of(db);
+    default: return 0;
+  }
+}
+
+// `code` may be an extended one: the error keeps its primary code.
+Error failure(sqlite3* db, int code, std::string message) {
+  Error e = Error::database(std::move(message), code & 0xff);
+  e.sys_errno = system_errno_of(db, code);
+  return e;
+}
+
 Error error_of(sqlite3* db, int rc) {
-  if (db) return Error::database(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff);
+  if (db) return failure(db, sqlite3_errcode(db), sqlite3_errmsg(db));
   return Error::database(sqlite3_errstr(rc), rc & 0xff);
 }
 
@@ -87,10 +124,7 @@ void Statement::give_back() {
   stmt_ = nullptr;
 }
 
-Error Statement::error() const {
-  sqlite3* db = sqlite3_db_handle(stmt_);
-  return Error::database(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff);
-}
+Error Statement::error() const { return error_of(sqlite3_db_handle(stmt_), SQLITE_ERROR); }
 
 Result<void> Statement::bind(int index, std::int64_t v) {
   if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) return std::unexpected(error());
@@ -296,7 +330,7 @@ Result<void> Connection::exec(std::string_view sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    Error e = Error::database(message ? message : sqlite3_errstr(rc), rc & 0xff);
+    Error e = failure(handle_, rc, message ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
     return std::unexpected(std::move(e));
   }
@@ -330,6 +364,7 @@ std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_
 std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
 bool Connection::in_transaction() const { return handle_ && sqlite3_get_autocommit(handle_) == 0; }
 Error Connection::last_error() const { return error_of(handle_, SQLITE_ERROR); }
+int Connection::last_file_errno() const { return handle_ ? last_file_errno_of(handle_) : 0; }
 
 std::optional<std::string> Connection::filename() const {
   if (!handle_) return std::nullopt;

@@ -245,6 +245,10 @@ class Connection {
 
   // The error SQLite last reported on this connection.
   Error last_error() const;
+  // The system's error number of the last call on the main file or its log that failed; 0 when
+  // none has. SQLite turns a disk's failed read inside a check into a finding of damage, so a
+  // finding is only the file's when this is 0.
+  int last_file_errno() const;
 
  private:
   sqlite3* handle_ = nullptr;

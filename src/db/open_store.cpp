@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "db/backups.hpp"
+#include "db/file_fault.hpp"
 #include "db/migrations.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_swap.hpp"
@@ -89,11 +90,18 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
   if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
 
-  if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::ok};
+  auto conn = open_and_migrate(file);
+  if (conn) return OpenedStore{std::move(*conn), OpenStatus::ok};
+  // A full, read-only or failing disk, or a file another program holds, is no fault of the file:
+  // it stays as it is, to open as it was once the trouble has passed.
+  if (!file_at_fault(conn.error())) {
+    std::fprintf(stderr, "store left in place: %s\n", conn.error().message.c_str());
+    return in_memory(OpenStatus::readonly);
+  }
 
   // Still in place when it cannot be moved: the second open then fails the same way.
   (void)set_aside(file, kUnreadableWhy);
-  if (auto conn = open_and_migrate(file)) return OpenedStore{std::move(*conn), OpenStatus::broken};
+  if (auto fresh = open_and_migrate(file)) return OpenedStore{std::move(*fresh), OpenStatus::broken};
   return in_memory(OpenStatus::readonly);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Opening store databases the one way the program uses everywhere (WAL journal, foreign keys,
-// migrations), and opening the data folder's database at start-up so that it never fails: an
-// unusable file is set aside and replaced, and when even that fails the data lives in memory.
+// migrations), and opening the data folder's database at start-up so that it never fails: a file
+// that is itself unusable is set aside and replaced; when the disk or another program is at fault,
+// or no fresh file can be made, the data lives in memory and the file stays as it is.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +15,9 @@
 namespace harvo::db {
 
 enum class OpenStatus {
-  broken = 0,    // the file could not be used; it was set aside and a fresh file made
-  readonly = 1,  // not even a fresh file could be made; an in-memory database for this run
+  broken = 0,    // the file itself could not be used; it was set aside and a fresh file made
+  readonly = 1,  // the disk or another program kept the file from opening, or not even a fresh
+                 // file could be made; an in-memory database for this run, the file untouched
   too_new = 2,   // written by a newer release; left untouched; an in-memory database
   ok = 3,
 };
@@ -53,7 +55,8 @@ struct OpenedStore {
 inline constexpr std::string_view kNoMemoryText = "記憶の中の入れものも作れない";
 
 // Opens "shift.db" of the data folder with its fallbacks, after bringing back a store that an
-// interrupted swap left aside. Fails only with kNoMemoryText.
+// interrupted swap left aside. Only a file at fault (file_at_fault) is set aside. Fails only with
+// kNoMemoryText.
 Expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
 
 // The folder of the connection's main database file; `fallback` for an in-memory database.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "db/file_fault.hpp"
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
 #include "db/set_aside.hpp"
@@ -58,19 +59,27 @@ bool holds_nothing(const fs::path& p) {
   return !files::exists_at(p) || (is_regular_file_at(p) && fs::file_size(p, ec) == 0 && !ec);
 }
 
-// A database file that reads whole by itself, without a log: SQLite's quick check finds it sound,
-// and it holds every page its header counts. A copy cut short fails one or the other.
-bool is_whole_database(const fs::path& file) {
+// Whether a database file reads whole by itself, without a log: SQLite's quick check finds it
+// sound, and it holds every page its header counts. A copy cut short fails one or the other.
+// Nothing when the disk kept the check from an answer (a read it failed, say): that is no sign of
+// the file's.
+std::optional<bool> is_whole_database(const fs::path& file) {
   if (!is_regular_file_at(file)) return false;
   auto conn = Connection::open(file, OpenMode::read_only_file_alone);
-  if (!conn) return false;
+  if (!conn) return file_at_fault(conn.error()) ? std::optional(false) : std::nullopt;
   auto check = conn->query_value<std::string>("PRAGMA quick_check");
   auto pages = conn->query_value<std::int64_t>("PRAGMA page_count");
   auto page_size = conn->query_value<std::int64_t>("PRAGMA page_size");
+  const auto disk_failed = [](const auto& answer) { return !answer && !file_at_fault(answer.error()); };
+  // The check tells a page that the disk could not read as damage it found.
+  if (conn->last_file_errno() != 0 || disk_failed(check) || disk_failed(pages) || disk_failed(page_size)) {
+    return std::nullopt;
+  }
   if (!check || *check != "ok" || !pages || !page_size) return false;
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(file, ec);
-  return !ec && size >= static_cast<std::uintmax_t>(*pages) * static_cast<std::uintmax_t>(*page_size);
+  if (ec) return std::nullopt;
+  return size >= static_cast<std::uintmax_t>(*pages) * static_cast<std::uintmax_t>(*page_size);
 }
 
 }  // namespace
@@ -118,16 +127,20 @@ void recover_interrupted_swap(const fs::path& target) {
   // store's, and it comes back to them. A file there that is not whole, beside a set-aside store
   // that is, is the copy a kill cut short: it goes aside with the log files under the name, as an
   // unusable store file does, and the whole store comes back.
+  // Which of the two is whole only a disk that reads them can tell: while it cannot, both stay.
   if (const fs::path aside = beside(target, kEarlierAsideEnding); is_regular_file_at(aside)) {
     if (holds_nothing(target)) {
       fs::rename(aside, target, ec);
       moved = !ec;
-    } else if (!is_whole_database(target) && is_whole_database(aside)) {
+    } else if (const std::optional<bool> whole = is_whole_database(target); whole == true) {
+      moved = set_aside(aside, "replacing");
+    } else if (const std::optional<bool> aside_whole = whole == false ? is_whole_database(aside) : std::nullopt;
+               aside_whole == true) {
       if (set_aside(target, kUnreadableWhy)) {
         fs::rename(aside, target, ec);
         moved = true;
       }
-    } else {
+    } else if (aside_whole == false) {
       moved = set_aside(aside, "replacing");
     }
   }

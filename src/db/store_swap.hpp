@@ -62,7 +62,8 @@ Result<void> replace_db_file(const std::filesystem::path& target, const std::fil
 // With no file or only an empty one under the name it comes back to its log files; beside a file
 // there that is not a whole database by itself (a copy the swap was cut short in), it comes back
 // once that file has gone aside with the log files under the name, as an unusable store file
-// does ("shift-よめませんでした-<stamp>.db").
+// does ("shift-よめませんでした-<stamp>.db"). While the disk cannot read the two well enough to
+// tell which is whole, neither moves.
 void recover_interrupted_swap(const std::filesystem::path& target);
 
 // The points of a swap at which tests stop the process, to show that a kill there loses nothing.

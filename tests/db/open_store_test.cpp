@@ -1,12 +1,18 @@
 #include "db/open_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "db/backups.hpp"
+#include "db/failing_reads.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/read_only_mount.hpp"
+#include "files/small_disk.hpp"
 
 namespace harvo::db {
 namespace {
@@ -141,6 +147,150 @@ TEST(OpenStore, FileWhoseMigrationFailsCountsAsBroken) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->status, OpenStatus::broken);
   EXPECT_EQ(value(opened->conn, "SELECT id FROM store"), 1);
+}
+
+using Names = std::vector<std::string>;
+const Names kThreePeople{"佐藤", "鈴木", "高橋"};
+
+Names staff_names(Connection& c) {
+  auto names = c.query_list("SELECT name FROM staff ORDER BY id", [](const Statement& s) { return s.text(0); });
+  return names ? *names : Names{"<" + names.error().message + ">"};
+}
+
+// A store as the program leaves it when it stops: three people saved, its log folded in.
+void make_store_of_three(const std::filesystem::path& folder) {
+  auto conn = open_and_migrate(folder / "shift.db");
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋')"));
+}
+
+// A trouble that keeps a store from opening and is no fault of its file. `make` makes the store
+// of three in the folder, then the trouble, runs `during` while it lasts and `after` once it has
+// passed; false when this system cannot make it (no right to mount).
+using Step = std::function<void()>;
+struct Trouble {
+  const char* what;
+  std::function<bool(const std::filesystem::path& folder, const Step& during, const Step& after)> make;
+};
+
+const Trouble kTroubles[] = {
+    {"full disk",
+     [](const std::filesystem::path& folder, const Step& during, const Step& after) {
+       testing::SmallDisk disk(folder, 2 << 20);
+       if (!disk.mounted()) return false;
+       make_store_of_three(folder);
+       testing::fill_disk(folder / "ballast");
+       during();
+       std::filesystem::remove(folder / "ballast");
+       after();
+       return true;
+     }},
+    {"read-only disk",
+     [](const std::filesystem::path& folder, const Step& during, const Step& after) {
+       make_store_of_three(folder);
+       {
+         testing::ReadOnlyMount disc(folder);
+         if (!disc.read_only()) return false;
+         during();
+       }
+       after();
+       return true;
+     }},
+    {"held by another program",
+     [](const std::filesystem::path& folder, const Step& during, const Step& after) {
+       make_store_of_three(folder);
+       {
+         auto holder = Connection::open(folder / "shift.db");
+         EXPECT_TRUE(holder && holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                                            "SELECT COUNT(*) FROM staff"));
+         during();
+       }
+       after();
+       return true;
+     }},
+    {"disk that fails at its first read",
+     [](const std::filesystem::path& folder, const Step& during, const Step& after) {
+       make_store_of_three(folder);
+       {
+         testing::FailingReads failing(folder / "shift.db", 0);
+         EXPECT_TRUE(failing.on());
+         during();
+       }
+       after();
+       return true;
+     }},
+    // SQLite reports this one as a damaged file.
+    {"disk that fails past the first page",
+     [](const std::filesystem::path& folder, const Step& during, const Step& after) {
+       make_store_of_three(folder);
+       {
+         testing::FailingReads failing(folder / "shift.db", 4096);
+         EXPECT_TRUE(failing.on());
+         during();
+       }
+       after();
+       return true;
+     }},
+};
+
+// The program runs on the in-memory stand-in with the file as it was, and once the trouble has
+// passed the next start opens the store with its people.
+TEST(OpenStore, TroubleThatIsNoFaultOfTheFileLeavesItInPlace) {
+  std::string not_made;
+  for (const Trouble& t : kTroubles) {
+    TempFolder dir;
+    const std::filesystem::path store = dir / "shift.db";
+    const auto during = [&] {
+      const std::string bytes = testing::read_file(store);
+      auto opened = open_store_db(dir.path());
+      ASSERT_TRUE(opened) << t.what;
+      EXPECT_EQ(opened->status, OpenStatus::readonly) << t.what;
+      EXPECT_FALSE(opened->conn.filename()) << t.what;
+      EXPECT_EQ(set_aside_name(dir.path()), "") << t.what;
+      EXPECT_TRUE(testing::read_file(store) == bytes) << t.what;
+    };
+    const auto after = [&] {
+      auto opened = open_store_db(dir.path());
+      ASSERT_TRUE(opened) << t.what;
+      EXPECT_EQ(opened->status, OpenStatus::ok) << t.what;
+      EXPECT_EQ(staff_names(opened->conn), kThreePeople) << t.what;
+      EXPECT_EQ(set_aside_name(dir.path()), "") << t.what;
+    };
+    if (!t.make(dir.path(), during, after)) not_made += std::string(" ") + t.what;
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "no right to mount for:" << not_made;
+}
+
+// A damaged store is the file's own fault: it goes aside as it is and a fresh store is made.
+TEST(OpenStore, DamagedStoreIsSetAside) {
+  struct Damage {
+    const char* what;
+    std::function<void(const std::filesystem::path& file)> make;
+  };
+  const Damage damages[] = {
+      {"cut short after its first page", [](const auto& file) { std::filesystem::resize_file(file, 4096); }},
+      {"a page overwritten",
+       [](const auto& file) {
+         const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+         ASSERT_GE(fd, 0);
+         const std::string junk(4096, '\xff');
+         EXPECT_EQ(::pwrite(fd, junk.data(), junk.size(), 4096), 4096);
+         ::close(fd);
+       }},
+  };
+  for (const Damage& d : damages) {
+    TempFolder dir;
+    make_store_of_three(dir.path());
+    d.make(dir / "shift.db");
+    const std::string damaged = testing::read_file(dir / "shift.db");
+    auto opened = open_store_db(dir.path());
+    ASSERT_TRUE(opened) << d.what;
+    EXPECT_EQ(opened->status, OpenStatus::broken) << d.what;
+    EXPECT_EQ(staff_names(opened->conn), Names{}) << d.what;
+    const std::string aside = set_aside_name(dir.path());
+    ASSERT_FALSE(aside.empty()) << d.what;
+    EXPECT_TRUE(testing::read_file(dir / aside) == damaged) << d.what;
+  }
 }
 
 TEST(OpenStore, FolderWhereNothingCanBeWrittenRunsInMemory) {

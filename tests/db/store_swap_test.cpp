@@ -8,6 +8,7 @@
 
 #include "db/backups.hpp"
 #include "db/child_process.hpp"
+#include "db/failing_reads.hpp"
 #include "db/file_size_limit.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
@@ -295,6 +296,41 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
       EXPECT_EQ(check ? *check : check.error().message, "ok") << label;
     }
   }
+}
+
+// Whether the file under the name is whole only a disk that reads it can tell: while the disk
+// fails, neither it nor the store an earlier release set aside moves, and the start runs in
+// memory; once the disk reads again, the store under the name opens as it was.
+TEST(StoreSwap, ADiskThatCannotReadTheFileUnderTheNameMovesNothing) {
+  TempFolder dir;
+  const fs::path store = dir / "shift.db";
+  testing::make_store_file(dir / "shift.db.replacing", kSchemaVersion, "INSERT INTO staff (name) VALUES ('前の人')");
+  {
+    auto conn = open_and_migrate(store);
+    ASSERT_TRUE(conn && conn->exec("INSERT INTO staff (name) VALUES ('今の人')"));
+  }
+  const std::string aside_bytes = testing::read_file(dir / "shift.db.replacing");
+  const std::string store_bytes = testing::read_file(store);
+  const Names files = names_in(dir.path());
+  {
+    testing::FailingReads failing(store, 4096);
+    ASSERT_TRUE(failing.on());
+    recover_interrupted_swap(store);
+    EXPECT_EQ(names_in(dir.path()), files);
+    auto opened = open_store_db(dir.path());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->status, OpenStatus::readonly);
+  }
+  EXPECT_TRUE(testing::read_file(store) == store_bytes);
+  EXPECT_TRUE(testing::read_file(dir / "shift.db.replacing") == aside_bytes);
+
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->status, OpenStatus::ok);
+  EXPECT_EQ(staff_names(opened->conn), Names{"今の人"});
+  const std::string aside = testing::set_aside_name(dir.path(), "replacing");
+  ASSERT_FALSE(aside.empty());
+  EXPECT_TRUE(testing::read_file(dir / aside) == aside_bytes);
 }
 
 // A kill while the cut copy goes aside, between its log files and itself or before the whole

@@ -3,7 +3,9 @@
 // A tiny disk of its own (tmpfs) mounted over a folder, to run out of space for real. Mounting
 // needs the right to; a test without it is skipped.
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -29,5 +31,15 @@ class SmallDisk {
   std::filesystem::path folder_;
   bool mounted_ = false;
 };
+
+// Writes `file` until its disk has no room left; removing it makes the room again.
+inline void fill_disk(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
+}
 
 }  // namespace harvo::testing

@@ -9,6 +9,7 @@
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/small_disk.hpp"
 
 namespace harvo::startup {
 namespace {
@@ -143,6 +144,87 @@ TEST(Startup, UnwritableFolderRunsInMemory) {
   EXPECT_FALSE(s.db->conn.filename());
   EXPECT_EQ(*s.db->conn.query_value<std::int64_t>("SELECT COUNT(*) FROM shift_pattern"), 3);
   EXPECT_TRUE(names_in(root / "data").empty());
+}
+
+using Names = std::vector<std::string>;
+const Names kThreePeople{"佐藤", "鈴木", "高橋"};
+
+Names staff_names(db::Connection& c) {
+  auto names = c.query_list("SELECT name FROM staff ORDER BY id", [](const db::Statement& s) { return s.text(0); });
+  return names ? *names : Names{"<" + names.error().message + ">"};
+}
+
+void save_three_people(db::Connection& c) {
+  ASSERT_TRUE(c.exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋')"));
+}
+
+// Three people saved, the program stopped, the disk then filled: the next start leaves the store
+// where it is and runs in memory, and once there is room again the start after opens it as it was.
+TEST(Startup, AFullDiskLeavesTheStoreAsItWas) {
+  TempFolder root;
+  const fs::path dir = root / "data";
+  fs::create_directory(dir);
+  testing::SmallDisk disk(dir, 4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  {
+    Started first = start(dir);
+    ASSERT_FALSE(first.trouble.trouble);
+    save_three_people(first.db->conn);
+  }
+  testing::fill_disk(dir / "ballast");
+  const std::string bytes = testing::read_file(dir / "shift.db");
+  {
+    Started full = start(dir);
+    EXPECT_EQ(full.trouble.trouble, "readonly");
+    EXPECT_FALSE(full.db->conn.filename());
+  }
+  EXPECT_TRUE(testing::read_file(dir / "shift.db") == bytes);
+  EXPECT_EQ(testing::set_aside_name(dir, "よめませんでした"), "");
+
+  fs::remove(dir / "ballast");
+  Started again = start(dir);
+  EXPECT_FALSE(again.trouble.trouble);
+  EXPECT_EQ(db::store_db_folder(again.db->conn, "/"), dir);
+  EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
+}
+
+// The same for a selected store on a disk of its own: the first store is opened meanwhile, and
+// the selected one, chosen again once there is room, opens as it was.
+TEST(Startup, ASelectedStoreOnAFullDiskIsLeftAsItWas) {
+  TempFolder dir;
+  {
+    auto p1 = db::open_and_migrate(dir / "shift.db");
+    ASSERT_TRUE(p1 && db::add_store_profile(dir.path(), "二", *p1) && db::add_store_profile(dir.path(), "三", *p1));
+  }
+  const fs::path three = dir / "stores" / "3";
+  fs::rename(three, dir / "three");
+  fs::create_directory(three);
+  testing::SmallDisk disk(three, 4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  fs::copy(dir / "three", three, fs::copy_options::recursive);
+  ASSERT_TRUE(db::select_profile(dir.path(), 3));
+  {
+    Started first = start(dir.path());
+    ASSERT_FALSE(first.trouble.trouble);
+    ASSERT_EQ(db::store_db_folder(first.db->conn, "/"), three);
+    save_three_people(first.db->conn);
+  }
+  testing::fill_disk(three / "ballast");
+  const std::string bytes = testing::read_file(three / "shift.db");
+  {
+    Started full = start(dir.path());
+    EXPECT_EQ(full.trouble.trouble, "store_unavailable");
+    EXPECT_EQ(db::store_db_folder(full.db->conn, "/"), dir.path());
+  }
+  EXPECT_TRUE(testing::read_file(three / "shift.db") == bytes);
+  EXPECT_EQ(testing::set_aside_name(three, "よめませんでした"), "");
+
+  fs::remove(three / "ballast");
+  ASSERT_TRUE(db::select_profile(dir.path(), 3));
+  Started again = start(dir.path());
+  EXPECT_FALSE(again.trouble.trouble);
+  EXPECT_EQ(db::store_db_folder(again.db->conn, "/"), three);
+  EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
 }
 
 TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
