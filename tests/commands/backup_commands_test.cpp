@@ -1325,5 +1325,212 @@ TEST(BackupCommands, ACopyBreakingASaveRuleIsRefused) {
   }
 }
 
+// One call as the page makes it: answered with success, or with the refusal given.
+struct Step {
+  std::string command;
+  std::string args = "{}";
+  std::string refusal = "";
+};
+
+Step staff_step(const std::string& name, const std::string& more = "") {
+  return {"save_staff", R"({"input":{"name":")" + name +
+                            R"(","employment":"part_time","status":"active","availableWeekdays":127,"fixedWeekdays":0,)"
+                            R"("roleIds":[3])" + more + "}}"};
+}
+
+Step rules_step(const std::string& members) { return {"save_scheduling_rules", R"({"rules":{)" + members + "}}"}; }
+
+// A company operation on April 2026; the document's revision goes in when it is sent.
+Step company_step(const std::string& op, const std::string& payload) {
+  return {"company_command", R"({"op":")" + op + R"(","year":2026,"month":4,"payload":)" + payload + "}"};
+}
+
+// A single-store method run by the company on its copy of a member store.
+Step member_step(std::int64_t store, const std::string& method, const std::string& args) {
+  return company_step("config", R"({"storeId":)" + std::to_string(store) + R"(,"method":")" + method +
+                                    R"(","args":)" + args + "}");
+}
+
+void run_steps(StartedProgram& p, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    std::string args = s.args;
+    if (s.command == "company_command") {
+      const auto revision = p.conn().query_value<std::int64_t>("SELECT revision FROM company_state WHERE id = 1");
+      ASSERT_TRUE(revision);
+      args = R"({"revision":)" + std::to_string(*revision) + "," + args.substr(1);
+    }
+    const std::string answer = p.call(s.command, args);
+    const std::string call = s.command + " " + args.substr(0, 300);
+    if (s.refusal.empty()) {
+      EXPECT_TRUE(answer.starts_with(R"({"ok":)")) << call << " -> " << answer;
+    } else {
+      EXPECT_EQ(answer, R"({"err":")" + s.refusal + R"("})") << call;
+    }
+  }
+}
+
+// The values the restore holds to the saves' rules, and the company document, as text.
+std::string judged_values(db::Connection& c) {
+  static const char* const kQueries[] = {
+      "SELECT group_concat(quote(id)||quote(name)||quote(active), '|') FROM (SELECT * FROM role ORDER BY id)",
+      "SELECT group_concat(quote(id)||quote(name)||quote(status)||quote(weekly_hours), '|') "
+      "FROM (SELECT * FROM staff ORDER BY id)",
+      "SELECT group_concat(quote(id)||quote(start_min)||quote(end_min)||quote(break_min), '|') "
+      "FROM (SELECT * FROM shift_pattern ORDER BY id)",
+      "SELECT group_concat(v, '|') FROM (SELECT quote(day_kind)||quote(role_id)||quote(pattern_id)||quote(count) AS v "
+      "FROM need_default ORDER BY v)",
+      "SELECT group_concat(v, '|') FROM (SELECT quote(date)||quote(role_id)||quote(pattern_id)||quote(count) AS v "
+      "FROM need_override ORDER BY v)",
+      "SELECT group_concat(quote(staff_id)||quote(date)||quote(kind)||quote(pattern_id), '|') "
+      "FROM (SELECT * FROM shift_assignment ORDER BY staff_id, date)",
+      "SELECT quote((SELECT body FROM scheduling_rules))",
+      "SELECT quote((SELECT body FROM company_state))",
+  };
+  std::string out;
+  for (const char* q : kQueries) {
+    auto v = c.query_value<std::optional<std::string>>(q);
+    out += (v ? v->value_or("") : "<" + v.error().message + ">") + "\n";
+  }
+  return out;
+}
+
+// Whatever the program's own commands leave in a store, a copy of it is one the restore takes:
+// make_backup's copy and every copy the program takes by itself before a change.
+TEST(BackupCommands, WhatTheCommandsWriteTheRestoreTakes) {
+  const std::string kFixedBreak =
+      "指定済みの休憩が新しい勤務時間に収まりません。「休憩・勤務後の休み」で休憩開始を変更するか、"
+      "自動設定へ戻してから保存してください";
+  const std::string kRuleNamesPattern =
+      "この勤務には休憩・勤務後の休みの追加設定があります。その設定を解除して保存してから削除してください";
+  const std::string kRoleInUse =
+      "この仕事は必要な人数・その日だけの人数で使われているので、消せません。「これからは使わない」にしてください";
+  // Role 5 is the first role a store adds to the four it starts with.
+  const std::string kNeedsOfRole5 =
+      R"("weekdayNeeds":[null,[{"startMin":540,"endMin":1020,"total":2,"roles":[[5,1]]}],null,null,null,null,null])";
+  struct Row {
+    const char* name;
+    int version;              // of the store file the program starts on
+    const char* older_rows;  // what an older release left in that file
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"a pattern named by a rule changes its times and break",
+       db::kSchemaVersion,
+       "",
+       {rules_step(R"("patternRules":[[1,720,"next_day"],[2,null,"after_end"]])"),
+        {"save_pattern", R"({"pattern":{"id":1,"name":"朝","startMin":600,"endMin":1020,"breakMin":30}})"},
+        {"save_pattern", R"({"pattern":{"id":2,"name":"夜","startMin":1200,"endMin":1800,"breakMin":600}})"},
+        {"save_pattern", R"({"pattern":{"id":1,"name":"朝","startMin":730,"endMin":1020,"breakMin":30}})", kFixedBreak},
+        {"delete_pattern", R"({"id":1})", kRuleNamesPattern},
+        {"delete_pattern", R"({"id":3})"}}},
+      {"a role named by the rules is renamed and retired",
+       db::kSchemaVersion,
+       "",
+       {{"add_role", R"({"name":"レジ"})"},
+        rules_step(kNeedsOfRole5 +
+                   R"(,"profiles":[{"id":"p","name":"型","needs":[{"startMin":0,"endMin":60,"total":1,"roles":[[5,1]]}]}],)"
+                   R"("dateNeeds":[{"date":"2026-01-05","needs":[{"startMin":0,"endMin":60,"total":0,"roles":[[5,0]]}]}])"),
+        {"rename_role", R"({"id":5,"name":"会計"})"},
+        {"set_role_active", R"({"id":5,"active":false})"},
+        {"delete_role", R"({"id":5})", kRoleInUse}}},
+      {"people kept apart by the rules retire",
+       db::kSchemaVersion,
+       "",
+       {staff_step("一人目"), staff_step("二人目"), rules_step(R"("pairs":[[1,2,true]])"),
+        {"save_staff", R"({"input":{"id":1,"name":"一人目","employment":"part_time","status":"retired",)"
+                       R"("availableWeekdays":127,"fixedWeekdays":0,"roleIds":[]}})"}}},
+      {"weekly hours, then the opening days and hours change",
+       db::kSchemaVersion,
+       "",
+       {staff_step("時間の人", R"(,"weeklyHours":[[{"startMin":540,"endMin":1020}],null,[],null,null,null,[[0,1440]]])"),
+        {"save_store", R"({"store":{"name":"店","openWeekdays":0,"openFrom":600,"openTo":900,"costLocked":false,)"
+                       R"("setupStep":9,"hasPin":false}})"},
+        rules_step(R"("openingHours":[[],[{"startMin":600,"endMin":690}],null,null,null,null,null])")}},
+      {"need counts past the most, below the least, and of a pattern deleted",
+       db::kSchemaVersion,
+       "",
+       {{"save_needs", R"({"dayKind":"busy","cells":[[3,1,150],[4,2,0],[3,9,1]]})"},
+        {"save_needs", R"({"dayKind":"祭り","cells":[[4,3,2]]})"},
+        {"save_need_override", R"({"date":"2026-01-05","cells":[[3,1,0],[4,2,1000000]]})"},
+        {"save_need_override", R"({"date":"2026-01-06","cells":[[4,3,-1],[3,3,99]]})"},
+        {"delete_pattern", R"({"id":3})"}}},
+      {"months planned and copied, then a pattern in use goes",
+       db::kSchemaVersion,
+       "",
+       {staff_step("一人目"), staff_step("二人目"),
+        {"set_assignment", R"({"assignment":{"staffId":1,"date":"2026-03-02","kind":"pattern","patternId":2}})"},
+        {"set_assignment",
+         R"({"assignment":{"staffId":2,"date":"2026-03-03","kind":"custom","fromMin":1300,"toMin":1700}})"},
+        {"make_shift", R"({"year":2026,"month":4})"},
+        {"make_shift", R"({"year":2026,"month":4})"},
+        {"delete_pattern", R"({"id":2})"},
+        {"restore_shift_backup", R"({"backupId":1})"}}},
+      {"a store of the first version, upgraded",
+       1,
+       "",
+       {staff_step("旧版の人"), {"save_needs", R"({"dayKind":"normal","cells":[[3,1,5]]})"}}},
+      {"sample people of an older version, kept apart, then cleared",
+       12,
+       "INSERT INTO staff (name, is_sample) VALUES ('見本', 1)",
+       {{"save_staff", R"({"input":{"name":"本当の人","employment":"part_time","status":"active",)"
+                       R"("availableWeekdays":127,"fixedWeekdays":0,"roleIds":[3]}})"},
+        rules_step(R"("pairs":[[1,2,true]])"),
+        {"clear_sample_staff"}}},
+      {"company mode: every store's data in one document, changed by the company",
+       db::kSchemaVersion,
+       "",
+       {{"save_staff", R"({"input":{"name":"本店の人","employment":"アルバイト","status":"休み中","startedOn":"いつか",)"
+                       R"("availableWeekdays":255,"availableFrom":2000,"availableTo":3000,"fixedWeekdays":0,"roleIds":[3]}})"},
+        {"create_store_profile", R"({"name":"駅前店"})"},
+        {"switch_store_profile", R"({"id":2})"},
+        {"add_role", R"({"name":"レジ"})"},
+        staff_step("駅前の人"),
+        staff_step("駅前の二人目"),
+        rules_step(kNeedsOfRole5 + R"(,"pairs":[[1,2,false]],"patternRules":[[1,720,"none"]])"),
+        {"company_enable"},
+        member_step(2, "save_needs", R"({"dayKind":"busy","cells":[[3,1,300]]})"),
+        member_step(2, "save_need_override", R"({"date":"2026-01-06","cells":[[4,2,300],[3,2,0]]})"),
+        member_step(2, "save_pattern", R"({"pattern":{"id":1,"name":"朝","startMin":600,"endMin":1020,"breakMin":30}})"),
+        member_step(2, "set_role_active", R"({"id":5,"active":false})"),
+        company_step("add_store", R"({"name":"新店","templateId":2})"),
+        company_step("bulk_people", R"({"names":["青木","石井"],"storeId":3,"templateId":null})"),
+        company_step("generate", R"({"storeIds":[1,2,3]})"),
+        company_step("merge_people", R"({"keepId":1,"removeId":2})"),
+        company_step("undo", R"({"id":3})")}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartedProgram source;
+    if (row.version != db::kSchemaVersion) {
+      source.started() = {};
+      const fs::path store = source.dir() / "shift.db";
+      for (const fs::path& f : {store, db::wal_path(store), db::shm_path(store)}) fs::remove(f);
+      testing::make_store_file(store, row.version, row.older_rows);
+      source.restart();
+    }
+    run_steps(source, row.steps);
+    testing::TempFolder user;
+    const fs::path made = user / "made.hrvbk";
+    if (source.call("make_backup", path_arg(made)) != R"({"ok":null})") {
+      ADD_FAILURE() << "no copy made";
+      continue;
+    }
+    EXPECT_TRUE(source.call("check_backup", path_arg(made)).starts_with(R"({"ok":{"kind":"ok",)"));
+    for (const auto& entry : fs::recursive_directory_iterator(source.dir())) {
+      if (entry.path().filename().string().find("-before-") == std::string::npos) continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      EXPECT_TRUE(source.call("check_backup", path_arg(entry.path())).starts_with(R"({"ok":{"kind":"ok",)"));
+      StartedProgram other;
+      EXPECT_EQ(other.call("restore_backup", path_arg(entry.path())), R"({"ok":null})");
+    }
+    StartedProgram target;
+    const std::string restored = target.call("restore_backup", path_arg(made));
+    EXPECT_EQ(restored, R"({"ok":null})");
+    if (restored == R"({"ok":null})") {
+      EXPECT_EQ(judged_values(target.conn()), judged_values(source.conn()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace harvo::commands
