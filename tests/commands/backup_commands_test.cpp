@@ -1476,6 +1476,14 @@ TEST(BackupCommands, WhatTheCommandsWriteTheRestoreTakes) {
                        R"("availableWeekdays":127,"fixedWeekdays":0,"roleIds":[3]}})"},
         rules_step(R"("pairs":[[1,2,true]])"),
         {"clear_sample_staff"}}},
+      // A date's copy of a profile name is the cheapest way to the size that many roles, each named
+      // by every need of every date, also reach: a document past any limit on one value.
+      {"a scheduling rules document of tens of megabytes",
+       db::kSchemaVersion,
+       "",
+       {{"save_scheduling_rules",
+         R"({"rules":{"dateNeeds":[{"date":"2026-01-05","profileName":")" + std::string(65 << 20, 'x') +
+             R"(","needs":[]}]}})"}}},
       {"company mode: every store's data in one document, changed by the company",
        db::kSchemaVersion,
        "",
