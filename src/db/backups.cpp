@@ -280,7 +280,8 @@ std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
     if (ec) break;
     if (auto e = parse_auto_backup_entry(*it)) out.push_back(std::move(*e));
   }
-  // Greatest first, labels in the byte order of UTF-8; equal labels keep the listing's order.
+  // Newest first (copy_order: by label, and a minute's numbered copies by their number); equal
+  // labels keep the listing's order.
   std::stable_sort(out.begin(), out.end(), [](const BackupEntry& a, const BackupEntry& b) {
     return copy_order(a.made_at) > copy_order(b.made_at);
   });

@@ -15,7 +15,8 @@ constexpr float kSanEm = 2;
 }  // namespace
 
 FittedName fit_staff_name(std::string_view name, float font, const EmOf& em) {
-  const float u = text_em(name, em) + kSanEm;
+  // Past what the smallest font fits, the name is cut at that font: no more of it is measured.
+  const float u = text_em(name, em, kNameRoom / kSmallestFont) + kSanEm;
   if (name.empty() || font * u <= kNameRoom) return {std::string(name), font};
   const float f = std::max(kNameRoom / u, kSmallestFont);
   if (u * f <= kNameRoom) return {std::string(name), f};

@@ -33,9 +33,9 @@ std::string fit_text(std::string_view text, float room, float font, float tail_e
   return std::string(text);
 }
 
-float text_em(std::string_view text, const EmOf& em) {
+float text_em(std::string_view text, const EmOf& em, float most) {
   float sum = 0;
-  for (std::size_t i = 0; i < text.size();) sum += em(text::next_code_point(text, i));
+  for (std::size_t i = 0; i < text.size() && sum <= most;) sum += em(text::next_code_point(text, i));
   return sum;
 }
 

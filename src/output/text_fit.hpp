@@ -4,10 +4,11 @@
 // however far past the page, and the cost of that layout grows faster than the text: a name of
 // twenty thousand characters held the store's lock for minutes. So a text the user typed is cut
 // here, by the chart's width estimate, before it is written into a page (the chart's and the
-// company's print pages alike), measuring each character at most once and stopping where the
-// room ends.
+// company's print pages alike), measuring no further than where the room ends, so that the cost
+// follows the room, not the text.
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,9 @@ float estimated_em(char32_t c);
 std::string fit_text(std::string_view text, float room, float font, float tail_em = 0,
                      const EmOf& em = estimated_em);
 
-// The estimated width of a whole text, in em.
-float text_em(std::string_view text, const EmOf& em = estimated_em);
+// The estimated width of a whole text, in em; past `most` the measuring stops, and what it answers
+// is only known to be more than `most`.
+float text_em(std::string_view text, const EmOf& em = estimated_em,
+              float most = std::numeric_limits<float>::infinity());
 
 }  // namespace harvo::output

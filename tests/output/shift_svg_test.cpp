@@ -116,10 +116,11 @@ TEST(ShiftSvg, NameFitting) {
   }
 }
 
-// Fitting measures each character of a name once and the kept start once more: the count grows
-// with the name, not with its square as when every shorter start was measured again.
-TEST(ShiftSvg, LongNameIsMeasuredAboutOnce) {
+// Fitting measures no more of a name than the cell could show at its smallest font, twice at
+// most: the count stops growing with the name, and no longer name costs more.
+TEST(ShiftSvg, LongNameIsMeasuredNoFurtherThanItsRoom) {
   for (std::string_view piece : {"あ", "a"}) {
+    std::size_t most = 0;
     for (std::size_t length : {20u, 2000u, 200000u}) {
       const std::string name = repeated(piece, length);
       std::size_t measured = 0;
@@ -130,9 +131,10 @@ TEST(ShiftSvg, LongNameIsMeasuredAboutOnce) {
       const FittedName plain = fit_staff_name(name, 13);
       EXPECT_EQ(counted.shown, plain.shown);
       EXPECT_EQ(counted.font, plain.font);
-      EXPECT_GE(measured, length) << piece;
-      ASSERT_LE(measured, length + 20) << piece << " × " << length;  // a square of 200,000 would run for minutes
+      EXPECT_LE(measured, 2 * std::min<std::size_t>(length, 25)) << piece << " × " << length;
+      if (length > 20) most = std::max(most, measured);
     }
+    EXPECT_GT(most, 0u);
   }
 }
 
