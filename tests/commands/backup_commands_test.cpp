@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -818,6 +819,14 @@ TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
        [](const fs::path& f) {
          edit_schema(f, "UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE name = 'role') "
                         "WHERE name = 'staff_role'");
+       },
+       Taken::refused},
+      {"bytes-overwritten-in-the-middle.hrvbk",
+       [](const fs::path& f) {
+         std::fstream file(f, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(static_cast<std::streamoff>(fs::file_size(f) / 2 / 4096 * 4096));
+         file << std::string(4096, 'Z');
+         ASSERT_TRUE(file.flush());
        },
        Taken::refused},
   };
