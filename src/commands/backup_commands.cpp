@@ -62,12 +62,6 @@ Outcome<std::vector<db::BackupEntry>> list_auto_backups(startup::Db& db, startup
   return db::list_auto_backups(startup::open_store_folder(db, data_dir.path));
 }
 
-// A file holding company data is offered only when its document can be used. The check touches
-// no store: a private copy that a file with its log needs goes in the data folder itself.
-Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::string& path) {
-  return db::check_backup(path, data_dir.path, company::company_backup_counts);
-}
-
 // The pre-restore copy of this minute takes the number after the highest one there, so that it
 // orders as the newest even once pruning has freed lower numbers; past the last number it
 // replaces the file of that number.
@@ -108,8 +102,8 @@ std::string restore_error_text(const Error& e) {
   return io_error_text(e);
 }
 
-// A copy of ours may be held by another program or lie on a slow or failing disk: the check
-// answers such a file as no copy of ours, but the restore says what happened and what to do.
+// A copy of ours may be held by another program or lie on a slow or failing disk: the check and
+// the restore say what happened and what to do, and never that it is no copy of ours.
 constexpr std::string_view kChosenFileBusy =
     "選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、"
     "少し待ってから、もう一度お試しください。";
@@ -130,6 +124,14 @@ std::string refusal_text(const db::Unimported& why) {
   return db::refusal_of(why).kind;
 }
 
+// A file holding company data is offered only when its document can be used. The check touches
+// no store: a private copy that a file with its log needs goes in the data folder itself.
+Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::string& path) {
+  auto check = db::check_backup(path, data_dir.path, company::company_backup_counts);
+  if (!check) return std::unexpected(refusal_text(check.error()));
+  return std::move(*check);
+}
+
 // The chosen file's rows, taken into a new store file beside the store (store_import.hpp), which
 // must then pass the check there; that file, and nothing read from the chosen name afterwards, is
 // what the swap puts in place. The file is judged before anything is made beside the store, so a
@@ -147,10 +149,9 @@ Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& t
     return std::unexpected(restore_error_text(r.error()));
   }
   if (auto r = file->copy_into(*store); !r) return std::unexpected(refusal_text(r.error()));
-  db::BackupCheck check =
-      db::judge_store(*store, file->version(), company::company_backup_counts, file->deadline());
-  if (file->deadline().passed()) return refuse(kChosenFileBusy);
-  if (check.kind != "ok") return std::unexpected(check.kind);
+  auto check = db::judge_store(*store, file->version(), company::company_backup_counts, file->deadline());
+  if (!check) return std::unexpected(refusal_text(check.error()));
+  if (check->kind != "ok") return std::unexpected(check->kind);
   return std::move(*incoming);
 }
 

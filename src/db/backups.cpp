@@ -312,12 +312,12 @@ BackupCheck counted(Connection& store, std::int64_t version, const CompanyBackup
 
 }  // namespace
 
-BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
-                        const Deadline& deadline) {
+Imported<BackupCheck> judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
+                                  const Deadline& deadline) {
   BackupCheck check = counted(store, version, company);
   // The company document is read whole, which no SQLite limit stops: its size is bounded by the
   // limits of the connection that read it, and an answer found only past the limit is no answer.
-  if (deadline.passed()) return kNotOurs;
+  if (deadline.passed()) return std::unexpected(Unimported{Unimported::Why::busy, 0, {}});
   return check;
 }
 
@@ -326,9 +326,15 @@ BackupCheck refusal_of(const Unimported& why) {
   return kNotOurs;
 }
 
-BackupCheck check_backup(const fs::path& path, const fs::path& scratch_parent, const CompanyBackupCounts& company) {
+Imported<BackupCheck> check_backup(const fs::path& path, const fs::path& scratch_parent,
+                                   const CompanyBackupCounts& company) {
   auto file = OutsideStore::open(path, scratch_parent);
-  if (!file) return refusal_of(file.error());
+  if (!file) {
+    // Only the file itself makes an answer: a copy of ours that cannot be read now is still one.
+    const Unimported::Why why = file.error().why;
+    if (why == Unimported::Why::not_ours || why == Unimported::Why::too_new) return refusal_of(file.error());
+    return std::unexpected(file.error());
+  }
   // Judged in the file itself by its shape, SQLite's quick check and counts: the check writes
   // nothing, and needs no disk but for a private copy of a file with its log. The restore alone takes the rows, and its rules may still refuse
   // a file built to pass here.

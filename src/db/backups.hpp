@@ -90,17 +90,20 @@ std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_fo
 // loaded. Supplied by company mode.
 using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
 
-// Inspects a chosen file; never fails and changes nothing. It is opened as a restore opens it
+// Inspects a chosen file and changes nothing. It is opened as a restore opens it
 // (store_import.hpp, with its private copies in `scratch_parent`) and counted as it lies: a file
-// that cannot be opened so is "not_ours", one of a newer version "too_new".
-BackupCheck check_backup(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
-                         const CompanyBackupCounts& company = nullptr);
+// that is no store of ours, or is damaged, is "not_ours", one of a newer version "too_new". A file
+// that cannot be judged now is refused as the restore refuses it: held by another program or not
+// read in time (busy), on a disk that fails (unreadable), or with no room for its private copy
+// (disk).
+Imported<BackupCheck> check_backup(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
+                                   const CompanyBackupCounts& company = nullptr);
 // What a store of `version` (a chosen file, or a store made from one) holds, as check_backup
-// answers it; "not_ours" when its company document cannot be used, or when the answer came only
+// answers it; "not_ours" when its company document cannot be used; busy when the answer came only
 // after `deadline`.
-BackupCheck judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
-                        const Deadline& deadline);
-// check_backup's answer for a file that was not taken.
+Imported<BackupCheck> judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
+                                  const Deadline& deadline);
+// check_backup's answer for a file that is not ours or too new.
 BackupCheck refusal_of(const Unimported& why);
 
 }  // namespace harvo::db

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -68,14 +70,53 @@ constexpr int kSchemaLooks = 40;
 
 Unimported not_ours() { return {}; }
 Unimported because(Unimported::Why why) { return Unimported{why, 0, {}}; }
+Unimported ours_failed(const Error& error) { return Unimported{Unimported::Why::disk, 0, error}; }
+
+// What SQLite reads of the chosen file, and the time limit it reads under: the file where it lies,
+// or our private copy of it and its log.
+struct Reading {
+  const Deadline& deadline;
+  fs::path source;
+  bool private_copy = false;
+};
+
+// A read of what SQLite reads that failed: the disk of the chosen file, or ours for the copy.
+Unimported unread(const Error& error, const Reading& reading) {
+  return reading.private_copy ? ours_failed(error) : because(Unimported::Why::unreadable);
+}
+
+// SQLite tells a page that it could not read from the disk as a damaged page: its codes do, and so
+// do the words of its quick check. So the file and its log are read here, from start to end, within
+// the time limit: only a file that reads whole is damaged, and one that does not lies on a disk
+// that fails.
+Unimported damaged_or_unread(const Reading& reading) {
+  const fs::path log = wal_path(reading.source);
+  for (const fs::path& path : {reading.source, log}) {
+    if (path == log && !files::exists_at(log)) continue;
+    auto file = files::ReadFile::open(path);
+    // A log that its program folded into the file and removed since is no fault of a disk.
+    if (!file && path == log && file.error().io == Error::Io::not_found) continue;
+    if (!file) return unread(file.error(), reading);
+    auto read = file->read_chunks(std::numeric_limits<std::uint64_t>::max(),
+                                  [&](std::string_view) -> Expected<void, Error> {
+                                    if (reading.deadline.passed()) return std::unexpected(Error::from_errno(ETIMEDOUT));
+                                    return {};
+                                  });
+    if (reading.deadline.passed()) return because(Unimported::Why::busy);
+    if (!read) return unread(read.error(), reading);
+  }
+  return not_ours();
+}
 
 // A failure reading the file: another program's lock or the time limit, the disk, or the file.
-Unimported refused_by_file(const Error& error, const Deadline& deadline) {
+Unimported refused_by_file(const Error& error, const Reading& reading) {
   switch (error.db_code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return because(Unimported::Why::busy);
-    case SQLITE_INTERRUPT: return deadline.passed() ? because(Unimported::Why::busy) : not_ours();
-    case SQLITE_IOERR: return because(Unimported::Why::unreadable);
+    case SQLITE_INTERRUPT: return reading.deadline.passed() ? because(Unimported::Why::busy) : not_ours();
+    case SQLITE_IOERR: return unread(error, reading);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return damaged_or_unread(reading);
     default: return not_ours();
   }
 }
@@ -89,7 +130,7 @@ Unimported refused_by_fill(const Error& error, const Deadline& deadline) {
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_NOMEM:
-    case SQLITE_PERM: return Unimported{Unimported::Why::disk, 0, error};
+    case SQLITE_PERM: return ours_failed(error);
     case SQLITE_INTERRUPT:
     case SQLITE_BUSY: return deadline.passed() ? because(Unimported::Why::busy) : not_ours();
     default: return not_ours();
@@ -129,27 +170,27 @@ struct SchemaRow {
 };
 
 // Attaches the file read-only as "src" while SQLite loads its schema, under the budget.
-Imported<void> attach_file(Connection& conn, const fs::path& path, const Deadline& deadline) {
-  SchemaBudget budget{&deadline, kSchemaLooks};
+Imported<void> attach_file(Connection& conn, const Reading& reading) {
+  SchemaBudget budget{&reading.deadline, kSchemaLooks};
   sqlite3_progress_handler(conn.handle(), kSchemaLookEvery, stop_past_budget, &budget);
-  auto attached = conn.execute("ATTACH ?1 AS src", file_uri(path, "mode=ro"));
-  bound_by(conn, deadline);
-  if (!attached) return std::unexpected(refused_by_file(attached.error(), deadline));
+  auto attached = conn.execute("ATTACH ?1 AS src", file_uri(reading.source, "mode=ro"));
+  bound_by(conn, reading.deadline);
+  if (!attached) return std::unexpected(refused_by_file(attached.error(), reading));
   return {};
 }
 
 // The schema's rows as they are stored; should another program have changed the schema since it
 // was loaded, SQLite loads it anew here, under the same budget.
-Imported<std::vector<SchemaRow>> schema_rows(Connection& file, const Deadline& deadline) {
-  SchemaBudget budget{&deadline, kSchemaLooks};
+Imported<std::vector<SchemaRow>> schema_rows(Connection& file, const Reading& reading) {
+  SchemaBudget budget{&reading.deadline, kSchemaLooks};
   sqlite3_progress_handler(file.handle(), kSchemaLookEvery, stop_past_budget, &budget);
   auto rows = file.query_list("SELECT type, name, tbl_name, rootpage, sql FROM src.sqlite_schema",
                               [](const Statement& s) {
                                 return SchemaRow{s.text(0), s.text(1), s.text(2), s.int64(3),
                                                  s.get<std::optional<std::string>>(4)};
                               });
-  bound_by(file, deadline);
-  if (!rows) return std::unexpected(refused_by_file(rows.error(), deadline));
+  bound_by(file, reading.deadline);
+  if (!rows) return std::unexpected(refused_by_file(rows.error(), reading));
   return std::move(*rows);
 }
 
@@ -170,10 +211,11 @@ bool is_sqlite_table(std::string_view name) {
 }
 
 // Exactly these columns, each one stored, as SQLite parsed the table.
-bool has_exactly(Connection& file, const std::string& table, const std::set<std::string>& wanted) {
+Imported<bool> has_exactly(Connection& file, const std::string& table, const std::set<std::string>& wanted,
+                           const Reading& reading) {
   auto columns = file.query_list("SELECT name, hidden <> 0 FROM pragma_table_xinfo(?1, 'src')",
                                  [](const Statement& s) { return std::pair{s.text(0), s.get<bool>(1)}; }, table);
-  if (!columns) return false;
+  if (!columns) return std::unexpected(refused_by_file(columns.error(), reading));
   std::set<std::string> stored;
   for (auto& [name, made] : *columns) {
     if (made) return false;
@@ -185,10 +227,11 @@ bool has_exactly(Connection& file, const std::string& table, const std::set<std:
 // The tables as SQLite parsed them: all plain tables (no view, virtual or shadow table), exactly
 // ours at the version and SQLite's own, each with exactly our columns; every index one of ours
 // on a table of ours, or one that SQLite keeps for a key.
-bool is_shaped_as(Connection& file, const std::vector<SchemaRow>& rows, const StoreShape& shape) {
+Imported<bool> is_shaped_as(Connection& file, const std::vector<SchemaRow>& rows, const StoreShape& shape,
+                            const Reading& reading) {
   auto tables = file.query_list("SELECT name, type FROM pragma_table_list WHERE schema = 'src'",
                                 [](const Statement& s) { return std::pair{s.text(0), s.text(1)}; });
-  if (!tables) return false;
+  if (!tables) return std::unexpected(refused_by_file(tables.error(), reading));
   std::set<std::string> ours;
   for (auto& [name, type] : *tables) {
     if (type != "table") return false;
@@ -203,7 +246,8 @@ bool is_shaped_as(Connection& file, const std::vector<SchemaRow>& rows, const St
     if (!shape.tables.contains(row.table) || !(shape.indexes.contains(row.name) || keys_index)) return false;
   }
   for (const auto& [table, columns] : shape.tables) {
-    if (!has_exactly(file, table, columns)) return false;
+    auto exact = has_exactly(file, table, columns, reading);
+    if (!exact || !*exact) return exact;
   }
   return true;
 }
@@ -217,25 +261,28 @@ const SchemaRow* find(const std::vector<SchemaRow>& rows, std::string_view name)
 
 // The version the file claims, read once its tables are known to be plain ones and the version's
 // table to have its one column.
-Imported<std::int64_t> claimed_version(Connection& file, const std::vector<SchemaRow>& rows, const Deadline& deadline) {
+Imported<std::int64_t> claimed_version(Connection& file, const std::vector<SchemaRow>& rows, const Reading& reading) {
   const SchemaRow* versions = find(rows, kVersionTable);
   const SchemaRow* store = find(rows, kStoreTable);
   if (!versions || versions->type != "table" || !store || store->type != "table") return std::unexpected(not_ours());
-  if (!has_exactly(file, std::string(kVersionTable), {"version"})) return std::unexpected(not_ours());
+  auto one_column = has_exactly(file, std::string(kVersionTable), {"version"}, reading);
+  if (!one_column) return std::unexpected(one_column.error());
+  if (!*one_column) return std::unexpected(not_ours());
   auto version = schema_version(file, "src");
-  if (!version) return std::unexpected(refused_by_file(version.error(), deadline));
+  if (!version) return std::unexpected(refused_by_file(version.error(), reading));
   if (*version < 1) return std::unexpected(not_ours());
   return *version;
 }
 
 // Damage SQLite can see without reading the file's own constraints: pages that belong to two
 // tables, rows out of order, a table's pages pointing elsewhere. Its checks of the file's CHECK
-// clauses would run the file's expressions, and our rules judge the rows anyway.
-Imported<void> check_sound(Connection& file, const Deadline& deadline) {
-  if (auto r = file.exec("PRAGMA ignore_check_constraints = ON"); !r) return std::unexpected(refused_by_file(r.error(), deadline));
+// clauses would run the file's expressions, and our rules judge the rows anyway. A page it cannot
+// read it names in the same words as a damaged one.
+Imported<void> check_sound(Connection& file, const Reading& reading) {
+  if (auto r = file.exec("PRAGMA ignore_check_constraints = ON"); !r) return std::unexpected(refused_by_file(r.error(), reading));
   auto result = file.query_value<std::string>("PRAGMA src.quick_check(1)");
-  if (!result) return std::unexpected(refused_by_file(result.error(), deadline));
-  if (*result != "ok") return std::unexpected(not_ours());
+  if (!result) return std::unexpected(refused_by_file(result.error(), reading));
+  if (*result != "ok") return std::unexpected(damaged_or_unread(reading));
   return {};
 }
 
@@ -262,7 +309,7 @@ Imported<void> fill(Connection& into, std::string_view sql, const Deadline& dead
 // columns of ours in the attached store, within SQLite; our column types, keys and checks judge
 // each row as it goes in. The columns are named, so SQLite never copies the file's records whole.
 Imported<void> copy_rows(Connection& file, const std::string& table, const std::set<std::string>& columns,
-                         const Deadline& deadline) {
+                         const Reading& reading) {
   std::string names;
   for (const std::string& column : columns) {
     if (!names.empty()) names += ", ";
@@ -274,8 +321,8 @@ Imported<void> copy_rows(Connection& file, const std::string& table, const std::
   if (copied) return {};
   switch (copied.error().db_code) {
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return std::unexpected(not_ours());
-    default: return std::unexpected(refused_by_fill(copied.error(), deadline));
+    case SQLITE_NOTADB: return std::unexpected(damaged_or_unread(reading));
+    default: return std::unexpected(refused_by_fill(copied.error(), reading.deadline));
   }
 }
 
@@ -284,14 +331,14 @@ Imported<void> copy_rows(Connection& file, const std::string& table, const std::
 constexpr std::int64_t kFarBeyond = std::int64_t{1} << 32;
 
 // The file's id counters, table by table.
-Imported<Counters> read_counters(Connection& file, const Deadline& deadline) {
+Imported<Counters> read_counters(Connection& file, const Reading& reading) {
   auto kept = file.query_optional<std::int64_t>("SELECT 1 FROM src.sqlite_schema WHERE name = 'sqlite_sequence'");
-  if (!kept) return std::unexpected(refused_by_file(kept.error(), deadline));
+  if (!kept) return std::unexpected(refused_by_file(kept.error(), reading));
   if (!*kept) return Counters();
   auto counters = file.query_list(
       "SELECT name, seq FROM src.sqlite_sequence NOT INDEXED WHERE typeof(seq) = 'integer' AND seq > 0",
       [](const Statement& s) { return std::pair{s.text(0), s.int64(1)}; });
-  if (!counters) return std::unexpected(refused_by_file(counters.error(), deadline));
+  if (!counters) return std::unexpected(refused_by_file(counters.error(), reading));
   return std::move(*counters);
 }
 
@@ -342,15 +389,26 @@ Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline
   return statements;
 }
 
-// The bytes of `from` into a new file `to` of this user alone, through the one writer of files.
+// The bytes of `from` into a new file `to` of this user alone, through the one writer of files. A
+// read of `from` that fails is the chosen file's disk; a write of the copy that fails is ours.
 Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
   auto source = files::ReadFile::open(from);
   if (!source) return std::unexpected(because(Unimported::Why::unreadable));
   auto target = files::open_target(to);
-  if (!target) return std::unexpected(Unimported{Unimported::Why::disk, 0, target.error()});
-  if (auto r = files::write_copy(*target, 0600, *source); !r) {
-    return std::unexpected(Unimported{Unimported::Why::disk, 0, r.error()});
-  }
+  if (!target) return std::unexpected(ours_failed(target.error()));
+  bool unread_source = false;
+  auto copied = files::write_whole(*target, 0600, [&](files::PendingFile& copy) -> Expected<void, Error> {
+    bool unwritten = false;
+    auto read = source->read_chunks(std::numeric_limits<std::uint64_t>::max(), [&](std::string_view bytes) {
+      auto written = copy.write(bytes);
+      unwritten = !written;
+      return written;
+    });
+    unread_source = !read && !unwritten;
+    return read;
+  });
+  if (unread_source) return std::unexpected(because(Unimported::Why::unreadable));
+  if (!copied) return std::unexpected(ours_failed(copied.error()));
   return {};
 }
 
@@ -359,7 +417,7 @@ constexpr std::string_view kPrivateCopyName = "copy.db";
 // A private copy of the file and its log, in a scratch folder of `parent`.
 Imported<files::ScratchFolder> private_copy_in(const fs::path& path, const fs::path& parent) {
   auto scratch = files::ScratchFolder::make(parent);
-  if (!scratch) return std::unexpected(Unimported{Unimported::Why::disk, 0, scratch.error()});
+  if (!scratch) return std::unexpected(ours_failed(scratch.error()));
   const fs::path copy = scratch->path() / kPrivateCopyName;
   if (auto r = copy_privately(path, copy); !r) return std::unexpected(r.error());
   if (files::exists_at(wal_path(path))) {
@@ -382,34 +440,40 @@ Imported<files::ScratchFolder> private_copy(const fs::path& path, const fs::path
   return made;
 }
 
-// Whether the file says it keeps a write-ahead log.
-bool keeps_a_log(const fs::path& path) {
+// Whether the file says it keeps a write-ahead log; a file whose first bytes cannot be read lies on
+// a disk that fails.
+Imported<bool> keeps_a_log(const fs::path& path) {
   auto file = files::ReadFile::open(path);
+  if (!file) return false;
   unsigned char versions[2] = {0, 0};
+  const ssize_t got = ::pread(file->fd(), versions, sizeof versions, 18);
+  if (got < 0) return std::unexpected(because(Unimported::Why::unreadable));
   // The header's write and read versions are 2 for a file in write-ahead-log mode.
-  return file && ::pread(file->fd(), versions, sizeof versions, 18) == sizeof versions &&
-         (versions[0] == 2 || versions[1] == 2);
+  return got == sizeof versions && (versions[0] == 2 || versions[1] == 2);
 }
 
 // Judges the file as it stands in the read now open on it: its schema as SQLite parsed it, the
 // version it claims, its rows' pages as SQLite's quick check sees them. Reads nothing of its rows.
-Imported<Judged> judge(Connection& file, const Deadline& deadline) {
-  auto rows = schema_rows(file, deadline);
+Imported<Judged> judge(Connection& file, const Reading& reading) {
+  auto rows = schema_rows(file, reading);
   if (!rows) return std::unexpected(rows.error());
   for (const SchemaRow& row : *rows) {
     if (!is_table_or_index(row)) return std::unexpected(not_ours());
   }
-  auto version = claimed_version(file, *rows, deadline);
+  auto version = claimed_version(file, *rows, reading);
   if (!version) return std::unexpected(version.error());
   if (*version > kSchemaVersion) return std::unexpected(Unimported{Unimported::Why::too_new, *version, {}});
   const StoreShape* shape = store_shape(*version);
-  if (!shape || !is_shaped_as(file, *rows, *shape)) return std::unexpected(not_ours());
-  if (auto r = check_sound(file, deadline); !r) return std::unexpected(r.error());
+  if (!shape) return std::unexpected(not_ours());
+  auto shaped = is_shaped_as(file, *rows, *shape, reading);
+  if (!shaped) return std::unexpected(shaped.error());
+  if (!*shaped) return std::unexpected(not_ours());
+  if (auto r = check_sound(file, reading); !r) return std::unexpected(r.error());
   auto stored = file.query_value<std::int64_t>("SELECT COUNT(*) FROM src.store NOT INDEXED");
-  if (!stored) return std::unexpected(refused_by_file(stored.error(), deadline));
+  if (!stored) return std::unexpected(refused_by_file(stored.error(), reading));
   if (*stored == 0) return std::unexpected(not_ours());
   auto state = file.query_value<std::int64_t>("PRAGMA src.data_version");
-  if (!state) return std::unexpected(refused_by_file(state.error(), deadline));
+  if (!state) return std::unexpected(refused_by_file(state.error(), reading));
   return Judged{*version, shape, *state};
 }
 
@@ -429,27 +493,30 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // is none, with an empty log; on a disk it cannot write, it cannot read the file at all. An index
   // there means that a program has the file open: it is read where it lies, under SQLite's locks.
   // Where there is none, nobody writes the file, and a private copy of it and its log is one state.
+  auto logged = keeps_a_log(path);
+  if (!logged) return std::unexpected(logged.error());
   fs::path source = path;
   std::optional<files::ScratchFolder> scratch;
-  if (keeps_a_log(path) && !(files::exists_at(shm_path(path)) && files::exists_at(wal_path(path)))) {
+  if (*logged && !(files::exists_at(shm_path(path)) && files::exists_at(wal_path(path)))) {
     auto copied = private_copy(path, scratch_parent);
     if (!copied) return std::unexpected(copied.error());
     scratch.emplace(std::move(*copied));
     source = scratch->path() / kPrivateCopyName;
   }
+  const Reading reading{*deadline, source, scratch.has_value()};
   // The file is attached to a connection of its own, so that the store being filled can be
   // attached beside it later, written while the file is only read.
   auto file = Connection::open_memory_attaching();
-  if (!file) return std::unexpected(refused_by_file(file.error(), *deadline));
+  if (!file) return std::unexpected(refused_by_file(file.error(), reading));
   limit_to_store_needs(*file);
-  if (auto r = attach_file(*file, source, *deadline); !r) return std::unexpected(r.error());
+  if (auto r = attach_file(*file, reading); !r) return std::unexpected(r.error());
   // One read from here on: what is judged and counted is one state of the file.
   if (auto r = file->exec("PRAGMA temp_store = MEMORY; BEGIN"); !r) {
-    return std::unexpected(refused_by_file(r.error(), *deadline));
+    return std::unexpected(refused_by_file(r.error(), reading));
   }
-  auto judged = judge(*file, *deadline);
+  auto judged = judge(*file, reading);
   if (!judged) return std::unexpected(judged.error());
-  return OutsideStore(std::move(scratch), std::move(*file), std::move(deadline), *judged);
+  return OutsideStore(std::move(scratch), std::move(source), std::move(*file), std::move(deadline), *judged);
 }
 
 Imported<void> OutsideStore::copy_into(Connection& into) {
@@ -495,9 +562,10 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
 
 Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
   const Deadline& deadline = *deadline_;
+  const Reading reading{deadline, source_, scratch_.has_value()};
   // Only outside a transaction can the store be attached to the file's connection. Should another
   // program have written the file meanwhile, the state now read is judged anew.
-  if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_file(r.error(), deadline));
+  if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_file(r.error(), reading));
   if (auto r = conn_.execute("ATTACH ?1 AS dest", file_uri(into_path, "mode=rw")); !r) {
     return std::unexpected(refused_by_fill(r.error(), deadline));
   }
@@ -508,21 +576,21 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
     return std::unexpected(refused_by_fill(r.error(), deadline));
   }
   auto state = conn_.query_value<std::int64_t>("PRAGMA src.data_version");
-  if (!state) return std::unexpected(refused_by_file(state.error(), deadline));
+  if (!state) return std::unexpected(refused_by_file(state.error(), reading));
   if (*state != judged_.state) {
-    auto again = judge(conn_, deadline);
+    auto again = judge(conn_, reading);
     if (!again) return std::unexpected(again.error());
     if (again->version != judged_.version) return std::unexpected(because(Unimported::Why::busy));
   }
   // The file's CHECK clauses were left unread for its quick check; ours must hold for every row.
   if (auto r = conn_.exec("PRAGMA ignore_check_constraints = OFF"); !r) {
-    return std::unexpected(refused_by_file(r.error(), deadline));
+    return std::unexpected(refused_by_file(r.error(), reading));
   }
   for (const auto& [table, columns] : judged_.shape->tables) {
     if (table == kVersionTable) continue;
-    if (auto r = copy_rows(conn_, table, columns, deadline); !r) return std::unexpected(r.error());
+    if (auto r = copy_rows(conn_, table, columns, reading); !r) return std::unexpected(r.error());
   }
-  auto counters = read_counters(conn_, deadline);
+  auto counters = read_counters(conn_, reading);
   if (!counters) return std::unexpected(counters.error());
   if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   return counters;

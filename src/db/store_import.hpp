@@ -93,9 +93,13 @@ class OutsideStore {
   Imported<void> copy_into(Connection& into);
 
  private:
-  OutsideStore(std::optional<files::ScratchFolder> scratch, Connection conn, std::unique_ptr<Deadline> deadline,
-               const Judged& judged)
-      : scratch_(std::move(scratch)), deadline_(std::move(deadline)), conn_(std::move(conn)), judged_(judged) {}
+  OutsideStore(std::optional<files::ScratchFolder> scratch, std::filesystem::path source, Connection conn,
+               std::unique_ptr<Deadline> deadline, const Judged& judged)
+      : scratch_(std::move(scratch)),
+        source_(std::move(source)),
+        deadline_(std::move(deadline)),
+        conn_(std::move(conn)),
+        judged_(judged) {}
 
   // The file's rows into the store at `into_path`, attached to the file's connection, all from
   // one state of the file that is judged; its id counters.
@@ -103,6 +107,8 @@ class OutsideStore {
 
   // The private copy read, if any: it goes after the connection that reads it.
   std::optional<files::ScratchFolder> scratch_;
+  // The file the connection reads: the chosen one, or the private copy.
+  std::filesystem::path source_;
   // The connection's handlers point at it, so it stays in one place while this object moves.
   std::unique_ptr<Deadline> deadline_;
   Connection conn_;

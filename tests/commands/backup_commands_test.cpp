@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -212,8 +213,8 @@ TEST(BackupCommands, ASizeAloneRefusesNoCopy) {
 }
 
 // A copy of ours that another program holds under a write lock is no file of someone else's:
-// the check cannot count it, and the restore says to wait and try again. Once the other program
-// lets go, the same copy restores.
+// the check cannot count it, and both the check and the restore say to wait and try again. Once
+// the other program lets go, the same copy restores.
 TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldAsBusy) {
   testing::TempFolder user;
   const fs::path copy = user / "held.hrvbk";
@@ -226,11 +227,12 @@ TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldAsBusy) {
     auto holder = db::Connection::open(copy, db::OpenMode::read_write);
     ASSERT_TRUE(holder && holder->exec("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE"));
     const auto before = names_in(p.dir() / "backup");
-    EXPECT_EQ(p.call("check_backup", path_arg(copy)),
-              R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})");
-    EXPECT_EQ(p.call("restore_backup", path_arg(copy)),
-              R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
-              R"(少し待ってから、もう一度お試しください。"})");
+    for (const char* command : {"check_backup", "restore_backup"}) {
+      EXPECT_EQ(p.call(command, path_arg(copy)),
+                R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
+                R"(少し待ってから、もう一度お試しください。"})")
+          << command;
+    }
     EXPECT_EQ(names_in(p.dir() / "backup"), before);
     EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0);
   }
@@ -820,6 +822,14 @@ TEST(BackupCommands, ACopyIsTakenAsDataNeverAsCode) {
        [](const fs::path& f) {
          edit_schema(f, "UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE name = 'role') "
                         "WHERE name = 'staff_role'");
+       },
+       Taken::refused},
+      {"bytes-overwritten-in-the-middle.hrvbk",
+       [](const fs::path& f) {
+         std::fstream file(f, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(static_cast<std::streamoff>(fs::file_size(f) / 2 / 4096 * 4096));
+         file << std::string(4096, 'Z');
+         ASSERT_TRUE(file.flush());
        },
        Taken::refused},
   };

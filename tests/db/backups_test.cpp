@@ -395,11 +395,15 @@ TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
            Case{"v2.hrvbk", R"({"kind":"ok","version":2,"staff":1,"shifts":null})"},
        }) {
     std::string before = testing::read_file(dir / c.file);
-    EXPECT_EQ(json::to_json_text(check_backup(dir / c.file, dir.path())), c.json) << c.file;
+    auto check = check_backup(dir / c.file, dir.path());
+    ASSERT_TRUE(check) << c.file;
+    EXPECT_EQ(json::to_json_text(*check), c.json) << c.file;
     EXPECT_EQ(testing::read_file(dir / c.file), before) << c.file;
   }
   EXPECT_FALSE(fs::exists(dir / "missing.hrvbk"));
-  EXPECT_EQ(check_backup(dir.path(), dir.path()).kind, "not_ours");
+  auto folder = check_backup(dir.path(), dir.path());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->kind, "not_ours");
 }
 
 TEST(Backups, StampsAndNames) {

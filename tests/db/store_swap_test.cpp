@@ -154,7 +154,9 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   }
   ASSERT_TRUE(open_and_migrate(dir / "shift.db"));
 
-  EXPECT_EQ(check_backup(dir / "chosen" / "copy.hrvbk", dir.path()).staff, 1);
+  auto check = check_backup(dir / "chosen" / "copy.hrvbk", dir.path());
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->staff, 1);
   auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path());
   ASSERT_TRUE(taken);
   auto incoming = IncomingStore::create(dir / "shift.db");

@@ -33,7 +33,9 @@ TEST(ApplyUpdate, ASignedNewerReleaseIsInstalledAndTheProgramRestarted) {
   EXPECT_EQ(folder_listing(p.program_dir()), "harvo = program 1.4.0\nmanual/\nmanual/index.html = <p>使い方 1.4.0</p>\n");
   EXPECT_EQ(p.app.restarts, std::vector<fs::path>{p.program_dir() / "harvo"});
   fs::path copy = before_update_copy_path(p.data_dir(), db::backup_stamp_now());
-  EXPECT_EQ(db::check_backup(copy, p.data_dir()).kind, "ok");
+  auto check = db::check_backup(copy, p.data_dir());
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->kind, "ok");
 }
 
 TEST(ApplyUpdate, RefusalsLeaveTheProgramFolderAsItWas) {

@@ -71,7 +71,9 @@ TEST(UpdateCommands, ApplyUpdateCopiesTheStoreBeforeAskingTheUpdater) {
   ASSERT_TRUE(fs::exists(copy)) << copy;
   EXPECT_TRUE(std::regex_match(copy.filename().string(),
                                std::regex(R"(auto-\d{4}-\d\d-\d\d_\d{4}-before-update-v14\.hrvbk)")));
-  EXPECT_EQ(db::check_backup(copy, p.data_dir()).staff, 1);
+  auto check = db::check_backup(copy, p.data_dir());
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->staff, 1);
 
   // An updater whose key cannot be read cannot be made either.
   p.app.has_updater = true;
