@@ -336,8 +336,8 @@ Imported<BackupCheck> check_backup(const fs::path& path, const fs::path& scratch
     return std::unexpected(file.error());
   }
   // Judged in the file itself by its shape, SQLite's quick check and counts: the check writes
-  // nothing, and needs no disk but for a private copy of a file with its log. The restore alone takes the rows, and its rules may still refuse
-  // a file built to pass here.
+  // nothing but a private copy of a file with its log. The restore alone takes the rows, and its
+  // rules may still refuse a file built to pass here.
   return judge_store(file->connection(), file->version(), company, file->deadline());
 }
 
