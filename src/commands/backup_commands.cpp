@@ -125,7 +125,9 @@ std::string refusal_text(const db::Unimported& why) {
 }
 
 // A file holding company data is offered only when its document can be used. The check touches
-// no store: a private copy that a file with its log needs goes in the data folder itself.
+// no store: a private copy that a file with its log needs goes in the data folder, or where that
+// has no room, in the temporary folder. A copy of ours that cannot be read now is told in the
+// restore's words.
 Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::string& path) {
   auto check = db::check_backup(path, data_dir.path, company::company_backup_counts);
   if (!check) return std::unexpected(refusal_text(check.error()));
