@@ -76,6 +76,22 @@ TEST(ShiftXlsx, EmptyMonthAndLongMonth) {
   EXPECT_DOUBLE_EQ(wb.widths[2], stored_width(5.5));
 }
 
+// A long pattern name widens the day columns no further than a column can be.
+TEST(ShiftXlsx, DayColumnsAreNoWiderThanAColumnCanBe) {
+  const std::pair<std::size_t, double> kCases[] = {{115, 254.5}, {116, 255}, {1000, 255}};
+  for (const auto& [length, width] : kCases) {
+    SCOPED_TRACE(length);
+    model::PlanInput plan = month(2026, 4);
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += "早";
+    add_pattern(plan, 1, name, 540, 1020, 60);
+    auto bytes = write_shift_xlsx(plan, {}, "");
+    ASSERT_TRUE(bytes) << bytes.error();
+    Workbook wb = open_workbook(*bytes);
+    for (int c = 2; c <= 31; ++c) ASSERT_DOUBLE_EQ(wb.widths[c], stored_width(width)) << c;
+  }
+}
+
 // The first character of valid UTF-8.
 std::string_view first_character(std::string_view s) {
   const auto b = static_cast<unsigned char>(s[0]);
