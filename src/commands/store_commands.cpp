@@ -1,6 +1,7 @@
 // The store row, roles and staff: reading and editing them, with the rules the database does not
 // keep by itself (names, at least one active role, roles in use kept).
 
+#include <cstdio>
 #include <mutex>
 
 #include "commands/body_helpers.hpp"
@@ -22,6 +23,10 @@ constexpr std::string_view kRoleNameTooLong = "仕事の名前は20文字まで�
 constexpr std::string_view kRoleNotFound = "その仕事は見つかりませんでした";
 constexpr std::string_view kLastActiveRole = "仕事は、少なくともひとつは残してください";
 constexpr std::size_t kMaxRoleName = 20;
+// The store's row is saved; only the store list's copy of its name, in the profile registry, is
+// not. Start-up copies the name there again at every start.
+constexpr std::string_view kStoreSavedListNameNot =
+    "店の情報は保存しました。ただ、店舗の一覧に出る名前は、まだ前のままです。次にソフトを開いたときに、もう一度変えます。";
 
 
 
@@ -45,8 +50,11 @@ Outcome<void> save_store(startup::Db& db, const model::Store& store) {
   std::lock_guard lock(db.mutex);
   if (auto g = company_mode_guard(db.conn); !g) return g;
   if (auto r = db::update_store_row(db.conn, store); !r) return std::unexpected(user_error_text(r.error()));
+  // The name is saved at this point, so a registry that cannot take it is told as what it is, not
+  // as a save that failed.
   if (auto r = db::rename_current_profile(db.data_dir, store.name); !r) {
-    return std::unexpected(user_error_text(r.error()));
+    std::fprintf(stderr, "store list name not written: %s\n", r.error().c_str());
+    return refuse(kStoreSavedListNameNot);
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "output/grapheme.hpp"
 #include "text/utf8.hpp"
 
 namespace harvo::output {
@@ -29,7 +30,10 @@ std::string cell_text(std::string_view before, std::string_view text, std::strin
   std::size_t kept = 0;  // bytes of the longest start that fits with "…"
   for (std::size_t i = 0; i < text.size();) {
     used += utf16_units(text::next_code_point(text, i));
-    if (used > room) return std::string(before).append(text.substr(0, kept)).append(kEllipsis).append(after);
+    if (used > room) {
+      const std::string_view start = text.substr(0, grapheme_start(text, kept));
+      return std::string(before).append(start).append(kEllipsis).append(after);
+    }
     if (used <= room_before_ellipsis) kept = i;
   }
   return std::string(before).append(text).append(after);

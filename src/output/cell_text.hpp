@@ -12,9 +12,10 @@
 namespace harvo::output {
 
 // `before`, `text` and `after` as one cell: whole when they fit in 32,767 UTF-16 code units,
-// else with `text` cut to its longest start that fits with "…" after it. The cut falls between
-// two characters. `before` and `after` are the sheet's own short texts. Reads no further into
-// `text` than a cell holds.
+// else with `text` cut to its longest start that fits with "…" after it and ends where a
+// character as the reader sees it ends (a letter with its marks, a whole emoji sequence, a flag).
+// `before` and `after` are the sheet's own short texts. Reads no further into `text` than a cell
+// holds.
 std::string cell_text(std::string_view before, std::string_view text, std::string_view after = {});
 
 }  // namespace harvo::output

@@ -30,6 +30,8 @@ constexpr std::uint32_t kSundayFill = 0xFEE2E2;
 constexpr std::uint32_t kClosedFill = 0xE2E8F0;
 constexpr std::uint32_t kRestFill = 0xF1F5F9;
 constexpr std::uint32_t kCustomFill = 0xFFE4E6;
+// The widest a spreadsheet column can be, in the writer's character units.
+constexpr double kWidestColumn = 255;
 
 std::uint32_t pattern_fill(model::Id id) {
   std::int64_t r = id % 6;
@@ -219,6 +221,9 @@ Expected<std::string, std::string> write_shift_xlsx(const model::PlanInput& plan
   if (std::any_of(rows.begin(), rows.end(), [](const model::Assignment& a) { return a.kind == "custom"; })) {
     day_width = std::max(day_width, 13.0);
   }
+  // A column is at most 255 characters wide; the writer does not refuse a wider one but stores it
+  // wrapped round to a sliver, so a long pattern name would hide every day.
+  day_width = std::min(day_width, kWidestColumn);
   if (!check(worksheet_set_column(ws, 0, 0, name_width, nullptr))) return fail();
   if (day_count > 0 &&
       !check(worksheet_set_column(ws, 1, static_cast<lxw_col_t>(day_count), day_width, nullptr))) {

@@ -1079,10 +1079,10 @@ TEST(BackupCommands, AStoreBeingWrittenIsTakenAsOneWholeState) {
 // A whole copy of ours whose latest rows are still in its log (the file and its log copied while
 // the program had it open, with no index of the log beside them), restored into a store folder with
 // room for neither those rows nor the store made of them: the user is told the disk is full, and
-// nothing changed. The check of the same copy answers the same, whatever our own folders are: its
-// private copy of the file and its log goes to the data folder, or where the data folder is full
-// or cannot be written, to the temporary folder.
-TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
+// nothing changed. The check of the same copy reads a private copy of the file and its log, made in
+// the data folder, or where the data folder is full or cannot be written, in the temporary folder:
+// it counts the copy while either has room, and tells a full disk once neither has.
+TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckCopiesWhereThereIsRoom) {
   testing::TempFolder user;
   const fs::path chosen = user / "copied" / "live.db";
   fs::create_directory(user / "copied");
@@ -1098,6 +1098,8 @@ TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
     fs::copy_file(db::wal_path(live), db::wal_path(chosen));
   }
   constexpr const char* kCounted = R"({"ok":{"kind":"ok","version":14,"staff":1500,"shifts":0}})";
+  constexpr const char* kFull =
+      R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})";
   const auto chosen_names = names_in(chosen.parent_path());
   StartedProgram p;
   testing::SmallDisk store_disk(p.dir(), 512 * 1024);
@@ -1107,8 +1109,7 @@ TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
   const auto before = names_in(p.dir());
   EXPECT_EQ(p.call("check_backup", path_arg(chosen)), kCounted);
-  EXPECT_EQ(p.call("restore_backup", path_arg(chosen)),
-            R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), kFull);
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
   EXPECT_EQ(names_in(p.dir()), before);
   {
@@ -1118,6 +1119,12 @@ TEST(BackupCommands, AFullDiskIsToldWhereTheStoreLiesAndTheCheckNeedsNoDisk) {
   }
   EXPECT_EQ(names_in(chosen.parent_path()), chosen_names);
   EXPECT_EQ(names_in(user / "temporary"), std::vector<std::string>{});
+  {
+    testing::SmallDisk temporary_disk(user / "temporary", 512 * 1024);
+    ASSERT_TRUE(temporary_disk.mounted());
+    EXPECT_EQ(p.call("check_backup", path_arg(chosen)), kFull);
+  }
+  EXPECT_EQ(names_in(chosen.parent_path()), chosen_names);
 }
 
 // Once the store is swapped, the restore is done and says so, even while another program holds the

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "commands/served_store.hpp"
+#include "commands/store_commands_fixture.hpp"
 #include "db/profiles.hpp"
 #include "db/store_fixture.hpp"
+#include "files/read_only_mount.hpp"
 #include "json/parse.hpp"
 
 namespace harvo::commands {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kName = "名前を入れてください";
 const std::string kEndBeforeStart = "終わりの時間が、始まりの時間より前になっています";
@@ -175,6 +179,32 @@ TEST(StoreCommands, StoreRowAndTheProfileName) {
   EXPECT_EQ(s.call("save_store", store), kCompany);
   EXPECT_EQ(s.call("set_setup_step", R"({"step":9})"), kCompany);
   EXPECT_TRUE(s.call("get_store", "{}").starts_with("ok "));
+}
+
+// The store's row is saved while the store list cannot take its name: the user is told that the
+// name was saved and the list is not yet, and the next start brings the list in line.
+TEST(StoreCommands, ANameSavedWhileTheStoreListCannotBeWrittenIsToldSaved) {
+  testing::StartedProgram p;
+  ASSERT_TRUE(db::rename_current_profile(p.dir(), "前の名前"));
+  const fs::path registry = p.dir() / "stores.sqlite";
+  {
+    testing::ReadOnlyMount read_only(registry);
+    if (!read_only.read_only()) GTEST_SKIP() << "no right to mount a file read-only";
+    EXPECT_EQ(p.call("save_store",
+                     R"({"store":{"name":"新しい名前","openWeekdays":127,"openFrom":600,"openTo":1320,)"
+                     R"("costLocked":false,"setupStep":0,"hasPin":false}})"),
+              R"({"err":"店の情報は保存しました。ただ、店舗の一覧に出る名前は、まだ前のままです。)"
+              R"(次にソフトを開いたときに、もう一度変えます。"})");
+    EXPECT_EQ(*p.conn().query_value<std::string>("SELECT name FROM store"), "新しい名前");
+    EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT open_from FROM store"), 600);
+  }
+  auto before = db::read_store_profiles(p.dir());
+  ASSERT_TRUE(before) << before.error();
+  EXPECT_EQ(before->stores.front().name, "前の名前");
+  p.restart();
+  auto after = db::read_store_profiles(p.dir());
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(after->stores.front().name, "新しい名前");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "db/backups.hpp"
-#include "db/failing_reads.hpp"
+#include "db/failing_sqlite_reads.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/read_only_mount.hpp"
@@ -212,7 +212,7 @@ const Trouble kTroubles[] = {
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
        {
-         testing::FailingReads failing(folder / "shift.db", 0);
+         testing::FailingSqliteReads failing(folder / "shift.db", 0);
          EXPECT_TRUE(failing.on());
          during();
        }
@@ -224,7 +224,7 @@ const Trouble kTroubles[] = {
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
        {
-         testing::FailingReads failing(folder / "shift.db", 4096);
+         testing::FailingSqliteReads failing(folder / "shift.db", 4096);
          EXPECT_TRUE(failing.on());
          during();
        }

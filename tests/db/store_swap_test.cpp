@@ -8,7 +8,7 @@
 
 #include "db/backups.hpp"
 #include "db/child_process.hpp"
-#include "db/failing_reads.hpp"
+#include "db/failing_sqlite_reads.hpp"
 #include "db/file_size_limit.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
@@ -315,7 +315,7 @@ TEST(StoreSwap, ADiskThatCannotReadTheFileUnderTheNameMovesNothing) {
   const std::string store_bytes = testing::read_file(store);
   const Names files = names_in(dir.path());
   {
-    testing::FailingReads failing(store, 4096);
+    testing::FailingSqliteReads failing(store, 4096);
     ASSERT_TRUE(failing.on());
     recover_interrupted_swap(store);
     EXPECT_EQ(names_in(dir.path()), files);

@@ -76,6 +76,22 @@ TEST(ShiftXlsx, EmptyMonthAndLongMonth) {
   EXPECT_DOUBLE_EQ(wb.widths[2], stored_width(5.5));
 }
 
+// A long pattern name widens the day columns no further than a column can be.
+TEST(ShiftXlsx, DayColumnsAreNoWiderThanAColumnCanBe) {
+  const std::pair<std::size_t, double> kCases[] = {{115, 254.5}, {116, 255}, {1000, 255}};
+  for (const auto& [length, width] : kCases) {
+    SCOPED_TRACE(length);
+    model::PlanInput plan = month(2026, 4);
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += "早";
+    add_pattern(plan, 1, name, 540, 1020, 60);
+    auto bytes = write_shift_xlsx(plan, {}, "");
+    ASSERT_TRUE(bytes) << bytes.error();
+    Workbook wb = open_workbook(*bytes);
+    for (int c = 2; c <= 31; ++c) ASSERT_DOUBLE_EQ(wb.widths[c], stored_width(width)) << c;
+  }
+}
+
 // The first character of valid UTF-8.
 std::string_view first_character(std::string_view s) {
   const auto b = static_cast<unsigned char>(s[0]);
@@ -142,6 +158,43 @@ TEST(ShiftXlsx, LongNamesAreCutToWhatACellHolds) {
         EXPECT_GT(utf16_units(text) + utf16_units(next), kCellLimit);
       }
     }
+  }
+}
+
+// A cut name ends where a character as the reader sees it ends: a letter keeps its mark, an emoji
+// its skin tone and the emoji joined to it, a flag both its letters; what would not fit whole
+// gives way to "…" whole. A pattern's cell holds 32,766 units before "…"; each name runs past it
+// by the characters after the filler of "a".
+TEST(ShiftXlsx, ACutNeverSplitsACharacterAsRead) {
+  struct Case {
+    const char* what;
+    std::size_t filler;     // letters "a" before `rest`
+    std::string rest;       // the name after them, longer than the cell
+    std::string kept;       // what of `rest` stands before "…"
+  };
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 8 units
+  const std::string japan = "\U0001F1EF\U0001F1F5";                            // 4 units
+  const std::string thumb = "\U0001F44D\U0001F3FD";                            // 4 units
+  const Case kCases[] = {
+      {"a combining mark", 32765, "e\u0301bbb", ""},
+      {"two combining marks", 32764, "ne\u0301\u0323bbb", "n"},
+      {"a joined emoji", 32762, family + "bbb", ""},
+      {"a flag", 32764, japan + "bbb", ""},
+      {"the second of two flags", 32760, japan + japan + "bbb", japan},
+      {"a skin tone", 32764, thumb + "bbb", ""},
+      {"nothing split", 32764, "e\u0301" + japan, "e\u0301"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.filler, 'a') + c.rest;
+    model::PlanInput plan = month(2026, 4);
+    add_staff(plan, 1, "山田");
+    add_pattern(plan, 1, name, 540, 1020, 60);
+    auto bytes = write_shift_xlsx(plan, {pattern_shift(1, "2026-04-01", 1)}, "");
+    ASSERT_TRUE(bytes) << bytes.error();
+    const std::string cell = open_workbook(*bytes).cells["B4"];
+    ASSERT_TRUE(cell.starts_with(std::string(c.filler, 'a')));
+    EXPECT_EQ(cell.substr(c.filler), c.kept + "…");
   }
 }
 

@@ -2,7 +2,8 @@
 
 // A disk that fails to read one file, as a failing disk does (EIO), from a given offset on. SQLite
 // makes its system calls through a table that may be replaced, so the failure meets the very code
-// a failing disk's answer meets; nothing else of the process sees it.
+// a failing disk's answer meets; nothing else of the process sees it. (Reads that fail for every
+// reader of a file, the program's own included, are files/failing_reads.hpp.)
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,11 +14,11 @@
 
 namespace harvo::testing {
 
-class FailingReads {
+class FailingSqliteReads {
  public:
   // Reads of `file` at `from` and beyond fail while this lives: from 0, the first read at its
   // open; from the second page on, the reads of its tables, while the header reads.
-  FailingReads(const std::filesystem::path& file, off_t from) {
+  FailingSqliteReads(const std::filesystem::path& file, off_t from) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return;
     failing() = {st.st_dev, st.st_ino, from};
@@ -26,11 +27,11 @@ class FailingReads {
           SQLITE_OK;
   }
   // The system's own call again.
-  ~FailingReads() {
+  ~FailingSqliteReads() {
     if (on_) vfs_->xSetSystemCall(vfs_, "pread", nullptr);
   }
-  FailingReads(const FailingReads&) = delete;
-  FailingReads& operator=(const FailingReads&) = delete;
+  FailingSqliteReads(const FailingSqliteReads&) = delete;
+  FailingSqliteReads& operator=(const FailingSqliteReads&) = delete;
 
   bool on() const { return on_; }
 
