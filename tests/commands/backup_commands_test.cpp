@@ -554,7 +554,7 @@ TEST(BackupCommands, ACopyGoesOnlyToTheFileChosen) {
 
 // A folder as deep as a path of some thousands of bytes, long Japanese names on the way: a copy is
 // made there, checked and restored from there, and so is a store copied there with its log (read
-// from a private copy).
+// from a private copy), chosen by its name or through a link to it.
 TEST(BackupCommands, AFolderOfALongPathServesAsAnyOther) {
   testing::TempFolder user;
   fs::path deep = user.path();
@@ -573,10 +573,9 @@ TEST(BackupCommands, AFolderOfALongPathServesAsAnyOther) {
     fs::copy_file(db::wal_path(live), db::wal_path(deep / "logged.db"));
   }
   ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
-  for (const char* name : {"控え.hrvbk", "logged.db"}) {
-    SCOPED_TRACE(name);
-    const fs::path chosen = deep / name;
-    EXPECT_GT(chosen.native().size(), 3200u);
+  fs::create_symlink(deep / "logged.db", user / "link.db");
+  for (const fs::path& chosen : {deep / "控え.hrvbk", deep / "logged.db", user / "link.db"}) {
+    SCOPED_TRACE(chosen.filename());
     EXPECT_EQ(p.call("check_backup", path_arg(chosen)), R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
     EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), R"({"ok":null})");
     EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
