@@ -168,8 +168,8 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 Result<void> make_backup_file(Connection& conn, const files::Target& target) {
   return files::write_whole_apart(target, kCopyMode, [&](files::PendingFile& file) -> Result<void> {
     if (auto r = conn.execute("VACUUM INTO ?1", file.path().string()); !r) return std::unexpected(r.error());
-    // The database engine opens the new file by its name; had the folder above it been moved
-    // meanwhile, it would have written another file of that name, and this one would be empty.
+    // The engine opens the new file anew, through the scratch folder as it was opened; an empty one
+    // would mean that it wrote another file, which must never be taken for the copy.
     auto written = file.size();
     if (!written) return std::unexpected(written.error());
     if (*written == 0) return std::unexpected(Error::from_errno(ENOENT));
@@ -199,24 +199,17 @@ void remove_unfinished_copies(const fs::path& store_folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) continue;
-    std::vector<fs::path> unfinished, scratch;
+    std::vector<fs::path> unfinished;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const std::string name = it->path().filename().string();
       if (is_unfinished_copy(name, backup_folder)) unfinished.push_back(it->path());
-      // Only the folders the program makes: a file or a link of such a name is someone else's.
-      if (files::is_scratch_folder_name(name) && it->is_directory(ec) && !it->is_symlink(ec)) {
-        scratch.push_back(it->path());
-      }
     }
     for (const fs::path& p : unfinished) {
       std::error_code ignored;
       fs::remove(p, ignored);
     }
-    for (const fs::path& p : scratch) {
-      std::error_code ignored;
-      fs::remove_all(p, ignored);
-    }
+    files::ScratchFolder::remove_left_in(folder);
   }
 }
 

@@ -54,7 +54,10 @@ std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder
 // while it writes): every byte is written once, on the target's disk, and the copy needs room
 // nowhere else, neither in the store's folder nor in the system's temporary folder. The target's
 // folder was opened before: a path the user chose is written where it pointed when it was
-// checked, or not at all.
+// checked, or not at all. The engine reaches the new file, and every file it keeps beside it,
+// through the scratch folder as it was opened (held_folder_vfs.hpp), so nothing another user does
+// to names in the target's folder sends any of it elsewhere, and the target's folder may lie as
+// deep as the system allows.
 Result<void> make_backup_file(Connection& conn, const files::Target& target);
 
 // An automatic copy to `path` (from auto_backup_path): as make_backup_file, after making the
@@ -64,8 +67,8 @@ Result<void> make_auto_backup_file(Connection& conn, const std::filesystem::path
 Result<void> copy_auto_backup_file(const std::filesystem::path& source, const std::filesystem::path& path);
 
 // Removes what copies killed part-way left in the store folder and its "backup" folder: their
-// new files and the journals beside them, and their scratch folders with everything in them.
-// Only while no copy is being written.
+// new files and the journals beside them (only while no copy is being written), and their scratch
+// folders with everything in them (never one that a running copy holds).
 void remove_unfinished_copies(const std::filesystem::path& store_folder);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"

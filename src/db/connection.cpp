@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "db/held_folder_vfs.hpp"
+
 namespace harvo::db {
 
 namespace {
@@ -248,19 +250,22 @@ int open_without_waiting(const char* path, int flags, int mode) {
 }
 
 // Once, before the first connection: SQLite reads its system calls from a table shared by every
-// connection of the process.
-void use_open_without_waiting() {
+// connection of the process, and the layer that keeps a held folder's names as given
+// (held_folder_vfs.hpp) runs on the unix layer, with those calls.
+void prepare_file_layer() {
   static std::once_flag once;
   std::call_once(once, [] {
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    if (vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall) {
-      (void)vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&open_without_waiting));
+    sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+    if (!unix) return;
+    if (unix->iVersion >= 3 && unix->xSetSystemCall) {
+      (void)unix->xSetSystemCall(unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(&open_without_waiting));
     }
+    use_held_folder_names(unix);
   });
 }
 
 Result<Connection> open_with(const char* name, int flags) {
-  use_open_without_waiting();
+  prepare_file_layer();
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
   Connection conn(raw);  // owns the handle even when the open failed

@@ -1,6 +1,8 @@
 #include "db/store_import.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -426,18 +428,55 @@ Imported<files::ScratchFolder> private_copy_in(const fs::path& path, const fs::p
   return std::move(*scratch);
 }
 
+// The system's temporary folder, where one is named.
+std::optional<fs::path> temporary_folder() {
+  std::error_code ec;
+  fs::path temporary = fs::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  return temporary;
+}
+
 // The private copy goes where it can be made: in `parent` (the program's own folder), else in the
 // system's temporary folder, so that what is told of the chosen file does not hang on the room
 // in either. A file that cannot be read is told as such at once.
 Imported<files::ScratchFolder> private_copy(const fs::path& path, const fs::path& parent) {
   auto made = private_copy_in(path, parent);
   if (made || made.error().why != Unimported::Why::disk) return made;
-  std::error_code ec;
-  const fs::path temporary = fs::temp_directory_path(ec);
-  if (ec) return made;
-  auto elsewhere = private_copy_in(path, temporary);
+  const std::optional<fs::path> temporary = temporary_folder();
+  if (!temporary) return made;
+  auto elsewhere = private_copy_in(path, *temporary);
   if (elsewhere || elsewhere.error().why != Unimported::Why::disk) return elsewhere;
   return made;
+}
+
+// The byte of a log's index on which every program that has the file open with its log holds a
+// lock while it does, and which the first one to open it locks alone while it clears the index
+// (SQLite's unixLockSharedMemory).
+constexpr off_t kIndexInUseByte = 128;
+
+// Whether a program has the file open with its log, as the lock on its index beside it tells.
+// Only such a file is read where it lies, under SQLite's locks, as that program writes it: SQLite
+// clears and rebuilds an index that no program uses when it opens it, which the reading of a
+// chosen file must not do beside it.
+bool log_in_use(const files::Folder& folder, const std::string& name) {
+  const std::string index = name + std::string(kLogIndexEnding);
+  struct stat st {};
+  if (::fstatat(folder.fd(), index.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  // A connection of this program's own holds its locks for the whole process, where another one
+  // cannot see them; and to open and close the index here would drop them.
+  if (files::open_in_this_process({st.st_dev, st.st_ino})) return true;
+  const int fd = ::openat(folder.fd(), index.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // An index this user cannot read would keep SQLite from reading the file where it lies as well.
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kIndexInUseByte;
+  probe.l_len = 1;
+  const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
+  ::close(fd);
+  // A file system that cannot tell is taken to have it in use, and the file is read where it lies.
+  return !asked || probe.l_type != F_UNLCK;
 }
 
 // Whether the file says it keeps a write-ahead log; a file whose first bytes cannot be read lies on
@@ -485,20 +524,32 @@ std::chrono::milliseconds import_time_limit(std::uint64_t bytes) {
 
 void set_least_import_time_limit(std::chrono::milliseconds least) { least_time_limit.store(least); }
 
+void remove_private_copies_left() {
+  if (const std::optional<fs::path> temporary = temporary_folder()) files::ScratchFolder::remove_left_in(*temporary);
+}
+
 Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& scratch_parent) {
-  const std::optional<std::uint64_t> bytes = stored_bytes(path);
+  // The chosen file's folder, opened once (a link at the file's name is followed to the file it
+  // leads to): the file, its log and the log's index are reached through it from here on, by SQLite
+  // too (held_folder_vfs.hpp), whatever becomes of the names above it and however long its path.
+  auto chosen = files::open_chosen_target(path);
+  if (!chosen) return std::unexpected(not_ours());
+  files::Folder folder = std::move(chosen->folder);
+  const fs::path held = folder.path_of(chosen->name);
+  const std::optional<std::uint64_t> bytes = stored_bytes(held);
   if (!bytes) return std::unexpected(not_ours());
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit(*bytes)));
   // SQLite reads a file's log only through the log's index beside it, which it makes where there
-  // is none, with an empty log; on a disk it cannot write, it cannot read the file at all. An index
-  // there means that a program has the file open: it is read where it lies, under SQLite's locks.
-  // Where there is none, nobody writes the file, and a private copy of it and its log is one state.
-  auto logged = keeps_a_log(path);
+  // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it cannot
+  // read the file at all. An index in use means that a program has the file open: it is read where
+  // it lies, under SQLite's locks. Otherwise nobody writes the file, and a private copy of it and
+  // its log is one state of it, read with nothing made or changed beside it.
+  auto logged = keeps_a_log(held);
   if (!logged) return std::unexpected(logged.error());
-  fs::path source = path;
+  fs::path source = held;
   std::optional<files::ScratchFolder> scratch;
-  if (*logged && !(files::exists_at(shm_path(path)) && files::exists_at(wal_path(path)))) {
-    auto copied = private_copy(path, scratch_parent);
+  if (*logged && !log_in_use(folder, chosen->name)) {
+    auto copied = private_copy(held, scratch_parent);
     if (!copied) return std::unexpected(copied.error());
     scratch.emplace(std::move(*copied));
     source = scratch->path() / kPrivateCopyName;
@@ -516,7 +567,8 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   }
   auto judged = judge(*file, reading);
   if (!judged) return std::unexpected(judged.error());
-  return OutsideStore(std::move(scratch), std::move(source), std::move(*file), std::move(deadline), *judged);
+  return OutsideStore(std::move(folder), std::move(scratch), std::move(source), std::move(*file), std::move(deadline),
+                      *judged);
 }
 
 Imported<void> OutsideStore::copy_into(Connection& into) {

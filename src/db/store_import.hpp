@@ -27,6 +27,7 @@
 #include "db/connection.hpp"
 #include "db/store_shape.hpp"
 #include "db/time_limit.hpp"
+#include "files/folder.hpp"
 #include "files/scratch_folder.hpp"
 
 namespace harvo::db {
@@ -46,6 +47,10 @@ struct Unimported {
 };
 template <class T>
 using Imported = Expected<T, Unimported>;
+
+// Removes the private copies that a check or a restore cut short by a kill left in the system's
+// temporary folder, never one that a running program of ours reads (files/scratch_folder.hpp).
+void remove_private_copies_left();
 
 // The time a command may spend on a file of `bytes` (the file and its log) from elsewhere.
 std::chrono::milliseconds import_time_limit(std::uint64_t bytes);
@@ -71,10 +76,13 @@ class OutsideStore {
   // view of it before anything of it runs: anything there but tables and indexes of a store of ours
   // at its version (and SQLite's own) makes the file "not_ours", and so do other columns, a missing
   // table, and damage that SQLite's quick check sees.
-  // A file in write-ahead-log mode that no program has open is read from a private copy of it and
-  // its log, made in a scratch folder in `scratch_parent` (a folder of the program's own), or in
-  // the system's temporary folder when that one has no room or cannot be written, so that nothing
-  // is added beside the chosen file on any disk.
+  // The file's folder is opened once, and the file, its log and the log's index are reached
+  // through it, by SQLite too, so a path as long as the system takes is read, and one state of
+  // what that folder holds. A file in write-ahead-log mode that no program has open (no program
+  // holds its log's index) is read from a private copy of it and its log, made in a scratch
+  // folder in `scratch_parent` (a folder of the program's own), or in the system's temporary
+  // folder when that one has no room or cannot be written, so that nothing is added or changed
+  // beside the chosen file on any disk.
   static Imported<OutsideStore> open(const std::filesystem::path& path, const std::filesystem::path& scratch_parent);
 
   std::int64_t version() const { return judged_.version; }
@@ -93,9 +101,10 @@ class OutsideStore {
   Imported<void> copy_into(Connection& into);
 
  private:
-  OutsideStore(std::optional<files::ScratchFolder> scratch, std::filesystem::path source, Connection conn,
-               std::unique_ptr<Deadline> deadline, const Judged& judged)
-      : scratch_(std::move(scratch)),
+  OutsideStore(files::Folder folder, std::optional<files::ScratchFolder> scratch, std::filesystem::path source,
+               Connection conn, std::unique_ptr<Deadline> deadline, const Judged& judged)
+      : folder_(std::move(folder)),
+        scratch_(std::move(scratch)),
         source_(std::move(source)),
         deadline_(std::move(deadline)),
         conn_(std::move(conn)),
@@ -105,9 +114,11 @@ class OutsideStore {
   // one state of the file that is judged; its id counters.
   Imported<Counters> take_rows(const std::string& into_path);
 
-  // The private copy read, if any: it goes after the connection that reads it.
+  // The chosen file's folder, which the connection reaches the file through (when it reads it where
+  // it lies), and the private copy read, if any: both go after the connection.
+  files::Folder folder_;
   std::optional<files::ScratchFolder> scratch_;
-  // The file the connection reads: the chosen one, or the private copy.
+  // The file the connection reads: the chosen one through its folder, or the private copy.
   std::filesystem::path source_;
   // The connection's handlers point at it, so it stays in one place while this object moves.
   std::unique_ptr<Deadline> deadline_;

@@ -32,6 +32,15 @@ bool exists_at(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+bool open_in_this_process(const Identity& identity) {
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) == 0 && Identity{st.st_dev, st.st_ino} == identity) return true;
+  }
+  return false;
+}
+
 Expected<Folder, Error> Folder::open(const fs::path& path) {
   int fd = ::open(path.c_str(), kFolderFlags);
   if (fd < 0) return std::unexpected(Error::from_errno(errno));

@@ -1,8 +1,14 @@
 #pragma once
 
 // A new folder of the program's own inside a folder where it works (a store's folder, the folder
-// of a copy being written), readable by this user alone, removed with everything in it when it
-// goes. One that a kill leaves behind keeps a name by which the next start knows it.
+// of a copy being written, the temporary folder), readable by this user alone, emptied when it
+// goes. What goes in it is reached only through the descriptor it was opened with, never through
+// its name: in a folder that others may write in, another user can rename it (a folder needs no
+// right of its own to be renamed inside its folder) and put a link or a folder of theirs under its
+// name, and none of that is ever written in or emptied. The folder itself is removed only while
+// its name still holds it. While it lives it holds a lock of its own, so that a start of the
+// program that clears what earlier runs left behind never takes one that a running one uses; one
+// that a kill leaves behind keeps a name by which the next start knows it.
 
 #include <filesystem>
 #include <string>
@@ -25,14 +31,20 @@ class ScratchFolder {
   // Made through `parent` as it was opened, so that it lies where that folder was checked.
   static Expected<ScratchFolder, Error> make_in(const Folder& parent);
 
+  // Removes what runs of the program that a kill cut short left in `parent`: the folders of this
+  // user under the names ScratchFolder gives, with everything in them, but none that a running
+  // program of ours still holds, and nothing that only bears such a name (a file, a link).
+  static void remove_left_in(const std::filesystem::path& parent);
+
   ScratchFolder(ScratchFolder&& o) noexcept;
   ScratchFolder& operator=(ScratchFolder&&) = delete;
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   ~ScratchFolder();
 
-  // For code that takes only a path (SQLite): the folder as it was made, wherever it was moved
-  // since; a folder put in its place meanwhile is never reached through it.
+  // For code that takes only a path (SQLite, whose file layer keeps such a path as it is): the
+  // folder as it was made, wherever it was moved since; a folder put in its place meanwhile is
+  // never reached through it.
   std::filesystem::path path() const { return self_.path(); }
   const std::string& name() const { return name_; }
   // The folder itself, opened once: what is made, renamed or removed in it goes through this.

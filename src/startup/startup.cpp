@@ -5,6 +5,7 @@
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
+#include "db/store_import.hpp"
 #include "files/folder.hpp"
 
 namespace harvo::startup {
@@ -60,6 +61,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   std::optional<std::string> trouble = db::trouble_text(opened->status);
   // Looked at in every state: a restore on a fallback copies into the data folder too.
   remove_unfinished_copies_of_every_store(data_dir);
+  db::remove_private_copies_left();
   const bool fallback = trouble.has_value();
 
   const std::string stamp = db::backup_stamp(profile1);

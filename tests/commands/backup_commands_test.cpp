@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -24,6 +27,7 @@
 #include "db/temp_folder.hpp"
 #include "db/store_swap.hpp"
 #include "files/folder_watcher.hpp"
+#include "files/scratch_folder.hpp"
 #include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
 
@@ -504,32 +508,119 @@ TEST(BackupCommands, AChosenFileReplacedDuringTheRestoreIsNotWhatIsRestored) {
   }
 }
 
-// In a folder others may write in, the scratch folder that the copy is written in can be removed
-// and replaced by a link the moment it appears, one that leads into the data folder's backups, for
-// as long as it is empty (another user can neither enter it nor remove what is in it). The copy goes
-// to the file chosen or nowhere: nothing is planted among the automatic copies.
+// In a folder others may write in, another user renames the scratch folder that a copy is written
+// in away, puts a link to a folder of theirs in its place, and renames it back, as fast as they
+// can. Every copy goes to the file chosen, whole, and nothing of it ever lands in their folder.
 TEST(BackupCommands, ACopyGoesOnlyToTheFileChosen) {
   StartedProgram p;
+  ASSERT_TRUE(p.conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                            "INSERT INTO staff (name) SELECT '今の人' || i FROM n"));
   testing::TempFolder shared;
-  const fs::path backups = p.dir() / "backup";
-  const auto copies_before = names_in(backups);
-  int planted = 0;
-  std::set<std::string> seen;
-  {
-    testing::FolderWatcher watcher(shared.path(), [&](const fs::path& folder, const std::string& name) {
-      if (!name.starts_with(".harvo-scratch-") || !seen.insert(name).second) return;
-      std::error_code ignored;
-      if (!fs::remove(folder / name, ignored)) return;
-      fs::create_directory_symlink(backups, folder / name, ignored);
-      if (!ignored) ++planted;
-    });
-    // The program often makes its folder hold the copy before the other user reaches it.
-    for (int save = 0; save < 100 && planted < 3; ++save) {
-      (void)p.call("make_backup", path_arg(shared / "控え.hrvbk"));
+  const fs::path theirs = shared / "theirs";
+  fs::create_directory(theirs);
+  std::atomic<bool> stop = false;
+  std::atomic<int> swaps = 0;
+  std::thread other_user([&] {
+    while (!stop) {
+      for (const std::string& name : names_in(shared.path())) {
+        const fs::path at = shared / name;
+        std::error_code ec;
+        if (!files::is_scratch_folder_name(name) || !fs::is_directory(fs::symlink_status(at, ec))) continue;
+        fs::rename(at, shared / "away", ec);
+        if (ec) continue;
+        fs::create_directory_symlink(theirs, at, ec);
+        if (!ec) ++swaps;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        fs::remove(at, ec);
+        fs::rename(shared / "away", at, ec);
+      }
     }
+  });
+  int made = 0;
+  for (int save = 0; save < 30; ++save) {
+    const fs::path chosen = shared / ("控え" + std::to_string(save) + ".hrvbk");
+    const std::string reply = p.call("make_backup", path_arg(chosen));
+    EXPECT_EQ(reply, R"({"ok":null})");
+    if (reply != R"({"ok":null})") continue;
+    ++made;
+    EXPECT_EQ(query_int(chosen, "SELECT COUNT(*) FROM staff WHERE name LIKE '今の人%'"), 2000);
   }
-  EXPECT_EQ(names_in(backups), copies_before);
-  if (planted == 0) GTEST_SKIP() << "the program won every race: nothing was planted";
+  stop = true;
+  other_user.join();
+  EXPECT_EQ(names_in(theirs), std::vector<std::string>{});
+  EXPECT_GT(swaps, 30);
+  std::printf("%d swaps, %d of 30 copies made\n", swaps.load(), made);
+}
+
+// A folder as deep as a path of some thousands of bytes, long Japanese names on the way: a copy is
+// made there, checked and restored from there, and so is a store copied there with its log (read
+// from a private copy), chosen by its name or through a link to it.
+TEST(BackupCommands, AFolderOfALongPathServesAsAnyOther) {
+  testing::TempFolder user;
+  fs::path deep = user.path();
+  while (deep.native().size() < 3200) deep /= "店のデータを置いている長い名前のフォルダ";
+  fs::create_directories(deep);
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
+  const fs::path made = deep / "控え.hrvbk";
+  ASSERT_EQ(p.call("make_backup", path_arg(made)), R"({"ok":null})");
+  {
+    const fs::path live = user / "live.db";
+    auto c = db::open_and_migrate(live);
+    ASSERT_TRUE(c && c->exec("PRAGMA wal_autocheckpoint = 0"));
+    ASSERT_TRUE(c->execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
+    fs::copy_file(live, deep / "logged.db");
+    fs::copy_file(db::wal_path(live), db::wal_path(deep / "logged.db"));
+  }
+  ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
+  fs::create_symlink(deep / "logged.db", user / "link.db");
+  for (const fs::path& chosen : {deep / "控え.hrvbk", deep / "logged.db", user / "link.db"}) {
+    SCOPED_TRACE(chosen.filename());
+    EXPECT_EQ(p.call("check_backup", path_arg(chosen)), R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
+    EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), R"({"ok":null})");
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+    ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
+  }
+  EXPECT_EQ(names_in(deep), (std::vector<std::string>{"logged.db", "logged.db-wal", "控え.hrvbk"}));
+}
+
+// A check killed while its private copy lies in the temporary folder (the data folder cannot be
+// written) leaves that folder there; the next start removes it, but never the folder of a check
+// that another program of ours still runs (several may run with one temporary folder).
+TEST(BackupCommands, APrivateCopyLeftByAKillIsRemovedAtTheNextStart) {
+  testing::TempFolder user;
+  const fs::path chosen = user / "copied" / "live.db";
+  fs::create_directory(user / "copied");
+  fs::create_directory(user / "temporary");
+  {
+    const fs::path live = user / "live.db";
+    auto c = db::open_and_migrate(live);
+    ASSERT_TRUE(c && c->exec("PRAGMA wal_autocheckpoint = 0"));
+    ASSERT_TRUE(c->execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
+    fs::copy_file(live, chosen);
+    fs::copy_file(db::wal_path(live), db::wal_path(chosen));
+  }
+  StartedProgram p;
+  const testing::TemporaryFolderAt temporary(user / "temporary");
+  auto running = files::ScratchFolder::make(user / "temporary");
+  ASSERT_TRUE(running);
+  testing::write_file(running->path() / "copy.db", "in use");
+  p.started().db->conn = db::Connection();
+  {
+    testing::Unwritable frozen(p.dir());
+    if (!frozen.ok()) GTEST_SKIP() << "the file system has no immutable flag";
+    EXPECT_TRUE(testing::killed_in_child([&] {
+      testing::FolderWatcher watcher(user / "temporary", [&](const fs::path&, const std::string& name) {
+        if (files::is_scratch_folder_name(name) && name != running->name()) std::raise(SIGKILL);
+      });
+      (void)p.call("check_backup", path_arg(chosen));
+    }));
+  }
+  ASSERT_EQ(names_in(user / "temporary").size(), 2u);
+  p.restart();
+  EXPECT_EQ(names_in(user / "temporary"), std::vector<std::string>{running->name()});
+  EXPECT_EQ(testing::read_file(running->path() / "copy.db"), "in use");
+  EXPECT_EQ(p.call("check_backup", path_arg(chosen)), R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
 }
 
 // Files that carry a schema number of ours but could not serve as the store: each is refused
@@ -885,9 +976,22 @@ TEST(BackupCommands, AFileFullOfTablesIsRefusedAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));  // was over a minute
 }
 
-// A store file with its log and no index of the log beside it, as a user copies one, on a disk
-// that can be written and on one that cannot: the check and the restore read it whole, with the
-// rows of its log, and nothing is added, changed or left beside it. So is a file in log mode whose
+// What a folder holds: each name with a digest of its bytes and the time it was last written.
+std::map<std::string, std::pair<std::size_t, std::int64_t>> held_in(const fs::path& folder) {
+  std::map<std::string, std::pair<std::size_t, std::int64_t>> out;
+  for (const std::string& name : names_in(folder)) {
+    struct stat st {};
+    EXPECT_EQ(::stat((folder / name).c_str(), &st), 0);
+    out[name] = {std::hash<std::string>{}(testing::read_file(folder / name)),
+                 st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+// A store file with its log, as a user copies one while the program has it open (with the log's
+// index beside it too, or without), on a disk that can be written and on one that cannot: the
+// check and the restore read it whole, with the rows of its log, and nothing is added, changed or
+// left beside it, the log's index included, which no program uses. So is a file in log mode whose
 // log is gone.
 TEST(BackupCommands, NothingIsAddedBesideAChosenFileWithItsLog) {
   testing::TempFolder user;
@@ -899,9 +1003,10 @@ TEST(BackupCommands, NothingIsAddedBesideAChosenFileWithItsLog) {
     fs::create_directories(user / "log-gone");
     fs::copy_file(live, user / "log-gone" / "copy.db");
     ASSERT_TRUE(c->execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
-    // Copied while the program had it open: the file, and the log that holds the person.
-    for (const char* ending : {"", "-wal"}) {
-      for (const char* folder : {"with-log", "on-a-disc"}) {
+    // Copied while the program had it open: the file, the log that holds the person, its index.
+    for (const char* ending : {"", "-wal", "-shm"}) {
+      for (const char* folder : {"with-log", "on-a-disc", "with-index"}) {
+        if (std::string_view(ending) == "-shm" && std::string_view(folder) != "with-index") continue;
         fs::create_directories(user / folder);
         fs::copy_file(live.string() + ending, (user / folder / "copy.db").string() + ending);
       }
@@ -912,19 +1017,18 @@ TEST(BackupCommands, NothingIsAddedBesideAChosenFileWithItsLog) {
     const char* folder;
     std::int64_t staff;
   };
-  for (const Case& c : {Case{"with-log", 1}, Case{"on-a-disc", 1}, Case{"log-gone", 0}}) {
+  for (const Case& c : {Case{"with-log", 1}, Case{"on-a-disc", 1}, Case{"with-index", 1}, Case{"log-gone", 0}}) {
     SCOPED_TRACE(c.folder);
     if (std::string_view(c.folder) == "on-a-disc" && !disc.read_only()) continue;
     const fs::path chosen = user / c.folder / "copy.db";
-    const auto names = names_in(chosen.parent_path());
-    const std::string bytes = testing::read_file(chosen);
+    const auto before = held_in(chosen.parent_path());
     StartedProgram p;
     const std::string checked = p.call("check_backup", path_arg(chosen));
     EXPECT_EQ(checked, R"({"ok":{"kind":"ok","version":14,"staff":)" + std::to_string(c.staff) + R"(,"shifts":0}})");
+    EXPECT_EQ(held_in(chosen.parent_path()), before);
     EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), R"({"ok":null})");
     EXPECT_EQ(staff_named(p.conn(), "控えの人"), c.staff);
-    EXPECT_EQ(names_in(chosen.parent_path()), names);
-    EXPECT_EQ(testing::read_file(chosen), bytes);
+    EXPECT_EQ(held_in(chosen.parent_path()), before);
   }
   if (!disc.read_only()) GTEST_SKIP() << "no right to mount a folder read-only";
 }

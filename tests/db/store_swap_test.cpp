@@ -157,15 +157,18 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   auto check = check_backup(dir / "chosen" / "copy.hrvbk", dir.path());
   ASSERT_TRUE(check);
   EXPECT_EQ(check->staff, 1);
-  auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path());
-  ASSERT_TRUE(taken);
-  auto incoming = IncomingStore::create(dir / "shift.db");
-  ASSERT_TRUE(incoming);
   {
-    auto into = Connection::open(incoming->file().path(), OpenMode::read_write);
-    ASSERT_TRUE(into && taken->copy_into(*into));
+    // No program holds the copied log's index: the file and its log are read from a private copy.
+    auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path());
+    ASSERT_TRUE(taken);
+    auto incoming = IncomingStore::create(dir / "shift.db");
+    ASSERT_TRUE(incoming);
+    {
+      auto into = Connection::open(incoming->file().path(), OpenMode::read_write);
+      ASSERT_TRUE(into && taken->copy_into(*into));
+    }
+    ASSERT_TRUE(swap_in_db_file(dir / "shift.db", incoming->file()));
   }
-  ASSERT_TRUE(swap_in_db_file(dir / "shift.db", incoming->file()));
   EXPECT_EQ(testing::query_int(dir / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '佐藤'"), 1);
   // The chosen file and its log are left as they were, and no working copy stays behind.
   EXPECT_TRUE(fs::exists(dir / "chosen" / "copy.hrvbk-wal"));

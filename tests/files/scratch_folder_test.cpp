@@ -3,10 +3,19 @@
 #include "files/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "db/connection.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/folder_watcher.hpp"
 
 namespace harvo::files {
 namespace {
@@ -41,21 +50,136 @@ TEST(ScratchFolder, IsMadeInItsParentForThisUserAloneAndGoesWhole) {
   EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
-// The folder is reached as it was made: one put in its place meanwhile (a link into another
-// folder, in a folder others write in) is never written through, and only the link goes with it.
+// Acts once, the moment before the database engine opens a file whose name ends with `ending`: when
+// another user's swap of a name does the most harm, after the engine has taken its path.
+class BeforeTheEngineOpens {
+ public:
+  BeforeTheEngineOpens(std::string ending, std::function<void()> act) {
+    (void)db::Connection::open_memory();  // the engine's file layer as every connection has it
+    vfs_ = sqlite3_vfs_find(nullptr);
+    previous() = vfs_->xGetSystemCall(vfs_, "open");
+    this->ending() = std::move(ending);
+    this->act() = std::move(act);
+    vfs_->xSetSystemCall(vfs_, "open", reinterpret_cast<sqlite3_syscall_ptr>(&open));
+  }
+  ~BeforeTheEngineOpens() { vfs_->xSetSystemCall(vfs_, "open", previous()); }
+  BeforeTheEngineOpens(const BeforeTheEngineOpens&) = delete;
+  BeforeTheEngineOpens& operator=(const BeforeTheEngineOpens&) = delete;
+
+ private:
+  static int open(const char* path, int flags, int mode) {
+    if (act() && std::string_view(path).ends_with(ending())) std::exchange(act(), nullptr)();
+    return reinterpret_cast<int (*)(const char*, int, int)>(previous())(path, flags, mode);
+  }
+  static sqlite3_syscall_ptr& previous() {
+    static sqlite3_syscall_ptr p = nullptr;
+    return p;
+  }
+  static std::string& ending() {
+    static std::string e;
+    return e;
+  }
+  static std::function<void()>& act() {
+    static std::function<void()> a;
+    return a;
+  }
+  sqlite3_vfs* vfs_ = nullptr;
+};
+
+// In a folder others write in, another user can rename the scratch folder away (no right on the
+// folder itself is needed for that) and put a link to a folder of theirs under its name, the
+// moment the database engine opens the file it was handed. The engine still makes and writes the
+// file, its journal, its log and the log's index in the folder as it was made, never in the other;
+// and when the scratch folder goes, it is emptied through its own descriptor while neither the link
+// nor what it leads to is touched.
 TEST(ScratchFolder, IsReachedAsMadeWhateverTakesItsName) {
   TempFolder dir;
   fs::create_directory(dir / "elsewhere");
+  std::set<std::string> made_elsewhere;
   {
+    testing::FolderWatcher watcher(dir / "elsewhere", [&](const fs::path&, const std::string& name) {
+      made_elsewhere.insert(name);
+    });
     auto scratch = ScratchFolder::make(dir.path());
     ASSERT_TRUE(scratch);
-    fs::rename(dir / scratch->name(), dir / "moved");
-    fs::create_directory_symlink(dir / "elsewhere", dir / scratch->name());
-    testing::write_file(scratch->path() / "copy.db", "bytes");
-    EXPECT_EQ(testing::read_file(dir / "moved" / "copy.db"), "bytes");
+    {
+      const BeforeTheEngineOpens swap("/copy.db", [&] {
+        fs::rename(dir / scratch->name(), dir / "moved");
+        fs::create_directory_symlink(dir / "elsewhere", dir / scratch->name());
+      });
+      auto copy = db::Connection::open(scratch->path() / "copy.db");
+      ASSERT_TRUE(copy);
+      ASSERT_TRUE(fs::is_symlink(dir / scratch->name()));
+      // A journal made, flushed with its folder and removed; then a log and its index, kept open.
+      ASSERT_TRUE(copy->exec("PRAGMA journal_mode = DELETE; CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
+      ASSERT_TRUE(copy->exec("PRAGMA journal_mode = WAL; INSERT INTO t VALUES (2)"));
+      auto source = db::Connection::open_memory();
+      ASSERT_TRUE(source && source->exec("CREATE TABLE t (x); INSERT INTO t VALUES (3)"));
+      ASSERT_TRUE(source->execute("VACUUM INTO ?1", (scratch->path() / "vacuumed.db").string()));
+      EXPECT_EQ(names_in(dir / "moved"),
+                (std::vector<std::string>{"copy.db", "copy.db-shm", "copy.db-wal", "vacuumed.db"}));
+    }
+    EXPECT_EQ(testing::query_int(dir / "moved" / "copy.db", "SELECT SUM(x) FROM t"), 3);
   }
+  // Or the folder, still empty, is removed and the link put in its place: nothing is made at all.
+  {
+    testing::FolderWatcher watcher(dir / "elsewhere", [&](const fs::path&, const std::string& name) {
+      made_elsewhere.insert(name);
+    });
+    auto scratch = ScratchFolder::make(dir.path());
+    ASSERT_TRUE(scratch);
+    const BeforeTheEngineOpens swap("/copy.db", [&] {
+      fs::remove(dir / scratch->name());
+      fs::create_directory_symlink(dir / "elsewhere", dir / scratch->name());
+    });
+    EXPECT_FALSE(db::Connection::open(scratch->path() / "copy.db"));
+    fs::remove(dir / scratch->name());
+  }
+  EXPECT_EQ(made_elsewhere, std::set<std::string>{});
   EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{});
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"elsewhere", "moved"}));
+  EXPECT_EQ(names_in(dir / "moved"), std::vector<std::string>{});
+  // "elsewhere", "moved" and the link, left as they were.
+  const auto names = names_in(dir.path());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_TRUE(fs::is_symlink(dir / names.front()));
+}
+
+// A start removes the scratch folders that runs a kill cut short left, with what is in them; one
+// that a running program of ours holds (another start, a check in progress) stays as it is, and so
+// does whatever only bears such a name or is another user's.
+TEST(ScratchFolder, LeftoversGoButNoneInUse) {
+  TempFolder dir;
+  fs::create_directory(dir / "elsewhere");
+  testing::write_file(dir / "elsewhere" / "theirs", "kept");
+  auto in_use = ScratchFolder::make(dir.path());
+  ASSERT_TRUE(in_use);
+  testing::write_file(in_use->path() / "copy.db", "in use");
+  const auto left = [&](const std::string& name) {
+    fs::create_directory(dir / name);
+    testing::write_file(dir / name / "copy.db", "left");
+    testing::write_file(dir / name / "copy.db-wal", "left");
+  };
+  left(".harvo-scratch-L1e2F3");
+  // Another user's, where this one may give a folder away (as root).
+  const bool others = ::geteuid() == 0;
+  if (others) {
+    left(".harvo-scratch-U1s2R3");
+    ASSERT_EQ(::chown((dir / ".harvo-scratch-U1s2R3").c_str(), 65534, 65534), 0);
+  }
+  testing::write_file(dir / ".harvo-scratch-F1l2E3", "kept");
+  fs::create_directory_symlink(dir / "elsewhere", dir / ".harvo-scratch-L1n2K3");
+
+  ScratchFolder::remove_left_in(dir.path());
+  auto names = names_in(dir.path());
+  std::erase(names, in_use->name());
+  std::vector<std::string> kept{".harvo-scratch-F1l2E3", ".harvo-scratch-L1n2K3", "elsewhere"};
+  if (others) kept.insert(kept.begin() + 2, ".harvo-scratch-U1s2R3");
+  EXPECT_EQ(names, kept);
+  EXPECT_EQ(testing::read_file(in_use->path() / "copy.db"), "in use");
+  EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"theirs"});
+  if (others) {
+    EXPECT_EQ(names_in(dir / ".harvo-scratch-U1s2R3").size(), 2u);
+  }
 }
 
 TEST(ScratchFolder, OnlyItsOwnNamesAreKnownAsLeftovers) {
