@@ -29,16 +29,19 @@ constexpr std::string_view kVersionTable = "schema_version";
 constexpr std::string_view kStoreTable = "store";
 
 // The time limit is measured against our own restores and grows with what they read, not with
-// the file's size on the disk (a file may run on past its pages, or its log past its frames). Every
-// page in use is read twice (SQLite's quick check, then the copy of the rows, written again into
-// the new store and indexed): a store of ordinary rows restores at some 30 MB of pages a second on
-// an ordinary PC. The documents read whole (the company document, as every company command reads
-// it, and the scheduling rules) are judged besides, at some 6 MB a second. The limit leaves room
-// for a machine ten times slower than that, or as slow under heavy load: 25 s for opening and the
-// schema, a second more for every 3 MiB read and for every 0.6 MiB of documents. A lock another
-// program holds counts for none of it: it is waited for a few seconds at most (time_limit.hpp).
+// the file's size on the disk (a file or its log may run on past what it holds, in holes that take
+// no room). Every page in use is read twice (SQLite's quick check, then the copy of the rows,
+// written again into the new store and indexed): a store of ordinary rows restores at some 20 to
+// 30 MB of pages a second on an ordinary PC (the "copies" benchmark: 95 MB in 5 s under load). The
+// documents read whole (the company document, as every company command reads it, and the
+// scheduling rules) are judged besides, at some 6 MB a second where they cost most (a copy holding
+// a 70 MB document restored in up to 14 s; the "company-copies" benchmark's, at some 30 MB a
+// second). The limit leaves room for a machine ten times slower than that, or as slow under heavy
+// load: 25 s for opening the file and its schema, and a second more for every 2 MiB read and for
+// every 0.6 MiB of documents. A lock another program holds counts for none of it: it is waited for
+// a few seconds at most (time_limit.hpp).
 std::atomic<std::chrono::milliseconds> least_time_limit{std::chrono::seconds(25)};
-constexpr std::uint64_t kBytesPerMsAtWorst = (std::uint64_t{3} << 20) / 1000;
+constexpr std::uint64_t kBytesPerMsAtWorst = (std::uint64_t{2} << 20) / 1000;
 constexpr std::uint64_t kDocumentBytesPerMsAtWorst = (std::uint64_t{6} << 20) / 10 / 1000;
 
 // The span that reading `cost` adds to the least one.
