@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -121,9 +122,6 @@ std::string restore_error_text(const Error& e) {
 constexpr std::string_view kChosenFileBusy =
     "選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、"
     "少し待ってから、もう一度お試しください。";
-// The words every command uses for a file that another program has open.
-constexpr std::string_view kChosenFileHeld =
-    "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
 constexpr std::string_view kChosenFileUnreadable =
     "選んだファイルを読む途中で、ファイルを置いている場所から読めなくなりました。"
     "ファイルをこのパソコンにコピーしてから、もう一度お試しください。";
@@ -134,7 +132,8 @@ std::string refusal_text(const db::Unimported& why) {
   switch (why.why) {
     case db::Unimported::Why::disk: return restore_error_text(why.error);
     case db::Unimported::Why::busy: return std::string(kChosenFileBusy);
-    case db::Unimported::Why::held: return std::string(kChosenFileHeld);
+    // In the words every command uses for a file that another program has open.
+    case db::Unimported::Why::held: return io_error_text(Error::from_errno(EBUSY));
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
     case db::Unimported::Why::not_ours:
     case db::Unimported::Why::too_new: break;
