@@ -33,11 +33,11 @@ fs::path incoming_path(const fs::path& target) { return beside(target, kIncoming
 Result<void> fold_log_into_file(const fs::path& file) {
   const fs::path log = wal_path(file);
   if (files::exists_at(log) && files::exists_at(file)) {
-    auto conn = Connection::open(file, OpenMode::read_write);
-    if (!conn) return std::unexpected(conn.error());
     // Another program that reads or writes the store keeps its log from being folded in: it is
     // waited for a few seconds at most, and then told as holding the store.
     LockWaits waits;
+    auto conn = Connection::open(file, OpenMode::read_write);
+    if (!conn) return std::unexpected(conn.error());
     waits_within(*conn, waits);
     auto busy = conn->query_value<std::int64_t>("PRAGMA wal_checkpoint(TRUNCATE)");
     if (!busy) return std::unexpected(busy.error());
