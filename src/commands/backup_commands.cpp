@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -76,11 +77,19 @@ fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
 }
 
 // The copy of what the restore is about to replace. While the open database is an in-memory
-// stand-in, the real store data is the file on disk, so that file is what gets copied.
-db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy) {
+// stand-in, the real store data is the file on disk, so that file is what gets copied. A lock
+// another program holds on it is waited for only within `waits`.
+db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy,
+                                     db::LockWaits& waits) {
   const fs::path target = folder / "shift.db";
-  if (open.filename() || !files::exists_at(target)) return db::make_auto_backup_file(open, copy);
+  if (open.filename() || !files::exists_at(target)) {
+    db::waits_within(open, waits);
+    auto made = db::make_auto_backup_file(open, copy);
+    db::unbound(open);
+    return made;
+  }
   if (auto disk = db::open_store_on_disk(folder)) {
+    db::waits_within(*disk, waits);
     if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
   }
   // Not readable as a database: keep its bytes as they are.
@@ -94,10 +103,16 @@ db::Result<db::Connection> reopen(const fs::path& target) {
   return db::open_and_migrate(target);
 }
 
+// Another program holds the store's file (a backup or sync tool, a database viewer): the store is
+// left as it was.
+constexpr std::string_view kStoreHeldElsewhere =
+    "店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。";
+
 // A failure of the restore's work in the store's place (the new store file, the copy before the
 // restore, the swap, the opening) in the user's words. The user chose a file to read, not a place
-// to save in: what a place refuses is the store's place.
+// to save in: what a place refuses is the store's place, and a lock there is another program's.
 std::string restore_error_text(const Error& e) {
+  if (db::held_elsewhere(e)) return std::string(kStoreHeldElsewhere);
   if (asks_for_another_place(e)) return std::string(kStorePlaceUnwritable);
   return io_error_text(e);
 }
@@ -117,6 +132,8 @@ std::string refusal_text(const db::Unimported& why) {
   switch (why.why) {
     case db::Unimported::Why::disk: return restore_error_text(why.error);
     case db::Unimported::Why::busy: return std::string(kChosenFileBusy);
+    // In the words every command uses for a file that another program has open.
+    case db::Unimported::Why::held: return io_error_text(Error::from_errno(EBUSY));
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
     case db::Unimported::Why::not_ours:
     case db::Unimported::Why::too_new: break;
@@ -168,7 +185,10 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
-  if (auto r = copy_before_restore(db.conn, folder, copy); !r) return std::unexpected(restore_error_text(r.error()));
+  db::LockWaits waits;
+  if (auto r = copy_before_restore(db.conn, folder, copy, waits); !r) {
+    return std::unexpected(restore_error_text(r.error()));
+  }
 
   // The migrated stand-in that start-up falls back on: should neither the restored file nor the
   // earlier one open again, the commands keep working on it as on any fallback, and

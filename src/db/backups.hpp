@@ -96,8 +96,8 @@ using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, 
 // Inspects a chosen file and changes nothing. It is opened as a restore opens it
 // (store_import.hpp, with its private copies in `scratch_parent`) and counted as it lies: a file
 // that is no store of ours, or is damaged, is "not_ours", one of a newer version "too_new". A file
-// that cannot be judged now is refused as the restore refuses it: held by another program or not
-// read in time (busy), on a disk that fails (unreadable), or with no room for its private copy
+// that cannot be judged now is refused as the restore refuses it: held by another program (held),
+// not read in time (busy), on a disk that fails (unreadable), or with no room for its private copy
 // (disk).
 Imported<BackupCheck> check_backup(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
                                    const CompanyBackupCounts& company = nullptr);

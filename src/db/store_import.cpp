@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -29,14 +30,26 @@ namespace {
 constexpr std::string_view kVersionTable = "schema_version";
 constexpr std::string_view kStoreTable = "store";
 
-// The time limit is measured against our own restores. A store of ordinary rows (the "copies"
-// benchmark) restores at some 30 MB a second on an ordinary PC; a store that is mostly a company
-// document, which is read whole as every company command reads it, at some 6 MB a second (a 92 MB
-// copy holding a 70 MB document, checked in 11 s). The limit leaves room for a machine three times
-// slower than that, or as slow under heavy load: 25 s, and a second more for every 2 MiB of the
-// file, so 60 s for 70 MB and some 6 minutes for a company's 738 MB with its 20 earlier documents.
+// The time limit is measured against our own restores and grows with what they read, not with
+// the file's size on the disk (a file or its log may run on past what it holds, in holes that take
+// no room). Every page in use is read twice (SQLite's quick check, then the copy of the rows,
+// written again into the new store and indexed): a store of ordinary rows restores at some 20 to
+// 30 MB of pages a second on an ordinary PC (the "copies" benchmark: 95 MB in 5 s under load). The
+// documents read whole (the company document, as every company command reads it, and the
+// scheduling rules) are judged besides, at some 6 MB a second where they cost most (a copy holding
+// a 70 MB document restored in up to 14 s; the "company-copies" benchmark's, at some 30 MB a
+// second). The limit leaves room for a machine ten times slower than that, or as slow under heavy
+// load: 25 s for opening the file and its schema, and a second more for every 2 MiB read and for
+// every 0.6 MiB of documents. A lock another program holds counts for none of it: it is waited for
+// a few seconds at most (time_limit.hpp).
 std::atomic<std::chrono::milliseconds> least_time_limit{std::chrono::seconds(25)};
-constexpr std::uint64_t kBytesPerSecondAtWorst = std::uint64_t{2} << 20;
+constexpr std::uint64_t kBytesPerMsAtWorst = (std::uint64_t{2} << 20) / 1000;
+constexpr std::uint64_t kDocumentBytesPerMsAtWorst = (std::uint64_t{6} << 20) / 10 / 1000;
+
+// The span that reading `cost` adds to the least one.
+std::chrono::milliseconds span_for(const ReadCost& cost) {
+  return std::chrono::milliseconds(cost.bytes / kBytesPerMsAtWorst + cost.document_bytes / kDocumentBytesPerMsAtWorst);
+}
 
 // What the schema of a store of ours needs of SQLite, with a wide margin, and nothing more: its
 // longest statement (a table grown by its migrations) is under 1 KB, its widest table has under 30
@@ -114,7 +127,7 @@ Unimported damaged_or_unread(const Reading& reading) {
 Unimported refused_by_file(const Error& error, const Reading& reading) {
   switch (error.db_code) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return because(Unimported::Why::busy);
+    case SQLITE_LOCKED: return because(Unimported::Why::held);
     case SQLITE_INTERRUPT: return reading.deadline.passed() ? because(Unimported::Why::busy) : not_ours();
     case SQLITE_IOERR: return unread(error, reading);
     case SQLITE_CORRUPT:
@@ -133,8 +146,9 @@ Unimported refused_by_fill(const Error& error, const Deadline& deadline) {
     case SQLITE_READONLY:
     case SQLITE_NOMEM:
     case SQLITE_PERM: return ours_failed(error);
-    case SQLITE_INTERRUPT:
-    case SQLITE_BUSY: return deadline.passed() ? because(Unimported::Why::busy) : not_ours();
+    case SQLITE_INTERRUPT: return deadline.passed() ? because(Unimported::Why::busy) : not_ours();
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return because(Unimported::Why::held);
     default: return not_ours();
   }
 }
@@ -173,6 +187,8 @@ struct SchemaRow {
 
 // Attaches the file read-only as "src" while SQLite loads its schema, under the budget.
 Imported<void> attach_file(Connection& conn, const Reading& reading) {
+  // A lock that another program holds is waited for as the limit allows from the first read on.
+  bound_by(conn, reading.deadline);
   SchemaBudget budget{&reading.deadline, kSchemaLooks};
   sqlite3_progress_handler(conn.handle(), kSchemaLookEvery, stop_past_budget, &budget);
   auto attached = conn.execute("ATTACH ?1 AS src", file_uri(reading.source, "mode=ro"));
@@ -288,18 +304,22 @@ Imported<void> check_sound(Connection& file, const Reading& reading) {
   return {};
 }
 
-// The bytes of the file and its log; nothing for what is no plain file.
-std::optional<std::uint64_t> stored_bytes(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  const std::uintmax_t file = fs::file_size(path, ec);
-  if (ec) return std::nullopt;
-  std::uintmax_t log_size = 0;
-  if (const fs::path log = wal_path(path); fs::is_regular_file(log, ec)) {
-    log_size = fs::file_size(log, ec);
-    if (ec) return std::nullopt;
+// The bytes of a file that hold data, its holes left out: what reading it costs. Nothing for what
+// is no plain file. A log that is not there holds nothing.
+std::optional<std::uint64_t> data_bytes(const fs::path& path) {
+  auto file = files::ReadFile::open(path);
+  if (!file) return std::nullopt;
+  std::uint64_t bytes = 0;
+  for (off_t at = 0;;) {
+    const off_t data = ::lseek(file->fd(), at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // no data past `at`
+    if (data < 0) return file->size();
+    const off_t hole = ::lseek(file->fd(), data, SEEK_HOLE);
+    if (hole < 0) return file->size();  // a file system that tells no holes: all of it is data
+    bytes += static_cast<std::uint64_t>(hole - data);
+    at = hole;
   }
-  return file + log_size;
+  return bytes;
 }
 
 Imported<void> fill(Connection& into, std::string_view sql, const Deadline& deadline) {
@@ -491,6 +511,43 @@ Imported<bool> keeps_a_log(const fs::path& path) {
   return got == sizeof versions && (versions[0] == 2 || versions[1] == 2);
 }
 
+// The bytes of the file's pages in use, as its header counts them with its log's: what SQLite reads
+// to judge the file and take its rows, whatever the file's size on the disk. Read under the
+// schema's budget, since SQLite loads a schema that another program changed since the attach
+// before anything else.
+Imported<std::uint64_t> bytes_in_use(Connection& file, const Reading& reading) {
+  SchemaBudget budget{&reading.deadline, kSchemaLooks};
+  sqlite3_progress_handler(file.handle(), kSchemaLookEvery, stop_past_budget, &budget);
+  std::int64_t values[3] = {0, 0, 0};
+  const char* pragmas[3] = {"PRAGMA src.page_count", "PRAGMA src.freelist_count", "PRAGMA src.page_size"};
+  for (int i = 0; i < 3; ++i) {
+    auto value = file.query_value<std::int64_t>(pragmas[i]);
+    if (!value) {
+      bound_by(file, reading.deadline);
+      return std::unexpected(refused_by_file(value.error(), reading));
+    }
+    values[i] = *value;
+  }
+  bound_by(file, reading.deadline);
+  const auto [pages, freed, page_size] = values;
+  if (pages < freed || freed < 0 || page_size <= 0) return std::unexpected(not_ours());
+  return static_cast<std::uint64_t>(pages - freed) * static_cast<std::uint64_t>(page_size);
+}
+
+// The bytes of the documents that are read whole and judged (the company document and the
+// scheduling rules), as the file stores them, where its version has them.
+Imported<std::uint64_t> document_bytes(Connection& file, const Judged& judged, const Reading& reading) {
+  std::uint64_t bytes = 0;
+  for (const char* table : {"company_state", "scheduling_rules"}) {
+    if (!judged.shape->tables.contains(std::string(table))) continue;
+    auto length = file.query_value<std::int64_t>("SELECT COALESCE(SUM(octet_length(body)), 0) FROM src." +
+                                                 identifier(table) + " NOT INDEXED");
+    if (!length) return std::unexpected(refused_by_file(length.error(), reading));
+    bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(*length, 0));
+  }
+  return bytes;
+}
+
 // Judges the file as it stands in the read now open on it: its schema as SQLite parsed it, the
 // version it claims, its rows' pages as SQLite's quick check sees them. Reads nothing of its rows.
 Imported<Judged> judge(Connection& file, const Reading& reading) {
@@ -518,9 +575,7 @@ Imported<Judged> judge(Connection& file, const Reading& reading) {
 
 }  // namespace
 
-std::chrono::milliseconds import_time_limit(std::uint64_t bytes) {
-  return least_time_limit.load() + std::chrono::milliseconds(bytes * 1000 / kBytesPerSecondAtWorst);
-}
+std::chrono::milliseconds import_time_limit(const ReadCost& cost) { return least_time_limit.load() + span_for(cost); }
 
 void set_least_import_time_limit(std::chrono::milliseconds least) { least_time_limit.store(least); }
 
@@ -536,9 +591,12 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   if (!chosen) return std::unexpected(not_ours());
   files::Folder folder = std::move(chosen->folder);
   const fs::path held = folder.path_of(chosen->name);
-  const std::optional<std::uint64_t> bytes = stored_bytes(held);
-  if (!bytes) return std::unexpected(not_ours());
-  auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit(*bytes)));
+  // The least span covers opening the file and its schema; the limit grows as what is read
+  // becomes known: a private copy's bytes, then the pages in use and the log, then the documents.
+  auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit({})));
+  const std::optional<std::uint64_t> file_bytes = data_bytes(held);
+  if (!file_bytes) return std::unexpected(not_ours());
+  const std::uint64_t log_bytes = data_bytes(wal_path(held)).value_or(0);
   // SQLite reads a file's log only through the log's index beside it, which it makes where there
   // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it cannot
   // read the file at all. An index in use means that a program has the file open: it is read where
@@ -549,6 +607,7 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   fs::path source = held;
   std::optional<files::ScratchFolder> scratch;
   if (*logged && !log_in_use(folder, chosen->name)) {
+    deadline->extend_by(span_for({*file_bytes + log_bytes, 0}));
     auto copied = private_copy(held, scratch_parent);
     if (!copied) return std::unexpected(copied.error());
     scratch.emplace(std::move(*copied));
@@ -565,8 +624,15 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   if (auto r = file->exec("PRAGMA temp_store = MEMORY; BEGIN"); !r) {
     return std::unexpected(refused_by_file(r.error(), reading));
   }
+  // A log that no valid index covers is read whole, up to its last frame, when the read begins.
+  auto in_use = bytes_in_use(*file, reading);
+  if (!in_use) return std::unexpected(in_use.error());
+  deadline->extend_by(span_for({*in_use + log_bytes, 0}));
   auto judged = judge(*file, reading);
   if (!judged) return std::unexpected(judged.error());
+  auto documents = document_bytes(*file, *judged, reading);
+  if (!documents) return std::unexpected(documents.error());
+  deadline->extend_by(span_for({0, *documents}));
   return OutsideStore(std::move(folder), std::move(scratch), std::move(source), std::move(*file), std::move(deadline),
                       *judged);
 }
@@ -632,7 +698,7 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
   if (*state != judged_.state) {
     auto again = judge(conn_, reading);
     if (!again) return std::unexpected(again.error());
-    if (again->version != judged_.version) return std::unexpected(because(Unimported::Why::busy));
+    if (again->version != judged_.version) return std::unexpected(because(Unimported::Why::held));
   }
   // The file's CHECK clauses were left unread for its quick check; ours must hold for every row.
   if (auto r = conn_.exec("PRAGMA ignore_check_constraints = OFF"); !r) {

@@ -12,7 +12,9 @@
 // program writes it. Before SQLite parses its schema, the connection's limits are set to what a
 // store of ours needs, and the schema is loaded under a small budget of work: a schema built to
 // cost time or memory is refused at once. Every statement on the file, and on the store being
-// filled, runs under one time limit that starts when the file is opened and grows with its size.
+// filled, runs under one time limit that starts when the file is opened and grows with what is read
+// of it (its pages in use, its log, the documents read whole), never with its size on the disk. A
+// lock another program holds on it is waited for a few seconds at most (time_limit.hpp).
 
 #include <chrono>
 #include <cstdint>
@@ -38,7 +40,8 @@ struct Unimported {
     not_ours,    // not a store of ours, damaged, or refused by our rules
     too_new,     // a store of a newer schema version than this program's
     disk,        // the database being filled could not be written: `error` says why
-    busy,        // held by another program, or not read within the time limit
+    busy,        // not read within the time limit
+    held,        // held by another program past the few seconds a command waits for it
     unreadable,  // the disk that holds it failed while it was read
   };
   Why why = Why::not_ours;
@@ -52,10 +55,14 @@ using Imported = Expected<T, Unimported>;
 // temporary folder, never one that a running program of ours reads (files/scratch_folder.hpp).
 void remove_private_copies_left();
 
-// The time a command may spend on a file of `bytes` (the file and its log) from elsewhere.
-std::chrono::milliseconds import_time_limit(std::uint64_t bytes);
-// Tests shorten the least limit, which a file of no size has, so that a file held by another
-// program is given up in a moment.
+// What a file from elsewhere makes a command read, and so the time the command may spend on it.
+struct ReadCost {
+  std::uint64_t bytes = 0;           // read once or more: pages in use, the log, a private copy
+  std::uint64_t document_bytes = 0;  // the documents within them that are read whole and judged
+};
+std::chrono::milliseconds import_time_limit(const ReadCost& cost);
+// Tests shorten the least limit, which a file of no size has, so that a file built to take long
+// is given up in a moment.
 void set_least_import_time_limit(std::chrono::milliseconds least);
 
 // A file as it was judged: its version, the shape of a store of ours at it, and SQLite's mark of
@@ -72,7 +79,8 @@ using Counters = std::vector<std::pair<std::string, std::int64_t>>;
 class OutsideStore {
  public:
   // Opens the file (and the log beside it) read-only and starts a read of it that lasts as long
-  // as this object, until the rows are taken; the time limit starts here. The schema is judged through SQLite's parsed
+  // as this object, until the rows are taken; the time limit starts here, with the least span, and
+  // grows as what is in use becomes known. The schema is judged through SQLite's parsed
   // view of it before anything of it runs: anything there but tables and indexes of a store of ours
   // at its version (and SQLite's own) makes the file "not_ours", and so do other columns, a missing
   // table, and damage that SQLite's quick check sees.

@@ -1,5 +1,6 @@
 #include "db/store_swap.hpp"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
 #include "db/set_aside.hpp"
+#include "db/time_limit.hpp"
 #include "files/folder.hpp"
 #include "files/pending_file.hpp"
 
@@ -31,17 +33,21 @@ fs::path incoming_path(const fs::path& target) { return beside(target, kIncoming
 Result<void> fold_log_into_file(const fs::path& file) {
   const fs::path log = wal_path(file);
   if (files::exists_at(log) && files::exists_at(file)) {
+    // Another program that reads or writes the store keeps its log from being folded in: it is
+    // waited for a few seconds at most, and then told as holding the store.
+    LockWaits waits;
     auto conn = Connection::open(file, OpenMode::read_write);
     if (!conn) return std::unexpected(conn.error());
+    waits_within(*conn, waits);
     auto busy = conn->query_value<std::int64_t>("PRAGMA wal_checkpoint(TRUNCATE)");
     if (!busy) return std::unexpected(busy.error());
-    if (*busy != 0) return std::unexpected(Error::database("database is locked"));
+    if (*busy != 0) return std::unexpected(Error::database("database is locked", SQLITE_BUSY));
   }  // closing the last connection removes the emptied log
   std::error_code ec;
   if (files::exists_at(log)) {
     std::uintmax_t size = fs::file_size(log, ec);
     if (ec) return std::unexpected(Error::from_error_code(ec));
-    if (size > 0) return std::unexpected(Error::database("database is locked"));
+    if (size > 0) return std::unexpected(Error::database("database is locked", SQLITE_BUSY));
     if (!fs::remove(log, ec) && ec) return std::unexpected(Error::from_error_code(ec));
   }
   if (!fs::remove(shm_path(file), ec) && ec) return std::unexpected(Error::from_error_code(ec));

@@ -47,7 +47,8 @@ class IncomingStore {
 // Puts `incoming`, a complete store file written beside the store file `target` by a
 // files::PendingFile of that target (IncomingStore), in its place. The new file keeps the mode
 // of the file it replaces. On failure the target is as it was. Connections to the target must be
-// closed.
+// closed; another program that holds it is waited for a few seconds at most, and answered as
+// SQLITE_BUSY (time_limit.hpp: held_elsewhere).
 Result<void> swap_in_db_file(const std::filesystem::path& target, files::PendingFile& incoming);
 
 // The same with a copy of `source`, one of the program's own copies of a store (which stands

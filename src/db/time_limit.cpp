@@ -12,22 +12,40 @@ namespace {
 constexpr int kInstructionsPerLook = 1000;
 constexpr std::chrono::milliseconds kBusyPause{10};
 
-
 int stop_when_passed(void* deadline) { return static_cast<const Deadline*>(deadline)->passed() ? 1 : 0; }
 
-int try_again_until_passed(void* deadline, int /*attempts*/) {
-  if (static_cast<const Deadline*>(deadline)->passed()) return 0;
-  std::this_thread::sleep_for(kBusyPause);
-  return 1;
+int try_again_until_passed(void* context, int /*attempts*/) {
+  const auto* deadline = static_cast<const Deadline*>(context);
+  if (deadline->passed()) return 0;
+  return deadline->waits().pause() ? 1 : 0;
 }
 
+int try_again_within(void* waits, int /*attempts*/) { return static_cast<LockWaits*>(waits)->pause() ? 1 : 0; }
+
 }  // namespace
+
+bool LockWaits::pause() {
+  if (waited_ >= kLockWaitInAll) return false;
+  // The time slept, not the pauses counted: a loaded machine sleeps longer than asked.
+  const auto started = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(kBusyPause);
+  waited_ += std::chrono::steady_clock::now() - started;
+  return true;
+}
 
 void bound_by(Connection& conn, const Deadline& deadline) {
   // The handlers only read the deadline; SQLite's interface takes no pointer to const.
   void* context = const_cast<Deadline*>(&deadline);
   sqlite3_progress_handler(conn.handle(), kInstructionsPerLook, stop_when_passed, context);
   sqlite3_busy_handler(conn.handle(), try_again_until_passed, context);
+}
+
+void waits_within(Connection& conn, LockWaits& waits) {
+  sqlite3_busy_handler(conn.handle(), try_again_within, &waits);
+}
+
+bool held_elsewhere(const Error& error) {
+  return error.kind == Error::Kind::database && (error.db_code == SQLITE_BUSY || error.db_code == SQLITE_LOCKED);
 }
 
 void unbound(Connection& conn) {

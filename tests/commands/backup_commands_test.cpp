@@ -216,33 +216,73 @@ TEST(BackupCommands, ASizeAloneRefusesNoCopy) {
   EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
 }
 
-// A copy of ours that another program holds under a write lock is no file of someone else's:
-// the check cannot count it, and both the check and the restore say to wait and try again. Once
+// A copy of ours that another program holds under a write lock is no file of someone else's: the
+// check and the restore wait for it a few seconds at most, whatever the time limit of the file
+// (padded here to a gigabyte that takes no room), and say that another program has it open. Once
 // the other program lets go, the same copy restores.
-TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldAsBusy) {
+TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldSoInSeconds) {
   testing::TempFolder user;
   const fs::path copy = user / "held.hrvbk";
   StartedProgram p;
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
   ASSERT_EQ(p.call("make_backup", path_arg(copy)), R"({"ok":null})");
   ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
-  db::set_least_import_time_limit(std::chrono::milliseconds(300));
+  fs::resize_file(copy, std::uintmax_t{1} << 30);  // sparse: no disk space used
   {
     auto holder = db::Connection::open(copy, db::OpenMode::read_write);
     ASSERT_TRUE(holder && holder->exec("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE"));
     const auto before = names_in(p.dir() / "backup");
     for (const char* command : {"check_backup", "restore_backup"}) {
+      const auto started = std::chrono::steady_clock::now();
       EXPECT_EQ(p.call(command, path_arg(copy)),
-                R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
-                R"(少し待ってから、もう一度お試しください。"})")
+                R"({"err":"そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。"})")
           << command;
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6)) << command;
     }
     EXPECT_EQ(names_in(p.dir() / "backup"), before);
     EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0);
   }
-  db::set_least_import_time_limit(std::chrono::seconds(25));
   EXPECT_EQ(p.call("restore_backup", path_arg(copy)), R"({"ok":null})");
   EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+}
+
+// A copy that is read but not in time is told as such, not as held: the time limit's own words.
+TEST(BackupCommands, ACopyNotReadInTimeIsToldSo) {
+  testing::TempFolder user;
+  const fs::path copy = made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
+  StartedProgram p;
+  db::set_least_import_time_limit(std::chrono::milliseconds(0));
+  for (const char* command : {"check_backup", "restore_backup"}) {
+    EXPECT_EQ(p.call(command, path_arg(copy)),
+              R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
+              R"(少し待ってから、もう一度お試しください。"})")
+        << command;
+  }
+  db::set_least_import_time_limit(std::chrono::seconds(25));
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0);
+}
+
+// The store's own file held by another program (a database viewer that writes it, another that
+// keeps reading it): the restore waits for it a few seconds at most, says that the store's data is
+// open elsewhere, and leaves the store as it was.
+TEST(BackupCommands, AStoreHeldByAnotherProgramIsToldSoAndKept) {
+  testing::TempFolder user;
+  const fs::path copy = made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
+  for (const char* holding : {"BEGIN IMMEDIATE; INSERT INTO role (name, sort_order) VALUES ('書く人', 9)",
+                              "BEGIN; SELECT COUNT(*) FROM staff"}) {
+    StartedProgram p;
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+    auto holder = db::Connection::open(p.dir() / "shift.db", db::OpenMode::read_write);
+    ASSERT_TRUE(holder && holder->exec(holding)) << holding;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(p.call("restore_backup", path_arg(copy)),
+              R"({"err":"店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。"})")
+        << holding;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6)) << holding;
+    holder = db::Connection();
+    EXPECT_EQ(staff_named(p.conn(), "今の人"), 1) << holding;
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0) << holding;
+  }
 }
 
 // The open store's own file is told as such, not as a file that is missing, and nothing is made.

@@ -42,6 +42,32 @@ TEST(TimeLimit, ABusyFileIsTriedAgainUntilTheLimit) {
   EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
+// A lock that another connection holds may be held for as long as it likes, whatever the time
+// limit: it is waited for a few seconds in all, and then told as held elsewhere. A second statement
+// of the same work does not wait again.
+TEST(TimeLimit, ALockHeldElsewhereIsWaitedForAFewSecondsInAll) {
+  testing::TempFolder dir;
+  auto holder = Connection::open(dir / "held.db");
+  ASSERT_TRUE(holder && holder->exec("CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);"));
+  auto reader = Connection::open(dir / "held.db", OpenMode::read_only);
+  ASSERT_TRUE(reader);
+  const Deadline deadline = Deadline::after(std::chrono::minutes(10));
+  bound_by(*reader, deadline);
+  auto started = steady_clock::now();
+  auto first = reader->query_value<std::int64_t>("SELECT COUNT(*) FROM t");
+  const auto waited = steady_clock::now() - started;
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(held_elsewhere(first.error()));
+  EXPECT_GE(waited, kLockWaitInAll - std::chrono::milliseconds(100));
+  EXPECT_LT(waited, kLockWaitInAll + std::chrono::seconds(3));
+  started = steady_clock::now();
+  auto second = reader->query_value<std::int64_t>("SELECT COUNT(*) FROM t");
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(held_elsewhere(second.error()));
+  EXPECT_LT(steady_clock::now() - started, std::chrono::milliseconds(500));
+  EXPECT_FALSE(deadline.passed());
+}
+
 // A FIFO at a database's name would hold its open until a writer comes: it is refused at once.
 TEST(TimeLimit, AFifoIsNoDatabaseAndNothingWaitsOnIt) {
   testing::TempFolder dir;

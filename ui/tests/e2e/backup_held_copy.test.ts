@@ -9,8 +9,7 @@ import type { Store } from "../../src/frame/records";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // What the native core answers for a chosen copy that another program holds.
-const HELD =
-  "選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、少し待ってから、もう一度お試しください。";
+const HELD = "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
 
 // Another program that holds a store file under its write lock until it is let go.
 async function holdUnderWriteLock(path: string): Promise<() => Promise<void>> {
@@ -36,9 +35,9 @@ async function holdUnderWriteLock(path: string): Promise<() => Promise<void>> {
   };
 }
 
-// The backups card with a copy of ours that another program holds: the check's own words say to
-// close it and try again, never that the file is no copy of ours; once let go, it is offered. The
-// check waits for the lock as SQLite waits for any (some seconds) before it gives up.
+// The backups card with a copy of ours that another program holds: the check says that another
+// program has it open, to close it and try again, never that the file is no copy of ours; once let
+// go, it is offered. The check waits for the lock a few seconds at most before it gives up.
 describe("a copy held by another program", () => {
   let server: Server;
   let browser: Browser;
@@ -77,7 +76,7 @@ describe("a copy held by another program", () => {
     if (files) rmSync(files, { recursive: true, force: true });
   });
 
-  it("tells the copy as busy while it is held, and offers it once it is let go", async () => {
+  it("tells the copy as open elsewhere while it is held, and offers it once it is let go", async () => {
     const copy = join(files, "控え.hrvbk");
     await call("make_backup", { path: copy });
     const letGo = await holdUnderWriteLock(copy);
