@@ -12,6 +12,7 @@
 
 #include "db/backups.hpp"
 #include "db/copy_number.hpp"
+#include "db/file_fault.hpp"
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
 #include "db/sha256.hpp"
@@ -175,6 +176,14 @@ bool set_aside(const fs::path& file, std::string_view why) {
   fs::remove(parted_from_path(*aside), ec);
   StepHook<AsideStep>::reached(AsideStep::file_moved);
   return true;
+}
+
+void set_aside_log_blockers(const fs::path& file) {
+  bool moved = false;
+  for (const fs::path& log : {wal_path(file), shm_path(file)}) {
+    if (cannot_hold_a_store(log)) moved = move_to_free_name(log, aside_path(folder_of(file), kUnreadableWhy)) || moved;
+  }
+  if (moved) (void)flush_folder(folder_of(file));
 }
 
 }  // namespace harvo::db
