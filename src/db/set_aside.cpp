@@ -12,7 +12,6 @@
 
 #include "db/backups.hpp"
 #include "db/copy_number.hpp"
-#include "db/file_fault.hpp"
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
 #include "db/sha256.hpp"
@@ -181,7 +180,11 @@ bool set_aside(const fs::path& file, std::string_view why) {
 void set_aside_log_blockers(const fs::path& file) {
   bool moved = false;
   for (const fs::path& log : {wal_path(file), shm_path(file)}) {
-    if (cannot_hold_a_store(log)) moved = move_to_free_name(log, aside_path(folder_of(file), kUnreadableWhy)) || moved;
+    // SQLite opens its log and index without following a link: only a plain file there is one.
+    std::error_code ec;
+    const fs::file_status at = fs::symlink_status(log, ec);
+    if (ec || !fs::exists(at) || fs::is_regular_file(at)) continue;
+    moved = move_to_free_name(log, aside_path(folder_of(file), kUnreadableWhy)) || moved;
   }
   if (moved) (void)flush_folder(folder_of(file));
 }

@@ -361,10 +361,18 @@ TEST(OpenStore, ANameThatCanNeverBeAStoreIsSetAside) {
 }
 
 // What blocks the names of the store's log or its index is none of the store's: it goes aside
-// alone, and the store opens whole, with every row, and no trouble.
+// alone, and the store opens whole, with every row, and no trouble. SQLite follows no link there,
+// so a link to a file blocks them too.
 TEST(OpenStore, WhatBlocksTheLogsNamesNeverSetsTheStoreAside) {
+  std::vector<NoFile> blockers(std::begin(kNoFiles), std::end(kNoFiles));
+  blockers.push_back({"a link to a file",
+                      [](const fs::path& n) {
+                        testing::write_file(n.parent_path() / "elsewhere", "");
+                        fs::create_symlink("elsewhere", n);
+                      },
+                      fs::file_type::symlink});
   for (const std::string ending : {"-wal", "-shm"}) {
-    for (const NoFile& no : kNoFiles) {
+    for (const NoFile& no : blockers) {
       TempFolder dir;
       make_store_of_three(dir.path());
       const fs::path blocker = dir / ("shift.db" + ending);
