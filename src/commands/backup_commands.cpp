@@ -210,6 +210,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   }
   db.conn = std::move(*restored);
   if (!swapped) return std::unexpected(restore_error_text(swapped.error()));
+  db.store_restored = true;
 
   // The store is restored and open: nothing after this may answer otherwise. The store list's
   // name follows the shop name where the registry can be written now (another program may hold

@@ -7,6 +7,7 @@
 #include "db/migrations.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_swap.hpp"
+#include "files/folder.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -80,27 +81,33 @@ void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::in
 Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   const fs::path file = data_dir / "shift.db";
   recover_interrupted_swap(file);
+  // Nothing beside the store sets it aside: what blocks its log's names goes instead.
+  set_aside_log_blockers(file);
   auto in_memory = [](OpenStatus status) -> Expected<OpenedStore, std::string> {
     auto conn = open_in_memory_migrated();
     if (!conn) return std::unexpected(std::string(kNoMemoryText));
     return OpenedStore{std::move(*conn), status};
   };
 
-  std::optional<std::int64_t> version = read_schema_version(file);
-  if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
-  if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
+  // A name that can never be a store (a loop, a FIFO, a folder...) would keep every start off
+  // the disk: it is the file's own fault, like a file that is no database.
+  if (!cannot_hold_a_store(file)) {
+    std::optional<std::int64_t> version = read_schema_version(file);
+    if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
+    if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
 
-  auto conn = open_and_migrate(file);
-  if (conn) return OpenedStore{std::move(*conn), OpenStatus::ok};
-  // A full, read-only or failing disk, or a file another program holds, is no fault of the file:
-  // it stays as it is, to open as it was once the trouble has passed.
-  if (!file_at_fault(conn.error())) {
-    std::fprintf(stderr, "store left in place: %s\n", conn.error().message.c_str());
-    return in_memory(OpenStatus::readonly);
+    auto conn = open_and_migrate(file);
+    if (conn) return OpenedStore{std::move(*conn), OpenStatus::ok};
+    // A full, read-only or failing disk, or a file another program holds, is no fault of the
+    // file: it stays as it is, to open as it was once the trouble has passed.
+    if (!file_at_fault(conn.error())) {
+      std::fprintf(stderr, "store left in place: %s\n", conn.error().message.c_str());
+      return in_memory(OpenStatus::readonly);
+    }
   }
 
-  // Still in place when it cannot be moved: the second open then fails the same way.
-  (void)set_aside(file, kUnreadableWhy);
+  // What cannot be moved stays where it is, and nothing is opened in its place.
+  if (!set_aside(file, kUnreadableWhy) && files::exists_at(file)) return in_memory(OpenStatus::readonly);
   if (auto fresh = open_and_migrate(file)) return OpenedStore{std::move(*fresh), OpenStatus::broken};
   return in_memory(OpenStatus::readonly);
 }

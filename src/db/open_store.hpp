@@ -55,8 +55,9 @@ struct OpenedStore {
 inline constexpr std::string_view kNoMemoryText = "記憶の中の入れものも作れない";
 
 // Opens "shift.db" of the data folder with its fallbacks, after bringing back a store that an
-// interrupted swap left aside. Only a file at fault (file_at_fault) is set aside. Fails only with
-// kNoMemoryText.
+// interrupted swap left aside. Only a file at fault (file_at_fault) or a name that can never hold
+// a store (cannot_hold_a_store) is set aside; what blocks the log's names goes aside alone and the
+// store opens as it is. Fails only with kNoMemoryText.
 Expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
 
 // The folder of the connection's main database file; `fallback` for an in-memory database.

@@ -177,4 +177,16 @@ bool set_aside(const fs::path& file, std::string_view why) {
   return true;
 }
 
+void set_aside_log_blockers(const fs::path& file) {
+  bool moved = false;
+  for (const fs::path& log : {wal_path(file), shm_path(file)}) {
+    // SQLite opens its log and index without following a link: only a plain file there is one.
+    std::error_code ec;
+    const fs::file_status at = fs::symlink_status(log, ec);
+    if (ec || !fs::exists(at) || fs::is_regular_file(at)) continue;
+    moved = move_to_free_name(log, aside_path(folder_of(file), kUnreadableWhy)) || moved;
+  }
+  if (moved) (void)flush_folder(folder_of(file));
+}
+
 }  // namespace harvo::db

@@ -29,6 +29,13 @@ std::filesystem::path aside_path(const std::filesystem::path& folder, std::strin
 // False when the file stays where it is.
 bool set_aside(const std::filesystem::path& file, std::string_view why);
 
+// What stands at the names of `file`'s log and its index and cannot be either holds none of the
+// store's data and keeps SQLite from opening the store or making one: anything but a plain file
+// (a folder, a FIFO, a link of any kind, since SQLite follows none there). Each goes aside alone
+// under a name of aside_path, and the store under the name opens as it is. A log or index that is
+// a file stays, whatever it holds.
+void set_aside_log_blockers(const std::filesystem::path& file);
+
 // The points of a set-aside at which tests stop the process.
 enum class AsideStep {
   logs_moved,  // the log files are under the dated name, the file still under its own

@@ -102,6 +102,10 @@ Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incomin
 }
 
 Result<IncomingStore> IncomingStore::create(const fs::path& target) {
+  // Whatever holds the store's name, the new store takes it where the folder can be written: what
+  // can never be a store goes aside as start-up sets it aside, and so do the blockers of its log.
+  if (cannot_hold_a_store(target)) (void)set_aside(target, kUnreadableWhy);
+  set_aside_log_blockers(target);
   auto place = files::open_target(target);
   if (!place) return std::unexpected(place.error());
   auto owned = std::make_unique<files::Target>(std::move(*place));

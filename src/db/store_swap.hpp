@@ -31,7 +31,9 @@ inline constexpr std::string_view kEarlierCopyEnding = ".restoring.tmp";
 inline constexpr mode_t kNewStoreMode = 0644;
 
 // The new file of a swap: made beside the store file it is to replace, with that file's mode (or
-// kNewStoreMode when there is none), and removed unless it is put in place.
+// kNewStoreMode when there is none), and removed unless it is put in place. What holds the store's
+// name and can never be a store (cannot_hold_a_store), and what blocks its log's names, is set
+// aside first (set_aside.hpp), so that the new file can take the name.
 class IncomingStore {
  public:
   static Result<IncomingStore> create(const std::filesystem::path& target);

@@ -21,6 +21,8 @@ struct Db {
   // open no store file again, which may be another profile's than the data folder's. Empty: the
   // data folder, whose store start-up's fallback stands in for.
   std::filesystem::path stand_in_folder;
+  // A restore has put a store in place and opened it: whatever start-up found is over.
+  bool store_restored = false;
 };
 
 // The folder of the open store: its file's, or the one of the store an in-memory stand-in stands
@@ -36,8 +38,8 @@ struct DataDir {
 };
 
 // Set once at start-up: "broken", "readonly", "too_new", "store_unavailable", or none. The command
-// `startup_trouble` also answers "readonly" while a failed restore has left the program on its
-// in-memory stand-in.
+// `startup_trouble` answers none once a restore has put a store in place, and "readonly" while a
+// failed restore has left the program on its in-memory stand-in.
 struct StartupTrouble {
   std::optional<std::string> trouble;
 };

@@ -327,6 +327,51 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   EXPECT_TRUE(copies[0].ends_with("-before-restore.hrvbk")) << copies[0];
   EXPECT_EQ(query_int(p.dir() / "backup" / copies[0], "SELECT MAX(version) FROM schema_version"), 15);
   EXPECT_EQ(query_text(p.dir() / "backup" / copies[0], "SELECT name FROM store"), "新しい版の店");
+  // The store start-up found too new has been replaced: its trouble is over.
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+}
+
+// Whatever holds the store's name, or blocks its log's, a restore puts the copy in place where the
+// data folder can be written, and keeps what was there aside, as it was.
+TEST(BackupCommands, ARestorePutsTheCopyInPlaceWhateverHoldsTheName) {
+  struct Case {
+    const char* what;
+    const char* name;  // where it stands, beside the store's file
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"a link to itself", "shift.db", [](const fs::path& n) { fs::create_symlink(n.filename(), n); },
+       fs::file_type::symlink},
+      {"a link into a folder that is not there", "shift.db",
+       [](const fs::path& n) { fs::create_symlink(n.parent_path() / "unmounted" / "shift.db", n); },
+       fs::file_type::symlink},
+      {"a FIFO", "shift.db", [](const fs::path& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0644), 0); }, fs::file_type::fifo},
+      {"a folder at the log's name", "shift.db-wal", [](const fs::path& n) { fs::create_directory(n); },
+       fs::file_type::directory},
+  };
+  testing::TempFolder source;
+  testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartedProgram p;
+    // As a run that start-up left on its stand-in, with the thing at the name.
+    p.started().db->conn = std::move(*db::open_in_memory_migrated());
+    if (std::string(c.name) == "shift.db") fs::remove(p.dir() / "shift.db");
+    c.make(p.dir() / c.name);
+    ASSERT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+
+    EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), R"({"ok":null})");
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+    EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+    EXPECT_EQ(fs::symlink_status(p.dir() / "shift.db").type(), fs::file_type::regular);
+    const std::string aside = testing::set_aside_name(p.dir(), "よめませんでした");
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(fs::symlink_status(p.dir() / aside).type(), c.type);
+    p.restart();
+    EXPECT_EQ(p.started().trouble.trouble, std::nullopt);
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  }
 }
 
 // A disk that fills up while a copy is written or a restored file is put in place: the user is

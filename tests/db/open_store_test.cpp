@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
@@ -290,6 +293,98 @@ TEST(OpenStore, DamagedStoreIsSetAside) {
     const std::string aside = set_aside_name(dir.path());
     ASSERT_FALSE(aside.empty()) << d.what;
     EXPECT_TRUE(testing::read_file(dir / aside) == damaged) << d.what;
+  }
+}
+
+namespace fs = std::filesystem;
+
+// Things that can stand at a file's name and that SQLite can never open as a store or its log.
+struct NoFile {
+  const char* what;
+  std::function<void(const fs::path& name)> make;
+  fs::file_type type;  // as it stands there, links not followed
+};
+
+void make_socket(const fs::path& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(name.string().size(), sizeof(address.sun_path));
+  std::copy_n(name.c_str(), name.string().size(), address.sun_path);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+}
+
+const NoFile kNoFiles[] = {
+    {"a link to itself", [](const fs::path& n) { fs::create_symlink(n.filename(), n); }, fs::file_type::symlink},
+    {"a link into a folder that is not there (a disk not mounted)",
+     [](const fs::path& n) { fs::create_symlink(n.parent_path() / "unmounted" / "shift.db", n); },
+     fs::file_type::symlink},
+    {"a FIFO", [](const fs::path& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0644), 0); }, fs::file_type::fifo},
+    {"a socket", make_socket, fs::file_type::socket},
+    {"a link to a device", [](const fs::path& n) { fs::create_symlink("/dev/null", n); }, fs::file_type::symlink},
+    {"a folder",
+     [](const fs::path& n) {
+       fs::create_directory(n);
+       testing::write_file(n / "inside", "x");
+     },
+     fs::file_type::directory},
+};
+
+fs::file_type type_at(const fs::path& p) { return fs::symlink_status(p).type(); }
+
+// Such a name would keep every start off the disk: it goes aside like a file that is no database,
+// as it is, and the program starts on a fresh store that the next start opens.
+TEST(OpenStore, ANameThatCanNeverBeAStoreIsSetAside) {
+  for (const NoFile& no : kNoFiles) {
+    TempFolder dir;
+    no.make(dir / "shift.db");
+    auto opened = open_store_db(dir.path());
+    ASSERT_TRUE(opened) << no.what;
+    EXPECT_EQ(opened->status, OpenStatus::broken) << no.what;
+    EXPECT_EQ(store_db_folder(opened->conn, "/elsewhere"), dir.path()) << no.what;
+    EXPECT_EQ(value(opened->conn, "SELECT COUNT(*) FROM shift_pattern"), 3) << no.what;
+    EXPECT_EQ(type_at(dir / "shift.db"), fs::file_type::regular) << no.what;
+    const std::string aside = set_aside_name(dir.path());
+    ASSERT_FALSE(aside.empty()) << no.what;
+    EXPECT_EQ(type_at(dir / aside), no.type) << no.what;
+
+    ASSERT_TRUE(opened->conn.exec("INSERT INTO staff (name) VALUES ('新しい人')")) << no.what;
+    opened->conn = Connection();
+    auto again = open_store_db(dir.path());
+    ASSERT_TRUE(again) << no.what;
+    EXPECT_EQ(again->status, OpenStatus::ok) << no.what;
+    EXPECT_EQ(staff_names(again->conn), Names{"新しい人"}) << no.what;
+    EXPECT_EQ(type_at(dir / aside), no.type) << no.what;
+  }
+}
+
+// What blocks the names of the store's log or its index is none of the store's: it goes aside
+// alone, and the store opens whole, with every row, and no trouble. SQLite follows no link there,
+// so a link to a file blocks them too.
+TEST(OpenStore, WhatBlocksTheLogsNamesNeverSetsTheStoreAside) {
+  std::vector<NoFile> blockers(std::begin(kNoFiles), std::end(kNoFiles));
+  blockers.push_back({"a link to a file",
+                      [](const fs::path& n) {
+                        testing::write_file(n.parent_path() / "elsewhere", "");
+                        fs::create_symlink("elsewhere", n);
+                      },
+                      fs::file_type::symlink});
+  for (const std::string ending : {"-wal", "-shm"}) {
+    for (const NoFile& no : blockers) {
+      TempFolder dir;
+      make_store_of_three(dir.path());
+      const fs::path blocker = dir / ("shift.db" + ending);
+      no.make(blocker);
+      auto opened = open_store_db(dir.path());
+      ASSERT_TRUE(opened) << ending << " " << no.what;
+      EXPECT_EQ(opened->status, OpenStatus::ok) << ending << " " << no.what;
+      EXPECT_EQ(staff_names(opened->conn), kThreePeople) << ending << " " << no.what;
+      const std::string aside = set_aside_name(dir.path());
+      ASSERT_FALSE(aside.empty()) << ending << " " << no.what;
+      EXPECT_EQ(type_at(dir / aside), no.type) << ending << " " << no.what;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "startup/startup.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -103,6 +104,9 @@ TEST(Startup, TroubleStatesKeepTheRegistryNameAndTakeNoCopy) {
        true},
       {"newer release", [](const fs::path& d) { testing::make_store_file(d / "shift.db", 15, "UPDATE store SET name='新'"); },
        "too_new", false},
+      // Names that can never be a store: set aside, like a file that is no database.
+      {"a link to itself", [](const fs::path& d) { fs::create_symlink("shift.db", d / "shift.db"); }, "broken", true},
+      {"a FIFO", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "shift.db").c_str(), 0644), 0); }, "broken", true},
   };
   for (const Case& c : cases) {
     TempFolder dir;

@@ -16,6 +16,9 @@ export const trouble = {
   readonly: "データの置き場に書き込めませんでした。いまの画面での変更は、閉じると残りません。",
   whatToDo:
     "「設定」の「データを元に戻す」から、いちばん新しい控えを選んでください。毎日ひとつ、自動で控えを取っています。",
+  // For a store left where it was: nothing was set aside, and nothing needs to come back.
+  readonlyWhat:
+    "これまでのデータには手をつけず、そのまま置いてあります。ほかのソフト（バックアップやクラウドの同期など）がデータを使っていれば、そのソフトを閉じてください。パソコンの空きが足りなければ空きを作り、書き込めない場所にあれば書き込めるようにしてください。そのあと、このソフトを閉じて、もう一度開いてください。",
   goSettings: "設定を開く",
   startFresh: "このまま使う",
 } as const;

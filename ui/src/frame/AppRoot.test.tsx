@@ -70,7 +70,7 @@ describe("AppRoot start-up", () => {
     [
       "readonly",
       T.trouble.title,
-      [T.trouble.readonly, T.trouble.whatToDo, T.setupExit.readonlyBeforeSetup],
+      [T.trouble.readonly, T.trouble.readonlyWhat],
       [T.trouble.goSettings, T.trouble.startFresh],
     ],
     ["broken", T.trouble.title, [T.trouble.broken, T.trouble.whatToDo], [T.trouble.goSettings, T.trouble.startFresh]],

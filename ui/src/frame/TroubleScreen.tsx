@@ -20,12 +20,10 @@ function shownFor(trouble: string): Shown {
       return { heading: T.trouble.storeTitle, text: T.trouble.storeBody, what: [T.trouble.storeWhat] };
     case "too_new":
       return { heading: T.trouble.tooNewTitle, text: T.trouble.tooNew, what: [T.trouble.tooNewWhat] };
+    // The store was left whole where it lies: it opens as it was once the trouble has passed, and a
+    // copy restored over it would lose what was done since that copy.
     case "readonly":
-      return {
-        heading: T.trouble.title,
-        text: T.trouble.readonly,
-        what: [T.trouble.whatToDo, T.setupExit.readonlyBeforeSetup],
-      };
+      return { heading: T.trouble.title, text: T.trouble.readonly, what: [T.trouble.readonlyWhat] };
     default:
       return { heading: T.trouble.title, text: T.trouble.broken, what: [T.trouble.whatToDo] };
   }
