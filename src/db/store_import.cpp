@@ -117,13 +117,9 @@ std::optional<Unimported> failed_read(Connection& file, const Reading& reading) 
 }
 
 // Whether SQLite's words tell a read that the disk failed, where the file is gone before it can be
-// asked (a read of its first pages while it is attached, which then detaches it): SQLite gives such
-// a read the code of damage but keeps the words of a failed read, and where it cannot even read the
-// first bytes, says that it cannot open the file, which damage never makes it say.
-bool told_as_failed_read(const Error& error) {
-  return error.message.find("disk I/O error") != std::string::npos ||
-         (error.db_code == SQLITE_CORRUPT && error.message.starts_with("unable to open database"));
-}
+// asked (a read of its schema while it is attached, which then detaches it): SQLite gives such a
+// read the code of damage but keeps the words of a failed read.
+bool told_as_failed_read(const Error& error) { return error.message.find("disk I/O error") != std::string::npos; }
 
 // A file the system would not open: one the user may not read, one on a disk that fails, or none
 // that can be a store.
@@ -239,13 +235,27 @@ struct SchemaRow {
 };
 
 // Attaches the file read-only as "src" while SQLite loads its schema, under the budget.
-Imported<void> attach_file(Connection& conn, const Reading& reading) {
+Expected<void, Error> attach_once(Connection& conn, const Reading& reading) {
   SchemaBudget budget{&reading.deadline, kSchemaLooks};
   sqlite3_progress_handler(conn.handle(), kSchemaLookEvery, stop_past_budget, &budget);
   auto attached = conn.execute("ATTACH ?1 AS src", file_uri(reading.source, "mode=ro"));
   bound_by(conn, reading.deadline);
-  if (!attached) return std::unexpected(refused_by_file(attached.error(), reading, conn));
+  if (!attached) return std::unexpected(attached.error());
   return {};
+}
+
+// SQLite closes a file that it could not attach, and with it what the file remembered of its disk;
+// a failure it names as damage, of a file that reads whole, is tried once more: a file that
+// attaches then had a read fail and answer when tried again, which is its disk's.
+Imported<void> attach_file(Connection& conn, const Reading& reading) {
+  auto attached = attach_once(conn, reading);
+  if (attached) return {};
+  const Unimported refused = refused_by_file(attached.error(), reading, conn);
+  const bool named_damage = attached.error().db_code == SQLITE_CORRUPT || attached.error().db_code == SQLITE_NOTADB;
+  if (refused.why == Unimported::Why::not_ours && named_damage && attach_once(conn, reading)) {
+    return std::unexpected(unread(read_error(EIO), reading));
+  }
+  return std::unexpected(refused);
 }
 
 // The schema's rows as they are stored; should another program have changed the schema since it
