@@ -92,6 +92,13 @@ std::optional<std::string_view> database_code_sentence(int code, std::string_vie
   }
 }
 
+// SQLite reports a read that the disk failed inside a statement as a damaged file (SQLITE_CORRUPT,
+// or SQLITE_NOTADB for the first page); the system's number it carries then tells the two apart.
+// Such a read is one of the program's own store: the import of a chosen file tells its own.
+bool store_read_failed(const Error& error) {
+  return error.kind == Error::Kind::database && error.sys_errno != 0 && (error.db_code == 11 || error.db_code == 26);
+}
+
 std::optional<std::string_view> io_code_sentence(int code) {
   switch (code) {
     case 2: case 3: case 15: case 53: case 67: return kNotFound;
@@ -142,6 +149,7 @@ std::string user_error_text(std::string_view message) {
 }
 
 std::string user_error_text(const Error& error) {
+  if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);
   if (error.kind == Error::Kind::database) {
     if (auto sentence = database_code_sentence(error.db_code, kStorePlaceUnwritable)) return std::string(*sentence);
   }
@@ -153,6 +161,7 @@ std::string user_error_text(const Error& error) {
 }
 
 std::string io_error_text(const Error& error) {
+  if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);
   if (error.kind == Error::Kind::database) {
     // SQLite answers "unable to open" for a folder it cannot make a file in: the place refuses.
     const std::string_view unwritable = error.db_code == 14 ? kSaveThere : kCannotWrite;

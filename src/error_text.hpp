@@ -25,18 +25,24 @@ inline constexpr std::string_view kSaveThere = "その場所には保存でき�
 inline constexpr std::string_view kStorePlaceUnwritable =
     "店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。"
     "直らないときは、窓口へご連絡ください。";
+// The disk that holds the store's own place failed a read of it.
+inline constexpr std::string_view kStorePlaceUnreadable =
+    "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。"
+    "直らないときは、窓口へご連絡ください。";
 // When nothing more precise can be said.
 inline constexpr std::string_view kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
 
 // The one mapping from any failure to the Japanese sentence the user sees. Never empty. A failure
 // that carries SQLite's code or the system's kind is told by it; one of the program's own store
 // (any database failure, a file of its folders) that the place refuses is told as the store's
-// place, since the user chose none.
+// place, since the user chose none, and so is a read of it that the disk failed.
 std::string user_error_text(std::string_view message);
 std::string user_error_text(const Error& error);
 
 // For failures of file operations at a path the user chose: the system code first, then the kind
-// of failure (SQLite's code, for a copy the database engine wrote there), then user_error_text.
+// of failure (SQLite's code, for a copy the database engine wrote there), then user_error_text. A
+// read of the store that such a copy is made from, failed by its disk, is told as the store's
+// place: the user's place is not at fault.
 std::string io_error_text(const Error& error);
 
 // Whether io_error_text of `error` asks the user to choose another place to save in: the place,

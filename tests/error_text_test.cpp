@@ -172,5 +172,27 @@ TEST(ErrorText, DatabaseFailuresByTheirCode) {
             "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。");
 }
 
+// SQLite names a read of the store that its disk failed as damage; the system's number it carries
+// says that the disk failed, wherever the store's failure is told. Without one, it is damage.
+TEST(ErrorText, AFailedReadOfTheStoreIsToldAsItsPlace) {
+  auto read_failed = [](std::string message, int code, int sys_errno) {
+    Error e = Error::database(std::move(message), code);
+    e.sys_errno = sys_errno;
+    return e;
+  };
+  for (const Error& e : {read_failed("database disk image is malformed", 11, EIO),
+                         read_failed("file is not a database", 26, EIO),
+                         read_failed("database disk image is malformed", 11, ENXIO)}) {
+    EXPECT_EQ(user_error_text(e), kStorePlaceUnreadable) << e.message;
+    EXPECT_EQ(io_error_text(e), kStorePlaceUnreadable) << e.message;
+  }
+  const Error damaged = read_failed("database disk image is malformed", 11, 0);
+  EXPECT_EQ(user_error_text(damaged), kForeignFile);
+  EXPECT_EQ(io_error_text(damaged), kForeignFile);
+  // Other failures keep their own sentences whatever number they carry.
+  EXPECT_EQ(user_error_text(read_failed("database is locked", 5, EIO)), kBusy);
+  EXPECT_EQ(user_error_text(read_failed("database or disk is full", 13, ENOSPC)), kDiskFull);
+}
+
 }  // namespace
 }  // namespace harvo

@@ -125,6 +125,9 @@ constexpr std::string_view kChosenFileBusy =
 constexpr std::string_view kChosenFileUnreadable =
     "選んだファイルを読む途中で、ファイルを置いている場所から読めなくなりました。"
     "ファイルをこのパソコンにコピーしてから、もう一度お試しください。";
+constexpr std::string_view kChosenFileDenied =
+    "選んだファイルを読む許可がありません。ファイルの持ち主に読めるようにしてもらうか、"
+    "別のファイルを選んでください。";
 
 // As the check answers the file (the page turns those words into its own texts), or what went
 // wrong in the user's words.
@@ -135,6 +138,7 @@ std::string refusal_text(const db::Unimported& why) {
     // In the words every command uses for a file that another program has open.
     case db::Unimported::Why::held: return io_error_text(Error::from_errno(EBUSY));
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
+    case db::Unimported::Why::denied: return std::string(kChosenFileDenied);
     case db::Unimported::Why::not_ours:
     case db::Unimported::Why::too_new: break;
   }
@@ -168,7 +172,8 @@ Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& t
     return std::unexpected(restore_error_text(r.error()));
   }
   if (auto r = file->copy_into(*store); !r) return std::unexpected(refusal_text(r.error()));
-  auto check = db::judge_store(*store, file->version(), company::company_backup_counts, file->deadline());
+  auto check = db::judge_store(*store, file->version(), company::company_backup_counts, file->deadline(),
+                               [&] { return db::failed_read_of_store(*store); });
   if (!check) return std::unexpected(refusal_text(check.error()));
   if (check->kind != "ok") return std::unexpected(check->kind);
   return std::move(*incoming);

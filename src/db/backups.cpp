@@ -6,6 +6,7 @@
 #include "db/copy_number.hpp"
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
+#include "db/step_hook.hpp"
 #include "db/store_shape.hpp"
 #include "files/pending_file.hpp"
 #include "files/scratch_folder.hpp"
@@ -284,30 +285,48 @@ std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
 namespace {
 
 // The counts of a store of `version`: of a company document's people and duties when it holds one.
-BackupCheck counted(Connection& store, std::int64_t version, const CompanyBackupCounts& company) {
+// A read that its disk failed on the way is told as that disk, never as a document that cannot be
+// used nor as a count that is not known.
+Imported<BackupCheck> counted(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
+                              const FailedRead& failed_read) {
   if (version == kSchemaVersion && company) {
     auto has_company = store.query_value<std::int64_t>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
+    if (!has_company) {
+      if (auto failed = failed_read()) return std::unexpected(*failed);
+    }
     if (has_company && *has_company) {
+      StepHook<JudgeStep>::reached(JudgeStep::company_document);
       auto counts = company(store);
-      if (!counts) return kNotOurs;
-      return {"ok", version, counts->first, counts->second};
+      if (!counts) {
+        if (auto failed = failed_read()) return std::unexpected(*failed);
+        return kNotOurs;
+      }
+      return BackupCheck{"ok", version, counts->first, counts->second};
     }
   }
   // Counted as the file holds them: a table its version did not have yet counts as nothing.
   const StoreShape* shape = store_shape(version);
+  bool failed = false;
   auto count = [&](const std::string& table) -> std::optional<std::int64_t> {
     if (!shape || !shape->tables.contains(table)) return std::nullopt;
     auto n = store.query_value<std::int64_t>("SELECT COUNT(*) FROM " + table);
+    failed = failed || !n;
     return n ? std::optional(*n) : std::nullopt;
   };
-  return {"ok", version, count("staff"), count("shift_assignment")};
+  BackupCheck check{"ok", version, count("staff"), count("shift_assignment")};
+  if (failed) {
+    if (auto unread = failed_read()) return std::unexpected(*unread);
+  }
+  return check;
 }
 
 }  // namespace
 
 Imported<BackupCheck> judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
-                                  const Deadline& deadline) {
-  BackupCheck check = counted(store, version, company);
+                                  const Deadline& deadline, const FailedRead& failed_read) {
+  StepHook<JudgeStep>::reached(JudgeStep::counted);
+  auto check = counted(store, version, company, failed_read);
+  if (!check) return check;
   // The company document is read whole, which no SQLite limit stops: its size is bounded by the
   // limits of the connection that read it, and an answer found only past the limit is no answer.
   if (deadline.passed()) return std::unexpected(Unimported{Unimported::Why::busy, 0, {}});
@@ -323,7 +342,8 @@ Imported<BackupCheck> check_backup(const fs::path& path, const fs::path& scratch
                                    const CompanyBackupCounts& company) {
   auto file = OutsideStore::open(path, scratch_parent);
   if (!file) {
-    // Only the file itself makes an answer: a copy of ours that cannot be read now is still one.
+    // Only the file itself makes an answer: one that cannot be read now (held, slow, on a failing
+    // disk, or not the user's to read) is refused as the restore refuses it.
     const Unimported::Why why = file.error().why;
     if (why == Unimported::Why::not_ours || why == Unimported::Why::too_new) return refusal_of(file.error());
     return std::unexpected(file.error());
@@ -331,7 +351,8 @@ Imported<BackupCheck> check_backup(const fs::path& path, const fs::path& scratch
   // Judged in the file itself by its shape, SQLite's quick check and counts: the check writes
   // nothing but a private copy of a file with its log. The restore alone takes the rows, and its
   // rules may still refuse a file built to pass here.
-  return judge_store(file->connection(), file->version(), company, file->deadline());
+  return judge_store(file->connection(), file->version(), company, file->deadline(),
+                     [&] { return file->failed_read(); });
 }
 
 }  // namespace harvo::db

@@ -97,15 +97,19 @@ using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, 
 // (store_import.hpp, with its private copies in `scratch_parent`) and counted as it lies: a file
 // that is no store of ours, or is damaged, is "not_ours", one of a newer version "too_new". A file
 // that cannot be judged now is refused as the restore refuses it: held by another program (held),
-// not read in time (busy), on a disk that fails (unreadable), or with no room for its private copy
-// (disk).
+// not read in time (busy), on a disk that fails (unreadable), not the user's to read (denied), or
+// with no room for its private copy (disk).
 Imported<BackupCheck> check_backup(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
                                    const CompanyBackupCounts& company = nullptr);
+// Whether a read of the store being judged failed on its disk, and how that is told; nothing when
+// no read of it has.
+using FailedRead = std::function<std::optional<Unimported>()>;
 // What a store of `version` (a chosen file, or a store made from one) holds, as check_backup
 // answers it; "not_ours" when its company document cannot be used; busy when the answer came only
-// after `deadline`.
+// after `deadline`; what `failed_read` tells when a read of it failed on its disk, so that no
+// count is left unknown and no document unusable by a disk.
 Imported<BackupCheck> judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
-                                  const Deadline& deadline);
+                                  const Deadline& deadline, const FailedRead& failed_read);
 // check_backup's answer for a file that is not ours or too new.
 BackupCheck refusal_of(const Unimported& why);
 

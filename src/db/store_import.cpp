@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/staff.hpp"
+#include "db/step_hook.hpp"
 #include "db/store_values.hpp"
 #include "files/folder.hpp"
 #include "files/pending_file.hpp"
@@ -100,6 +102,51 @@ Unimported unread(const Error& error, const Reading& reading) {
   return reading.private_copy ? ours_failed(error) : because(Unimported::Why::unreadable);
 }
 
+// A read that the disk failed, in SQLite's words for one: a damaged page, with the system's number.
+Error read_error(int err) {
+  Error e = Error::database(std::strerror(err), SQLITE_CORRUPT);
+  e.sys_errno = err;
+  return e;
+}
+
+// The system's number of the last call on the file that `schema` names on the connection, or its
+// log, that failed; 0 when none has (or there is no such file). SQLite tells a read that the disk
+// failed as a damaged page, or, in its quick check, in words of damage, or not at all should the
+// read answer when tried again; the file remembers the disk's answer.
+int last_errno_of(Connection& conn, const char* schema) {
+  for (const int pointer : {SQLITE_FCNTL_FILE_POINTER, SQLITE_FCNTL_JOURNAL_POINTER}) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(conn.handle(), schema, pointer, &file) != SQLITE_OK || !file || !file->pMethods) continue;
+    int err = 0;
+    if (file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &err) == SQLITE_OK && err != 0) return err;
+  }
+  return 0;
+}
+
+// Whether a read on the file's connection failed on a disk: of the file read ("src"), or of the
+// store being filled ("dest", ours).
+std::optional<Unimported> failed_read(Connection& file, const Reading& reading) {
+  if (const int err = last_errno_of(file, "src")) return unread(read_error(err), reading);
+  if (const int err = last_errno_of(file, "dest")) return ours_failed(read_error(err));
+  return std::nullopt;
+}
+
+// Whether SQLite's words tell a read that the disk failed, where the file is gone before it can be
+// asked (a read of its schema while it is attached, which then detaches it): SQLite gives such a
+// read the code of damage but keeps the words of a failed read.
+bool told_as_failed_read(const Error& error) { return error.message.find("disk I/O error") != std::string::npos; }
+
+// A file the system would not open: one the user may not read, one on a disk that fails, or none
+// that can be a store.
+Unimported refused_opening(int err, const Reading& reading) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return because(Unimported::Why::denied);
+    case EIO: return unread(read_error(err), reading);
+    default: return not_ours();
+  }
+}
+
 // SQLite tells a page that it could not read from the disk as a damaged page: its codes do, and so
 // do the words of its quick check. So the file and its log are read here, from start to end, within
 // the time limit: only a file that reads whole is damaged, and one that does not lies on a disk
@@ -123,17 +170,32 @@ Unimported damaged_or_unread(const Reading& reading) {
   return not_ours();
 }
 
-// A failure reading the file: another program's lock or the time limit, the disk, or the file.
+// The same, once SQLite has read the file on `file`: a read it remembers failing is the disk's.
+Unimported damaged_or_unread(const Reading& reading, Connection& file) {
+  if (auto failed = failed_read(file, reading)) return *failed;
+  return damaged_or_unread(reading);
+}
+
+// A failure reading the file: another program's lock or the time limit, the disk, the user's
+// rights, or the file.
 Unimported refused_by_file(const Error& error, const Reading& reading) {
   switch (error.db_code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return because(Unimported::Why::held);
     case SQLITE_INTERRUPT: return reading.deadline.passed() ? because(Unimported::Why::busy) : not_ours();
     case SQLITE_IOERR: return unread(error, reading);
+    case SQLITE_CANTOPEN: return refused_opening(error.sys_errno, reading);
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return damaged_or_unread(reading);
+    case SQLITE_NOTADB: return told_as_failed_read(error) ? unread(read_error(EIO), reading) : damaged_or_unread(reading);
     default: return not_ours();
   }
+}
+
+// The same for a statement on the file's connection: a read there that the disk failed is told as
+// the disk whatever words the statement failed with.
+Unimported refused_by_file(const Error& error, const Reading& reading, Connection& file) {
+  if (auto failed = failed_read(file, reading)) return *failed;
+  return refused_by_file(error, reading);
 }
 
 // A failure of the database being filled: the disk (or memory) that holds it, the time limit, or
@@ -149,6 +211,9 @@ Unimported refused_by_fill(const Error& error, const Deadline& deadline) {
     case SQLITE_INTERRUPT: return deadline.passed() ? because(Unimported::Why::busy) : not_ours();
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return because(Unimported::Why::held);
+    // A read of it that its disk failed, which SQLite words as damage with the system's number.
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return error.sys_errno != 0 ? ours_failed(error) : not_ours();
     default: return not_ours();
   }
 }
@@ -186,15 +251,29 @@ struct SchemaRow {
 };
 
 // Attaches the file read-only as "src" while SQLite loads its schema, under the budget.
-Imported<void> attach_file(Connection& conn, const Reading& reading) {
+Expected<void, Error> attach_once(Connection& conn, const Reading& reading) {
   // A lock that another program holds is waited for as the limit allows from the first read on.
   bound_by(conn, reading.deadline);
   SchemaBudget budget{&reading.deadline, kSchemaLooks};
   sqlite3_progress_handler(conn.handle(), kSchemaLookEvery, stop_past_budget, &budget);
   auto attached = conn.execute("ATTACH ?1 AS src", file_uri(reading.source, "mode=ro"));
   bound_by(conn, reading.deadline);
-  if (!attached) return std::unexpected(refused_by_file(attached.error(), reading));
+  if (!attached) return std::unexpected(attached.error());
   return {};
+}
+
+// SQLite closes a file that it could not attach, and with it what the file remembered of its disk;
+// a failure it names as damage, of a file that reads whole, is tried once more: a file that
+// attaches then had a read fail and answer when tried again, which is its disk's.
+Imported<void> attach_file(Connection& conn, const Reading& reading) {
+  auto attached = attach_once(conn, reading);
+  if (attached) return {};
+  const Unimported refused = refused_by_file(attached.error(), reading, conn);
+  const bool named_damage = attached.error().db_code == SQLITE_CORRUPT || attached.error().db_code == SQLITE_NOTADB;
+  if (refused.why == Unimported::Why::not_ours && named_damage && attach_once(conn, reading)) {
+    return std::unexpected(unread(read_error(EIO), reading));
+  }
+  return std::unexpected(refused);
 }
 
 // The schema's rows as they are stored; should another program have changed the schema since it
@@ -208,7 +287,7 @@ Imported<std::vector<SchemaRow>> schema_rows(Connection& file, const Reading& re
                                                  s.get<std::optional<std::string>>(4)};
                               });
   bound_by(file, reading.deadline);
-  if (!rows) return std::unexpected(refused_by_file(rows.error(), reading));
+  if (!rows) return std::unexpected(refused_by_file(rows.error(), reading, file));
   return std::move(*rows);
 }
 
@@ -233,7 +312,7 @@ Imported<bool> has_exactly(Connection& file, const std::string& table, const std
                            const Reading& reading) {
   auto columns = file.query_list("SELECT name, hidden <> 0 FROM pragma_table_xinfo(?1, 'src')",
                                  [](const Statement& s) { return std::pair{s.text(0), s.get<bool>(1)}; }, table);
-  if (!columns) return std::unexpected(refused_by_file(columns.error(), reading));
+  if (!columns) return std::unexpected(refused_by_file(columns.error(), reading, file));
   std::set<std::string> stored;
   for (auto& [name, made] : *columns) {
     if (made) return false;
@@ -249,7 +328,7 @@ Imported<bool> is_shaped_as(Connection& file, const std::vector<SchemaRow>& rows
                             const Reading& reading) {
   auto tables = file.query_list("SELECT name, type FROM pragma_table_list WHERE schema = 'src'",
                                 [](const Statement& s) { return std::pair{s.text(0), s.text(1)}; });
-  if (!tables) return std::unexpected(refused_by_file(tables.error(), reading));
+  if (!tables) return std::unexpected(refused_by_file(tables.error(), reading, file));
   std::set<std::string> ours;
   for (auto& [name, type] : *tables) {
     if (type != "table") return false;
@@ -287,7 +366,7 @@ Imported<std::int64_t> claimed_version(Connection& file, const std::vector<Schem
   if (!one_column) return std::unexpected(one_column.error());
   if (!*one_column) return std::unexpected(not_ours());
   auto version = schema_version(file, "src");
-  if (!version) return std::unexpected(refused_by_file(version.error(), reading));
+  if (!version) return std::unexpected(refused_by_file(version.error(), reading, file));
   if (*version < 1) return std::unexpected(not_ours());
   return *version;
 }
@@ -297,10 +376,12 @@ Imported<std::int64_t> claimed_version(Connection& file, const std::vector<Schem
 // clauses would run the file's expressions, and our rules judge the rows anyway. A page it cannot
 // read it names in the same words as a damaged one.
 Imported<void> check_sound(Connection& file, const Reading& reading) {
-  if (auto r = file.exec("PRAGMA ignore_check_constraints = ON"); !r) return std::unexpected(refused_by_file(r.error(), reading));
+  if (auto r = file.exec("PRAGMA ignore_check_constraints = ON"); !r) {
+    return std::unexpected(refused_by_file(r.error(), reading, file));
+  }
   auto result = file.query_value<std::string>("PRAGMA src.quick_check(1)");
-  if (!result) return std::unexpected(refused_by_file(result.error(), reading));
-  if (*result != "ok") return std::unexpected(damaged_or_unread(reading));
+  if (!result) return std::unexpected(refused_by_file(result.error(), reading, file));
+  if (*result != "ok") return std::unexpected(damaged_or_unread(reading, file));
   return {};
 }
 
@@ -341,6 +422,7 @@ Imported<void> copy_rows(Connection& file, const std::string& table, const std::
                           " FROM src." + identifier(table) + " NOT INDEXED";
   auto copied = file.exec(sql);
   if (copied) return {};
+  if (auto failed = failed_read(file, reading)) return std::unexpected(*failed);
   switch (copied.error().db_code) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return std::unexpected(damaged_or_unread(reading));
@@ -355,12 +437,12 @@ constexpr std::int64_t kFarBeyond = std::int64_t{1} << 32;
 // The file's id counters, table by table.
 Imported<Counters> read_counters(Connection& file, const Reading& reading) {
   auto kept = file.query_optional<std::int64_t>("SELECT 1 FROM src.sqlite_schema WHERE name = 'sqlite_sequence'");
-  if (!kept) return std::unexpected(refused_by_file(kept.error(), reading));
+  if (!kept) return std::unexpected(refused_by_file(kept.error(), reading, file));
   if (!*kept) return Counters();
   auto counters = file.query_list(
       "SELECT name, seq FROM src.sqlite_sequence NOT INDEXED WHERE typeof(seq) = 'integer' AND seq > 0",
       [](const Statement& s) { return std::pair{s.text(0), s.int64(1)}; });
-  if (!counters) return std::unexpected(refused_by_file(counters.error(), reading));
+  if (!counters) return std::unexpected(refused_by_file(counters.error(), reading, file));
   return std::move(*counters);
 }
 
@@ -566,10 +648,10 @@ Imported<Judged> judge(Connection& file, const Reading& reading) {
   if (!*shaped) return std::unexpected(not_ours());
   if (auto r = check_sound(file, reading); !r) return std::unexpected(r.error());
   auto stored = file.query_value<std::int64_t>("SELECT COUNT(*) FROM src.store NOT INDEXED");
-  if (!stored) return std::unexpected(refused_by_file(stored.error(), reading));
+  if (!stored) return std::unexpected(refused_by_file(stored.error(), reading, file));
   if (*stored == 0) return std::unexpected(not_ours());
   auto state = file.query_value<std::int64_t>("PRAGMA src.data_version");
-  if (!state) return std::unexpected(refused_by_file(state.error(), reading));
+  if (!state) return std::unexpected(refused_by_file(state.error(), reading, file));
   return Judged{*version, shape, *state};
 }
 
@@ -672,8 +754,22 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (*broken) return std::unexpected(not_ours());
   if (auto r = fill(into, "COMMIT; PRAGMA foreign_keys = ON", deadline); !r) return r;
   if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
-  if (!read_store(into) || !read_roles(into) || !read_staff(into, true)) return std::unexpected(not_ours());
-  if (auto kept = keeps_save_rules(into); !kept || !*kept) return std::unexpected(not_ours());
+  // Read back as the store's commands read it, still under the limit: a read that the limit or our
+  // disk stopped says so, and only a value the commands cannot read makes the file none of ours.
+  StepHook<JudgeStep>::reached(JudgeStep::read_back);
+  Error failure;
+  auto reads = [&](const auto& read) {
+    auto r = read();
+    if (!r) failure = r.error();
+    return r.has_value();
+  };
+  if (!reads([&] { return read_store(into); }) || !reads([&] { return read_roles(into); }) ||
+      !reads([&] { return read_staff(into, true); })) {
+    return std::unexpected(refused_by_fill(failure, deadline));
+  }
+  auto kept = keeps_save_rules(into);
+  if (!kept) return std::unexpected(refused_by_fill(kept.error(), deadline));
+  if (!*kept) return std::unexpected(not_ours());
   unbound(into);
   return {};
 }
@@ -683,7 +779,7 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
   const Reading reading{deadline, source_, scratch_.has_value()};
   // Only outside a transaction can the store be attached to the file's connection. Should another
   // program have written the file meanwhile, the state now read is judged anew.
-  if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_file(r.error(), reading));
+  if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_file(r.error(), reading, conn_));
   if (auto r = conn_.execute("ATTACH ?1 AS dest", file_uri(into_path, "mode=rw")); !r) {
     return std::unexpected(refused_by_fill(r.error(), deadline));
   }
@@ -694,7 +790,7 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
     return std::unexpected(refused_by_fill(r.error(), deadline));
   }
   auto state = conn_.query_value<std::int64_t>("PRAGMA src.data_version");
-  if (!state) return std::unexpected(refused_by_file(state.error(), reading));
+  if (!state) return std::unexpected(refused_by_file(state.error(), reading, conn_));
   if (*state != judged_.state) {
     auto again = judge(conn_, reading);
     if (!again) return std::unexpected(again.error());
@@ -702,7 +798,7 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
   }
   // The file's CHECK clauses were left unread for its quick check; ours must hold for every row.
   if (auto r = conn_.exec("PRAGMA ignore_check_constraints = OFF"); !r) {
-    return std::unexpected(refused_by_file(r.error(), reading));
+    return std::unexpected(refused_by_file(r.error(), reading, conn_));
   }
   for (const auto& [table, columns] : judged_.shape->tables) {
     if (table == kVersionTable) continue;
@@ -712,6 +808,15 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
   if (!counters) return std::unexpected(counters.error());
   if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   return counters;
+}
+
+std::optional<Unimported> OutsideStore::failed_read() {
+  return harvo::db::failed_read(conn_, Reading{*deadline_, source_, scratch_.has_value()});
+}
+
+std::optional<Unimported> failed_read_of_store(const Connection& store) {
+  if (const int err = store.last_file_errno()) return ours_failed(read_error(err));
+  return std::nullopt;
 }
 
 }  // namespace harvo::db

@@ -43,6 +43,7 @@ struct Unimported {
     busy,        // not read within the time limit
     held,        // held by another program past the few seconds a command waits for it
     unreadable,  // the disk that holds it failed while it was read
+    denied,      // the user may not read it
   };
   Why why = Why::not_ours;
   std::int64_t version = 0;  // with too_new
@@ -76,6 +77,18 @@ struct Judged {
 // The id counters of a file's tables, by table name.
 using Counters = std::vector<std::pair<std::string, std::int64_t>>;
 
+// The last steps of judging a file, at which tests let the time limit pass (db/step_hook.hpp): a
+// limit that falls there is told as any other.
+enum class JudgeStep {
+  read_back,         // the store made from the file is read as the store's commands read it
+  counted,           // what a store holds is counted (backups.hpp)
+  company_document,  // its company document is read and used
+};
+
+// Whether a read of `store`, a store of ours made from a file, failed on the disk that holds it
+// (Why::disk, in the words SQLite gives such a read), and nothing when none has.
+std::optional<Unimported> failed_read_of_store(const Connection& store);
+
 class OutsideStore {
  public:
   // Opens the file (and the log beside it) read-only and starts a read of it that lasts as long
@@ -98,6 +111,9 @@ class OutsideStore {
 
   // The file's connection, for reads that judge what it holds (its counts, its company document).
   Connection& connection() { return conn_; }
+  // Whether a read of the file (or of its private copy) on that connection failed on its disk, and
+  // how that is told; a read that failed so may fail a query in words of damage or none at all.
+  std::optional<Unimported> failed_read();
 
   // Makes `into`, an empty database file opened for this, a store of ours holding the file's rows:
   // made by our migrations at the file's version, its seed rows replaced by the file's rows

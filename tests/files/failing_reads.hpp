@@ -1,9 +1,10 @@
 #pragma once
 
-// A file on a disk that fails: while one of these lives, every read of the file (through any
-// descriptor, by SQLite or by the program's own reader) fails with EIO from the given read on.
-// It needs the library that the "unreadable_copies" test preloads (tests/support/failing_reads.c);
-// without it, `available()` is false and the test is skipped.
+// A file on a disk that fails: while one of these lives, reads of the file (through any
+// descriptor, by SQLite or by the program's own reader) fail with EIO from the given read on, or
+// only within a window of reads; or its opens fail. It needs the library that the
+// "unreadable_copies" test preloads (tests/support/failing_reads.c); without it, `available()` is
+// false and the test is skipped.
 
 #include <dlfcn.h>
 
@@ -13,23 +14,49 @@ namespace harvo::testing {
 
 class FailingReads {
  public:
-  static bool available() { return fail_reads_of() != nullptr; }
+  static bool available() { return find<FailBetween>("harvo_fail_reads_between") != nullptr; }
 
   // The reads of `file` fail from its `from_nth_read` read on, counted from now (the first is 1).
-  FailingReads(const std::filesystem::path& file, long from_nth_read) {
-    ok_ = fail_reads_of()(file.c_str(), from_nth_read) == 0;
+  FailingReads(const std::filesystem::path& file, long from_nth_read) : FailingReads(file, from_nth_read, -1) {}
+  // Only its reads `first` to `last` fail (none at all past the end of what is read); a negative
+  // `last` has no end.
+  FailingReads(const std::filesystem::path& file, long first, long last) {
+    ok_ = find<FailBetween>("harvo_fail_reads_between")(file.c_str(), first, last) == 0;
   }
-  ~FailingReads() { fail_reads_of()(nullptr, 0); }
+  ~FailingReads() { find<FailBetween>("harvo_fail_reads_between")(nullptr, 0, 0); }
   FailingReads(const FailingReads&) = delete;
   FailingReads& operator=(const FailingReads&) = delete;
 
   // Whether the file was found.
   bool ok() const { return ok_; }
+  // The reads of the file since this began, failed or not.
+  long reads() const { return find<ReadsSeen>("harvo_reads_seen")(); }
 
  private:
-  using FailReadsOf = int (*)(const char* path, long from_nth_read);
-  static FailReadsOf fail_reads_of() {
-    return reinterpret_cast<FailReadsOf>(::dlsym(RTLD_DEFAULT, "harvo_fail_reads_of"));
+  using FailBetween = int (*)(const char* path, long first, long last);
+  using ReadsSeen = long (*)();
+  template <class F>
+  static F find(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+  }
+  bool ok_ = false;
+};
+
+// While one of these lives, every open of the file fails with `error` (EIO for a disk that fails,
+// EACCES for a file the user may not read), however its name or folder is reached.
+class FailingOpens {
+ public:
+  FailingOpens(const std::filesystem::path& file, int error) { ok_ = fail_opens_of()(file.c_str(), error) == 0; }
+  ~FailingOpens() { fail_opens_of()(nullptr, 0); }
+  FailingOpens(const FailingOpens&) = delete;
+  FailingOpens& operator=(const FailingOpens&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  using FailOpensOf = int (*)(const char* path, int error);
+  static FailOpensOf fail_opens_of() {
+    return reinterpret_cast<FailOpensOf>(::dlsym(RTLD_DEFAULT, "harvo_fail_opens_of"));
   }
   bool ok_ = false;
 };

@@ -10,12 +10,14 @@ export type { Page };
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, "../../..");
-const buildDir = process.env.HARVO_BUILD_DIR ?? join(repoRoot, "build");
+export const buildDir = process.env.HARVO_BUILD_DIR ?? join(repoRoot, "build");
 export const artifactsDir = join(repoRoot, "artifacts");
 
 export interface Server {
   url: string;
   dataDir: string;
+  // Sends the server a signal (the failing-disk library's switch, say).
+  signal(name: NodeJS.Signals): void;
   stop(): Promise<void>;
 }
 
@@ -24,11 +26,12 @@ export function freshDataDir(): string {
 }
 
 // Starts the real native core on a data folder; resolves once it prints its URL. A folder made here
-// goes when the server stops; a given one is the caller's.
-export async function startServer(given?: string): Promise<Server> {
+// goes when the server stops; a given one is the caller's. `env` is added to the server's own.
+export async function startServer(given?: string, env: Record<string, string> = {}): Promise<Server> {
   const dataDir = given ?? freshDataDir();
   const child: ChildProcess = spawn(join(buildDir, "harvo-testserver"), ["--data-dir", dataDir, "--port", "0"], {
     stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, ...env },
   });
   let stderr = "";
   child.stderr!.on("data", (d) => (stderr += d));
@@ -40,6 +43,9 @@ export async function startServer(given?: string): Promise<Server> {
   return {
     url,
     dataDir,
+    signal(name) {
+      child.kill(name);
+    },
     async stop() {
       if (child.exitCode === null) {
         const ended = new Promise((r) => child.once("exit", r));

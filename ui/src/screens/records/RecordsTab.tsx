@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
 import type { Staff, WorkDayRow } from "../../frame/records";
+import { LoadFailed } from "../../frame/LoadFailed";
 import { dateText, weekdayOf } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore, type Basis } from "../../stores/recordsStore";
@@ -40,6 +41,7 @@ export function RecordsTab() {
   monthStore((s) => s.rules);
   const store = monthStore((s) => s.store);
   const staff = staffStore((s) => s.staff);
+  const staffError = staffStore((s) => s.error);
   const basis = recordsStore((s) => s.basis);
   const report = recordsStore((s) => s.report);
   const planReport = recordsStore((s) => s.planReport);
@@ -72,6 +74,13 @@ export function RecordsTab() {
   }, [open, locked]);
 
   const people: Staff[] = staff.filter((s) => s.status === "active");
+  if (staffError !== null && staff.length === 0) {
+    return (
+      <div data-screen="records" className={css.tab}>
+        <LoadFailed error={staffError} onRetry={() => void staffStore.getState().load()} />
+      </div>
+    );
+  }
   if (people.length === 0) {
     return (
       <div data-screen="records" className={css.empty}>

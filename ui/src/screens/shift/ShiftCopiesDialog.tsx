@@ -61,7 +61,8 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
         {copies === null ? (
           <div className={css.quiet}>{T.shiftBackup.loading}</div>
         ) : copies.length === 0 ? (
-          <div className={css.quiet}>{T.shiftBackup.empty}</div>
+          // A list that failed to load is told by its error above, not as one without copies.
+          error === null && <div className={css.quiet}>{T.shiftBackup.empty}</div>
         ) : (
           <ul className={css.list}>
             {copies.map((c) => (

@@ -45,6 +45,8 @@ export function ShiftGrid() {
   monthStore((s) => s.rules);
   const staffList = staffStore((s) => s.staff);
   const roles = staffStore((s) => s.roles);
+  // A staff list that failed to load has no count to show: the error bar tells the failure.
+  const staffUnknown = staffStore((s) => s.error !== null && s.staff.length === 0);
   const cells = shiftTableStore((s) => s.cells);
   const view = shiftTableStore((s) => s.view);
   const showRole = shiftTableStore((s) => s.showRole);
@@ -159,7 +161,7 @@ export function ShiftGrid() {
             <tr>
               <th className={css.nameHead}>
                 {T.table.name}
-                <span className={css.count}>{"（" + T.table.people(rows.length) + "）"}</span>
+                {!staffUnknown && <span className={css.count}>{"（" + T.table.people(rows.length) + "）"}</span>}
               </th>
               {dayIndexes.map((i) => (
                 <th key={i} className={`${css.dayHead} ${dayClass(weekdays[i])}`}>

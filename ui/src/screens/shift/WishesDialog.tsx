@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
+import { LoadFailed } from "../../frame/LoadFailed";
 import type { DayWish } from "../../frame/records";
 import { minutesText, weekdayOf } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
@@ -35,6 +36,7 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
   monthStore((s) => s.store);
   monthStore((s) => s.rules);
   const staff = staffStore((s) => s.staff);
+  const staffError = staffStore((s) => s.error);
   const [mode, setMode] = useState<Mode>("rest");
   const [target, setTarget] = useState<Target | null>(null);
   const m = monthStore.getState();
@@ -97,7 +99,9 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
             {T.wishes.legendTime}
           </span>
         </div>
-        {rows.length === 0 ? (
+        {staffError !== null && staff.length === 0 ? (
+          <LoadFailed error={staffError} onRetry={() => void staffStore.getState().load()} />
+        ) : rows.length === 0 ? (
           <div className={css.empty}>{T.wishes.empty}</div>
         ) : (
           <div className={css.scroll} onScroll={() => target && setTarget(null)}>

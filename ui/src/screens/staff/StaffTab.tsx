@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
 import { emptyStaffInput, type Staff, type StaffInput } from "../../frame/records";
+import { LoadFailed } from "../../frame/LoadFailed";
 import { ageOn, minutesText } from "../../frame/time";
 import { staffStore } from "../../stores/staffStore";
 import { StaffEditor } from "./StaffEditor";
@@ -21,6 +22,7 @@ export function StaffTab() {
   const roles = staffStore((s) => s.roles);
   const includeRetired = staffStore((s) => s.includeRetired);
   const loaded = staffStore((s) => s.loaded);
+  const error = staffStore((s) => s.error);
   const wagesShown = useWagesShown();
   const [editing, setEditing] = useState<StaffInput | null>(null);
   const [toast, setToast] = useState<string | null>(null);
@@ -47,27 +49,33 @@ export function StaffTab() {
     </button>
   );
   const today = new Date();
+  // A list that failed to load is no empty shop: neither a count nor the first step of adding.
+  const failure = loaded && staff.length === 0 ? error : null;
+  const unknown = failure !== null;
 
   return (
     <div className={css.screen} data-screen="staff">
       <div className={css.bar}>
         <h2 className={css.title}>
           {T.staff.title}
-          {"\u3000"}
-          {T.staff.count(staff.length)}
+          {!unknown && "\u3000" + T.staff.count(staff.length)}
         </h2>
-        <label className={css.retired}>
-          <input
-            type="checkbox"
-            checked={includeRetired}
-            onChange={(e) => void staffStore.getState().setIncludeRetired(e.target.checked)}
-          />
-          {T.staff.showRetired}
-        </label>
+        {!unknown && (
+          <label className={css.retired}>
+            <input
+              type="checkbox"
+              checked={includeRetired}
+              onChange={(e) => void staffStore.getState().setIncludeRetired(e.target.checked)}
+            />
+            {T.staff.showRetired}
+          </label>
+        )}
         <span className={css.spacer} />
-        {addButton}
+        {!unknown && addButton}
       </div>
-      {staff.length === 0 ? (
+      {failure !== null ? (
+        <LoadFailed error={failure} onRetry={() => void staffStore.getState().load()} />
+      ) : staff.length === 0 ? (
         loaded && (
           <div className={css.empty}>
             <div className={css.emptyTitle}>{T.staff.emptyTitle}</div>
