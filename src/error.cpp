@@ -48,6 +48,7 @@ Error Error::from_errno(int err) {
   e.message = std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
   e.os_code = platform_error_code(err);
   e.io = io_kind(err);
+  e.sys_errno = err;
   return e;
 }
 

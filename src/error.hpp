@@ -32,7 +32,7 @@ struct Error {
   Io io = Io::other;
   // For database failures: SQLite's primary result code, when SQLite gave one (0 otherwise).
   int db_code = 0;
-  // For database failures: the system's error number (errno) behind it, 0 when none is known. A
+  // The system's error number (errno) behind a database or file failure, 0 when none is known. A
   // failed read of a disk while a statement runs is one SQLite reports as a damaged file; the
   // number is what tells the two apart.
   int sys_errno = 0;

@@ -385,11 +385,11 @@ Imported<void> check_sound(Connection& file, const Reading& reading) {
   return {};
 }
 
-// The bytes of a file that hold data, its holes left out: what reading it costs. Nothing for what
-// is no plain file. A log that is not there holds nothing.
-std::optional<std::uint64_t> data_bytes(const fs::path& path) {
+// The bytes of a file that hold data, its holes left out: what reading it costs. What is no plain
+// file, or would not open, is told by the system's number.
+Expected<std::uint64_t, Error> data_bytes(const fs::path& path) {
   auto file = files::ReadFile::open(path);
-  if (!file) return std::nullopt;
+  if (!file) return std::unexpected(file.error());
   std::uint64_t bytes = 0;
   for (off_t at = 0;;) {
     const off_t data = ::lseek(file->fd(), at, SEEK_DATA);
@@ -676,8 +676,10 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // The least span covers opening the file and its schema; the limit grows as what is read
   // becomes known: a private copy's bytes, then the pages in use and the log, then the documents.
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit({})));
-  const std::optional<std::uint64_t> file_bytes = data_bytes(held);
-  if (!file_bytes) return std::unexpected(not_ours());
+  const auto file_bytes = data_bytes(held);
+  // A copy of ours that cannot be opened now (not the user's to read, on a disk that fails) is told
+  // so, never as no copy of ours.
+  if (!file_bytes) return std::unexpected(refused_opening(file_bytes.error().sys_errno, Reading{*deadline, held}));
   const std::uint64_t log_bytes = data_bytes(wal_path(held)).value_or(0);
   // SQLite reads a file's log only through the log's index beside it, which it makes where there
   // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it cannot
