@@ -93,7 +93,8 @@ std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_fo
 // loaded. Supplied by company mode.
 using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
 
-// Inspects a chosen file and changes nothing. It is opened as a restore opens it
+// Inspects a chosen file and changes nothing of it or beside it (one that another program has open
+// is read under that program's locks, as its own readers are). It is opened as a restore opens it
 // (store_import.hpp, with its private copies in `scratch_parent`) and counted as it lies: a file
 // that is no store of ours, or is damaged, is "not_ours", one of a newer version "too_new". A file
 // that cannot be judged now is refused as the restore refuses it: held by another program (held),
