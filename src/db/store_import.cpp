@@ -18,6 +18,7 @@
 #include "files/pending_file.hpp"
 #include "files/read_file.hpp"
 #include "files/target.hpp"
+#include "json/parse.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -554,8 +555,14 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (*broken) return std::unexpected(not_ours());
   if (auto r = fill(into, "COMMIT; PRAGMA foreign_keys = ON", deadline); !r) return r;
   if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
-  if (!read_store(into) || !read_roles(into) || !read_staff(into, true)) return std::unexpected(not_ours());
-  if (auto kept = keeps_save_rules(into); !kept || !*kept) return std::unexpected(not_ours());
+  {
+    // The weekly hours and the rules are texts of the file: each is held to what one of its length
+    // can need, and stops at the limit.
+    json::Bounded bounded([&deadline] { return deadline.passed(); });
+    const bool read = read_store(into) && read_roles(into) && read_staff(into, true);
+    const auto kept = read ? keeps_save_rules(into) : Result<bool>(false);
+    if (!kept || !*kept) return std::unexpected(deadline.passed() ? because(Unimported::Why::busy) : not_ours());
+  }
   unbound(into);
   return {};
 }
