@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -44,14 +45,18 @@ Company company_of_duties(std::size_t bytes) {
   Company c = testing::small_company();
   const Duty first = c.duties[0];
   c.duties.clear();
-  while (write_company_json(c).size() < bytes) {
-    for (int i = 0; i < 1000; ++i) {
+  auto add = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
       Duty d = first;
       d.id = c.nextId++;
       d.date = "2026-04-" + std::to_string(10 + i % 20);
       c.duties.push_back(d);
     }
-  }
+  };
+  const std::size_t empty = write_company_json(c).size();
+  add(1000);
+  const std::size_t each = (write_company_json(c).size() - empty) / 1000;
+  if (bytes > empty) add((bytes - empty) / each);
   return c;
 }
 
@@ -160,22 +165,29 @@ TEST(ChosenDocuments, TheTimeLimitStopsTheCompanyDocumentsParse) {
   const auto file = company_file(folder / "long.hrvbk", write_company_json(company_of_duties(std::size_t{24} << 20)));
   auto conn = db::Connection::open(file, db::OpenMode::read_only);
   ASSERT_TRUE(conn);
-  auto judged = [&](std::chrono::milliseconds limit, std::chrono::steady_clock::duration& took) {
+  // The work of this thread alone, so that a busy machine does not blur it.
+  auto cpu_ms = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  auto judged = [&](std::chrono::milliseconds limit, double& took) {
     const db::Deadline deadline = db::Deadline::after(limit);
-    const auto started = std::chrono::steady_clock::now();
+    const double started = cpu_ms();
     auto check = db::judge_store(*conn, db::kSchemaVersion, company_backup_counts, deadline);
-    took = std::chrono::steady_clock::now() - started;
+    took = cpu_ms() - started;
     return check;
   };
-  // Stopped first: a document read once is kept, and read again only when it changes.
-  std::chrono::steady_clock::duration whole{}, stopped{};
+  // Stopped first: a document read once is kept, and read again only when it changes. Both read
+  // the document's text from the file; only the whole one builds and judges what it holds.
+  double whole = 0, stopped = 0;
   auto late = judged(std::chrono::milliseconds(0), stopped);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().why, db::Unimported::Why::busy);
   auto taken = judged(std::chrono::hours(1), whole);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->kind, "ok");
-  EXPECT_LT(stopped * 5, whole);
+  EXPECT_LT(stopped * 3, whole) << stopped << " ms against " << whole << " ms";
 }
 
 
