@@ -10,6 +10,7 @@
 #include "db/store_shape.hpp"
 #include "files/pending_file.hpp"
 #include "files/scratch_folder.hpp"
+#include "json/parse.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -325,10 +326,13 @@ Imported<BackupCheck> counted(Connection& store, std::int64_t version, const Com
 Imported<BackupCheck> judge_store(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
                                   const Deadline& deadline, const FailedRead& failed_read) {
   StepHook<JudgeStep>::reached(JudgeStep::counted);
-  auto check = counted(store, version, company, failed_read);
-  if (!check) return check;
-  // The company document is read whole, which no SQLite limit stops: its size is bounded by the
-  // limits of the connection that read it, and an answer found only past the limit is no answer.
+  // The company document is read whole, as every company command reads it, and so is each store
+  // in it: each text is held to what a document of its length can need and stops at the limit. A
+  // text that holds more is no document of ours; an answer found only past the limit is no answer.
+  Imported<BackupCheck> check = [&] {
+    json::Bounded bounded([&deadline] { return deadline.passed(); });
+    return counted(store, version, company, failed_read);
+  }();
   if (deadline.passed()) return std::unexpected(Unimported{Unimported::Why::busy, 0, {}});
   return check;
 }

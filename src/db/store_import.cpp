@@ -23,6 +23,7 @@
 #include "files/pending_file.hpp"
 #include "files/read_file.hpp"
 #include "files/target.hpp"
+#include "json/parse.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -758,20 +759,27 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   // Read back as the store's commands read it, still under the limit: a read that the limit or our
   // disk stopped says so, and only a value the commands cannot read makes the file none of ours.
+  // The weekly hours and the rules are texts of the file: each is held to what one of its length
+  // can need, and stops at the limit.
   StepHook<JudgeStep>::reached(JudgeStep::read_back);
-  Error failure;
-  auto reads = [&](const auto& read) {
-    auto r = read();
-    if (!r) failure = r.error();
-    return r.has_value();
-  };
-  if (!reads([&] { return read_store(into); }) || !reads([&] { return read_roles(into); }) ||
-      !reads([&] { return read_staff(into, true); })) {
-    return std::unexpected(refused_by_fill(failure, deadline));
+  {
+    json::Bounded bounded([&deadline] { return deadline.passed(); });
+    Error failure;
+    auto reads = [&](const auto& read) {
+      auto r = read();
+      if (!r) failure = r.error();
+      return r.has_value();
+    };
+    if (!reads([&] { return read_store(into); }) || !reads([&] { return read_roles(into); }) ||
+        !reads([&] { return read_staff(into, true); })) {
+      if (deadline.passed()) return std::unexpected(because(Unimported::Why::busy));
+      return std::unexpected(refused_by_fill(failure, deadline));
+    }
+    auto kept = keeps_save_rules(into);
+    if (deadline.passed()) return std::unexpected(because(Unimported::Why::busy));
+    if (!kept) return std::unexpected(refused_by_fill(kept.error(), deadline));
+    if (!*kept) return std::unexpected(not_ours());
   }
-  auto kept = keeps_save_rules(into);
-  if (!kept) return std::unexpected(refused_by_fill(kept.error(), deadline));
-  if (!*kept) return std::unexpected(not_ours());
   unbound(into);
   return {};
 }

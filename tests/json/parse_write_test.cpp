@@ -41,6 +41,32 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutCrashing) {
   EXPECT_TRUE(parse(ok));
 }
 
+// While a Bounded lives, a text is held to what a document of its length can need, and its parse
+// stops when asked; outside one, every text parses as before.
+TEST(JsonParse, ABoundedParseHoldsATextToItsLengthAndStopsWhenAsked) {
+  std::string values = "[0";
+  std::string records = "[{}";
+  while (values.size() < (std::size_t{2} << 20)) values += ",0";
+  while (records.size() < values.size()) records += R"(,{"name":"山田 花子","status":"active","fromMin":540})";
+  values += "]";
+  records += "]";
+  {
+    Bounded bounded([] { return false; });
+    auto refused = parse(values);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("more values than a document of its length"), std::string::npos);
+    EXPECT_TRUE(parse(records));
+  }
+  EXPECT_TRUE(parse(values));
+  int asked = 0;
+  Bounded stopping([&] { return ++asked > 1; });
+  auto stopped = parse(records);
+  ASSERT_FALSE(stopped);
+  EXPECT_NE(stopped.error().find("stopped"), std::string::npos);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(parse(R"([{"a":1},[2,3]])"));  // too few values to be asked
+}
+
 TEST(JsonParse, ReportsLineAndColumn) {
   auto v = parse("{\n  \"a\": tru\n}");
   ASSERT_FALSE(v);
