@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_program.hpp"
+#include "child_figures.hpp"
 #include "bench_store.hpp"
 #include "company/records/company.hpp"
 #include "company/storage/backup_counts.hpp"
@@ -161,37 +162,8 @@ void every_role_everywhere(bench::BenchProgram& p, int roles, int people, int da
   p.call("save_scheduling_rules", R"({"rules":{"dateNeeds":[)" + date_needs + "]}}");
 }
 
-struct Figures {
-  double ms = 0;
-  double peak_mb = 0;
-};
-
-// Runs `step` (its milliseconds, or a negative number when it failed) in a forked child; its peak
-// resident memory comes from its own usage as the parent reaps it.
-template <class Step>
-std::optional<Figures> in_child(Step&& step) {
-  std::fflush(stdout);
-  int ends[2];
-  if (::pipe(ends) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ends[0]);
-    const double ms = step();
-    const bool sent = ms >= 0 && ::write(ends[1], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
-    std::fflush(stdout);
-    ::_exit(sent ? 0 : 1);
-  }
-  ::close(ends[1]);
-  Figures f;
-  const bool got = pid > 0 && ::read(ends[0], &f.ms, sizeof f.ms) == static_cast<ssize_t>(sizeof f.ms);
-  ::close(ends[0]);
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  f.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return f;
-}
+using harvo::bench::Figures;
+using harvo::bench::in_child;
 
 template <class Step>
 void measured(const char* what, Step&& step) {
