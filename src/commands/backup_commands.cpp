@@ -88,8 +88,10 @@ db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folde
     db::unbound(open);
     return made;
   }
-  if (auto disk = db::open_store_on_disk(folder)) {
-    db::waits_within(*disk, waits);
+  auto disk = db::open_store_on_disk(folder, &waits);
+  // A store that another program holds is told so at once, not copied byte for byte while it writes.
+  if (!disk && db::held_elsewhere(disk.error())) return std::unexpected(disk.error());
+  if (disk) {
     if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
   }
   // Not readable as a database: keep its bytes as they are.

@@ -47,9 +47,10 @@ Result<Connection> open_and_migrate(const fs::path& file) {
   return conn;
 }
 
-Result<Connection> open_store_on_disk(const fs::path& folder) {
+Result<Connection> open_store_on_disk(const fs::path& folder, LockWaits* waits) {
   auto conn = Connection::open(folder / "shift.db", OpenMode::read_only);
   if (!conn) return conn;
+  if (waits) waits_within(*conn, *waits);
   auto version = recorded_schema_version(*conn);
   if (!version) return std::unexpected(version.error());
   if (!*version) return std::unexpected(Error::database("file is not a database"));

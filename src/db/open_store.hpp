@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/connection.hpp"
+#include "db/time_limit.hpp"
 
 namespace harvo::db {
 
@@ -35,8 +36,9 @@ Result<Connection> open_and_migrate(const std::filesystem::path& file);
 // The store file "shift.db" of `folder`, read-only, when it is a store database at all. While the
 // program runs on an in-memory stand-in (start-up found the store too new or could not write to
 // it, or a restore could open no file again), that file, not the empty stand-in, holds the store's
-// data.
-Result<Connection> open_store_on_disk(const std::filesystem::path& folder);
+// data. With `waits`, a lock that another program holds on it is waited for only while they leave
+// room, and the connection keeps waiting so (it must not outlive them).
+Result<Connection> open_store_on_disk(const std::filesystem::path& folder, LockWaits* waits = nullptr);
 
 // A migrated in-memory store database with foreign keys on; fails only when memory cannot be had.
 Result<Connection> open_in_memory_migrated();

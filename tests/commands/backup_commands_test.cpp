@@ -285,6 +285,30 @@ TEST(BackupCommands, AStoreHeldByAnotherProgramIsToldSoAndKept) {
   }
 }
 
+// Held since the start, so that the program runs on the stand-in: the store on disk, which the
+// restore would copy first, is told as held within the same few seconds, and is kept.
+TEST(BackupCommands, AStoreHeldSinceTheStartIsToldSoInSeconds) {
+  testing::TempFolder user;
+  const fs::path copy = made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
+  StartedProgram p;
+  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
+  p.started().db->conn = db::Connection();
+  auto holder = db::Connection::open(p.dir() / "shift.db", db::OpenMode::read_write);
+  ASSERT_TRUE(holder && holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                     "INSERT INTO role (name, sort_order) VALUES ('書く人', 9)"));
+  p.restart();
+  ASSERT_EQ(p.started().trouble.trouble, "readonly");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.call("restore_backup", path_arg(copy)),
+            R"({"err":"店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。"})");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  holder = db::Connection();
+  auto store = db::Connection::open(p.dir() / "shift.db", db::OpenMode::read_only);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(staff_named(*store, "今の人"), 1);
+  EXPECT_EQ(staff_named(*store, "控えの人"), 0);
+}
+
 // The open store's own file is told as such, not as a file that is missing, and nothing is made.
 TEST(BackupCommands, RestoringTheOpenFileItselfIsRefusedInWords) {
   StartedProgram p;
