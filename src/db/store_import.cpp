@@ -386,18 +386,15 @@ Imported<void> check_sound(Connection& file, const Reading& reading) {
   return {};
 }
 
-// The bytes of a file that hold data, its holes left out: what reading it costs. What is no plain
-// file, or would not open, is told by the system's number.
-Expected<std::uint64_t, Error> data_bytes(const fs::path& path) {
-  auto file = files::ReadFile::open(path);
-  if (!file) return std::unexpected(file.error());
+// The bytes of a file that hold data, its holes left out: what reading it costs.
+std::uint64_t data_bytes(const files::ReadFile& file) {
   std::uint64_t bytes = 0;
   for (off_t at = 0;;) {
-    const off_t data = ::lseek(file->fd(), at, SEEK_DATA);
+    const off_t data = ::lseek(file.fd(), at, SEEK_DATA);
     if (data < 0 && errno == ENXIO) break;  // no data past `at`
-    if (data < 0) return file->size();
-    const off_t hole = ::lseek(file->fd(), data, SEEK_HOLE);
-    if (hole < 0) return file->size();  // a file system that tells no holes: all of it is data
+    if (data < 0) return file.size();
+    const off_t hole = ::lseek(file.fd(), data, SEEK_HOLE);
+    if (hole < 0) return file.size();  // a file system that tells no holes: all of it is data
     bytes += static_cast<std::uint64_t>(hole - data);
     at = hole;
   }
@@ -584,11 +581,9 @@ bool log_in_use(const files::Folder& folder, const std::string& name) {
 
 // Whether the file says it keeps a write-ahead log; a file whose first bytes cannot be read lies on
 // a disk that fails.
-Imported<bool> keeps_a_log(const fs::path& path) {
-  auto file = files::ReadFile::open(path);
-  if (!file) return false;
+Imported<bool> keeps_a_log(const files::ReadFile& file) {
   unsigned char versions[2] = {0, 0};
-  const ssize_t got = ::pread(file->fd(), versions, sizeof versions, 18);
+  const ssize_t got = ::pread(file.fd(), versions, sizeof versions, 18);
   if (got < 0) return std::unexpected(because(Unimported::Why::unreadable));
   // The header's write and read versions are 2 for a file in write-ahead-log mode.
   return got == sizeof versions && (versions[0] == 2 || versions[1] == 2);
@@ -677,22 +672,33 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // The least span covers opening the file and its schema; the limit grows as what is read
   // becomes known: a private copy's bytes, then the pages in use and the log, then the documents.
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit({})));
-  const auto file_bytes = data_bytes(held);
-  // A copy of ours that cannot be opened now (not the user's to read, on a disk that fails) is told
-  // so, never as no copy of ours.
-  if (!file_bytes) return std::unexpected(refused_opening(file_bytes.error().sys_errno, Reading{*deadline, held}));
-  const std::uint64_t log_bytes = data_bytes(wal_path(held)).value_or(0);
-  // SQLite reads a file's log only through the log's index beside it, which it makes where there
-  // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it cannot
-  // read the file at all. An index in use means that a program has the file open: it is read where
-  // it lies, under SQLite's locks. Otherwise nobody writes the file, and a private copy of it and
-  // its log is one state of it, read with nothing made or changed beside it.
-  auto logged = keeps_a_log(held);
-  if (!logged) return std::unexpected(logged.error());
+  // Opened once for what its bytes tell, and closed before SQLite reads it: closing a file drops
+  // every lock this process holds on it, SQLite's too. A copy of ours that cannot be opened now
+  // (not the user's to read, on a disk that fails) is told so, never as no copy of ours; what is no
+  // plain file is none.
+  std::uint64_t file_bytes = 0;
+  bool logged = false;
+  {
+    auto opened = files::ReadFile::open(held);
+    if (!opened) return std::unexpected(refused_opening(opened.error().sys_errno, Reading{*deadline, held}));
+    file_bytes = data_bytes(*opened);
+    // SQLite reads a file's log only through the log's index beside it, which it makes where there
+    // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it
+    // cannot read the file at all. An index in use means that a program has the file open: it is
+    // read where it lies, under SQLite's locks. Otherwise nobody writes the file, and a private copy
+    // of it and its log is one state of it, read with nothing made or changed beside it.
+    auto kept = keeps_a_log(*opened);
+    if (!kept) return std::unexpected(kept.error());
+    logged = *kept;
+  }
+  const std::uint64_t log_bytes = [&]() -> std::uint64_t {
+    auto log = files::ReadFile::open(wal_path(held));
+    return log ? data_bytes(*log) : 0;
+  }();
   fs::path source = held;
   std::optional<files::ScratchFolder> scratch;
-  if (*logged && !log_in_use(folder, chosen->name)) {
-    deadline->extend_by(span_for({*file_bytes + log_bytes, 0}));
+  if (logged && !log_in_use(folder, chosen->name)) {
+    deadline->extend_by(span_for({file_bytes + log_bytes, 0}));
     auto copied = private_copy(held, scratch_parent);
     if (!copied) return std::unexpected(copied.error());
     scratch.emplace(std::move(*copied));
