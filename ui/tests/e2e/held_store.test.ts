@@ -1,29 +1,24 @@
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import {
   freshDataDir,
   invokeInPage,
   invokeNative,
   openPage,
-  prepareDataDir,
   screenshot,
   startServer,
   type Browser,
   type Page,
   type Server,
 } from "./harness";
+import { askRestore, confirmAndStartOver, shopOfThree, sqlite, undoAfterEach } from "./restoreFlow";
 
 // What the native core answers for a restore while another program holds the store.
 const STORE_HELD_ELSEWHERE = "店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。";
-
-function sqlite(file: string, sql: string) {
-  execFileSync("sqlite3", [file, sql]);
-}
 
 // Another program that holds the store for as long as it runs, as a backup or sync tool may.
 async function holdStore(file: string): Promise<ChildProcess> {
@@ -45,22 +40,13 @@ async function release(holder: ChildProcess) {
   await ended;
 }
 
-let cleanups: (() => Promise<void> | void)[] = [];
-
-afterEach(async () => {
-  for (const c of cleanups.reverse()) await c();
-  cleanups = [];
-});
+const later = undoAfterEach();
 
 // A shop of five people whose day's copy holds the first three, held by another program from
 // before the start: the program runs on a stand-in and the page shows the "readonly" screen.
 async function startHeld() {
-  const dataDir = await prepareDataDir(freshDataDir());
-  const files = mkdtempSync(join(tmpdir(), "harvo-e2e-files-"));
-  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
-  cleanups.push(() => rmSync(files, { recursive: true, force: true }));
+  const { dataDir, files } = await shopOfThree(later);
   const store = join(dataDir, "shift.db");
-  sqlite(store, "UPDATE store SET name = '居酒屋 まる', setup_step = 9; INSERT INTO staff (name) VALUES ('一'), ('二'), ('三');");
   const copy = join(files, "控え.hrvbk");
   const first = await startServer(dataDir);
   expect(await invokeNative(first, "make_backup", { path: copy })).toEqual({ ok: null });
@@ -68,37 +54,23 @@ async function startHeld() {
   sqlite(store, "INSERT INTO staff (name) VALUES ('四'), ('五');");
 
   const holder = await holdStore(store);
-  cleanups.push(() => release(holder));
+  later(() => release(holder));
   const server: Server = await startServer(dataDir);
-  cleanups.push(() => server.stop());
+  later(() => server.stop());
   expect(await invokeNative(server, "startup_trouble")).toEqual({ ok: "readonly" });
 
   const browser: Browser = await openPage(server);
-  cleanups.push(() => browser.close());
+  later(() => browser.close());
   const page = browser.page;
   await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.title);
   return { store, copy, holder, server, page };
 }
 
-// Chooses the copy in the settings' restore and answers the confirmation; resolves once the page
-// has started over.
+// Restores the day's copy from the settings; resolves once the page has started over.
 async function restoreAndStartOver(server: Server, page: Page, copy: string) {
-  await expect.poll(() => page.getByText(T.backup.title).count()).toBe(1);
-  const answered = await fetch(new URL("__test/dialog-answers", server.url), {
-    method: "POST",
-    body: JSON.stringify([copy]),
-  });
-  expect(answered.ok).toBe(true);
-  await page.getByRole("button", { name: T.backup.restoreBtn, exact: true }).click();
-  const dialog = page.getByRole("dialog");
+  const dialog = await askRestore(server, page, copy);
   await expect.poll(() => dialog.innerText()).toContain(T.backup.confirmBody("控え.hrvbk", 3, 0));
-  await page.evaluate(() => ((window as unknown as { beforeRestore: boolean }).beforeRestore = true));
-  await dialog.getByRole("button", { name: T.backup.confirmYes }).click();
-  await expect
-    .poll(() => page.evaluate(() => (window as unknown as { beforeRestore?: boolean }).beforeRestore ?? false), {
-      timeout: 20_000,
-    })
-    .toBe(false);
+  await confirmAndStartOver(page, dialog);
 }
 
 describe("a store held by another program at start", () => {
@@ -157,13 +129,13 @@ describe("the first-run setup after the trouble screen", () => {
       "broken",
       async () => {
         const dataDir = freshDataDir();
-        cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
+        later(() => rmSync(dataDir, { recursive: true, force: true }));
         writeFileSync(join(dataDir, "shift.db"), "これはデータベースではありません".repeat(200));
         const server = await startServer(dataDir);
-        cleanups.push(() => server.stop());
+        later(() => server.stop());
         expect(await invokeNative(server, "startup_trouble")).toEqual({ ok: "broken" });
         const browser = await openPage(server);
-        cleanups.push(() => browser.close());
+        later(() => browser.close());
         return browser.page;
       },
       false,

@@ -1,43 +1,18 @@
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import {
-  freshDataDir,
-  invokeInPage,
-  invokeNative,
-  openPage,
-  prepareDataDir,
-  screenshot,
-  startServer,
-  type Server,
-} from "./harness";
+import { invokeInPage, invokeNative, openPage, screenshot, startServer, type Server } from "./harness";
+import { askRestore, confirmAndStartOver, shopOfThree, undoAfterEach } from "./restoreFlow";
 
-function sqlite(file: string, sql: string) {
-  execFileSync("sqlite3", [file, sql]);
-}
-
-let cleanups: (() => Promise<void> | void)[] = [];
-
-afterEach(async () => {
-  for (const c of cleanups.reverse()) await c();
-  cleanups = [];
-});
+const later = undoAfterEach();
 
 // Two stores: the first of three people, the second of two with a copy of its own. The second
 // store's file is then replaced by something that can never be a store, so that every start
 // opens the first store instead and says so.
 async function secondStoreUnusable() {
-  const dataDir = await prepareDataDir(freshDataDir());
-  const files = mkdtempSync(join(tmpdir(), "harvo-e2e-files-"));
-  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
-  cleanups.push(() => rmSync(files, { recursive: true, force: true }));
-  sqlite(
-    join(dataDir, "shift.db"),
-    "UPDATE store SET name = '居酒屋 まる', setup_step = 9; INSERT INTO staff (name) VALUES ('一'), ('二'), ('三');",
-  );
+  const { dataDir, files } = await shopOfThree(later);
   const copy = join(files, "二号店.hrvbk");
   const setUp = await startServer(dataDir);
   try {
@@ -64,10 +39,10 @@ describe("a restore while the selected store could not be opened", () => {
   it("names in its confirmation the open store, which it then replaces", async () => {
     const { dataDir, copy } = await secondStoreUnusable();
     const server: Server = await startServer(dataDir);
-    cleanups.push(() => server.stop());
+    later(() => server.stop());
     expect(await invokeNative(server, "startup_trouble")).toEqual({ ok: "store_unavailable" });
     const browser = await openPage(server);
-    cleanups.push(() => browser.close());
+    later(() => browser.close());
     const page = browser.page;
 
     await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.storeTitle);
@@ -76,24 +51,14 @@ describe("a restore while the selected store could not be opened", () => {
     await expect.poll(() => open.innerText()).toBe("居酒屋 まる");
 
     await page.getByRole("tab", { name: T.nav.settings }).click();
-    const answered = await fetch(new URL("__test/dialog-answers", server.url), {
-      method: "POST",
-      body: JSON.stringify([copy]),
-    });
-    expect(answered.ok).toBe(true);
-    await page.getByRole("button", { name: T.backup.restoreBtn, exact: true }).click();
-    const dialog = page.getByRole("dialog");
+    const dialog = await askRestore(server, page, copy);
     await expect.poll(() => dialog.innerText()).toContain(T.backup.confirmBody("二号店.hrvbk", 2, 0));
     expect(await dialog.getByText(T.backup.confirmStore("居酒屋 まる"), { exact: true }).count()).toBe(1);
     await page.evaluate(() => document.fonts.ready);
     await screenshot(page, "restore-confirm-names-store-1366x800");
 
     // The store named is the one replaced: the first store now holds the second store's people.
-    await page.evaluate(() => ((window as unknown as { beforeRestore: boolean }).beforeRestore = true));
-    await dialog.getByRole("button", { name: T.backup.confirmYes }).click();
-    await expect
-      .poll(() => page.evaluate(() => (window as unknown as { beforeRestore?: boolean }).beforeRestore ?? false))
-      .toBe(false);
+    await confirmAndStartOver(page, dialog);
     const profiles = (await invokeInPage(page, "list_store_profiles")) as { ok?: { activeId: number } };
     expect(profiles.ok?.activeId).toBe(1);
     const staff = (await invokeInPage(page, "list_staff", { includeRetired: false })) as { ok?: { name: string }[] };
