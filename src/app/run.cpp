@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/shell.hpp"
+#include "app/start_failure.hpp"
 #include "app/update_service.hpp"
 #include "commands/catch_all.hpp"
 
@@ -24,6 +25,7 @@ void give_up(Shell& shell) {
 // step once. The page's calls are delivered through this same loop, so none is served before the
 // step has returned. Later activations come from second starts of the program.
 void activate(Shell& shell) {
+  if (present_start_failure(shell)) return;
   if (shell.window || shell.ready) {
     focus_main_window(shell);
     return;
@@ -32,10 +34,7 @@ void activate(Shell& shell) {
 
   shell.opener.install_updater(updater_settings());
   auto started = run_startup(data_folder(shell.config.identifier));
-  if (!started) {
-    std::fprintf(stderr, "Failed to setup app: %s\n", started.error().c_str());
-    return give_up(shell);
-  }
+  if (!started) return stop_with_message(shell, "Failed to setup app: " + started.error());
   shell.state = std::move(*started);
   shell.services = services_of(*shell.state, shell.opener, shell.tasks);
   shell.ready = true;

@@ -20,6 +20,8 @@ struct Shell {
   GtkApplication* application = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  // The box that says why the start-up step failed, while it shows in the window's place.
+  GtkWindow* start_failure = nullptr;
   commands::Dispatcher dispatcher;
   SystemOpener opener;
   std::unique_ptr<StartedState> state;

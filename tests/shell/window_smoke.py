@@ -275,18 +275,55 @@ def real_program(home):
         stop(first)
 
 
-def failing_starts(home):
-    # The data folder cannot be made: its parent is a file.
+def data_folder_under_a_file(home):
+    """The data folder cannot be made: its parent is a file."""
     os.makedirs(os.path.join(home, ".local"))
     with open(os.path.join(home, ".local", "share"), "w") as f:
         f.write("a file where the data folder's parent should be")
-    failed = subprocess.run([PROGRAM], env=program_env(home), capture_output=True, timeout=30)
-    err = failed.stderr.decode("utf-8", "replace")
-    check(failed.returncode != 0 and "Failed to setup app: " in err,
-          f"a failing start-up step ends the program with its message (code {failed.returncode})")
-    check(not windows_of("harvo"), "no window is left after a failed start")
 
-    env = program_env(home)
+
+def data_folder_on_a_missing_disk(home):
+    """The data folder is a link to a disk that is not mounted."""
+    os.makedirs(os.path.join(home, ".local", "share"))
+    os.symlink(os.path.join(home, "not-mounted", "harvo"), os.path.join(home, DATA_FOLDER))
+
+
+def failing_start(home, name, make):
+    """A start-up step that fails tells the user why in a box, and on the standard error stream,
+    and the program ends once the box is closed."""
+    make(home)
+    err_path = os.path.join(home, "stderr.txt")
+    with open(err_path, "wb") as err_file:
+        process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=err_file)
+    try:
+        said = "Failed to setup app: "
+        box = wait_for(lambda: window_showing("harvo", said), 30)
+        if not check(box is not None, f"{name}: a box tells the user that the program cannot start"):
+            return
+        shown = text_of(box)
+        written = open(err_path, encoding="utf-8", errors="replace").read().strip()
+        check(written.startswith(said) and written in shown,
+              f"{name}: the box shows what is written to the standard error stream ({shown!r}, {written!r})")
+        check(not windows_of("harvo", Atspi.Role.FRAME), f"{name}: no main window is left beside the box")
+        screenshot(f"shell-start-failure-{name}.png")
+        check(process.poll() is None, f"{name}: the program waits for the user to read the box")
+        check(answer("harvo", said, "閉じる"), f"{name}: the box closes with its button")
+        try:
+            code = process.wait(15)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 1, f"{name}: the program ends with a failure once the box is closed (code {code})")
+        check(not windows_of("harvo"), f"{name}: no window is left after a failed start")
+    finally:
+        stop(process)
+
+
+def failing_starts(fresh_home):
+    for name, make in [("parent-is-a-file", data_folder_under_a_file),
+                       ("link-to-a-missing-disk", data_folder_on_a_missing_disk)]:
+        failing_start(fresh_home(), name, make)
+
+    env = program_env(fresh_home())
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     nodisplay = subprocess.run([PROGRAM], env=env, capture_output=True, timeout=30)
@@ -361,7 +398,7 @@ def main():
 
     try:
         real_program(fresh_home())
-        failing_starts(fresh_home())
+        failing_starts(fresh_home)
         probe(fresh_home())
     finally:
         for h in homes:

@@ -18,6 +18,10 @@ export const backup = {
   confirmBody: (when: string, staff: number, shifts: number) =>
     when + " に保存したデータに戻します。スタッフ " + staff + "人 ／ 入っているシフト " + shifts + "件",
   confirmWarn: "いまのデータは、保存したときの内容に置きかわります。",
+  // The store a restore replaces is the open one, which may not be the one the user has in mind
+  // (a store that could not be opened at start leaves the first store open).
+  confirmStore: (name: string) => "置きかわるのは、いま開いている店舗「" + name + "」のデータです。",
+  confirmStoreUnknown: "いま開いている店舗の名前を読めませんでした。置きかわるのは、いま開いている店舗のデータです。",
   confirmSafe: "念のため、戻す直前のデータも自動で保存します。",
   confirmYes: "元に戻す",
   confirmNo: "やめる",

@@ -3,6 +3,8 @@ export const setupExit = {
   patternLastKeep:
     "勤務パターンは、ひとつは残しておいてください。変えたいときは、名前や時間をそのまま書きかえてください。",
   openSettings: "設定（データを元に戻す）を開く",
+  // The store was left whole where it lies, and opens as it was once its place can be used again:
+  // a copy restored over it would lose what was done since that copy.
   readonlyBeforeSetup:
-    "このまま「はじめの設定」を進めても、入れたことは閉じると残りません。さきに控えから戻すか、書き込める場所にデータを置いてください。",
+    "このまま「はじめの設定」を進めても、入れたことは閉じると残りません。データの置き場を使えるようにしてから、このソフトを開き直してください。",
 } as const;

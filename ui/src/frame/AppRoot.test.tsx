@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
+import { sayAfterReload } from "../screens/store/pageReload";
 import { staffStore } from "../stores/staffStore";
 import { installFakeHost, type FakeHost } from "../stores/testBridge";
 import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
@@ -103,6 +104,18 @@ describe("AppRoot start-up", () => {
     expect(screen.queryByText(T.setup.title)).toBeNull();
     fireEvent.click(screen.getByText(T.nav.staff));
     expect(screen.getByRole("heading").textContent).toBe(T.trouble.title);
+  });
+
+  it("shows above the trouble screen why the page started over, at that start only", async () => {
+    host({ startup_trouble: () => "readonly" });
+    sayAfterReload("元に戻せませんでした。");
+    await start();
+    expect(screen.getByRole("heading").textContent).toBe(T.trouble.title);
+    expect(screen.getAllByRole("alert").map((a) => a.textContent)).toContain("元に戻せませんでした。");
+    cleanup();
+    await start();
+    expect(screen.getByRole("heading").textContent).toBe(T.trouble.title);
+    expect(screen.queryByText("元に戻せませんでした。")).toBeNull();
   });
 
   it("opens the first-run setup for a store that has not finished it, once the trouble is answered", async () => {

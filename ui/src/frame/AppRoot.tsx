@@ -10,6 +10,7 @@ import { ShiftGrid } from "../screens/shift/ShiftGrid";
 import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
 import { concernLineCount } from "../stores/findingGroups";
 import { StaffTab } from "../screens/staff/StaffTab";
+import { takeSaidBeforeReload } from "../screens/store/pageReload";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthStore, onPatternsVanished } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
@@ -117,7 +118,11 @@ export function AppRoot() {
   const [tab, setTab] = useState<TabKey>("shift");
   const [dialogs, setDialogs] = useState(NO_DIALOGS);
   const [trouble, setTrouble] = useState<string | null>(null);
+  // What start-up found, kept once the trouble screen has been dismissed.
+  const [troubleFound, setTroubleFound] = useState<string | null>(null);
   const [troubleAsked, setTroubleAsked] = useState(false);
+  // Why the page started over, when it was told before the reload (a restore that failed).
+  const [saidBeforeReload, setSaidBeforeReload] = useState<string | null>(null);
   const [leftForSettings, setLeftForSettings] = useState(false);
   const [bannerVersion, setBannerVersion] = useState("");
   const [later, setLater] = useState(false);
@@ -131,6 +136,7 @@ export function AppRoot() {
   useEffect(() => {
     if (started.current) return;
     started.current = true;
+    setSaidBeforeReload(takeSaidBeforeReload());
     companyStatus().then(
       (status) => setCompany((status as { enabled?: unknown } | null)?.enabled === true ? "on" : "off"),
       () => setCompanyError(COMPANY_STATUS_FAILED),
@@ -141,6 +147,7 @@ export function AppRoot() {
     startupTrouble().then(
       (t) => {
         setTrouble(t ?? null);
+        setTroubleFound(t ?? null);
         setTroubleAsked(true);
       },
       () => setTroubleAsked(true),
@@ -195,7 +202,14 @@ export function AppRoot() {
     );
   }
   if (shownTrouble) {
-    return <TroubleScreen trouble={shownTrouble} onDismiss={dismissTrouble} onGoSettings={goSettings} />;
+    const screen = <TroubleScreen trouble={shownTrouble} onDismiss={dismissTrouble} onGoSettings={goSettings} />;
+    if (saidBeforeReload === null) return screen;
+    return (
+      <div className={css.shell}>
+        <ErrorBar text={saidBeforeReload} />
+        <div className={css.pane}>{screen}</div>
+      </div>
+    );
   }
   if (month.loaded && month.store && month.store.setupStep < 9 && troubleAsked && !leftForSettings) {
     return (
@@ -205,6 +219,7 @@ export function AppRoot() {
           if (makeNow) openDialog("make");
         }}
         onOpenSettings={goSettings}
+        unkept={troubleFound === "readonly"}
       />
     );
   }

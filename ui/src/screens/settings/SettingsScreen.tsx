@@ -155,7 +155,7 @@ export function SettingsScreen() {
         <NightCard />
         <LegalSettingsCard />
         <CompanyStartCard />
-        <BackupsCard />
+        <BackupsCard namesOpenStore />
         <UpdateCard />
         <AboutCard />
       </div>

@@ -24,6 +24,8 @@ export interface SetupWizardProps {
   onDone: (makeNow: boolean) => void;
   // Leaves for the settings tab; the frame then keeps the wizard away for the rest of the run.
   onOpenSettings: () => void;
+  // The program runs on a stand-in for a store it could not use: nothing entered here is kept.
+  unkept?: boolean;
 }
 
 const STEPS = 4;
@@ -31,7 +33,7 @@ const CLOSING = 5;
 
 const shownStep = (stored: number) => (stored === 0 ? 1 : stored);
 
-export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
+export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWizardProps) {
   const store = monthStore((s) => s.store);
   const patterns = monthStore((s) => s.patterns);
   const month = monthStore((s) => s.month);
@@ -149,6 +151,12 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
 
   const activeStaff = staff.filter((s) => s.status === "active");
   const activeRoles = roles.filter((r) => r.active);
+  // Under the head, on every step: the user reads it before entering anything.
+  const unkeptNote = unkept && (
+    <p className={css.unkept} role="note">
+      {T.setupExit.readonlyBeforeSetup}
+    </p>
+  );
 
   if (step === CLOSING) {
     return (
@@ -156,6 +164,7 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
         <div className={css.head}>
           <span className={css.title}>{T.setup.title}</span>
         </div>
+        {unkeptNote}
         <div className={css.body}>
           <div className={css.ready}>
             <div className={css.readyMark} aria-hidden="true">
@@ -190,6 +199,7 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
           ))}
         </span>
       </div>
+      {unkeptNote}
       <div className={css.body}>
         <div className={css.column}>
           {step === 1 && (

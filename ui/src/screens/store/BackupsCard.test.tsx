@@ -4,7 +4,7 @@ import { T } from "../../dictionary";
 import { installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { BackupsCard } from "./BackupsCard";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
-import { pageReload } from "./pageReload";
+import { pageReload, takeSaidBeforeReload } from "./pageReload";
 
 async function settle() {
   await act(async () => {
@@ -181,10 +181,34 @@ describe("backups card", () => {
     expect(reload).not.toHaveBeenCalled();
   });
 
-  it("a failed restore that left the program on its stand-in starts the page over, which then shows that trouble", async () => {
+  it("a failed restore that left the program on its stand-in starts the page over, which then shows that trouble and why", async () => {
     const h = await failedRestore({ startup_trouble: () => "readonly" });
     expect(h.names().slice(-2)).toEqual(["restore_backup", "startup_trouble"]);
     expect(reload).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole("alert")).toBeNull();
+    expect(takeSaidBeforeReload()).toBe(T.backup.failed + "\u3000" + T.err.diskFull);
+    expect(takeSaidBeforeReload()).toBeNull();
+  });
+
+  const twoStores = { activeId: 2, stores: [{ id: 1, name: "本店" }, { id: 2, name: "駅前店" }] };
+  it.each([
+    ["the open store's name", true, () => twoStores, T.backup.confirmStore("駅前店")],
+    ["that the name could not be read", true, () => Promise.reject("disk I/O error"), T.backup.confirmStoreUnknown],
+    ["that the name could not be read, for a list without it", true, () => ({ ...twoStores, activeId: 3 }), T.backup.confirmStoreUnknown],
+    ["nothing of a store where the card is asked not to", false, () => twoStores, null],
+  ])("the question before a restore says %s", async (_, namesOpenStore, list, line) => {
+    installFakeHost({
+      list_auto_backups: () => [{ path: "/d/b.hrvbk", madeAt: "2026-01-06_0900", bytes: 10, auto: true }],
+      check_backup: () => ({ kind: "ok", version: 14, staff: 1, shifts: 0 }),
+      list_store_profiles: list,
+    });
+    render(<BackupsCard namesOpenStore={namesOpenStore} />);
+    await settle();
+    fireEvent.click(screen.getByText(T.backup.autoRestore));
+    await settle();
+    const said = [...screen.getByRole("dialog").querySelectorAll("p")].map((p) => p.textContent);
+    const named = [T.backup.confirmStore("駅前店"), T.backup.confirmStore("本店"), T.backup.confirmStoreUnknown];
+    expect(said.filter((t) => named.includes(t ?? ""))).toEqual(line === null ? [] : [line]);
+    expect(said).toContain(T.backup.confirmWarn);
   });
 });

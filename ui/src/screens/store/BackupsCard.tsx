@@ -4,6 +4,7 @@ import {
   backupFileName,
   checkBackup,
   listAutoBackups,
+  listStoreProfiles,
   makeBackup,
   restoreBackup,
   startupTrouble,
@@ -15,7 +16,7 @@ import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
 import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
-import { pageReload } from "./pageReload";
+import { pageReload, sayAfterReload } from "./pageReload";
 import { Backdrop } from "../../frame/Backdrop";
 
 const FILTERS = [{ name: T.backup.fileLabel, extensions: ["hrvbk"] }];
@@ -25,11 +26,23 @@ interface Pending {
   path: string;
   check: BackupCheck;
   when: string;
+  // The name of the store the restore replaces, as the store list shows it; null when the list
+  // could not be read.
+  store: string | null;
+}
+
+async function openStoreName(): Promise<string | null> {
+  try {
+    const list = await listStoreProfiles();
+    return list.stores.find((s) => s.id === list.activeId)?.name ?? null;
+  } catch {
+    return null;
+  }
 }
 
 // A failed restore that could open no store again leaves the program on a stand-in whose changes
 // are lost at exit. The data on screen is then no longer what the program holds: the page starts
-// over, and its start shows that trouble.
+// over, and its start shows that trouble, with why the restore did not happen.
 async function leftWithoutStore(): Promise<boolean> {
   try {
     return (await startupTrouble()) === "readonly";
@@ -38,7 +51,9 @@ async function leftWithoutStore(): Promise<boolean> {
   }
 }
 
-export function BackupsCard() {
+// `namesOpenStore`: the confirmation names the store that a restore replaces, where the open store
+// is one of several the user may switch between.
+export function BackupsCard({ namesOpenStore = false }: { namesOpenStore?: boolean }) {
   const [copies, setCopies] = useState<BackupEntry[]>([]);
   const [pending, setPending] = useState<Pending | null>(null);
   const [success, setSuccess] = useState("");
@@ -75,10 +90,10 @@ export function BackupsCard() {
     setSuccess("");
     setError("");
     try {
-      const check = await checkBackup(path);
+      const [check, store] = await Promise.all([checkBackup(path), namesOpenStore ? openStoreName() : null]);
       if (check.kind === "not_ours") return setError(T.backup.notOurs);
       if (check.kind === "too_new") return setError(T.backup.tooNew);
-      setPending({ path, check, when });
+      setPending({ path, check, when, store });
     } catch (e) {
       setError(errorText(e));
     }
@@ -103,8 +118,12 @@ export function BackupsCard() {
       setTimeout(() => pageReload.run(), RELOAD_DELAY_MS);
     } catch (e) {
       setPending(null);
-      if (await leftWithoutStore()) return pageReload.run();
-      setError(T.backup.failed + "\u3000" + errorText(e));
+      const why = T.backup.failed + "\u3000" + errorText(e);
+      if (await leftWithoutStore()) {
+        sayAfterReload(why);
+        return pageReload.run();
+      }
+      setError(why);
       busy.current = false;
     }
   };
@@ -153,12 +172,26 @@ export function BackupsCard() {
           })}
         </ul>
       )}
-      {pending && <RestoreDialog pending={pending} onNo={() => setPending(null)} onYes={() => void confirm()} />}
+      {pending && (
+        <RestoreDialog
+          pending={pending}
+          namesOpenStore={namesOpenStore}
+          onNo={() => setPending(null)}
+          onYes={() => void confirm()}
+        />
+      )}
     </Card>
   );
 }
 
-function RestoreDialog({ pending, onNo, onYes }: { pending: Pending; onNo: () => void; onYes: () => void }) {
+interface DialogProps {
+  pending: Pending;
+  namesOpenStore: boolean;
+  onNo: () => void;
+  onYes: () => void;
+}
+
+function RestoreDialog({ pending, namesOpenStore, onNo, onYes }: DialogProps) {
   const noRef = useRef(onNo);
   noRef.current = onNo;
   useEffect(() => {
@@ -181,6 +214,11 @@ function RestoreDialog({ pending, onNo, onYes }: { pending: Pending; onNo: () =>
         </h2>
         <div className={css.dialogBody}>
           <p>{T.backup.confirmBody(when, pending.check.staff ?? 0, pending.check.shifts ?? 0)}</p>
+          {namesOpenStore && (
+            <p className={css.store}>
+              {pending.store !== null ? T.backup.confirmStore(pending.store) : T.backup.confirmStoreUnknown}
+            </p>
+          )}
           <p className={css.warn}>{T.backup.confirmWarn}</p>
           <p className={css.hint}>{T.backup.confirmSafe}</p>
         </div>

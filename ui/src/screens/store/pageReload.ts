@@ -2,3 +2,25 @@
 export const pageReload = {
   run: () => window.location.reload(),
 };
+
+// A sentence the page must still say once it has started over: kept for this window only, and
+// read once by the page's start. A page that cannot keep it starts over without it.
+const SAID_KEY = "harvo.saidBeforeReload";
+
+export function sayAfterReload(text: string) {
+  try {
+    window.sessionStorage.setItem(SAID_KEY, text);
+  } catch {
+    /* the reload still shows the store as it is */
+  }
+}
+
+export function takeSaidBeforeReload(): string | null {
+  try {
+    const text = window.sessionStorage.getItem(SAID_KEY);
+    window.sessionStorage.removeItem(SAID_KEY);
+    return text;
+  } catch {
+    return null;
+  }
+}
