@@ -35,6 +35,29 @@ bool private_to_this_user(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+// Whether no one but this user (or the system's administrator) can move or replace what this user
+// made in the folder: it is sticky, or no one else may write in it.
+bool keeps_others_out(const struct stat& folder) {
+  if ((folder.st_mode & S_ISVTX) != 0) return true;
+  const bool trusted_owner = folder.st_uid == ::geteuid() || folder.st_uid == 0;
+  return trusted_owner && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool is_empty(const Folder& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder.path(), ec);
+  return !ec && it == fs::directory_iterator();
+}
+
+// Whether the folder opened under the name just made is the one made: an empty folder of this
+// user's alone. A disk that keeps no modes (a stick formatted for other systems shows every folder
+// as its mount says, 0755 say) cannot make it private; there it is the one made where no one else
+// could have put another under its name.
+bool made_here(const struct stat& made, const Folder& self, const struct stat& parent) {
+  const bool ours = S_ISDIR(made.st_mode) && made.st_uid == ::geteuid();
+  return ours && (private_to_this_user(made) || keeps_others_out(parent)) && is_empty(self);
+}
+
 // A folder of its own, which a scratch folder keeps open for its removal whatever becomes of the
 // caller's.
 Expected<Folder, Error> own_copy(const Folder& parent) { return Folder::open(parent.path_of(".")); }
@@ -72,9 +95,14 @@ Expected<ScratchFolder, Error> ScratchFolder::make_in(const Folder& parent) {
       failed = self.error();
       continue;
     }
-    struct stat st {};
-    if (::fstat(self->fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
-    if (!private_to_this_user(st)) continue;
+    struct stat st {}, parent_st {};
+    if (::fstat(self->fd(), &st) != 0 || ::fstat(own_parent->fd(), &parent_st) != 0) {
+      return std::unexpected(Error::from_errno(errno));
+    }
+    if (!made_here(st, *self, parent_st)) {
+      ::unlinkat(own_parent->fd(), name.c_str(), AT_REMOVEDIR);
+      continue;
+    }
     // A start clearing leftovers may have taken the folder in the moment between its making and
     // the lock, and then removes it: another name is taken.
     if (lock(*self) == Locked::held_elsewhere) continue;
