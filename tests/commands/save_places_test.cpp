@@ -130,23 +130,28 @@ TEST_F(SavePlaces, ASaveNeedsRoomOnlyWhereItGoes) {
   }
 }
 
-// A stick formatted for other systems keeps no modes: every folder shows as its mount says (0755
-// here), so no folder there can be made private. Every save there works, replacing what was
-// there, with nothing left beside it.
+// A stick formatted for other systems keeps no modes: every folder shows as its mount says (0755,
+// or 0777 where it was mounted for everyone), so no folder there can be made private. Every save
+// there works, replacing what was there, with nothing left beside it.
 TEST_F(SavePlaces, ADiskThatKeepsNoModesTakesEverySave) {
-  fs::create_directory(user / "backing");
-  fs::create_directory(user / "stick");
-  testing::ModeBlindDisk stick(user / "backing", user / "stick");
-  if (!stick.mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
-  ASSERT_EQ(::mkdir((user / "stick" / "probe").c_str(), 0700), 0);
-  ASSERT_EQ(fs::status(user / "stick" / "probe").permissions(), fs::perms(0755));
-  fs::remove(user / "stick" / "probe");
-  const fs::path chosen = user / "stick" / "月.csv";
-  testing::write_file(chosen, std::string(kEarlier));
-  for (const testing::SaveCall& save : every_save(chosen.string())) {
-    EXPECT_TRUE(answered_ok(p.call(save.command, save.args))) << save.command;
-    EXPECT_TRUE(read_file(chosen).starts_with(save.begins)) << save.command;
-    EXPECT_EQ(names_in(user / "stick"), Names{"月.csv"}) << save.command;
+  for (const std::string file_mode : {"0644", "0666"}) {
+    SCOPED_TRACE(file_mode);
+    const fs::path backing = user / ("backing" + file_mode);
+    const fs::path stick = user / ("stick" + file_mode);
+    fs::create_directory(backing);
+    fs::create_directory(stick);
+    testing::ModeBlindDisk disk(backing, stick, file_mode);
+    if (!disk.mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
+    ASSERT_EQ(::mkdir((stick / "probe").c_str(), 0700), 0);
+    ASSERT_NE(fs::status(stick / "probe").permissions() & fs::perms::others_read, fs::perms::none);
+    fs::remove(stick / "probe");
+    const fs::path chosen = stick / "月.csv";
+    testing::write_file(chosen, std::string(kEarlier));
+    for (const testing::SaveCall& save : every_save(chosen.string())) {
+      EXPECT_TRUE(answered_ok(p.call(save.command, save.args))) << save.command;
+      EXPECT_TRUE(read_file(chosen).starts_with(save.begins)) << save.command;
+      EXPECT_EQ(names_in(stick), Names{"月.csv"}) << save.command;
+    }
   }
 }
 
