@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,43 +53,50 @@ using SharedFolderSaves = testing::SavingProgram;
 // follows such a link only when it is the follower's or the folder's owner's; so does every save,
 // and a save that does not follow it says so and leaves their file as it was. Elsewhere (a folder
 // that is not sticky, a link of the user's own, or of the folder's owner) the link is followed
-// and the file it leads to replaced, as the user asked.
+// and the file it leads to replaced, as the user asked; so is one in a sticky folder that not
+// everyone may write in.
 TEST_F(SharedFolderSaves, ALinkIsFollowedOnlyWhereTheSystemFollowsIt) {
   if (!testing::may_act_as_another_user()) GTEST_SKIP() << "acting as another user needs root";
   fs::permissions(user.path(), fs::perms(0755));  // others may pass through to the folders below
-  const fs::path theirs = folder_of(user / "theirs", kAnotherUser, 0755);
+  const fs::path their_folder = folder_of(user / "theirs", kAnotherUser, 0755);
   const fs::path shared = folder_of(user / "共有", 0, 01777);
   const fs::path shared_too = folder_of(user / "共有その2", 0, 01777);
   const fs::path their_shared = folder_of(user / "あの人の共有", kAnotherUser, 01777);
   const fs::path open = folder_of(user / "だれでも", 0, 0777);
-  const auto plant_theirs = [](const fs::path& to, const fs::path& link) {
-    return testing::as_another_user([&] { return ::symlink(to.c_str(), link.c_str()) == 0; });
+  const fs::path group_only = folder_of(user / "グループだけ", 0, 01775);
+  using Plant = std::function<void(const fs::path& to, const fs::path& link)>;
+  const Plant theirs = [](const fs::path& to, const fs::path& link) {
+    ASSERT_TRUE(testing::as_another_user([&] { return ::symlink(to.c_str(), link.c_str()) == 0; }));
+  };
+  const Plant own = [](const fs::path& to, const fs::path& link) { fs::create_symlink(to, link); };
+  // Where the other user may not make a link, one of theirs all the same.
+  const Plant given = [&](const fs::path& to, const fs::path& link) {
+    own(to, link);
+    ASSERT_EQ(::lchown(link.c_str(), kAnotherUser, kAnotherGroup), 0);
+  };
+  const Plant own_to_theirs = [&](const fs::path& to, const fs::path& link) {
+    theirs(to, shared_too / "次.csv");
+    own(shared_too / "次.csv", link);
   };
   struct Case {
     const char* what;
     fs::path link;
-    bool planted_by_them;
+    const Plant& plant;
     bool followed;
   } cases[] = {
-      {"their link in root's shared folder", shared / "月.csv", true, false},
-      {"their link in their own shared folder", their_shared / "月.csv", true, true},
-      {"the user's own link in root's shared folder", shared / "自分の.csv", false, true},
-      {"their link in a folder that is not sticky", open / "月.csv", true, true},
-      {"the user's link to their link in a shared folder", shared / "二段.csv", false, false},
+      {"their link in root's shared folder", shared / "月.csv", theirs, false},
+      {"their link in their own shared folder", their_shared / "月.csv", theirs, true},
+      {"the user's own link in root's shared folder", shared / "自分の.csv", own, true},
+      {"their link in a folder that is not sticky", open / "月.csv", theirs, true},
+      {"their link in a sticky folder that only its group may write", group_only / "月.csv", given, true},
+      {"the user's link to their link in a shared folder", shared / "二段.csv", own_to_theirs, false},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path their = theirs / (std::to_string(++n) + ".csv");
+    const fs::path their = their_folder / (std::to_string(++n) + ".csv");
     their_file(their);
-    if (c.link.filename() == "二段.csv") {
-      ASSERT_TRUE(plant_theirs(their, shared_too / "次.csv"));
-      fs::create_symlink(shared_too / "次.csv", c.link);
-    } else if (c.planted_by_them) {
-      ASSERT_TRUE(plant_theirs(their, c.link));
-    } else {
-      fs::create_symlink(their, c.link);
-    }
+    ASSERT_NO_FATAL_FAILURE(c.plant(their, c.link));
     for (const testing::SaveCall& save : every_save(c.link.string())) {
       const std::string reply = p.call(save.command, save.args);
       if (c.followed) {
@@ -106,10 +114,11 @@ TEST_F(SharedFolderSaves, ALinkIsFollowedOnlyWhereTheSystemFollowsIt) {
   EXPECT_EQ(names_in(shared_too), std::vector<std::string>{"次.csv"});
   EXPECT_EQ(names_in(their_shared), std::vector<std::string>{"月.csv"});
   EXPECT_EQ(names_in(open), std::vector<std::string>{"月.csv"});
-  EXPECT_EQ(names_in(theirs), (std::vector<std::string>{"1.csv", "2.csv", "3.csv", "4.csv", "5.csv"}));
-  for (const char* kept : {"1.csv", "5.csv"}) {
+  EXPECT_EQ(names_in(group_only), std::vector<std::string>{"月.csv"});
+  EXPECT_EQ(names_in(their_folder), (std::vector<std::string>{"1.csv", "2.csv", "3.csv", "4.csv", "5.csv", "6.csv"}));
+  for (const char* kept : {"1.csv", "6.csv"}) {
     struct stat st {};
-    ASSERT_EQ(::stat((theirs / kept).c_str(), &st), 0);
+    ASSERT_EQ(::stat((their_folder / kept).c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kAnotherUser) << kept;
   }
 }
