@@ -122,10 +122,10 @@ describe("saving and printing the month", () => {
       await expect.poll(() => dialog().getByText(SAVE_THERE, { exact: true }).count()).toBe(1);
       expect(await dialog().getByRole("status").count()).toBe(0);
       expect(planted.untouched()).toBe(true);
-      await page().keyboard.press("Escape");
-      await expect.poll(() => dialog().count()).toBe(0);
     } finally {
       planted.remove();
+      await page().keyboard.press("Escape");
+      await expect.poll(() => dialog().count()).toBe(0);
     }
   });
 
