@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 using testing::names_in;
 using Names = std::vector<std::string>;
 
-constexpr const char* kSaveThere = R"({"err":"その場所には保存できません。別の場所を選んでください。"})";
 constexpr std::string_view kEarlier = "the user's earlier file";
 
 using FailingSaveDisk = testing::SavingProgram;
@@ -49,13 +48,13 @@ TEST_F(FailingSaveDisk, EverySaveAsksForAnotherPlace) {
         ASSERT_TRUE(failing.ok());
         reply = p.call(save.command, save.args);
       }
-      EXPECT_EQ(reply, kSaveThere) << save.command;
+      EXPECT_EQ(reply, testing::kSaveThereReply) << save.command;
       EXPECT_TRUE(testing::read_file(chosen) == kEarlier) << save.command;
       EXPECT_EQ(names_in(stick), Names{"月.csv"}) << save.command;
     }
   }
   for (const testing::SaveCall& save : every_save(chosen.string())) {
-    EXPECT_TRUE(p.call(save.command, save.args).starts_with(R"({"ok":)")) << save.command;
+    EXPECT_TRUE(testing::answered_ok(p.call(save.command, save.args))) << save.command;
     EXPECT_TRUE(testing::read_file(chosen).starts_with(save.begins)) << save.command;
   }
 }

@@ -16,6 +16,11 @@
 
 namespace harvo::testing {
 
+// What a save answers for a place that takes no file of the user's.
+inline constexpr const char* kSaveThereReply = R"({"err":"その場所には保存できません。別の場所を選んでください。"})";
+
+inline bool answered_ok(const std::string& reply) { return reply.starts_with(R"({"ok":)"); }
+
 // One save as the page asks for it, and what the file it writes begins with.
 struct SaveCall {
   const char* command;

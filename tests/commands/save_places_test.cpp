@@ -23,16 +23,14 @@ namespace harvo::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::answered_ok;
 using testing::names_in;
 using testing::read_file;
 using Names = std::vector<std::string>;
 
-constexpr const char* kSaveThere = R"({"err":"その場所には保存できません。別の場所を選んでください。"})";
 constexpr const char* kDiskFull =
     R"({"err":"パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"})";
 constexpr std::string_view kEarlier = "the user's earlier file";
-
-bool answered_ok(const std::string& reply) { return reply.starts_with(R"({"ok":)"); }
 
 using SavePlaces = testing::SavingProgram;
 
@@ -108,7 +106,7 @@ TEST_F(SavePlaces, APathAsLongAsTheSystemTakesServesAndOnePastItIsToldAsAPlace) 
   }
   EXPECT_EQ(names_in(long_path), Names{"月.csv"});
   for (const testing::SaveCall& save : every_save((too_long / "月.csv").string())) {
-    EXPECT_EQ(p.call(save.command, save.args), kSaveThere) << save.command;
+    EXPECT_EQ(p.call(save.command, save.args), testing::kSaveThereReply) << save.command;
   }
   const int top = ::open(user.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   remove_deep(top, "長い");

@@ -24,13 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kAnotherGroup;
 using testing::kAnotherUser;
+using testing::answered_ok;
 using testing::names_in;
 using testing::read_file;
 
-constexpr const char* kSaveThere = R"({"err":"その場所には保存できません。別の場所を選んでください。"})";
 constexpr std::string_view kTheirs = "the other user's own";
-
-bool answered_ok(const std::string& reply) { return reply.starts_with(R"({"ok":)"); }
 
 // A folder made as root and given to `owner`, with `mode` (sticky bit included).
 fs::path folder_of(const fs::path& at, uid_t owner, mode_t mode) {
@@ -103,7 +101,7 @@ TEST_F(SharedFolderSaves, ALinkIsFollowedOnlyWhereTheSystemFollowsIt) {
         EXPECT_TRUE(answered_ok(reply)) << save.command << " " << reply;
         EXPECT_TRUE(read_file(their).starts_with(save.begins)) << save.command;
       } else {
-        EXPECT_EQ(reply, kSaveThere) << save.command;
+        EXPECT_EQ(reply, testing::kSaveThereReply) << save.command;
         EXPECT_TRUE(read_file(their) == kTheirs) << save.command;
       }
     }
