@@ -182,6 +182,16 @@ std::string io_error_text(const Error& error) {
   return user_error_text(error.message);
 }
 
+std::string save_error_text(const Error& error) {
+  std::string text = io_error_text(error);
+  if (text != kFallback) return text;
+  // A system call's failure, or SQLite's input/output error (SQLITE_IOERR) on the file it wrote,
+  // with the system's number beside it.
+  const bool the_place_answered = error.kind == Error::Kind::file ||
+                                  (error.kind == Error::Kind::database && error.db_code == 10 && error.sys_errno != 0);
+  return the_place_answered ? std::string(kSaveThere) : text;
+}
+
 bool asks_for_another_place(const Error& error) {
   const std::string text = io_error_text(error);
   return text == kSaveThere || text == kCannotWrite || text == kUnusable;

@@ -45,6 +45,13 @@ std::string user_error_text(const Error& error);
 // place: the user's place is not at fault.
 std::string io_error_text(const Error& error);
 
+// For failures of a save to a place the user chose (a copy of the store, every export): the
+// check of the place, the writing there and putting the file in place. As io_error_text, but what
+// the place answered that no sentence names (a path past the system's limit, a disk that fails, a
+// file larger than the disk takes) asks for another place, as a refused place does: waiting
+// mends none of them.
+std::string save_error_text(const Error& error);
+
 // Whether io_error_text of `error` asks the user to choose another place to save in: the place,
 // not what was written there, refused. Where the user chose no place, that sentence misleads.
 bool asks_for_another_place(const Error& error);

@@ -194,5 +194,43 @@ TEST(ErrorText, AFailedReadOfTheStoreIsToldAsItsPlace) {
   EXPECT_EQ(user_error_text(read_failed("database or disk is full", 13, ENOSPC)), kDiskFull);
 }
 
+// A save to a place the user chose says what the place answered, as io_error_text does; what
+// the place answered that no sentence names asks for another place, never to wait: a path past
+// the system's limit, a disk that fails, a file larger than the disk takes (from the system, or
+// from SQLite writing a copy there). Other failures keep their sentences.
+TEST(ErrorText, AFailedSaveAsksForAnotherPlaceWhereWaitingMendsNothing) {
+  auto written = [](int code, int sys_errno) {
+    Error e = Error::database("disk I/O error", code);
+    e.sys_errno = sys_errno;
+    return e;
+  };
+  struct Case {
+    Error error;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Error::from_errno(ENAMETOOLONG), kSaveThere},
+      {Error::from_errno(EIO), kSaveThere},
+      {Error::from_errno(EFBIG), kSaveThere},
+      {Error::from_errno(ELOOP), kSaveThere},
+      {written(10, EIO), kSaveThere},
+      {written(10, EFBIG), kSaveThere},
+      // What io_error_text names keeps its name.
+      {Error::from_errno(ENOENT), kNotFound},
+      {Error::from_errno(EACCES), kCannotWrite},
+      {Error::from_errno(ENOSPC), kDiskFull},
+      {Error::from_errno(EBUSY), kInUse},
+      {Error::from_errno(ENXIO), kUnusable},
+      {Error::database("database or disk is full", 13), kDiskFull},
+      {Error::database("database is locked", 5), kBusy},
+      {written(11, EIO), std::string(kStorePlaceUnreadable)},
+      // Not the place: memory, or a failure that carries no word of the system.
+      {Error::database("out of memory", 7), kFallback},
+      {written(10, 0), kFallback},
+      {Error::text("うまく描けませんでした"), "うまく描けませんでした"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(save_error_text(c.error), c.expected) << c.error.message;
+}
+
 }  // namespace
 }  // namespace harvo

@@ -40,7 +40,7 @@ Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
   // The copy is written in the chosen place: what fails there is told as that place's.
   auto copied = [&](db::Connection& store) -> Outcome<void> {
-    if (auto r = db::make_backup_file(store, *target); !r) return std::unexpected(io_error_text(r.error()));
+    if (auto r = db::make_backup_file(store, *target); !r) return std::unexpected(save_error_text(r.error()));
     return {};
   };
   if (db.conn.filename()) return copied(db.conn);

@@ -58,9 +58,9 @@ bool same_existing_file(const std::string& a, const std::string& b) {
 }
 
 Outcome<void> write_output(const startup::Db& db, const std::string& path, std::string_view bytes) {
-  auto target = check_save_path(db, path, io_error_text);
+  auto target = check_save_path(db, path, save_error_text);
   if (!target) return std::unexpected(target.error());
-  if (auto w = output::write_export_file(*target, bytes); !w) return std::unexpected(io_error_text(w.error()));
+  if (auto w = output::write_export_file(*target, bytes); !w) return std::unexpected(save_error_text(w.error()));
   return {};
 }
 

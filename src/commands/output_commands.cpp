@@ -90,9 +90,9 @@ Outcome<std::uint64_t> export_shift(startup::Db& db, std::int32_t year, std::uin
   }
   if (!bytes) return std::unexpected(bytes.error());
 
-  auto target = check_save_path(db, path, io_error_text);
+  auto target = check_save_path(db, path, save_error_text);
   if (!target) return std::unexpected(target.error());
-  if (auto w = output::write_export_file(*target, *bytes); !w) return std::unexpected(io_error_text(w.error()));
+  if (auto w = output::write_export_file(*target, *bytes); !w) return std::unexpected(save_error_text(w.error()));
   return static_cast<std::uint64_t>(bytes->size());
 }
 

@@ -47,7 +47,7 @@ Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t ne
 }
 
 Expected<PendingFile, Error> PendingFile::create_apart(const Target& target, mode_t new_mode) {
-  if (target.holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
+  if (target.holds_other_than_a_file()) return std::unexpected(refused_target());
   auto apart = ScratchFolder::make_in(target.folder);
   if (!apart) return std::unexpected(apart.error());
   return create_in(target, new_mode, std::move(*apart));
@@ -56,7 +56,7 @@ Expected<PendingFile, Error> PendingFile::create_apart(const Target& target, mod
 Expected<PendingFile, Error> PendingFile::create_in(const Target& target, mode_t new_mode,
                                                     std::optional<ScratchFolder> apart) {
   // Nothing is made beside what no file may replace (a device in /dev, say).
-  if (target.holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
+  if (target.holds_other_than_a_file()) return std::unexpected(refused_target());
   const int holder = apart ? apart->folder().fd() : target.folder.fd();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string name = apart ? std::string(kApartName) : unique_name(kPendingPrefix, kUniquePart);
@@ -120,8 +120,8 @@ Expected<void, Error> PendingFile::put_in_place() {
   if (::fstat(fd_, &mine) != 0 || ::fstatat(holder_fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::unexpected(last_error());
   }
-  if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) return std::unexpected(Error::from_errno(ENOENT));
-  if (target_->holds_other_than_a_file()) return std::unexpected(Error::from_errno(EISDIR));
+  if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) return std::unexpected(refused_target());
+  if (target_->holds_other_than_a_file()) return std::unexpected(refused_target());
   if (::renameat(holder_fd(), name_.c_str(), folder, target_->name.c_str()) != 0) return std::unexpected(last_error());
   placed_ = true;
   // The new file is in place; only the rename's outlasting a power cut depends on this flush, and
@@ -138,7 +138,7 @@ Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const F
   return place(*file);
 }
 
-Expected<void, Error> write_whole_apart(const Target& target, mode_t new_mode, const FileStep& fill) {
+Expected<void, Error> write_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill) {
   auto file = PendingFile::create_apart(target, new_mode);
   if (!file) return std::unexpected(file.error());
   if (auto r = fill(*file); !r) return r;

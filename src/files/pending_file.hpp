@@ -84,9 +84,15 @@ using FileStep = std::function<Expected<void, Error>(PendingFile&)>;
 // does).
 Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const FileStep& fill,
                                   const FileStep& place = &PendingFile::put_in_place);
-// write_whole for a writer that keeps files of its own beside the one it writes
-// (PendingFile::create_apart).
-Expected<void, Error> write_whole_apart(const Target& target, mode_t new_mode, const FileStep& fill);
+// The one way a file goes where the user chose (a copy of the store, every export), and every
+// copy of the store: the new file is made alone in a private scratch folder made through the
+// target's opened folder (PendingFile::create_apart), `fill` writes it there, and it is moved over
+// the target through the two folders' descriptors; then the scratch folder goes. No name in the
+// target's folder is used on the way but the scratch folder's and the target's, and another user
+// who can write there reaches neither the new file nor what a writer keeps beside it (the database
+// engine's journal): whatever they do to names, the file put in place is the one written, or the
+// write fails and leaves nothing.
+Expected<void, Error> write_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill);
 
 // write_whole of a copy of `source`, all of it.
 Expected<void, Error> write_copy(const Target& target, mode_t new_mode, const ReadFile& source,

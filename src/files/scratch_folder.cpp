@@ -35,6 +35,33 @@ bool private_to_this_user(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+bool is_empty(const Folder& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder.path(), ec);
+  return !ec && it == fs::directory_iterator();
+}
+
+// Whether the disk of `folder`, a folder of this user's that shows others some right, keeps no
+// modes at all: a stick formatted for other systems shows every folder as its mount says, whatever
+// is asked. It is asked for the mode a folder is made with; a folder that takes it was not made by
+// mkdir here, which gives others no right, and gets its own mode back.
+bool keeps_no_modes(const Folder& folder, const struct stat& st) {
+  if (::fchmod(folder.fd(), 0700) != 0) return true;
+  struct stat now {};
+  if (::fstat(folder.fd(), &now) != 0) return false;
+  if ((now.st_mode & 077) != 0) return true;
+  (void)::fchmod(folder.fd(), st.st_mode & 07777);  // as it was: it is not the one made
+  return false;
+}
+
+// Whether the folder opened under the name just made is the one made: an empty folder of this
+// user's alone, or on a disk that keeps no modes, where no folder is anyone's alone, an empty one of
+// this user's. A folder that holds anything is never taken, and so never emptied.
+bool made_here(const struct stat& made, const Folder& self) {
+  const bool ours = S_ISDIR(made.st_mode) && made.st_uid == ::geteuid() && is_empty(self);
+  return ours && (private_to_this_user(made) || keeps_no_modes(self, made));
+}
+
 // A folder of its own, which a scratch folder keeps open for its removal whatever becomes of the
 // caller's.
 Expected<Folder, Error> own_copy(const Folder& parent) { return Folder::open(parent.path_of(".")); }
@@ -74,7 +101,7 @@ Expected<ScratchFolder, Error> ScratchFolder::make_in(const Folder& parent) {
     }
     struct stat st {};
     if (::fstat(self->fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
-    if (!private_to_this_user(st)) continue;
+    if (!made_here(st, *self)) continue;
     // A start clearing leftovers may have taken the folder in the moment between its making and
     // the lock, and then removes it: another name is taken.
     if (lock(*self) == Locked::held_elsewhere) continue;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A new folder of the program's own inside a folder where it works (a store's folder, the folder
-// of a copy being written, the temporary folder), readable by this user alone, emptied when it
-// goes. What goes in it is reached only through the descriptor it was opened with, never through
+// of a copy being written, the temporary folder), readable by this user alone (on a disk that keeps
+// no modes, as open as that disk makes every folder), emptied when it goes. What goes in it is reached only through the descriptor it was opened with, never through
 // its name: in a folder that others may write in, another user can rename it (a folder needs no
 // right of its own to be renamed inside its folder) and put a link or a folder of theirs under its
 // name, and none of that is ever written in or emptied. The folder itself is removed only while

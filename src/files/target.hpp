@@ -23,12 +23,20 @@ struct Target {
   bool holds_other_than_a_file() const;
 };
 
+// What a writer answers for a place that takes no file of ours: the name holds something else
+// than a file, or came to, or a link there leads where this user's files are not to go. Told as
+// the system tells a folder at the name, the place the user is asked to change.
+Error refused_target();
+
 // The folder of `path` and its last name, as written: a link at the name is not followed, and a
 // writer refuses to replace it (see holds_other_than_a_file).
 Expected<Target, Error> open_target(const std::filesystem::path& path);
 
 // For a path the user chose: a link at the name stays a link, and the file it points to (through
-// further links, as far as they go) is the target.
+// further links, as far as they go) is the target. A link is followed only where the system
+// itself follows it for this user: in a folder that is sticky and that everyone may write in (a
+// shared temporary folder), only a link of this user's or of the folder's owner; any other is
+// refused_target, and what it leads to is never reached.
 Expected<Target, Error> open_chosen_target(const std::filesystem::path& path);
 
 }  // namespace harvo::files

@@ -12,7 +12,7 @@ constexpr mode_t kNewFileMode = 0666;
 }  // namespace
 
 Expected<void, Error> write_export_file(const files::Target& target, std::string_view bytes) {
-  return files::write_whole(target, kNewFileMode, [&](files::PendingFile& file) { return file.write(bytes); });
+  return files::write_chosen_file(target, kNewFileMode, [&](files::PendingFile& file) { return file.write(bytes); });
 }
 
 }  // namespace harvo::output

@@ -10,9 +10,11 @@
 
 namespace harvo::output {
 
-// Writes the bytes to a new file beside the target and renames it over the target only once it
-// is complete and flushed to disk (files/pending_file.hpp), so a failed export leaves an existing
-// file as it was. A new file gets the usual permissions; a replaced one keeps its own.
+// Writes the bytes to a new file in a private scratch folder beside the target and moves it over
+// the target only once it is complete and flushed to disk (files::write_chosen_file), so a failed
+// export leaves an existing file as it was and nothing beside it, and no other user of the folder
+// can put anything else in its place. A new file gets the usual permissions; a replaced one keeps
+// its own.
 Expected<void, Error> write_export_file(const files::Target& target, std::string_view bytes);
 
 }  // namespace harvo::output

@@ -11,15 +11,14 @@
 #include <map>
 #include <tuple>
 
+#include "commands/save_calls.hpp"
 #include "commands/store_commands_fixture.hpp"
 #include "error_text.hpp"
 #include "commands/save_path.hpp"
-#include "company/storage/document_store.hpp"
 #include "db/backups.hpp"
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
 #include "output/export_file.hpp"
-#include "text/shift_jis.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -66,15 +65,10 @@ Snapshot snapshot(const fs::path& root) {
 
 // Company mode on profile 1 with a saved month and a store set aside at an earlier start; profile
 // 2 beside it, its store held open with work still in its log, as a second window would hold it.
-class SavePaths : public ::testing::Test {
+class SavePaths : public testing::SavingProgram {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(p.conn().exec("INSERT INTO staff (name, status) VALUES ('山田', 'active')"));
-    ASSERT_EQ(p.call("company_enable"), R"({"ok":null})");
-    ASSERT_TRUE(p.conn().exec("INSERT INTO shift_assignment (staff_id, date, kind) VALUES (1, '2026-03-02', 'rest')"));
-    auto company = company::load_company_state(p.conn());
-    ASSERT_TRUE(company && *company);
-    store = (*company)->stores.at(0).id;
+    ASSERT_NO_FATAL_FAILURE(SavingProgram::SetUp());
     testing::write_file(set_aside, "an unreadable store's only copy");
 
     auto second = db::add_store_profile(p.dir(), "二号店", p.conn());
@@ -85,35 +79,10 @@ class SavePaths : public ::testing::Test {
     other_store = std::move(*open);
     ASSERT_TRUE(other_store.exec("PRAGMA wal_autocheckpoint = 0; INSERT INTO staff (name) VALUES ('二号店の人');"));
     ASSERT_TRUE(fs::exists(p.dir() / "stores" / "2" / "shift.db-wal"));
-
-    std::string header = "従業員ID,氏名";
-    for (int d = 1; d <= 31; ++d) header.append(",").append(std::to_string(d));
-    testing::write_file(templ, text::encode_shift_jis(header + "\r\nE001,山田" + std::string(31, ',') + "\r\n").value());
   }
 
-  // The four commands that save to a path, each with its own arguments around it.
-  std::vector<std::pair<const char*, std::string>> saves_to(const std::string& path, const std::string& csv_path) {
-    const std::string month = R"("year":2026,"month":3,)";
-    std::vector<std::pair<const char*, std::string>> calls = {
-        {"make_backup", "{\"path\":" + StartedProgram::quoted(path) + "}"},
-        {"export_shift", "{" + month + R"("kind":"pdf","path":)" + StartedProgram::quoted(path) + "}"},
-        {"company_export", "{" + month + R"("kind":"store","storeIds":[)" + std::to_string(store) +
-                               R"(],"personId":null,"path":)" + StartedProgram::quoted(path) + "}"},
-    };
-    if (!csv_path.empty()) {
-      calls.push_back({"company_jinjer_csv", "{" + month + R"("storeId":)" + std::to_string(store) +
-                                                 ",\"templatePath\":" + StartedProgram::quoted(templ.string()) +
-                                                 ",\"path\":" + StartedProgram::quoted(csv_path) + "}"});
-    }
-    return calls;
-  }
-
-  StartedProgram p;
   db::Connection other_store;
-  testing::TempFolder user;
-  const fs::path templ = user / "template.csv";
   const fs::path set_aside = p.dir() / "shift-よめませんでした-2026-03-01_0930.db";
-  std::int64_t store = 0;
 };
 
 TEST_F(SavePaths, NothingIsSavedInsideTheDataFolderOrWithoutAFileName) {

@@ -2,9 +2,9 @@
 
 // A file on a disk that fails: while one of these lives, reads of the file (through any
 // descriptor, by SQLite or by the program's own reader) fail with EIO from the given read on, or
-// only within a window of reads; or its opens fail. It needs the library that the
-// "unreadable_copies" test preloads (tests/support/failing_reads.c); without it, `available()` is
-// false and the test is skipped.
+// only within a window of reads; or its opens fail; or the writes to any file of a disk fail. It
+// needs the library that the "unreadable_copies" test preloads (tests/support/failing_reads.c);
+// without it, `available()` is false and the test is skipped.
 
 #include <dlfcn.h>
 
@@ -57,6 +57,25 @@ class FailingOpens {
   using FailOpensOf = int (*)(const char* path, int error);
   static FailOpensOf fail_opens_of() {
     return reinterpret_cast<FailOpensOf>(::dlsym(RTLD_DEFAULT, "harvo_fail_opens_of"));
+  }
+  bool ok_ = false;
+};
+
+// While one of these lives, every write to any file of the disk that holds `path` fails with EIO,
+// as on a stick that has begun to fail.
+class FailingWrites {
+ public:
+  explicit FailingWrites(const std::filesystem::path& path) { ok_ = fail_writes_on()(path.c_str()) == 0; }
+  ~FailingWrites() { fail_writes_on()(nullptr); }
+  FailingWrites(const FailingWrites&) = delete;
+  FailingWrites& operator=(const FailingWrites&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  using FailWritesOn = int (*)(const char* path);
+  static FailWritesOn fail_writes_on() {
+    return reinterpret_cast<FailWritesOn>(::dlsym(RTLD_DEFAULT, "harvo_fail_writes_on"));
   }
   bool ok_ = false;
 };

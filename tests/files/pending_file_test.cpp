@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "db/store_files.hpp"
+#include "error_text.hpp"
 #include "db/temp_folder.hpp"
 #include "files/small_disk.hpp"
 
@@ -81,6 +82,29 @@ TEST(PendingFile, ReplacesNothingButAFile) {
     auto r = write_at("/dev/null", "x");
     EXPECT_FALSE(r);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+}
+
+// A new file that is no longer under its name when it is to be put in place (another name holds
+// another file) is refused as a place that takes no file of ours: the target stays as it was, and
+// nothing that took the new file's name is put there. So for a new file beside the target and for
+// one in a scratch folder of its own.
+TEST(PendingFile, ANewFileSwappedForAnotherIsRefusedAsAPlace) {
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "in a scratch folder" : "beside the target");
+    TempFolder dir;
+    write_file(dir / "月.pdf", "earlier");
+    auto target = open_target(dir / "月.pdf");
+    ASSERT_TRUE(target);
+    auto file = apart ? PendingFile::create_apart(*target, 0644) : PendingFile::create(*target, 0644);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("ours"));
+    fs::rename(file->path(), dir / "moved");
+    write_file(file->path(), "another");
+    auto placed = file->put_in_place();
+    ASSERT_FALSE(placed);
+    EXPECT_EQ(save_error_text(placed.error()), kSaveThere) << placed.error().message;
+    EXPECT_EQ(read_file(dir / "月.pdf"), "earlier");
   }
 }
 

@@ -1,6 +1,7 @@
 // Preloaded into the tests (LD_PRELOAD) to stand for a disk that fails: the reads of one file,
 // through any descriptor, fail with EIO from a given read on (or only within a window of reads, as
-// a disk that fails once and answers on the next try); or its opens fail with a given error. The
+// a disk that fails once and answers on the next try); or its opens fail with a given error; or
+// every write to any file of one disk fails. The
 // tests find the switches below at run time; without them they are skipped. Otherwise the file
 // is as it is: its size and locks, and every read outside the window, as on a stick whose blocks
 // cannot all be read any more.
@@ -30,6 +31,9 @@ static atomic_ulong failing_ino;
 static atomic_long first_failing;
 static atomic_long last_failing;
 static atomic_long reads_seen;
+
+static atomic_bool failing_writes;
+static atomic_ulong write_dev;
 
 static atomic_bool failing_opens;
 static atomic_ulong open_dev;
@@ -76,6 +80,28 @@ __attribute__((visibility("default"))) int harvo_fail_opens_of(const char* path,
   return 0;
 }
 
+// Makes every write to a file of the disk that holds `path` fail with EIO; a null path makes them
+// succeed again. Answers -1 when there is no such path.
+__attribute__((visibility("default"))) int harvo_fail_writes_on(const char* path) {
+  atomic_store(&failing_writes, 0);
+  if (path == NULL) return 0;
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  atomic_store(&write_dev, (unsigned long)st.st_dev);
+  atomic_store(&failing_writes, 1);
+  return 0;
+}
+
+// Whether a write to `fd` fails: it is a file of the failing disk.
+static int write_fails(int fd) {
+  if (!atomic_load(&failing_writes)) return 0;
+  const int saved = errno;
+  struct stat st;
+  const int on_disk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long)st.st_dev == atomic_load(&write_dev);
+  errno = saved;
+  return on_disk;
+}
+
 // Whether `fd` is the file of (dev, ino).
 static int is_file(int fd, unsigned long dev, unsigned long ino) {
   const int saved = errno;
@@ -96,6 +122,9 @@ static int fails(int fd) {
 typedef ssize_t (*read_fn)(int, void*, size_t);
 typedef ssize_t (*pread_fn)(int, void*, size_t, off_t);
 typedef ssize_t (*pread64_fn)(int, void*, size_t, off64_t);
+typedef ssize_t (*write_fn)(int, const void*, size_t);
+typedef ssize_t (*pwrite_fn)(int, const void*, size_t, off_t);
+typedef ssize_t (*pwrite64_fn)(int, const void*, size_t, off64_t);
 typedef int (*open_fn)(const char*, int, ...);
 typedef int (*openat_fn)(int, const char*, int, ...);
 
@@ -104,6 +133,9 @@ typedef int (*openat_fn)(int, const char*, int, ...);
 static read_fn real_read;
 static pread_fn real_pread;
 static pread64_fn real_pread64;
+static write_fn real_write;
+static pwrite_fn real_pwrite;
+static pwrite64_fn real_pwrite64;
 static open_fn real_open;
 static open_fn real_open64;
 static openat_fn real_openat;
@@ -118,6 +150,12 @@ static void find_next(void) {
   memcpy(&real_pread, &found, sizeof found);
   found = next("pread64");
   memcpy(&real_pread64, &found, sizeof found);
+  found = next("write");
+  memcpy(&real_write, &found, sizeof found);
+  found = next("pwrite");
+  memcpy(&real_pwrite, &found, sizeof found);
+  found = next("pwrite64");
+  memcpy(&real_pwrite64, &found, sizeof found);
   found = next("open");
   memcpy(&real_open, &found, sizeof found);
   found = next("open64");
@@ -179,6 +217,33 @@ ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
     return -1;
   }
   return real_pread64(fd, buffer, count, offset);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  if (real_write == NULL) find_next();
+  if (write_fails(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return real_write(fd, buffer, count);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (real_pwrite == NULL) find_next();
+  if (write_fails(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return real_pwrite(fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
+  if (real_pwrite64 == NULL) find_next();
+  if (write_fails(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return real_pwrite64(fd, buffer, count, offset);
 }
 
 // An opened descriptor of the file whose opens fail is closed again, and the open answers the

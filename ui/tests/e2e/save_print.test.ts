@@ -7,6 +7,7 @@ import { T } from "../../src/dictionary";
 import { emptyStaffInput } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { expectFitsWindow, shiftScreenScrollers } from "./fitsWindow";
+import { mayActAsAnotherUser, SAVE_THERE, theirLinkInASharedFolder } from "./anotherUser";
 import { invokeNative, openPage, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 import {
   drawings,
@@ -109,6 +110,23 @@ describe("saving and printing the month", () => {
     expect(existsSync(join(files, "month.pdf"))).toBe(false);
     await page().keyboard.press("Escape");
     await expect.poll(() => dialog().count()).toBe(0);
+  });
+
+  it("says so when another user's link stands at the chosen name in a shared folder, and leaves their file", async (ctx) => {
+    if (!mayActAsAnotherUser()) ctx.skip();
+    const planted = theirLinkInASharedFolder("month.pdf");
+    try {
+      await openDialog();
+      await answerDialogs([planted.link]);
+      await dialog().getByRole("button", { name: new RegExp(T.save.pdf) }).click();
+      await expect.poll(() => dialog().getByText(SAVE_THERE, { exact: true }).count()).toBe(1);
+      expect(await dialog().getByRole("status").count()).toBe(0);
+      expect(planted.untouched()).toBe(true);
+    } finally {
+      planted.remove();
+      await page().keyboard.press("Escape");
+      await expect.poll(() => dialog().count()).toBe(0);
+    }
   });
 
   it("prints the chart the core drew, alone, and takes it off the page afterwards", async () => {

@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import type { Store, UpdateState } from "../../src/frame/records";
 import { longDateText, updateResultText } from "../../src/screens/settings/updateTexts";
+import { mayActAsAnotherUser, SAVE_THERE, theirLinkInASharedFolder } from "./anotherUser";
 import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // The settings screen, the backups card and the store switcher, driven in a real browser against the
@@ -110,6 +111,21 @@ describe("settings, backups and stores", () => {
     await expect.poll(() => page().getByText(T.backup.beforeRestore, { exact: false }).count()).toBeGreaterThan(0);
     await page().getByText(T.backup.autoTitle).scrollIntoViewIfNeeded();
     await screenshot(page(), "backup-list-1366x800");
+  });
+
+  it("says so when another user's link stands where the data is to be saved in a shared folder", async (ctx) => {
+    if (!mayActAsAnotherUser()) ctx.skip();
+    const planted = theirLinkInASharedFolder("控え.hrvbk");
+    try {
+      await page().getByRole("tab", { name: T.nav.settings }).click();
+      await expect.poll(() => page().getByText(T.backup.title).count()).toBe(1);
+      await dialogAnswers([planted.link]);
+      await button(T.backup.makeBtn).click();
+      await expect.poll(() => page().getByText(SAVE_THERE, { exact: true }).count()).toBe(1);
+      expect(planted.untouched()).toBe(true);
+    } finally {
+      planted.remove();
+    }
   });
 
   it("shows the update state, records the automatic check switch and a check with no newer release", async (ctx) => {

@@ -1,0 +1,45 @@
+#pragma once
+
+// A disk that keeps no modes, as a stick formatted for other systems shows every folder and every
+// file as its mount says (0755 and 0644 for its user, or 0777 and 0666 for everyone), whatever a
+// program asks for: bindfs (FUSE) over a folder of its own, with every change of mode ignored.
+// Needs bindfs and the right to mount; a test without them is skipped.
+
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+extern char** environ;
+
+namespace harvo::testing {
+
+class ModeBlindDisk {
+ public:
+  // Shows `backing` at `folder`, every file with `file_mode` and every folder with its search bits
+  // added.
+  ModeBlindDisk(const std::filesystem::path& backing, std::filesystem::path folder, const std::string& file_mode)
+      : folder_(std::move(folder)) {
+    const std::string options = "perms=" + file_mode + ":a+X,chmod-ignore";
+    const char* argv[] = {"bindfs", "-o", options.c_str(), backing.c_str(), folder_.c_str(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "bindfs", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
+    int status = 0;
+    mounted_ = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  ~ModeBlindDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  ModeBlindDisk(const ModeBlindDisk&) = delete;
+  ModeBlindDisk& operator=(const ModeBlindDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+};
+
+}  // namespace harvo::testing
