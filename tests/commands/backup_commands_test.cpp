@@ -23,6 +23,7 @@
 #include "db/child_process.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
+#include "db/other_program.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "db/store_swap.hpp"
@@ -229,8 +230,8 @@ TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldSoInSeconds) {
   ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
   fs::resize_file(copy, std::uintmax_t{1} << 30);  // sparse: no disk space used
   {
-    auto holder = db::Connection::open(copy, db::OpenMode::read_write);
-    ASSERT_TRUE(holder && holder->exec("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE"));
+    testing::OtherProgramHolding holder(copy);
+    ASSERT_TRUE(holder.holding());
     const auto before = names_in(p.dir() / "backup");
     for (const char* command : {"check_backup", "restore_backup"}) {
       const auto started = std::chrono::steady_clock::now();
