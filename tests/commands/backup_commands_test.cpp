@@ -356,6 +356,35 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
 }
 
+// A store on disk that SQLite opens but cannot copy (a page of it damaged), while the program runs
+// on the stand-in: it is kept byte for byte before the restore, read once SQLite has let go of it.
+TEST(BackupCommands, RestoreInAFallbackKeepsADamagedStoreByteForByte) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "good.hrvbk", 14, "INSERT INTO staff (name) VALUES ('戻す人');");
+  StartedProgram p;
+  p.started().db->conn = db::Connection();
+  const fs::path store = p.dir() / "shift.db";
+  for (const fs::path& f : {store, db::wal_path(store), db::shm_path(store)}) fs::remove(f);
+  testing::make_store_file(store, 15, "INSERT INTO staff (name) VALUES ('新しい版の人');");
+  const std::int64_t page = query_int(store, "SELECT rootpage FROM sqlite_schema WHERE name = 'staff'");
+  const std::int64_t page_size = query_int(store, "PRAGMA page_size");
+  {
+    std::fstream file(store, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * page_size);
+    file << std::string(static_cast<std::size_t>(page_size), '\xff');
+  }
+  const std::string damaged = testing::read_file(store);
+  p.restart();
+  ASSERT_EQ(p.started().trouble.trouble, "too_new");
+  fs::remove_all(p.dir() / "backup");
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "good.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "戻す人"), 1);
+  const auto copies = names_in(p.dir() / "backup");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(testing::read_file(p.dir() / "backup" / copies[0]), damaged);
+}
+
 // Whatever holds the store's name, or blocks its log's, a restore puts the copy in place where the
 // data folder can be written, and keeps what was there aside, as it was.
 TEST(BackupCommands, ARestorePutsTheCopyInPlaceWhateverHoldsTheName) {
