@@ -2,9 +2,9 @@ import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { T } from "../../src/dictionary";
-import { emptyStaffInput, type Store } from "../../src/frame/records";
-import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+import { emptyStaffInput } from "../../src/frame/records";
+import { openBackupsCard, type BackupsCard } from "./backupsCard";
+import { screenshot } from "./harness";
 
 // What the native core answers for the store the program has open, chosen as a saved copy.
 const OPEN_STORE =
@@ -21,45 +21,24 @@ function otherProgramReads(file: string, sql: string): string {
 // the store in use, offers no restore, and the store keeps its hold, so that a person saved
 // afterwards is what another program reads there.
 describe("the store itself chosen as a copy", () => {
-  let server: Server;
-  let browser: Browser;
-  const page = () => browser.page;
-  const button = (name: string) => page().getByRole("button", { name, exact: true });
-
-  async function call(name: string, args: unknown = {}): Promise<unknown> {
-    const answer = await invokeInPage(page(), name, args);
-    if ("err" in answer) throw new Error(`${name}: ${String(answer.err)}`);
-    return answer.ok;
-  }
+  let card: BackupsCard;
+  const page = () => card.browser.page;
+  const call = (name: string, args: unknown = {}) => card.call(name, args);
 
   beforeAll(async () => {
-    server = await startServer();
-    browser = await openBrowser(SIZES.normal.width, SIZES.normal.height);
-    await page().goto(server.url);
-    const store = (await call("get_store")) as Store;
-    await call("save_store", { store: { ...store, name: "居酒屋 まる" } });
-    await call("set_setup_step", { step: 9 });
-    await page().reload();
-    await page().getByRole("tab", { name: T.nav.settings }).click();
-    await page().getByText(T.backup.title).waitFor();
+    card = await openBackupsCard();
   });
 
   afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    await card?.close();
   });
 
   it("is told as the store in use, and every later save stays where other programs read it", async () => {
-    const store = join(server.dataDir, "shift.db");
+    const store = join(card.server.dataDir, "shift.db");
     await call("save_staff", { input: { ...emptyStaffInput, name: "今の人" } });
     expect(existsSync(`${store}-wal`)).toBe(true);
 
-    const answered = await fetch(new URL("__test/dialog-answers", server.url), {
-      method: "POST",
-      body: JSON.stringify([store]),
-    });
-    expect(answered.ok).toBe(true);
-    await button(T.backup.restoreBtn).click();
+    await card.choose(store);
     const alert = page().getByRole("alert");
     await expect.poll(() => alert.innerText()).toBe(OPEN_STORE);
     expect(await page().getByRole("dialog").count()).toBe(0);
