@@ -694,7 +694,9 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // of ours that cannot be opened now (not the user's to read, on a disk that fails) is told so,
   // never as no copy of ours; what is no plain file is none.
   auto opened = files::ReadFile::open(held);
-  if (!opened && files::held_by_this_process(opened.error())) return std::unexpected(because(Unimported::Why::the_store));
+  if (!opened && files::held_by_this_process(opened.error())) {
+    return std::unexpected(because(Unimported::Why::the_store));
+  }
   if (!opened) return std::unexpected(refused_opening(opened.error().sys_errno, Reading{*deadline, held}));
   const files::Identity identity = opened->identity();
   const std::uint64_t file_bytes = data_bytes(*opened);

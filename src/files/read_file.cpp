@@ -64,7 +64,9 @@ Expected<ReadFile, Error> ReadFile::open_at(int at, const char* name, int follow
   return ReadFile(fd, static_cast<std::uint64_t>(st.st_size), identity);
 }
 
-Expected<ReadFile, Error> ReadFile::open(const std::filesystem::path& path) { return open_at(AT_FDCWD, path.c_str(), 0); }
+Expected<ReadFile, Error> ReadFile::open(const std::filesystem::path& path) {
+  return open_at(AT_FDCWD, path.c_str(), 0);
+}
 
 Expected<ReadFile, Error> ReadFile::open_in(const Folder& folder, std::string_view name) {
   return open_at(folder.fd(), std::string(name).c_str(), O_NOFOLLOW);

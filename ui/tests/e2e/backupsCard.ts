@@ -36,7 +36,8 @@ export async function openBackupsCard(): Promise<BackupsCard> {
     browser,
     call,
     async choose(path) {
-      const reply = await fetch(new URL("__test/dialog-answers", server.url), { method: "POST", body: JSON.stringify([path]) });
+      const answers = JSON.stringify([path]);
+      const reply = await fetch(new URL("__test/dialog-answers", server.url), { method: "POST", body: answers });
       expect(reply.ok).toBe(true);
       await page.getByRole("button", { name: T.backup.restoreBtn, exact: true }).click();
     },
