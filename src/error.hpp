@@ -21,8 +21,9 @@ struct Error {
     json,
     number,
   };
-  // The sort of a file failure when the system gave no code of its own.
-  enum class Io { other, not_found, permission_denied, read_only, is_a_directory, storage_full };
+  // The sort of a file failure when the system gave no code of its own. `open_in_this_process`
+  // is the program's own refusal to open a file it has open already (files/read_file.hpp).
+  enum class Io { other, not_found, permission_denied, read_only, is_a_directory, storage_full, open_in_this_process };
 
   Kind kind = Kind::message;
   std::string message;

@@ -176,6 +176,7 @@ std::string io_error_text(const Error& error) {
       case Error::Io::read_only: return std::string(kCannotWrite);
       case Error::Io::is_a_directory: return std::string(kSaveThere);
       case Error::Io::storage_full: return std::string(kDiskFull);
+      case Error::Io::open_in_this_process:
       case Error::Io::other: break;
     }
   }

@@ -88,13 +88,16 @@ db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folde
     db::unbound(open);
     return made;
   }
-  auto disk = db::open_store_on_disk(folder, &waits);
-  // A store that another program holds is told so at once, not copied byte for byte while it writes.
-  if (!disk && db::held_elsewhere(disk.error())) return std::unexpected(disk.error());
-  if (disk) {
-    if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
+  {
+    auto disk = db::open_store_on_disk(folder, &waits);
+    // A store that another program holds is told so at once, not copied byte for byte while it writes.
+    if (!disk && db::held_elsewhere(disk.error())) return std::unexpected(disk.error());
+    if (disk) {
+      if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
+    }
   }
-  // Not readable as a database: keep its bytes as they are.
+  // Not readable as a database: keep its bytes as they are, read once SQLite has let go of the
+  // file (a descriptor of ours closed beside it would drop its locks).
   return db::copy_auto_backup_file(target, copy);
 }
 
@@ -141,6 +144,7 @@ std::string refusal_text(const db::Unimported& why) {
     case db::Unimported::Why::held: return io_error_text(Error::from_errno(EBUSY));
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
     case db::Unimported::Why::denied: return std::string(kChosenFileDenied);
+    case db::Unimported::Why::the_store: return std::string(kOpenStoreItself);
     case db::Unimported::Why::not_ours:
     case db::Unimported::Why::too_new: break;
   }
@@ -150,7 +154,7 @@ std::string refusal_text(const db::Unimported& why) {
 // A file holding company data is offered only when its document can be used. The check touches
 // no store: a private copy that a file with its log needs goes in the data folder, or where that
 // has no room, in the temporary folder. A copy of ours that cannot be read now is told in the
-// restore's words.
+// restore's words, and the open store itself (under any name) as the restore refuses it.
 Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::string& path) {
   auto check = db::check_backup(path, data_dir.path, company::company_backup_counts);
   if (!check) return std::unexpected(refusal_text(check.error()));
@@ -160,10 +164,12 @@ Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::str
 // The chosen file's rows, taken into a new store file beside the store (store_import.hpp), which
 // must then pass the check there; that file, and nothing read from the chosen name afterwards, is
 // what the swap puts in place. The file is judged before anything is made beside the store, so a
-// file that is no store of ours is told as such wherever the store lies.
+// file that is no store of ours is told as such wherever the store lies. The store's own file is
+// none to restore from: the file opened is compared with what the store's name holds.
 Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target) {
   auto file = db::OutsideStore::open(path, target.parent_path());
   if (!file) return std::unexpected(refusal_text(file.error()));
+  if (file->identity() == files::identity_of(target)) return refuse(kOpenStoreItself);
   auto incoming = db::IncomingStore::create(target);
   if (!incoming) return std::unexpected(restore_error_text(incoming.error()));
   auto store = db::Connection::open(incoming->file().path(), db::OpenMode::read_write);
@@ -185,10 +191,9 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   std::lock_guard lock(db.mutex);
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
   const fs::path target = folder / "shift.db";
-  const auto chosen = files::identity_of(path);
-  if (chosen && chosen == files::identity_of(target)) return refuse(kOpenStoreItself);
-  auto incoming = import_beside(path, target);
-  if (!incoming) return std::unexpected(incoming.error());
+  auto imported = import_beside(path, target);
+  if (!imported) return std::unexpected(imported.error());
+  std::optional<db::IncomingStore> incoming(std::move(*imported));
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
@@ -206,6 +211,9 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   db.stand_in_folder = folder;
 
   auto swapped = db::swap_in_db_file(target, incoming->file());
+  // The new file's descriptor goes before SQLite opens the file under the store's name: closed
+  // later, it would drop the store's locks.
+  incoming.reset();
   auto restored = reopen(target);
   if (!restored) {
     // A failed put-back shows in the reopen below, which then answers with its own error.

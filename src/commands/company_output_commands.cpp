@@ -1,10 +1,6 @@
 // Company mode's output: the print pages as SVG texts, the same pages as one PDF file, and a jinjer
 // attendance template filled with a store's planned duties. None of them changes the document.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +12,7 @@
 #include "company/reports/output_document.hpp"
 #include "company/reports/print_pages.hpp"
 #include "error_text.hpp"
+#include "files/read_file.hpp"
 #include "output/chart_render.hpp"
 #include "output/export_file.hpp"
 
@@ -27,29 +24,23 @@ constexpr std::string_view kChooseTemplate = "ジンジャーのCSVテンプレ�
 
 // The file's bytes, or nothing when it holds more than `limit`: the size is asked of the opened
 // file before anything is read, and reading stops past the limit should the file grow meanwhile.
+// Opened as every file from outside is (files::ReadFile): a FIFO put at the name never holds the
+// command, and the store's own file, which this process has open, is never opened and closed
+// beside SQLite's locks; it is no template either.
 Expected<std::optional<std::string>, Error> read_file_within(const std::string& path, std::uintmax_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(Error::from_errno(errno));
-  struct CloseOnExit {
-    int fd;
-    ~CloseOnExit() { ::close(fd); }
-  } closer{fd};
-  struct stat info{};
-  if (::fstat(fd, &info) != 0) return std::unexpected(Error::from_errno(errno));
-  if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
+  auto file = files::ReadFile::open(path);
+  if (!file && files::held_by_this_process(file.error())) return std::nullopt;
+  if (!file) return std::unexpected(file.error());
+  if (file->size() > limit) return std::nullopt;
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(Error::from_errno(errno));
-    }
-    if (n == 0) return bytes;
-    if (bytes.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
+  bytes.reserve(static_cast<std::size_t>(file->size()));
+  auto read = file->read_chunks(limit, [&](std::string_view piece) -> Expected<void, Error> {
+    bytes.append(piece);
+    return {};
+  });
+  if (!read && read.error().sys_errno == EFBIG) return std::nullopt;
+  if (!read) return std::unexpected(read.error());
+  return bytes;
 }
 
 bool same_existing_file(const std::string& a, const std::string& b) {
@@ -96,6 +87,8 @@ Outcome<void> company_jinjer_csv(startup::Db& db, std::int32_t year, std::uint32
   std::error_code ec;
   if (!std::filesystem::is_regular_file(templatePath, ec) || ec) return std::unexpected(std::string(kChooseTemplate));
   auto bytes = read_file_within(templatePath, company::kMaxTemplateBytes);
+  // What stands at the name may have become something else than a file since it was looked at.
+  if (!bytes && bytes.error().io == Error::Io::is_a_directory) return std::unexpected(std::string(kChooseTemplate));
   if (!bytes) return std::unexpected(io_error_text(bytes.error()));
   if (!*bytes) return std::unexpected(std::string(company::kNotJinjerTemplate));
   auto csv = company::export_jinjer_csv(*company, year, month, storeId, **bytes);

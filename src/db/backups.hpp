@@ -99,7 +99,8 @@ using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, 
 // that is no store of ours, or is damaged, is "not_ours", one of a newer version "too_new". A file
 // that cannot be judged now is refused as the restore refuses it: held by another program (held),
 // not read in time (busy), on a disk that fails (unreadable), not the user's to read (denied), or
-// with no room for its private copy (disk).
+// with no room for its private copy (disk). A file this process has open (the store itself, under
+// any name) is refused as the_store before anything of it is read.
 Imported<BackupCheck> check_backup(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
                                    const CompanyBackupCounts& company = nullptr);
 // Whether a read of the store being judged failed on its disk, and how that is told; nothing when

@@ -91,11 +91,13 @@ Unimported because(Unimported::Why why) { return Unimported{why, 0, {}}; }
 Unimported ours_failed(const Error& error) { return Unimported{Unimported::Why::disk, 0, error}; }
 
 // What SQLite reads of the chosen file, and the time limit it reads under: the file where it lies,
-// or our private copy of it and its log.
+// or our private copy of it and its log; and the same opened before SQLite opened them (set once
+// they are: whatever SQLite reads has them).
 struct Reading {
   const Deadline& deadline;
   fs::path source;
   bool private_copy = false;
+  const SourceFiles* files = nullptr;
 };
 
 // A read of what SQLite reads that failed: the disk of the chosen file, or ours for the copy.
@@ -150,16 +152,16 @@ Unimported refused_opening(int err, const Reading& reading) {
 
 // SQLite tells a page that it could not read from the disk as a damaged page: its codes do, and so
 // do the words of its quick check. So the file and its log are read here, from start to end, within
-// the time limit: only a file that reads whole is damaged, and one that does not lies on a disk
-// that fails.
+// the time limit, through the descriptors opened before SQLite opened them (a new one, closed
+// again, would drop SQLite's locks on the file): only a file that reads whole is damaged, and one
+// that does not lies on a disk that fails.
 Unimported damaged_or_unread(const Reading& reading) {
-  const fs::path log = wal_path(reading.source);
-  for (const fs::path& path : {reading.source, log}) {
-    if (path == log && !files::exists_at(log)) continue;
-    auto file = files::ReadFile::open(path);
-    // A log that its program folded into the file and removed since is no fault of a disk.
-    if (!file && path == log && file.error().io == Error::Io::not_found) continue;
-    if (!file) return unread(file.error(), reading);
+  if (!reading.files) return not_ours();
+  const SourceFiles& files = *reading.files;
+  // A log that was not there is no fault of a disk; one that could not be opened is.
+  if (!files.log && files.log.error().io != Error::Io::not_found) return unread(files.log.error(), reading);
+  for (const files::ReadFile* file : {&files.file, files.log ? &*files.log : nullptr}) {
+    if (!file) continue;
     auto read = file->read_chunks(std::numeric_limits<std::uint64_t>::max(),
                                   [&](std::string_view) -> Expected<void, Error> {
                                     if (reading.deadline.passed()) return std::unexpected(Error::from_errno(ETIMEDOUT));
@@ -491,17 +493,15 @@ Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline
   return statements;
 }
 
-// The bytes of `from` into a new file `to` of this user alone, through the one writer of files. A
-// read of `from` that fails is the chosen file's disk; a write of the copy that fails is ours.
-Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
-  auto source = files::ReadFile::open(from);
-  if (!source) return std::unexpected(because(Unimported::Why::unreadable));
+// The bytes of `source` into a new file `to` of this user alone, through the one writer of files.
+// A read of `source` that fails is the chosen file's disk; a write of the copy that fails is ours.
+Imported<void> copy_privately(const files::ReadFile& source, const fs::path& to) {
   auto target = files::open_target(to);
   if (!target) return std::unexpected(ours_failed(target.error()));
   bool unread_source = false;
   auto copied = files::write_whole(*target, 0600, [&](files::PendingFile& copy) -> Expected<void, Error> {
     bool unwritten = false;
-    auto read = source->read_chunks(std::numeric_limits<std::uint64_t>::max(), [&](std::string_view bytes) {
+    auto read = source.read_chunks(std::numeric_limits<std::uint64_t>::max(), [&](std::string_view bytes) {
       auto written = copy.write(bytes);
       unwritten = !written;
       return written;
@@ -516,16 +516,35 @@ Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
 
 constexpr std::string_view kPrivateCopyName = "copy.db";
 
-// A private copy of the file and its log, in a scratch folder of `parent`.
-Imported<files::ScratchFolder> private_copy_in(const fs::path& path, const fs::path& parent) {
+// A private copy of a file and its log, in a scratch folder of its own, and the two opened for
+// reading before SQLite opens them.
+struct PrivateCopy {
+  files::ScratchFolder scratch;
+  SourceFiles files;
+};
+
+// A private copy of the chosen file and its log, in a scratch folder of `parent`.
+Imported<PrivateCopy> private_copy_in(const SourceFiles& chosen, const fs::path& parent) {
+  // A log there that could not be opened cannot be copied.
+  if (!chosen.log && chosen.log.error().io != Error::Io::not_found) {
+    return std::unexpected(because(Unimported::Why::unreadable));
+  }
   auto scratch = files::ScratchFolder::make(parent);
   if (!scratch) return std::unexpected(ours_failed(scratch.error()));
   const fs::path copy = scratch->path() / kPrivateCopyName;
-  if (auto r = copy_privately(path, copy); !r) return std::unexpected(r.error());
-  if (files::exists_at(wal_path(path))) {
-    if (auto r = copy_privately(wal_path(path), wal_path(copy)); !r) return std::unexpected(r.error());
+  if (auto r = copy_privately(chosen.file, copy); !r) return std::unexpected(r.error());
+  if (chosen.log) {
+    if (auto r = copy_privately(*chosen.log, wal_path(copy)); !r) return std::unexpected(r.error());
   }
-  return std::move(*scratch);
+  auto file = files::ReadFile::open(copy);
+  if (!file) return std::unexpected(ours_failed(file.error()));
+  Expected<files::ReadFile, Error> log = std::unexpected(Error::from_errno(ENOENT));
+  if (chosen.log) {
+    auto opened = files::ReadFile::open(wal_path(copy));
+    if (!opened) return std::unexpected(ours_failed(opened.error()));
+    log.emplace(std::move(*opened));
+  }
+  return PrivateCopy{std::move(*scratch), SourceFiles{std::move(*file), std::move(log)}};
 }
 
 // The system's temporary folder, where one is named.
@@ -539,12 +558,12 @@ std::optional<fs::path> temporary_folder() {
 // The private copy goes where it can be made: in `parent` (the program's own folder), else in the
 // system's temporary folder, so that what is told of the chosen file does not hang on the room
 // in either. A file that cannot be read is told as such at once.
-Imported<files::ScratchFolder> private_copy(const fs::path& path, const fs::path& parent) {
-  auto made = private_copy_in(path, parent);
+Imported<PrivateCopy> private_copy(const SourceFiles& chosen, const fs::path& parent) {
+  auto made = private_copy_in(chosen, parent);
   if (made || made.error().why != Unimported::Why::disk) return made;
   const std::optional<fs::path> temporary = temporary_folder();
   if (!temporary) return made;
-  auto elsewhere = private_copy_in(path, *temporary);
+  auto elsewhere = private_copy_in(chosen, *temporary);
   if (elsewhere || elsewhere.error().why != Unimported::Why::disk) return elsewhere;
   return made;
 }
@@ -559,22 +578,19 @@ constexpr off_t kIndexInUseByte = 128;
 // clears and rebuilds an index that no program uses when it opens it, which the reading of a
 // chosen file must not do beside it.
 bool log_in_use(const files::Folder& folder, const std::string& name) {
-  const std::string index = name + std::string(kLogIndexEnding);
-  struct stat st {};
-  if (::fstatat(folder.fd(), index.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  auto index = files::ReadFile::open_in(folder, name + std::string(kLogIndexEnding));
   // A connection of this program's own holds its locks for the whole process, where another one
   // cannot see them; and to open and close the index here would drop them.
-  if (files::open_in_this_process({st.st_dev, st.st_ino})) return true;
-  const int fd = ::openat(folder.fd(), index.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  // An index this user cannot read would keep SQLite from reading the file where it lies as well.
-  if (fd < 0) return false;
+  if (!index && files::held_by_this_process(index.error())) return true;
+  // No index, or one this user cannot read, which would keep SQLite from reading the file where it
+  // lies as well.
+  if (!index) return false;
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = kIndexInUseByte;
   probe.l_len = 1;
-  const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
-  ::close(fd);
+  const bool asked = ::fcntl(index->fd(), F_GETLK, &probe) == 0;
   // A file system that cannot tell is taken to have it in use, and the file is read where it lies.
   return !asked || probe.l_type != F_UNLCK;
 }
@@ -672,39 +688,43 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // The least span covers opening the file and its schema; the limit grows as what is read
   // becomes known: a private copy's bytes, then the pages in use and the log, then the documents.
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit({})));
-  // Opened once for what its bytes tell, and closed before SQLite reads it: closing a file drops
-  // every lock this process holds on it, SQLite's too. A copy of ours that cannot be opened now
-  // (not the user's to read, on a disk that fails) is told so, never as no copy of ours; what is no
-  // plain file is none.
-  std::uint64_t file_bytes = 0;
-  bool logged = false;
-  {
-    auto opened = files::ReadFile::open(held);
-    if (!opened) return std::unexpected(refused_opening(opened.error().sys_errno, Reading{*deadline, held}));
-    file_bytes = data_bytes(*opened);
-    // SQLite reads a file's log only through the log's index beside it, which it makes where there
-    // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it
-    // cannot read the file at all. An index in use means that a program has the file open: it is
-    // read where it lies, under SQLite's locks. Otherwise nobody writes the file, and a private copy
-    // of it and its log is one state of it, read with nothing made or changed beside it.
-    auto kept = keeps_a_log(*opened);
-    if (!kept) return std::unexpected(kept.error());
-    logged = *kept;
+  // Opened once, and kept open until SQLite has let go of it: closing a descriptor of a file drops
+  // every lock this process holds on it, SQLite's too. A file this process has open already is
+  // never opened beside it (files::ReadFile): that is the store itself, under whatever name. A copy
+  // of ours that cannot be opened now (not the user's to read, on a disk that fails) is told so,
+  // never as no copy of ours; what is no plain file is none.
+  auto opened = files::ReadFile::open(held);
+  if (!opened && files::held_by_this_process(opened.error())) {
+    return std::unexpected(because(Unimported::Why::the_store));
   }
-  const std::uint64_t log_bytes = [&]() -> std::uint64_t {
-    auto log = files::ReadFile::open(wal_path(held));
-    return log ? data_bytes(*log) : 0;
-  }();
+  if (!opened) return std::unexpected(refused_opening(opened.error().sys_errno, Reading{*deadline, held}));
+  const files::Identity identity = opened->identity();
+  const std::uint64_t file_bytes = data_bytes(*opened);
+  // SQLite reads a file's log only through the log's index beside it, which it makes where there
+  // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it
+  // cannot read the file at all. An index in use means that a program has the file open: it is
+  // read where it lies, under SQLite's locks. Otherwise nobody writes the file, and a private copy
+  // of it and its log is one state of it, read with nothing made or changed beside it.
+  auto kept = keeps_a_log(*opened);
+  if (!kept) return std::unexpected(kept.error());
+  const bool logged = *kept;
+  auto log = files::ReadFile::open(wal_path(held));
+  if (!log && files::held_by_this_process(log.error())) return std::unexpected(because(Unimported::Why::the_store));
+  const std::uint64_t log_bytes = log ? data_bytes(*log) : 0;
+  SourceFiles chosen_files{std::move(*opened), std::move(log)};
   fs::path source = held;
   std::optional<files::ScratchFolder> scratch;
+  std::optional<SourceFiles> copy_files;
   if (logged && !log_in_use(folder, chosen->name)) {
     deadline->extend_by(span_for({file_bytes + log_bytes, 0}));
-    auto copied = private_copy(held, scratch_parent);
+    auto copied = private_copy(chosen_files, scratch_parent);
     if (!copied) return std::unexpected(copied.error());
-    scratch.emplace(std::move(*copied));
+    scratch.emplace(std::move(copied->scratch));
+    copy_files.emplace(std::move(copied->files));
     source = scratch->path() / kPrivateCopyName;
   }
-  const Reading reading{*deadline, source, scratch.has_value()};
+  SourceFiles& source_files = copy_files ? *copy_files : chosen_files;
+  const Reading reading{*deadline, source, scratch.has_value(), &source_files};
   // The file is attached to a connection of its own, so that the store being filled can be
   // attached beside it later, written while the file is only read.
   auto file = Connection::open_memory_attaching();
@@ -724,8 +744,8 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   auto documents = document_bytes(*file, *judged, reading);
   if (!documents) return std::unexpected(documents.error());
   deadline->extend_by(span_for({0, *documents}));
-  return OutsideStore(std::move(folder), std::move(scratch), std::move(source), std::move(*file), std::move(deadline),
-                      *judged);
+  return OutsideStore(std::move(folder), std::move(scratch), std::move(source_files), std::move(source),
+                      std::move(*file), std::move(deadline), *judged, identity);
 }
 
 Imported<void> OutsideStore::copy_into(Connection& into) {
@@ -792,7 +812,7 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
 
 Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
   const Deadline& deadline = *deadline_;
-  const Reading reading{deadline, source_, scratch_.has_value()};
+  const Reading reading{deadline, source_, scratch_.has_value(), &source_files_};
   // Only outside a transaction can the store be attached to the file's connection. Should another
   // program have written the file meanwhile, the state now read is judged anew.
   if (auto r = conn_.exec("COMMIT"); !r) return std::unexpected(refused_by_file(r.error(), reading, conn_));
@@ -827,7 +847,7 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
 }
 
 std::optional<Unimported> OutsideStore::failed_read() {
-  return harvo::db::failed_read(conn_, Reading{*deadline_, source_, scratch_.has_value()});
+  return harvo::db::failed_read(conn_, Reading{*deadline_, source_, scratch_.has_value(), &source_files_});
 }
 
 std::optional<Unimported> failed_read_of_store(const Connection& store) {

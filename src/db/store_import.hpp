@@ -30,6 +30,7 @@
 #include "db/store_shape.hpp"
 #include "db/time_limit.hpp"
 #include "files/folder.hpp"
+#include "files/read_file.hpp"
 #include "files/scratch_folder.hpp"
 
 namespace harvo::db {
@@ -44,6 +45,7 @@ struct Unimported {
     held,        // held by another program past the few seconds a command waits for it
     unreadable,  // the disk that holds it failed while it was read
     denied,      // the user may not read it
+    the_store,   // the store this program has open (or one of its log files), under any name
   };
   Why why = Why::not_ours;
   std::int64_t version = 0;  // with too_new
@@ -89,6 +91,15 @@ enum class JudgeStep {
 // (Why::disk, in the words SQLite gives such a read), and nothing when none has.
 std::optional<Unimported> failed_read_of_store(const Connection& store);
 
+// A file that SQLite reads and the log beside it (or why the log could not be opened: not_found
+// when there is none), each opened once before SQLite opens them and closed only after SQLite has
+// let go: closing a descriptor of a file drops every lock this process holds on it, SQLite's too.
+// A read of the file's bytes besides SQLite's goes through these.
+struct SourceFiles {
+  files::ReadFile file;
+  Expected<files::ReadFile, Error> log;
+};
+
 class OutsideStore {
  public:
   // Opens the file (and the log beside it) read-only and starts a read of it that lasts as long
@@ -104,9 +115,13 @@ class OutsideStore {
   // folder in `scratch_parent` (a folder of the program's own), or in the system's temporary
   // folder when that one has no room or cannot be written, so that nothing is added or changed
   // beside the chosen file on any disk.
+  // A file that this process has open already (the store, its log or the log's index, under any
+  // name) is refused as Why::the_store before a byte of it is read.
   static Imported<OutsideStore> open(const std::filesystem::path& path, const std::filesystem::path& scratch_parent);
 
   std::int64_t version() const { return judged_.version; }
+  // Which file the chosen name stood for when it was opened.
+  files::Identity identity() const { return identity_; }
   const Deadline& deadline() const { return *deadline_; }
 
   // The file's connection, for reads that judge what it holds (its counts, its company document).
@@ -125,14 +140,17 @@ class OutsideStore {
   Imported<void> copy_into(Connection& into);
 
  private:
-  OutsideStore(files::Folder folder, std::optional<files::ScratchFolder> scratch, std::filesystem::path source,
-               Connection conn, std::unique_ptr<Deadline> deadline, const Judged& judged)
+  OutsideStore(files::Folder folder, std::optional<files::ScratchFolder> scratch, SourceFiles source_files,
+               std::filesystem::path source, Connection conn, std::unique_ptr<Deadline> deadline, const Judged& judged,
+               files::Identity identity)
       : folder_(std::move(folder)),
         scratch_(std::move(scratch)),
+        source_files_(std::move(source_files)),
         source_(std::move(source)),
         deadline_(std::move(deadline)),
         conn_(std::move(conn)),
-        judged_(judged) {}
+        judged_(judged),
+        identity_(identity) {}
 
   // The file's rows into the store at `into_path`, attached to the file's connection, all from
   // one state of the file that is judged; its id counters.
@@ -142,12 +160,16 @@ class OutsideStore {
   // it lies), and the private copy read, if any: both go after the connection.
   files::Folder folder_;
   std::optional<files::ScratchFolder> scratch_;
+  // What the connection reads, opened before it: they go after the connection, and before the
+  // scratch folder that may hold them.
+  SourceFiles source_files_;
   // The file the connection reads: the chosen one through its folder, or the private copy.
   std::filesystem::path source_;
   // The connection's handlers point at it, so it stays in one place while this object moves.
   std::unique_ptr<Deadline> deadline_;
   Connection conn_;
   Judged judged_;
+  files::Identity identity_;
 };
 
 }  // namespace harvo::db

@@ -1,10 +1,12 @@
 #include "files/folder.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -33,12 +35,33 @@ bool exists_at(const fs::path& path) {
 }
 
 bool open_in_this_process(const Identity& identity) {
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+  DIR* listing = ::opendir("/proc/self/fd");
+  // A process that cannot list its descriptors cannot tell: the file is taken as open.
+  if (!listing) return true;
+  bool open = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (!entry) {
+      open = errno != 0;
+      break;
+    }
+    int fd = -1;
+    const std::string_view name(entry->d_name);
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() || fd == ::dirfd(listing)) {
+      continue;
+    }
+    // A descriptor opened for the identity alone takes no lock, and its closing drops none.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) != 0) continue;
     struct stat st {};
-    if (::stat(it->path().c_str(), &st) == 0 && Identity{st.st_dev, st.st_ino} == identity) return true;
+    if (::fstat(fd, &st) == 0 && Identity{st.st_dev, st.st_ino} == identity) {
+      open = true;
+      break;
+    }
   }
-  return false;
+  ::closedir(listing);
+  return open;
 }
 
 Expected<Folder, Error> Folder::open(const fs::path& path) {

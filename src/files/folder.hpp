@@ -30,9 +30,10 @@ std::optional<Identity> identity_of(const std::filesystem::path& path);
 // Whether anything stands at `path`, a link that leads nowhere included: a name that is taken.
 bool exists_at(const std::filesystem::path& path);
 
-// Whether this process has the file of `identity` open, through any descriptor. The system drops
-// every lock a process holds on a file when it closes any descriptor of it, so a file that a
-// library of ours holds under locks is not opened and closed beside it.
+// Whether this process has the file of `identity` open, through any descriptor that can hold a
+// lock (one opened for its identity alone cannot); also when the process cannot tell. The system
+// drops every lock a process holds on a file when it closes any descriptor of it, so a file that a
+// library of ours holds under locks is not opened and closed beside it (files/read_file.hpp).
 bool open_in_this_process(const Identity& identity);
 
 class Folder {

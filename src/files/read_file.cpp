@@ -6,27 +6,74 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace harvo::files {
 
-Expected<ReadFile, Error> ReadFile::open(const std::filesystem::path& path) {
-  // O_NONBLOCK: an open of a FIFO with no writer would otherwise wait for ever, and with it every
-  // command behind the store's lock. O_NOCTTY: a terminal at the name never becomes ours.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+Error held_here() {
+  Error e;
+  e.kind = Error::Kind::file;
+  e.message = "the file is open in this program already";
+  e.io = Error::Io::open_in_this_process;
+  return e;
+}
+
+// What stands at `name` in `at`, opened for its identity alone: such a descriptor reads nothing,
+// its opening waits on nothing (a FIFO, a device) and makes no terminal ours, and its closing drops
+// no lock of the process. Closed when it goes.
+class Place {
+ public:
+  Place(int at, const char* name, int follow) : fd_(::openat(at, name, O_PATH | O_CLOEXEC | follow)) {}
+  ~Place() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Expected<ReadFile, Error> ReadFile::open_at(int at, const char* name, int follow) {
+  const Place place(at, name, follow);
+  if (place.fd() < 0) return std::unexpected(Error::from_errno(errno));
+  struct stat st {};
+  if (::fstat(place.fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(Error::from_errno(EISDIR));
+  const Identity identity{st.st_dev, st.st_ino};
+  if (open_in_this_process(identity)) return std::unexpected(held_here());
+  // The very file looked at, opened again for reading: the system checks the user's rights on it
+  // as for any open. O_NONBLOCK: an open that another program's lease would hold up fails at once.
+  const std::string again = "/proc/self/fd/" + std::to_string(place.fd());
+  int fd = ::open(again.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(Error::from_errno(errno));
   const auto refuse = [fd](int err) {
     ::close(fd);
     return std::unexpected(Error::from_errno(err));
   };
-  struct stat st {};
   if (::fstat(fd, &st) != 0) return refuse(errno);
-  if (!S_ISREG(st.st_mode)) return refuse(EISDIR);
-  // The flag was only there to keep the open from waiting. A regular file never blocks anyway,
-  // but every later read should be an ordinary one, whatever the file system makes of the flag.
+  // Every later read is an ordinary one, whatever the file system makes of the flag.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(errno);
-  return ReadFile(fd, static_cast<std::uint64_t>(st.st_size), Identity{st.st_dev, st.st_ino});
+  return ReadFile(fd, static_cast<std::uint64_t>(st.st_size), identity);
+}
+
+Expected<ReadFile, Error> ReadFile::open(const std::filesystem::path& path) {
+  return open_at(AT_FDCWD, path.c_str(), 0);
+}
+
+Expected<ReadFile, Error> ReadFile::open_in(const Folder& folder, std::string_view name) {
+  return open_at(folder.fd(), std::string(name).c_str(), O_NOFOLLOW);
+}
+
+bool held_by_this_process(const Error& error) {
+  return error.kind == Error::Kind::file && error.io == Error::Io::open_in_this_process;
 }
 
 Expected<void, Error> ReadFile::read_chunks(std::uint64_t most_bytes,

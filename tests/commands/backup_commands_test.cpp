@@ -23,6 +23,7 @@
 #include "db/child_process.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
+#include "db/other_program.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "db/store_swap.hpp"
@@ -229,8 +230,8 @@ TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldSoInSeconds) {
   ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
   fs::resize_file(copy, std::uintmax_t{1} << 30);  // sparse: no disk space used
   {
-    auto holder = db::Connection::open(copy, db::OpenMode::read_write);
-    ASSERT_TRUE(holder && holder->exec("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE"));
+    testing::OtherProgramHolding holder(copy);
+    ASSERT_TRUE(holder.holding());
     const auto before = names_in(p.dir() / "backup");
     for (const char* command : {"check_backup", "restore_backup"}) {
       const auto started = std::chrono::steady_clock::now();
@@ -353,6 +354,35 @@ TEST(BackupCommands, RestoreInAFallbackKeepsTheFileOnDisk) {
   EXPECT_EQ(query_text(p.dir() / "backup" / copies[0], "SELECT name FROM store"), "新しい版の店");
   // The store start-up found too new has been replaced: its trouble is over.
   EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+}
+
+// A store on disk that SQLite opens but cannot copy (a page of it damaged), while the program runs
+// on the stand-in: it is kept byte for byte before the restore, read once SQLite has let go of it.
+TEST(BackupCommands, RestoreInAFallbackKeepsADamagedStoreByteForByte) {
+  testing::TempFolder source;
+  testing::make_store_file(source / "good.hrvbk", 14, "INSERT INTO staff (name) VALUES ('戻す人');");
+  StartedProgram p;
+  p.started().db->conn = db::Connection();
+  const fs::path store = p.dir() / "shift.db";
+  for (const fs::path& f : {store, db::wal_path(store), db::shm_path(store)}) fs::remove(f);
+  testing::make_store_file(store, 15, "INSERT INTO staff (name) VALUES ('新しい版の人');");
+  const std::int64_t page = query_int(store, "SELECT rootpage FROM sqlite_schema WHERE name = 'staff'");
+  const std::int64_t page_size = query_int(store, "PRAGMA page_size");
+  {
+    std::fstream file(store, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * page_size);
+    file << std::string(static_cast<std::size_t>(page_size), '\xff');
+  }
+  const std::string damaged = testing::read_file(store);
+  p.restart();
+  ASSERT_EQ(p.started().trouble.trouble, "too_new");
+  fs::remove_all(p.dir() / "backup");
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "good.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "戻す人"), 1);
+  const auto copies = names_in(p.dir() / "backup");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(testing::read_file(p.dir() / "backup" / copies[0]), damaged);
 }
 
 // Whatever holds the store's name, or blocks its log's, a restore puts the copy in place where the

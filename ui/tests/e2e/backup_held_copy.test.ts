@@ -6,7 +6,8 @@ import { createInterface } from "node:readline";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import type { Store } from "../../src/frame/records";
-import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+import { openBackupsCard, type BackupsCard } from "./backupsCard";
+import { screenshot } from "./harness";
 
 // What the native core answers for a chosen copy that another program holds.
 const HELD = "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
@@ -39,40 +40,19 @@ async function holdUnderWriteLock(path: string): Promise<() => Promise<void>> {
 // program has it open, to close it and try again, never that the file is no copy of ours; once let
 // go, it is offered. The check waits for the lock a few seconds at most before it gives up.
 describe("a copy held by another program", () => {
-  let server: Server;
-  let browser: Browser;
+  let card: BackupsCard;
   let files: string;
-  const page = () => browser.page;
-  const button = (name: string) => page().getByRole("button", { name, exact: true });
-
-  async function call(name: string, args: unknown = {}): Promise<unknown> {
-    const answer = await invokeInPage(page(), name, args);
-    if ("err" in answer) throw new Error(`${name}: ${String(answer.err)}`);
-    return answer.ok;
-  }
-
-  async function choose(path: string) {
-    const reply = await fetch(new URL("__test/dialog-answers", server.url), { method: "POST", body: JSON.stringify([path]) });
-    expect(reply.ok).toBe(true);
-    await button(T.backup.restoreBtn).click();
-  }
+  const page = () => card.browser.page;
+  const call = (name: string, args: unknown = {}) => card.call(name, args);
+  const choose = (path: string) => card.choose(path);
 
   beforeAll(async () => {
     files = mkdtempSync(join(tmpdir(), "harvo-e2e-files-"));
-    server = await startServer();
-    browser = await openBrowser(SIZES.normal.width, SIZES.normal.height);
-    await page().goto(server.url);
-    const store = (await call("get_store")) as Store;
-    await call("save_store", { store: { ...store, name: "居酒屋 まる" } });
-    await call("set_setup_step", { step: 9 });
-    await page().reload();
-    await page().getByRole("tab", { name: T.nav.settings }).click();
-    await page().getByText(T.backup.title).waitFor();
+    card = await openBackupsCard();
   });
 
   afterAll(async () => {
-    await browser?.close();
-    await server?.stop();
+    await card?.close();
     if (files) rmSync(files, { recursive: true, force: true });
   });
 

@@ -1,0 +1,172 @@
+// The reader of files from outside never opens a file this process has open already: closing the
+// descriptor again would drop every lock the process holds on it (SQLite's on the store). What it
+// does open, it opens as before: with the user's rights, on any disk, a link at a chosen name
+// followed.
+
+#include "files/read_file.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "db/temp_folder.hpp"
+#include "files/small_disk.hpp"
+
+namespace harvo::files {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::write_file;
+
+// Whether another process finds the first byte of `file` under a lock: forked, so that its own
+// locks are separate.
+bool locked_for_others(const fs::path& file) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_len = 1;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::_exit(locked ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file this process holds under a lock, as SQLite holds the store, is refused under every name
+// that leads to it, and the lock stays; a descriptor that holds no lock (one opened for the
+// identity alone) does not count, and the file then opens.
+TEST(ReadFile, AFileThisProcessHasOpenIsRefusedAndKeepsItsLocks) {
+  TempFolder dir;
+  write_file(dir / "shift.db", "the store's bytes");
+  fs::create_symlink(dir / "shift.db", dir / "link.hrvbk");
+  fs::create_hard_link(dir / "shift.db", dir / "second-name.hrvbk");
+  const int held = ::open((dir / "shift.db").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+  ASSERT_TRUE(locked_for_others(dir / "shift.db"));
+  auto folder = Folder::open(dir.path());
+  ASSERT_TRUE(folder);
+
+  const std::function<Expected<ReadFile, Error>()> opens[] = {
+      [&] { return ReadFile::open(dir / "shift.db"); },
+      [&] { return ReadFile::open(dir / "link.hrvbk"); },
+      [&] { return ReadFile::open(dir / "second-name.hrvbk"); },
+      [&] { return ReadFile::open(folder->path_of("shift.db")); },
+      [&] { return ReadFile::open_in(*folder, "second-name.hrvbk"); },
+  };
+  for (std::size_t i = 0; i < std::size(opens); ++i) {
+    SCOPED_TRACE(i);
+    auto opened = opens[i]();
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(held_by_this_process(opened.error())) << opened.error().message;
+    EXPECT_TRUE(locked_for_others(dir / "shift.db"));
+  }
+  EXPECT_FALSE(held_by_this_process(Error::from_errno(EBUSY)));
+
+  ::close(held);
+  ASSERT_FALSE(locked_for_others(dir / "shift.db"));
+  const int identity_only = ::open((dir / "shift.db").c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(identity_only, 0);
+  auto opened = ReadFile::open(dir / "link.hrvbk");
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_EQ(opened->size(), 17u);
+  ::close(identity_only);
+}
+
+// What the reader opened before it opens as before: with the user's own rights (the name is first
+// opened for its identity alone, which takes no right to read), on another disk, and only a regular
+// file, a link at the name followed by `open` and not by `open_in`.
+TEST(ReadFile, OpensWhatItOpenedBeforeAndNothingElse) {
+  TempFolder dir;
+  write_file(dir / "copy.hrvbk", "twelve bytes");
+  fs::create_symlink(dir / "copy.hrvbk", dir / "link");
+  fs::create_directory(dir / "closed");
+  write_file(dir / "closed" / "inside.hrvbk", "twelve bytes");
+  write_file(dir / "unreadable.hrvbk", "twelve bytes");
+  ::chmod((dir / "unreadable.hrvbk").c_str(), 0);
+  ::chmod((dir / "closed").c_str(), 0);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "socket").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
+  ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_directory(dir / "disk");
+  testing::SmallDisk disk(dir / "disk", 1 << 20);
+  if (disk.mounted()) write_file(dir / "disk" / "copy.hrvbk", "twelve bytes");
+  auto folder = Folder::open(dir.path());
+  ASSERT_TRUE(folder);
+
+  // What each way of opening answers: opened (twelve bytes), or the failure's sort.
+  struct Case {
+    const char* what;
+    std::function<Expected<ReadFile, Error>()> open;
+    std::optional<Error::Io> refused;
+  };
+  std::vector<Case> cases = {
+      {"a file", [&] { return ReadFile::open(dir / "copy.hrvbk"); }, std::nullopt},
+      {"a link to it", [&] { return ReadFile::open(dir / "link"); }, std::nullopt},
+      {"the file in a folder", [&] { return ReadFile::open_in(*folder, "copy.hrvbk"); }, std::nullopt},
+      {"a link in a folder", [&] { return ReadFile::open_in(*folder, "link"); }, Error::Io::is_a_directory},
+      {"a socket", [&] { return ReadFile::open(dir / "socket"); }, Error::Io::is_a_directory},
+      {"nothing", [&] { return ReadFile::open(dir / "missing"); }, Error::Io::not_found},
+  };
+  // Mounting needs the right to.
+  if (disk.mounted()) {
+    cases.push_back({"a file on another disk", [&] { return ReadFile::open(dir / "disk" / "copy.hrvbk"); }, {}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = c.open();
+    ASSERT_EQ(opened.has_value(), !c.refused);
+    if (opened) {
+      std::string bytes;
+      ASSERT_TRUE(opened->read_chunks(100, [&](std::string_view piece) -> Expected<void, Error> {
+        bytes += piece;
+        return {};
+      }));
+      EXPECT_EQ(bytes, "twelve bytes");
+    } else {
+      EXPECT_EQ(opened.error().io, *c.refused) << opened.error().message;
+    }
+  }
+
+  // As another user (root may read anything): a file without the right to read it, or in a folder
+  // without the right to enter it, is refused as the system refuses it.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    int refused = 0;
+    for (const fs::path& file : {dir / "unreadable.hrvbk", dir / "closed" / "inside.hrvbk"}) {
+      auto opened = ReadFile::open(file);
+      if (!opened && opened.error().io == Error::Io::permission_denied) ++refused;
+    }
+    ::_exit(refused == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::chmod((dir / "closed").c_str(), 0700);
+  ::close(socket);
+}
+
+}  // namespace
+}  // namespace harvo::files
