@@ -9,7 +9,7 @@ import { StaffTab } from "../screens/staff/StaffTab";
 import { monthStore } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
 import { staffStore } from "../stores/staffStore";
-import { installFakeHost, type FakeHost } from "../stores/testBridge";
+import { installFakeHost, markLoaded, type FakeHost } from "../stores/testBridge";
 
 const month0 = monthStore.getState();
 const staff0 = staffStore.getState();
@@ -39,6 +39,7 @@ function host(disk: { answers: boolean }): FakeHost {
 
 beforeEach(() => {
   monthStore.setState({ year: 2027, month: 1 });
+  markLoaded();
 });
 
 afterEach(() => {

@@ -5,7 +5,7 @@ import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
-import { deferred, installFakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded } from "../../stores/testBridge";
 import type { ReactNode } from "react";
 import { dateWithWeekday, dayLabel } from "../../frame/time";
 import { CarryDialog } from "./CarryDialog";
@@ -30,6 +30,7 @@ const flush = () => act(async () => undefined);
 beforeEach(() => {
   monthStore.setState({ year: 2027, month: 1 });
   staffStore.setState({ staff: [{ id: 1, name: "佐藤", status: "active", roleIds: [] }, { id: 2, name: "鈴木", status: "leave", roleIds: [] }] as never });
+  markLoaded();
 });
 
 afterEach(() => {
