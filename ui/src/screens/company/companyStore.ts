@@ -2,6 +2,7 @@ import { CT } from "../../dictionary/company";
 import { setCommandInterceptor } from "../../frame/bridge";
 import { companyCommand, openManual, storeMethodCommands } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { LOADING } from "../../frame/load";
 import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
 import { createStore } from "../../stores/createStore";
@@ -227,8 +228,8 @@ export function moveMonth(delta: -1 | 1): void {
 // start empty for every store and month so nothing of another store shows meanwhile.
 export async function loadConditionsData(): Promise<void> {
   companyStore.setState({ conditionsLoaded: false });
-  monthStore.setState({ loaded: false, store: null, schedulingDraft: null, rules: null, error: null });
-  staffStore.setState({ loaded: false, loading: false, error: null });
+  monthStore.setState({ loaded: false, store: null, schedulingDraft: null, rules: null, error: null, shopStatus: LOADING, monthStatus: LOADING });
+  staffStore.setState({ loaded: false, loading: false, error: null, status: LOADING });
   await Promise.all([monthStore.getState().load(), staffStore.getState().load()]);
   companyStore.setState({ conditionsLoaded: true });
 }

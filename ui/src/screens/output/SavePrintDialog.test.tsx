@@ -6,7 +6,7 @@ import type { Assignment } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { cellKey } from "../../stores/cellDuty";
-import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, type FakeHost } from "../../stores/testBridge";
 import { PRINT_DELAY_MS, printSheet, saveDialogOptions } from "./monthOutput";
 import { SavePrintDialog } from "./SavePrintDialog";
 
@@ -38,6 +38,7 @@ const choices = () => [T.save.png, T.save.pdf, T.save.excel, T.save.print].map(c
 beforeEach(() => {
   monthStore.setState({ ...month0, year: 2026, month: 4 }, true);
   shiftTableStore.setState({ ...shifts0, assignments: [oneShift], cells: new Map([[cellKey(1, "2026-04-01"), oneShift]]) }, true);
+  markLoaded();
 });
 afterEach(() => {
   cleanup();
@@ -183,7 +184,11 @@ describe("the save-and-print dialog", () => {
     const { h } = host([]);
     render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
     await settle();
-    act(() => monthStore.setState({ month: 5 }));
+    // The frame reads the new month's shifts; the picture is asked once they are read.
+    act(() => {
+      monthStore.setState({ month: 5 });
+      markLoaded();
+    });
     await settle();
     expect(h.calls.filter(([n]) => n === "preview_shift").map(([, a]) => a)).toEqual([
       { year: 2026, month: 4 },
