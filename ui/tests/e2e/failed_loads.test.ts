@@ -1,4 +1,5 @@
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { createInterface } from "node:readline";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -17,6 +18,7 @@ import {
   type Page,
   type Server,
 } from "./harness";
+import { holdCommands } from "./heldCommands";
 
 // The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
 const failingReads = join(buildDir, "libharvo_failing_reads.so");
@@ -214,5 +216,115 @@ describe("views whose load failed", () => {
     await expect.poll(() => views(page()).shiftCells.count()).toBe(9);
     await page().getByRole("tab", { name: T.nav.staff }).click();
     await expect.poll(() => page().locator("[data-screen=staff] tbody tr").count()).toBe(3);
+  });
+});
+
+// Another program that holds the store's log index for as long as it runs (the locks every reader
+// of the store takes in turn, as a backup or sync tool may keep them for a while): a read of the
+// store waits some seconds, then fails. Answers what lets it go.
+async function holdStoreReads(store: string): Promise<() => Promise<void>> {
+  const script = [
+    "import fcntl, os, sys, time",
+    "fd = os.open(sys.argv[1] + '-shm', os.O_RDWR)",
+    "while True:",
+    "    try:",
+    // The read marks of the log index: from byte 120 on, locks 3 to 7.
+    "        fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 5, 123, 0)",
+    "        break",
+    "    except OSError:",
+    "        time.sleep(0.01)",
+    "print('held', flush=True)",
+    "sys.stdin.read()",
+  ].join("\n");
+  const holder = spawn("python3", ["-c", script, store], { stdio: ["pipe", "pipe", "inherit"] });
+  const ended = new Promise((resolve) => holder.once("exit", resolve));
+  await new Promise<void>((resolve, reject) => {
+    createInterface({ input: holder.stdout! }).once("line", (line) => (line === "held" ? resolve() : reject(new Error(line))));
+    holder.once("exit", (code) => reject(new Error(`the holder ended (${code})`)));
+  });
+  return async () => {
+    holder.stdin!.end();
+    await ended;
+  };
+}
+
+describe("views whose store another program holds", () => {
+  let server: Server;
+  let browser: Browser;
+  let dataDir: string;
+  let staffIds: number[];
+  const page = () => browser.page;
+
+  beforeAll(async () => {
+    ({ dataDir, staffIds } = await seededStore());
+    server = await startServer(dataDir);
+    browser = await openPage(server);
+    await views(page()).shiftCells.nth(8).waitFor();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  // The page's loads of `names` wait until the store is held; one of them (`failing`) then meets
+  // the held store and fails, and the others go on once it is let go.
+  async function loadWhileHeld(names: string[], failing: string, start: () => Promise<void>, failed: () => Promise<number>) {
+    const held = await holdCommands(page(), (name) => names.includes(name));
+    await start();
+    await expect.poll(() => names.every((n) => held.names().includes(n))).toBe(true);
+    const letGo = await holdStoreReads(join(dataDir, "shift.db"));
+    try {
+      await held.release(failing);
+      await expect.poll(failed, { timeout: 40_000 }).toBe(1);
+    } finally {
+      await letGo();
+      await held.open();
+    }
+  }
+
+  it("tells the month and its wishes as failed while held, and reads them again once let go", { timeout: 120_000 }, async () => {
+    const v = views(page());
+    await loadWhileHeld(
+      ["list_calendar", "list_wishes", "build_plan_input", "list_assignments"],
+      "list_wishes",
+      () => v.nextMonth(),
+      () => v.grid.locator("[data-load-failed]").count(),
+    );
+    const shown = await v.grid.innerText();
+    expect(shown).toContain(T.loadFailed.title);
+    // Waiting for the other program is what helps here: the card says so.
+    expect(shown).toContain(T.loadFailed.body);
+    expect(await v.cells.count()).toBe(0);
+    expect(await v.grid.locator("[data-foot], [data-staffing]").count()).toBe(0);
+
+    await v.openWishes();
+    await expect.poll(() => v.wishes.locator("[data-load-failed]").count()).toBe(1);
+    expect(await v.wishes.locator("[data-wish]").count()).toBe(0);
+    await v.closeWishes();
+
+    await v.grid.getByRole("button", { name: T.loadFailed.retry }).click();
+    await expect.poll(() => v.shiftCells.count()).toBe(9);
+    await v.openWishes();
+    await expect.poll(() => v.wishes.locator(`[data-wish="${staffIds[0]}#2"]`).innerText()).toBe(T.wishes.mustMark);
+    await v.closeWishes();
+  });
+
+  it("tells the month's records as failed while held, and reads them again once let go", { timeout: 120_000 }, async () => {
+    const v = views(page());
+    await loadWhileHeld(
+      ["work_report", "list_actual", "legal_report"],
+      "list_actual",
+      () => page().getByRole("tab", { name: T.nav.records }).click(),
+      () => v.records.locator("[data-load-failed]").count(),
+    );
+    const shown = await v.records.innerText();
+    expect(shown).toContain(T.loadFailed.body);
+    expect(shown).not.toContain(T.records.changedCount(0));
+    expect(await v.records.locator("td[data-date]").count()).toBe(0);
+
+    await v.records.getByRole("button", { name: T.loadFailed.retry }).click();
+    await expect.poll(() => v.records.locator("td[data-date]").count()).toBeGreaterThan(0);
+    expect(await v.records.innerText()).toContain(T.records.changedCount(1));
   });
 });
