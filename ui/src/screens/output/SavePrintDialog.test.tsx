@@ -61,6 +61,29 @@ describe("the save-and-print dialog", () => {
     expect(screen.queryByRole("img")).toBeNull();
   });
 
+  it("tells shifts or a picture that failed to load, never a month without shifts, and reads the picture again", async () => {
+    let answers = false;
+    const { h } = host([], { preview_shift: () => (answers ? PNG : Promise.reject("読めません")) });
+    shiftTableStore.setState({ assignments: [], cells: new Map(), status: { kind: "failed", error: "月が読めません" } });
+    render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
+    await settle();
+    expect(screen.getByText("月が読めません")).toBeTruthy();
+    expect(screen.queryByText(T.save.noShift)).toBeNull();
+    expect(h.calls).toEqual([]);
+    act(() => {
+      shiftTableStore.setState({ assignments: [oneShift], cells: new Map([[cellKey(1, "2026-04-01"), oneShift]]) });
+      markLoaded();
+    });
+    await settle();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    expect(choices().every((b) => b.disabled)).toBe(true);
+    answers = true;
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await settle();
+    expect(document.querySelector("img")).not.toBeNull();
+    expect(choices().every((b) => !b.disabled)).toBe(true);
+  });
+
   it("shows the loading text until the picture arrives, and only then enables the choices", async () => {
     const held = deferred<string>();
     host([], { preview_shift: () => held.promise });
