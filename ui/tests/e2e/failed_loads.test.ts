@@ -1,5 +1,4 @@
-import { execFileSync, spawn } from "node:child_process";
-import { createInterface } from "node:readline";
+import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -9,6 +8,7 @@ import { emptyStaffInput, type ShiftPattern } from "../../src/frame/records";
 import { dateText, defaultMonth, monthAfter } from "../../src/frame/time";
 import {
   buildDir,
+  holdWithPython,
   invokeInPage,
   invokeNative,
   openPage,
@@ -222,7 +222,7 @@ describe("views whose load failed", () => {
 // Another program that holds the store's log index for as long as it runs (the locks every reader
 // of the store takes in turn, as a backup or sync tool may keep them for a while): a read of the
 // store waits some seconds, then fails. Answers what lets it go.
-async function holdStoreReads(store: string): Promise<() => Promise<void>> {
+function holdStoreReads(store: string): Promise<() => Promise<void>> {
   const script = [
     "import fcntl, os, sys, time",
     "fd = os.open(sys.argv[1] + '-shm', os.O_RDWR)",
@@ -235,17 +235,8 @@ async function holdStoreReads(store: string): Promise<() => Promise<void>> {
     "        time.sleep(0.01)",
     "print('held', flush=True)",
     "sys.stdin.read()",
-  ].join("\n");
-  const holder = spawn("python3", ["-c", script, store], { stdio: ["pipe", "pipe", "inherit"] });
-  const ended = new Promise((resolve) => holder.once("exit", resolve));
-  await new Promise<void>((resolve, reject) => {
-    createInterface({ input: holder.stdout! }).once("line", (line) => (line === "held" ? resolve() : reject(new Error(line))));
-    holder.once("exit", (code) => reject(new Error(`the holder ended (${code})`)));
-  });
-  return async () => {
-    holder.stdin!.end();
-    await ended;
-  };
+  ];
+  return holdWithPython(script, [store]);
 }
 
 describe("views whose store another program holds", () => {

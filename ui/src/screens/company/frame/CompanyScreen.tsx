@@ -1,8 +1,6 @@
 import { useEffect, useState } from "react";
-import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { Loaded } from "../../../frame/Loaded";
-import { mayBeInUse } from "../../../frame/LoadFailed";
 import { monthStore } from "../../../stores/monthStore";
 import { BackupsCard } from "../../store/BackupsCard";
 import { AddStoreDialog } from "./AddStoreDialog";
@@ -34,6 +32,7 @@ import { PlanningTab } from "../planning/PlanningTab";
 import { PrintDialog } from "../output/PrintDialog";
 import { CompanySettingsTab } from "../settings/CompanySettingsTab";
 import { Message } from "../Message";
+import { ViewFailed } from "../ViewFailed";
 
 const F = CT.frame;
 const BOARD_TABS: CompanyTab[] = ["stores", "people", "issues"];
@@ -48,25 +47,6 @@ function footerText(busy: boolean, dirty: { help: boolean; planning: boolean; se
   return { text: F.footSaved, warn: false };
 }
 
-// A view that could not be read: the failure in its own words and a way to read it again. The
-// copies stay at hand when nothing of the company could be read.
-function ViewFailed({ error, onRetry, withBackups }: { error: string; onRetry: () => void; withBackups: boolean }) {
-  return (
-    <div className={css.loadingColumn} data-load-failed="">
-      <p className={css.error} role="alert">
-        {error}
-      </p>
-      {mayBeInUse(error) && <p className={css.hint}>{T.loadFailed.body}</p>}
-      <div className={css.row}>
-        <button type="button" className={css.primary} onClick={onRetry}>
-          {F.retry}
-        </button>
-      </div>
-      {withBackups && <BackupsCard />}
-    </div>
-  );
-}
-
 function Loading() {
   const viewLoad = useCompanyViewLoad();
   return (
@@ -78,7 +58,13 @@ function Loading() {
         <Loaded
           loads={[viewLoad]}
           waiting={<p>{F.loading}</p>}
-          failed={(error, retry) => <ViewFailed error={error} onRetry={retry} withBackups />}
+          failed={(error, retry) => (
+            <div className={css.loadingColumn}>
+              <ViewFailed error={error} onRetry={retry} />
+              {/* Nothing of the company could be read: the copies stay at hand. */}
+              <BackupsCard />
+            </div>
+          )}
         >
           {() => <p>{F.loading}</p>}
         </Loaded>
@@ -221,7 +207,7 @@ export function CompanyScreen() {
       <main className={css.main}>
         <Message text={error} className={css.error} role="alert" />
         <Message text={notice} className={css.notice} role="status" />
-        <Loaded loads={[viewLoad]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} withBackups={false} />}>
+        <Loaded loads={[viewLoad]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}>
           {() => (
             <>
               {UNDO_TABS.includes(tab) && (

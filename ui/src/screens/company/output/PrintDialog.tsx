@@ -14,6 +14,7 @@ import { printPages } from "./printPages";
 import { useFileOutput } from "./useFileOutput";
 import { Message } from "../Message";
 import { PersonOptions } from "../NameOptions";
+import { ViewFailed } from "../ViewFailed";
 
 const O = CT.output;
 type Kind = "store" | "overview" | "person";
@@ -93,7 +94,11 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
       <Message text={error} className={css.alert} role="alert" />
       <Message text={notice} className={out.notice} role="status" />
       <div className={out.preview}>
-        <Loaded loads={[pagesLoad]} compact waiting={<p className={css.hint}>{O.making}</p>}>
+        <Loaded
+          loads={[pagesLoad]}
+          failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+          waiting={<p className={css.hint}>{O.making}</p>}
+        >
           {() => shown.map((svg, i) => <div key={i} className={out.page} dangerouslySetInnerHTML={{ __html: svg }} />)}
         </Loaded>
       </div>

@@ -18,6 +18,7 @@ import { blocksAt, personTotals, recordPeople, relatesTo, reportKey } from "./re
 import tab from "../Tab.module.css";
 import type { CompanyWorkReport, Person, WorkDay } from "../types";
 import { useDirtyFlag } from "../useDirtyFlag";
+import { ViewFailed } from "../ViewFailed";
 import { storeName } from "../viewLogic";
 
 const R = CT.records;
@@ -149,7 +150,11 @@ export function CompanyRecordsTab() {
         </p>
       </section>
       {/* Everything below is drawn from `report`, which is there only once it was read. */}
-      <Loaded loads={[reportLoad]} compact waiting={<p className={frame.hint}>{R.loading}</p>}>
+      <Loaded
+        loads={[reportLoad]}
+        failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+        waiting={<p className={frame.hint}>{R.loading}</p>}
+      >
         {() => null}
       </Loaded>
       {report?.warnings.map((w, i) => (

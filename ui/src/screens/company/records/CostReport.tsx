@@ -14,6 +14,7 @@ import { readWages, reportKey, selectedTotal, WAGE_FIELDS, yenOrUnset, type Wage
 import tab from "../Tab.module.css";
 import type { CompanyCostReport, Person } from "../types";
 import { Message } from "../Message";
+import { ViewFailed } from "../ViewFailed";
 import { useRunOp } from "../useRunOp";
 import { personById, storeName } from "../viewLogic";
 
@@ -148,7 +149,11 @@ function ReportDialog({
         </p>
         <p className={css.hint}>{C.hint}</p>
         {/* Everything below is drawn from `report`, which is there only once it was read. */}
-        <Loaded loads={[reportLoad]} compact waiting={<p className={css.hint}>{C.loading}</p>}>
+        <Loaded
+          loads={[reportLoad]}
+          failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+          waiting={<p className={css.hint}>{C.loading}</p>}
+        >
           {() => null}
         </Loaded>
         {report && (

@@ -13,6 +13,7 @@ import { reloadView } from "../companyStore";
 import type { StoreDetail } from "../types";
 import { Message } from "../Message";
 import { useDirtyFlag } from "../useDirtyFlag";
+import { ViewFailed } from "../ViewFailed";
 
 const S = CT.storeSettings;
 
@@ -134,7 +135,7 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
             </div>
           )}
           <h3 className={css.cardTitle}>{S.nightTitle}</h3>
-          <Loaded loads={[settings]} compact>
+          <Loaded loads={[settings]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}>
             {() => (
               <div className={css.row}>
                 <label className={css.row}>
