@@ -5,6 +5,7 @@ import { T } from "../dictionary";
 import { RecordsTab } from "../screens/records/RecordsTab";
 import { ShiftCopiesDialog } from "../screens/shift/ShiftCopiesDialog";
 import { ShiftGrid } from "../screens/shift/ShiftGrid";
+import { staffingTexts } from "../screens/shift/staffingTexts";
 import { WishesDialog } from "../screens/shift/WishesDialog";
 import { StaffTab } from "../screens/staff/StaffTab";
 import { monthStore } from "../stores/monthStore";
@@ -152,6 +153,26 @@ describe("a month that failed to load", () => {
     expect(screen.queryByText(T.loadFailed.title)).toBeNull();
     expect(document.body.textContent).toContain(readBack);
     expect(h.names().filter((n) => /^(set|clear)_/.test(n))).toEqual([]);
+  });
+
+  it("tells the staffing rows' own failure in their row, under a table that was read, and reads them again", async () => {
+    const h = monthHost({ answers: true });
+    let staffing = false;
+    h.answers.staffing_detail = () => (staffing ? [{ date: "2027-01-01", timed: false, missing: 2, rows: [] }] : Promise.reject(diskFailed));
+    await act(async () => {
+      await monthStore.getState().reloadMonth();
+      await shiftTableStore.getState().loadMonth(2027, 1);
+    });
+    render(<ShiftGrid />);
+    await flush();
+    expect(document.querySelectorAll("[data-cell]").length).toBeGreaterThan(0);
+    expect(screen.getByText(staffingTexts.failed)).toBeTruthy();
+    expect(screen.getByText(diskFailed)).toBeTruthy();
+    staffing = true;
+    fireEvent.click(screen.getByText(staffingTexts.retry));
+    await flush();
+    expect(screen.queryByText(staffingTexts.failed)).toBeNull();
+    expect(screen.getByText(staffingTexts.short(2))).toBeTruthy();
   });
 
   it("leaves a saved wish as it is: a click after reading again moves it from 「必ず休み」 to none", async () => {

@@ -159,6 +159,22 @@ describe("monthStore", () => {
     expect(monthStore.getState().planDays[0].date).toBe("2026-02-01");
   });
 
+  it("keeps what is shown while the same shop and month are read again, and waits for another month", async () => {
+    const host = fullHost();
+    await monthStore.getState().load();
+    const held = deferred<SchedulingRules>();
+    host.answers.get_scheduling_rules = () => held.promise;
+    const again = monthStore.getState().load();
+    // A reload after a save keeps its view, and whatever is being edited in it.
+    expect(monthStore.getState().shopStatus).toEqual(loaded(SHOP_KEY));
+    expect(monthStore.getState().monthStatus).toEqual(loaded(monthKey(2026, 1)));
+    held.resolve(emptySchedulingRules);
+    await again;
+    const next = monthStore.getState().goNextMonth();
+    expect(monthStore.getState().monthStatus.kind).toBe("loading");
+    await next;
+  });
+
   it("takes no month's records from a load whose month the user has left meanwhile", async () => {
     const host = fullHost();
     const january = deferred<SchedulingRules>();
