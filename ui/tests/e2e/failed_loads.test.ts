@@ -185,9 +185,10 @@ describe("views whose load failed", () => {
     const row = v.records.getByRole("rowheader", { name: T.format.person("佐藤") }).locator("..");
     expect(await row.locator(`td[data-date="${dateText(m1.year, m1.month, 1)}"]`).innerText()).not.toBe(T.records.rest);
 
+    // The month's shifts failed too, and stay told as failed until the table reads them again.
     await page().getByRole("tab", { name: T.nav.shift }).click();
-    const retry = v.grid.getByRole("button", { name: T.loadFailed.retry });
-    if ((await retry.count()) > 0) await retry.click();
+    expect(await v.cells.count()).toBe(0);
+    await v.grid.getByRole("button", { name: T.loadFailed.retry }).click();
     await expect.poll(() => v.shiftCells.count()).toBe(9);
     expect(await v.grid.innerText()).toContain(T.table.people(3));
 
