@@ -13,6 +13,7 @@ import {
   invokeNative,
   openPage,
   prepareDataDir,
+  screenshot,
   startServer,
   type Browser,
   type Page,
@@ -159,6 +160,7 @@ describe("views whose load failed", () => {
     await expectFailedMonth(page(), storePlaceUnreadable);
     // The disk's own sentence says what to do; no guess that another program holds the data.
     expect(await v.grid.innerText()).not.toContain(T.loadFailed.body);
+    await screenshot(page(), "failed-month-disk-1366x800");
 
     await v.openWishes();
     await expect.poll(() => v.wishes.locator("[data-load-failed]").count()).toBe(1);
@@ -209,6 +211,7 @@ describe("views whose load failed", () => {
     expect(await page().getByRole("tab").count()).toBe(0);
     const settings = page().locator("[data-screen=settings]");
     await expect.poll(() => settings.locator("[data-load-failed]").count()).toBe(1);
+    await screenshot(page(), "failed-start-disk-1366x800");
     expect(await settings.innerText()).not.toContain(T.loadFailed.body);
 
     diskBack();
@@ -284,6 +287,7 @@ describe("views whose store another program holds", () => {
       () => v.grid.locator("[data-load-failed]").count(),
     );
     const shown = await v.grid.innerText();
+    await screenshot(page(), "failed-month-held-1366x800");
     expect(shown).toContain(T.loadFailed.title);
     // Waiting for the other program is what helps here: the card says so.
     expect(shown).toContain(T.loadFailed.body);
