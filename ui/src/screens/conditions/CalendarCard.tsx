@@ -177,7 +177,6 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
                   roles={roles}
                   patterns={patterns}
                   cells={cells}
-                  disabled={false}
                   onEdit={(r, p, n) => {
                     setCells((c) => putCell(c, r, p, n, false));
                     setEdited((s) => new Set(s).add(cellKey(r, p)));

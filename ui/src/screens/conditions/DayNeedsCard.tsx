@@ -93,7 +93,6 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
               roles={roles}
               patterns={patterns}
               cells={cells}
-              disabled={false}
               onEdit={(r, p, n) => {
                 setCells((c) => putCell(c, r, p, n, true));
                 setDirty(true);
