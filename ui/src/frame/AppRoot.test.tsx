@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import { monthStore } from "../stores/monthStore";
@@ -132,10 +132,24 @@ describe("AppRoot start-up", () => {
     expect(h.calls.find((c) => c[0] === "company_command")![1]).toMatchObject({ op: "snapshot", revision: null });
   });
 
-  it("shows the company-status failure above the settings when company_status fails", async () => {
-    host({ company_status: () => Promise.reject("Command company_status not found") });
+  it("tells the company-status failure in its own words above the settings; reading again brings the tabs", async () => {
+    let answers = false;
+    const h = host({
+      company_status: () => (answers ? { enabled: false } : Promise.reject("店のデータを置いている場所から読み込めません。")),
+    });
     await start();
-    expect(screen.getByRole("alert").textContent).toBe(COMPANY_STATUS_FAILED);
+    const bar = screen.getByRole("alert");
+    expect(bar.textContent).toBe(COMPANY_STATUS_FAILED + "店のデータを置いている場所から読み込めません。" + T.loadFailed.retry);
+    expect(bar.textContent).not.toContain("控え");
+    expect(document.querySelector("[data-screen=settings]")).not.toBeNull();
+    expect(screen.queryByRole("tab")).toBeNull();
+    answers = true;
+    fireEvent.click(within(bar).getByText(T.loadFailed.retry));
+    await act(async () => {
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+    });
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(Object.values(T.nav));
+    expect(h.names().filter((n) => n === "company_status")).toHaveLength(2);
   });
 
   it("asks to add staff first when nobody is active", async () => {

@@ -12,15 +12,17 @@ import { concernLineCount } from "../stores/findingGroups";
 import { StaffTab } from "../screens/staff/StaffTab";
 import { takeSaidBeforeReload } from "../screens/store/pageReload";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
-import { monthStore, onPatternsVanished } from "../stores/monthStore";
+import { monthStore, onPatternsVanished, useShopLoad } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
-import { monthPatternsVanished, shiftTableStore } from "../stores/shiftTableStore";
-import { staffStore } from "../stores/staffStore";
+import { monthPatternsVanished, shiftTableStore, useShiftsLoad } from "../stores/shiftTableStore";
+import { staffStore, useStaffLoad } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
 import { companyStatus, startupTrouble, updateState } from "./commands";
 import { errorText } from "./errorText";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
+import { failedLoad, loaded, LOADING, type Load } from "./load";
+import { Loaded } from "./Loaded";
 import { StatusBar, usePlannedCost } from "./StatusBar";
 import { Toast } from "./Toast";
 import type { UpdateState } from "./records";
@@ -28,7 +30,9 @@ import { TroubleScreen } from "./TroubleScreen";
 import { checkForUpdate, installUpdate } from "./update";
 import { UpdateOverlay } from "./UpdateOverlay";
 
-export const COMPANY_STATUS_FAILED = "複数店舗の状態を確認できません。設定から控えを確認してください。";
+// Followed by what failed, in the failure's own words: a disk that cannot be read is not helped by
+// the copies, a damaged store's own sentence leads to them.
+export const COMPANY_STATUS_FAILED = "複数店舗の状態を確認できません。";
 export const CHECKING_DATA = "データを確認しています…";
 export const AUTO_UPDATE_DELAY_MS = 4000;
 
@@ -42,8 +46,6 @@ const NO_DIALOGS: Record<ShiftDialog, boolean> = {
   copies: false,
 };
 
-type Company = "unknown" | "on" | "off";
-
 // The month store tells of deleted shift patterns without knowing who keeps the saved shifts; the app
 // is put together here, so the two stores are joined here, once, before anything can be shown.
 onPatternsVanished(monthPatternsVanished);
@@ -51,6 +53,19 @@ onPatternsVanished(monthPatternsVanished);
 function loadStores() {
   void staffStore.getState().load();
   void monthStore.getState().load();
+}
+
+// Everything the page reads at its start but the trouble: whether company mode is on (answered to
+// `setCompany`), the staff, the shop and the month with its saved shifts.
+function readStart(setCompany: (load: Load<boolean>) => void) {
+  setCompany(LOADING);
+  companyStatus().then(
+    (status) => setCompany(loaded((status as { enabled?: unknown } | null)?.enabled === true)),
+    (e) => setCompany(failedLoad(e)),
+  );
+  loadStores();
+  const { year, month } = monthStore.getState();
+  void shiftTableStore.getState().load(year, month);
 }
 
 // Runs once at start: a newer version already found is installed unless the user has begun to
@@ -113,8 +128,7 @@ function useLocked(costLocked: boolean): boolean {
 }
 
 export function AppRoot() {
-  const [company, setCompany] = useState<Company>("unknown");
-  const [companyError, setCompanyError] = useState<string | null>(null);
+  const [company, setCompany] = useState<Load<boolean>>(LOADING);
   const [tab, setTab] = useState<TabKey>("shift");
   const [dialogs, setDialogs] = useState(NO_DIALOGS);
   const [trouble, setTrouble] = useState<string | null>(null);
@@ -131,19 +145,19 @@ export function AppRoot() {
   const month = monthStore();
   const staff = staffStore();
   const shifts = shiftTableStore();
+  const staffLoad = useStaffLoad();
+  const shopLoad = useShopLoad();
+  const shiftsLoad = useShiftsLoad();
+
+  // Reading the start again brings back all that a failed start hid, the tabs included.
+  const retryStart = useCallback(() => readStart(setCompany), []);
 
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
     started.current = true;
     setSaidBeforeReload(takeSaidBeforeReload());
-    companyStatus().then(
-      (status) => setCompany((status as { enabled?: unknown } | null)?.enabled === true ? "on" : "off"),
-      () => setCompanyError(COMPANY_STATUS_FAILED),
-    );
-    loadStores();
-    const { year, month } = monthStore.getState();
-    void shiftTableStore.getState().load(year, month);
+    readStart(setCompany);
     startupTrouble().then(
       (t) => {
         setTrouble(t ?? null);
@@ -189,18 +203,6 @@ export function AppRoot() {
 
   const shownTrouble = tab === "settings" ? null : trouble;
 
-  if (!shownTrouble && company === "on") return <CompanyScreen />;
-  if (!shownTrouble && company === "unknown" && !companyError) {
-    return <div className={css.checking}>{CHECKING_DATA}</div>;
-  }
-  if (!shownTrouble && companyError) {
-    return (
-      <div className={css.shell}>
-        <ErrorBar text={companyError} />
-        <SettingsScreen />
-      </div>
-    );
-  }
   if (shownTrouble) {
     const screen = <TroubleScreen trouble={shownTrouble} onDismiss={dismissTrouble} onGoSettings={goSettings} />;
     if (saidBeforeReload === null) return screen;
@@ -209,6 +211,24 @@ export function AppRoot() {
         <ErrorBar text={saidBeforeReload} />
         <div className={css.pane}>{screen}</div>
       </div>
+    );
+  }
+  // Which frame to show is known only once company mode is: until then a wait, and a failure keeps
+  // the settings below it, so that a copy can still be restored.
+  if (company.kind !== "loaded" || company.data) {
+    return (
+      <Loaded
+        loads={[{ load: company, retry: retryStart }]}
+        waiting={<div className={css.checking}>{CHECKING_DATA}</div>}
+        failed={(error, retry) => (
+          <div className={css.shell}>
+            <ErrorBar text={COMPANY_STATUS_FAILED + error} onRetry={retry} />
+            <SettingsScreen onRetry={retry} />
+          </div>
+        )}
+      >
+        {() => <CompanyScreen />}
+      </Loaded>
     );
   }
   if (month.loaded && month.store && month.store.setupStep < 9 && troubleAsked && !leftForSettings) {
@@ -237,7 +257,7 @@ export function AppRoot() {
   const hasShifts = shifts.assignments.length > 0;
 
   let guidance: ReactNode = null;
-  if (staff.loaded && month.loaded && !staff.error) {
+  if (staffLoad.load.kind === "loaded" && shopLoad.load.kind === "loaded") {
     if (!staff.staff.some((s) => s.status === "active")) {
       guidance = (
         <Banner>
@@ -245,7 +265,7 @@ export function AppRoot() {
           <BannerAction onClick={() => setTab("staff")}>{T.staff.add}</BannerAction>
         </Banner>
       );
-    } else if (shifts.loaded && !shifts.error && !hasShifts) {
+    } else if (shiftsLoad.load.kind === "loaded" && !hasShifts) {
       guidance = (
         <Banner>
           <BannerText>{T.banner.notMadeYet(month.month)}</BannerText>
@@ -291,12 +311,17 @@ export function AppRoot() {
           )}
           {guidance}
           <ShiftGrid />
-          <StatusBar
-            patterns={month.patterns}
-            showCost={hasShifts}
-            cost={cost}
-            onCost={() => (locked ? openDialog("pin") : setTab("records"))}
-          />
+          {/* The legend is the shop's patterns as read; the table above tells a failure. */}
+          <Loaded loads={[shopLoad]} failed={() => null} waiting={null}>
+            {() => (
+              <StatusBar
+                patterns={month.patterns}
+                showCost={hasShifts}
+                cost={cost}
+                onCost={() => (locked ? openDialog("pin") : setTab("records"))}
+              />
+            )}
+          </Loaded>
         </div>
       )}
       {tab === "staff" && <StaffTab />}

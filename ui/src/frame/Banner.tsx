@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { T } from "../dictionary";
 import css from "./Banner.module.css";
 
 export function Banner({ children }: { children: ReactNode }) {
@@ -29,10 +30,16 @@ export function BannerLater({ onClick, children }: { onClick: () => void; childr
   );
 }
 
-export function ErrorBar({ text }: { text: string }) {
+// A failure told across the page; one that a read can end offers to read again.
+export function ErrorBar({ text, onRetry }: { text: string; onRetry?: () => void }) {
   return (
     <div className={css.error} role="alert">
       {text}
+      {onRetry && (
+        <button type="button" className={css.errorRetry} onClick={onRetry}>
+          {T.loadFailed.retry}
+        </button>
+      )}
     </div>
   );
 }

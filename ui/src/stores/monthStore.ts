@@ -12,6 +12,7 @@ import {
   setWish,
 } from "../frame/commands";
 import { errorText } from "../frame/errorText";
+import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../frame/load";
 import type {
   CalendarDay,
   CoverageGroup,
@@ -40,6 +41,10 @@ export interface MonthState {
   needByDay: number[];
   loaded: boolean;
   error: string | null;
+  // The shop's records (store, patterns, coverage groups, rules) and the month's (calendar, wishes,
+  // plan days and needs): each read, on its way, or failed. The month's is named by its month.
+  shopStatus: Load<string>;
+  monthStatus: Load<string>;
 
   load: () => Promise<void>;
   reloadMonth: () => Promise<void>;
@@ -87,6 +92,10 @@ export function onPatternsVanished(listener: PatternsVanishedListener): void {
   patternsVanishedListener = listener;
 }
 
+// The shop's records are one whole; the month's are named by their month.
+export const SHOP_KEY = "shop";
+export const monthKey = (year: number, month: number) => year + "-" + month;
+
 const nextRestWish: Record<string, DayWish["kind"] | null> = {
   none: "prefer_rest",
   prefer_rest: "must_rest",
@@ -103,6 +112,19 @@ export const monthStore = createStore<MonthState>((set, get) => {
       buildPlanInput(year, month),
     ]);
     return { calendar, wishes, plan };
+  };
+  const shownKey = () => monthKey(get().year, get().month);
+
+  // A shop record read again after a change; a failure leaves the shop unlike what is stored, so
+  // it is told as failed (and reaches the caller), never kept on screen as if current.
+  const rereadShop = async <T>(read: () => Promise<T>, apply: (value: T) => Partial<MonthState>) => {
+    try {
+      const value = await read();
+      set({ ...apply(value), shopStatus: loaded(SHOP_KEY) });
+    } catch (e) {
+      set({ shopStatus: failedLoad(e) });
+      throw e;
+    }
   };
 
   const replaceWish = (list: DayWish[], staffId: number, date: string, wish: DayWish | null) => {
@@ -126,9 +148,13 @@ export const monthStore = createStore<MonthState>((set, get) => {
     needByDay: [],
     loaded: false,
     error: null,
+    shopStatus: LOADING,
+    monthStatus: LOADING,
 
     load: async () => {
       const { year, month } = get();
+      const key = monthKey(year, month);
+      set({ shopStatus: reloading(get().shopStatus, SHOP_KEY), monthStatus: reloading(get().monthStatus, key) });
       try {
         const [store, patterns, coverage, calendar, wishes, plan, rules] = await Promise.all([
           getStore(),
@@ -139,29 +165,42 @@ export const monthStore = createStore<MonthState>((set, get) => {
           buildPlanInput(year, month),
           getSchedulingRules(),
         ]);
+        const shop = { store, patterns, coverage, rules, loaded: true, error: null, shopStatus: loaded(SHOP_KEY) };
+        // The month's records of a month the user has already left are not this month's.
+        if (shownKey() !== key) {
+          set(shop);
+          return;
+        }
         set({
-          store,
-          patterns,
-          coverage,
+          ...shop,
           calendar,
           wishes,
-          rules,
           planDays: plan.days,
           needByDay: needsByDay(plan, rules),
-          loaded: true,
-          error: null,
+          monthStatus: loaded(key),
         });
       } catch (e) {
-        set({ error: errorText(e), loaded: true });
+        set({ error: errorText(e), loaded: true, shopStatus: failedLoad(e) });
+        if (shownKey() === key) set({ monthStatus: failedLoad(e) });
       }
     },
 
     reloadMonth: async () => {
+      const key = shownKey();
+      set({ monthStatus: reloading(get().monthStatus, key) });
       try {
         const { calendar, wishes, plan } = await monthData();
-        set({ calendar, wishes, planDays: plan.days, needByDay: needsByDay(plan, get().rules), error: null });
+        if (shownKey() !== key) return;
+        set({
+          calendar,
+          wishes,
+          planDays: plan.days,
+          needByDay: needsByDay(plan, get().rules),
+          error: null,
+          monthStatus: loaded(key),
+        });
       } catch (e) {
-        set({ error: errorText(e) });
+        if (shownKey() === key) set({ error: errorText(e), monthStatus: failedLoad(e) });
       }
     },
 
@@ -179,14 +218,14 @@ export const monthStore = createStore<MonthState>((set, get) => {
 
     saveStoreInfo: async (store) => {
       await saveStore(store);
-      set({ store: await getStore() });
+      await rereadShop(getStore, (store) => ({ store }));
       await get().reloadMonth();
     },
 
     reloadPatterns: async () => {
       const before = get().patterns;
-      const patterns = await listPatterns();
-      set({ patterns });
+      await rereadShop(listPatterns, (patterns) => ({ patterns }));
+      const patterns = get().patterns;
       const gone = before.filter((p) => !patterns.some((q) => q.id === p.id));
       if (gone.length > 0) {
         const failure = await patternsVanishedListener(gone);
@@ -195,7 +234,7 @@ export const monthStore = createStore<MonthState>((set, get) => {
     },
 
     reloadCoverage: async () => {
-      set({ coverage: await listCoverageGroups() });
+      await rereadShop(listCoverageGroups, (coverage) => ({ coverage }));
     },
 
     setDayKind: async (date, kind, note) => {
@@ -255,3 +294,26 @@ export const monthStore = createStore<MonthState>((set, get) => {
     },
   };
 });
+
+// The shop's records as a view waits for them; reading again reads the month's too.
+export function useShopLoad(): ViewLoad {
+  const status = monthStore((s) => s.shopStatus);
+  return { load: status, retry: () => monthStore.getState().load() };
+}
+
+// The month on screen as a view waits for it: the month's records with the shop's that they are
+// read against (which days open, the patterns). Reading again reads what failed: the shop's with
+// the month's, or the month's alone.
+export function useMonthLoad(): ViewLoad {
+  const shop = monthStore((s) => s.shopStatus);
+  const status = monthStore((s) => s.monthStatus);
+  const key = monthStore((s) => monthKey(s.year, s.month));
+  const month = loadOf(status, key);
+  return {
+    load: shop.kind !== "loaded" ? shop : month,
+    retry: () => {
+      const m = monthStore.getState();
+      return m.shopStatus.kind === "failed" ? m.load() : m.reloadMonth();
+    },
+  };
+}

@@ -38,6 +38,7 @@ describe("loading the month", () => {
     expect(s.actualOf(1, "2026-04-01")?.worked).toBe(false);
     expect(s.actualOf(1, "2026-04-02")).toBeUndefined();
     expect(s.loading).toBe(false);
+    expect(s.status).toEqual({ kind: "loaded", data: "2026-4-" + basis });
   });
 
   it("keeps what it had when one call fails, and is loading only meanwhile", async () => {
@@ -51,6 +52,8 @@ describe("loading the month", () => {
     await expect(pending).rejects.toBe("ディスクがいっぱいです");
     expect(recordsStore.getState().report?.cost.total).toBe(5);
     expect(recordsStore.getState().loading).toBe(false);
+    // What it had is April's: May's failed load is told as failed, never shown as April's reports.
+    expect(recordsStore.getState().status).toEqual({ kind: "failed", error: "ディスクがいっぱいです" });
   });
 
   it("keeps the later of two overlapping loads, whichever answers first", async () => {

@@ -1,6 +1,8 @@
 import { checkPin, clearActual, legalReport, listActual, setActual, workReport } from "../frame/commands";
+import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../frame/load";
 import type { ActualWork, LegalReport, WorkReport } from "../frame/records";
 import { createStore } from "./createStore";
+import { monthKey, monthStore } from "./monthStore";
 
 // How long a correct cost PIN keeps the costs open.
 export const UNLOCK_MS = 15 * 60 * 1000;
@@ -15,6 +17,8 @@ export interface RecordsState {
   legal: LegalReport | null;
   actuals: ActualWork[];
   loading: boolean;
+  // The reports on screen: read (named by their month and basis), on their way, or failed.
+  status: Load<string>;
   unlockedUntil: number;
 
   setBasis: (basis: Basis) => void;
@@ -27,6 +31,8 @@ export interface RecordsState {
   touch: (now?: number) => void;
   lock: () => void;
 }
+
+export const reportKey = (year: number, month: number, basis: Basis) => monthKey(year, month) + "-" + basis;
 
 // At most one expiry timer: the costs lock again by themselves when the unlock runs out.
 let expiry: ReturnType<typeof setTimeout> | null = null;
@@ -57,6 +63,7 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
     legal: null,
     actuals: [],
     loading: false,
+    status: LOADING,
     unlockedUntil: 0,
 
     setBasis: (basis) => set({ basis }),
@@ -64,7 +71,8 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
     load: async (year, month) => {
       const { basis } = get();
       const ticket = ++loads;
-      set({ loading: true });
+      const key = reportKey(year, month, basis);
+      set({ loading: true, status: reloading(get().status, key) });
       try {
         const [report, plan, actuals, legal] = await Promise.all([
           workReport(year, month, basis),
@@ -73,7 +81,11 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
           legalReport(year, month, basis),
         ]);
         // A reply overtaken by a later load (another month or basis) is dropped.
-        if (ticket === loads) set({ report, planReport: plan ?? report, actuals, legal });
+        if (ticket === loads) set({ report, planReport: plan ?? report, actuals, legal, status: loaded(key) });
+      } catch (e) {
+        // The reports of another month or basis, or from before a change, are not shown for these.
+        if (ticket === loads) set({ status: failedLoad(e) });
+        throw e;
       } finally {
         if (ticket === loads) set({ loading: false });
       }
@@ -110,3 +122,12 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
     },
   };
 });
+
+// The month's reports on screen, for the basis chosen, as a view waits for them.
+export function useRecordsLoad(): ViewLoad {
+  const status = recordsStore((s) => s.status);
+  const basis = recordsStore((s) => s.basis);
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  return { load: loadOf(status, reportKey(year, month, basis)), retry: () => recordsStore.getState().load(year, month).catch(() => undefined) };
+}

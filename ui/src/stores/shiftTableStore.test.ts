@@ -186,6 +186,19 @@ describe("loading and making the month", () => {
     expect(state().concerns).toHaveLength(2);
   });
 
+  it("tells a month's shifts as failed when they cannot be read, and a month made but not read back too", async () => {
+    const { h } = host({ make_shift: () => ({ before: [], after: [], filled: 1, total: 1, elapsedMs: 1 }) });
+    await state().loadMonth(2027, 1);
+    expect(state().status).toEqual({ kind: "loaded", data: "2027-1" });
+    h.answers.list_assignments = () => Promise.reject("読めません");
+    await state().loadMonth(2027, 2);
+    expect(state().status).toEqual({ kind: "failed", error: "読めません" });
+    expect(state().cells.size).toBe(0);
+    await state().loadMonth(2027, 1).catch(() => undefined);
+    await expect(state().make(2027, 1)).rejects.toBe("読めません");
+    expect(state().status).toEqual({ kind: "failed", error: "読めません" });
+  });
+
   it("asks for no diagnosis or report for an empty month", async () => {
     const { h } = host({ list_assignments: () => [] });
     await state().loadMonth(2027, 2);

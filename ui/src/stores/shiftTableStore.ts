@@ -9,11 +9,12 @@ import {
   setAssignment,
 } from "../frame/commands";
 import { errorText } from "../frame/errorText";
+import { failedLoad, loaded, loadOf, reloading, LOADING, type Load, type ViewLoad } from "../frame/load";
 import type { Assignment, Finding, LegalReport, MakeShiftResult, ShiftPattern } from "../frame/records";
 import { assignmentOfDuty, cellKey, dutyOfAssignment, type Duty } from "./cellDuty";
 import { createStore } from "./createStore";
 import { concernLineCount, groupFindings } from "./findingGroups";
-import { monthStore } from "./monthStore";
+import { monthKey, monthStore } from "./monthStore";
 
 export const UNDO_LIMIT = 50;
 
@@ -38,14 +39,14 @@ export interface MadeMonth {
 }
 
 // The saved shifts of the month on screen, with their concerns, the labour-law report and the undo
-// of hand changes. The frame reads `assignments`, `loaded`, `error` and `notice`.
+// of hand changes. The frame reads `assignments`, `status` and `notice`.
 export interface ShiftTableState {
   year: number;
   month: number;
   assignments: Assignment[];
   cells: Map<string, Assignment>;
-  loaded: boolean;
-  error: string | null;
+  // The month's saved shifts: read (named by their month), on their way, or failed.
+  status: Load<string>;
   // "same", "up:N", "down:N" after a change of saved shifts, "undone" after an undo.
   notice: string | null;
   view: "normal" | "whole-month";
@@ -112,12 +113,18 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     set({ making: true });
     try {
       const result = (await run()) as MakeShiftResult;
-      const list = await listAssignments(year, month);
+      let list: Assignment[];
+      try {
+        list = await listAssignments(year, month);
+      } catch (e) {
+        // The month is made but cannot be read: what is on screen is not what is stored now.
+        if (current(year, month)) set({ status: failedLoad(e) });
+        throw e;
+      }
       set({
         assignments: list,
         cells: indexCells(list),
-        loaded: true,
-        error: null,
+        status: loaded(monthKey(year, month)),
         concerns: result.after,
         dismissed: false,
         highlight: null,
@@ -140,8 +147,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     month: 0,
     assignments: [],
     cells: new Map(),
-    loaded: false,
-    error: null,
+    status: LOADING,
     notice: null,
     view: "normal",
     showRole: true,
@@ -153,7 +159,8 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     undoStack: [],
 
     loadMonth: async (year, month) => {
-      set({ year, month });
+      const key = monthKey(year, month);
+      set({ year, month, status: reloading(get().status, key) });
       try {
         const list = await listAssignments(year, month);
         // The table is shown even when its diagnosis cannot be read; the concerns are advice.
@@ -164,8 +171,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
           assignments: list,
           cells: indexCells(list),
           concerns,
-          loaded: true,
-          error: null,
+          status: loaded(key),
           dismissed: false,
           highlight: null,
           undoStack: [],
@@ -173,7 +179,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
         await get().refreshLegal(year, month);
       } catch (e) {
         if (current(year, month)) {
-          set({ assignments: [], cells: new Map(), concerns: [], legal: null, undoStack: [], loaded: true, error: errorText(e) });
+          set({ assignments: [], cells: new Map(), concerns: [], legal: null, undoStack: [], status: failedLoad(e) });
         }
       }
     },
@@ -285,7 +291,7 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
   try {
     const list = await listAssignments(year, month);
     if (shiftTableStore.getState().year === year && shiftTableStore.getState().month === month) {
-      shiftTableStore.setState({ assignments: list, cells: indexCells(list), error: null, undoStack: [] });
+      shiftTableStore.setState({ assignments: list, cells: indexCells(list), status: loaded(monthKey(year, month)), undoStack: [] });
     }
     return null;
   } catch (e) {
@@ -298,4 +304,12 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
     shiftTableStore.setState({ cells, assignments: [...cells.values()], undoStack: [] });
     return errorText(e);
   }
+}
+
+// The saved shifts of the month on screen as a view waits for them.
+export function useShiftsLoad(): ViewLoad {
+  const status = shiftTableStore((s) => s.status);
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  return { load: loadOf(status, monthKey(year, month)), retry: () => shiftTableStore.getState().loadMonth(year, month) };
 }

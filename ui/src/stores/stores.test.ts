@@ -3,7 +3,8 @@ import { T } from "../dictionary";
 import type { DayWish, PlanInput, SchedulingRules, Store } from "../frame/records";
 import { emptySchedulingRules } from "../frame/records";
 import { createStore } from "./createStore";
-import { monthStore, needsByDay } from "./monthStore";
+import { loaded } from "../frame/load";
+import { monthKey, monthStore, needsByDay, SHOP_KEY } from "./monthStore";
 import { staffStore } from "./staffStore";
 import { deferred, installFakeHost } from "./testBridge";
 
@@ -144,6 +145,51 @@ describe("monthStore", () => {
     if (sent === "clear_wish") expect(host.calls[0][1]).toEqual({ staffId: 7, date: "2026-01-01" });
   });
 
+  it("tells a month that failed to load as failed for that month, and keeps the shop as read", async () => {
+    const host = fullHost();
+    await monthStore.getState().load();
+    host.answers.list_wishes = () => Promise.reject("読めません");
+    await monthStore.getState().goNextMonth();
+    const s = monthStore.getState();
+    expect(s.monthStatus).toEqual({ kind: "failed", error: "読めません" });
+    expect(s.shopStatus).toEqual(loaded(SHOP_KEY));
+    host.answers.list_wishes = () => [];
+    await monthStore.getState().reloadMonth();
+    expect(monthStore.getState().monthStatus).toEqual(loaded(monthKey(2026, 2)));
+    expect(monthStore.getState().planDays[0].date).toBe("2026-02-01");
+  });
+
+  it("keeps what is shown while the same shop and month are read again, and waits for another month", async () => {
+    const host = fullHost();
+    await monthStore.getState().load();
+    const held = deferred<SchedulingRules>();
+    host.answers.get_scheduling_rules = () => held.promise;
+    const again = monthStore.getState().load();
+    // A reload after a save keeps its view, and whatever is being edited in it.
+    expect(monthStore.getState().shopStatus).toEqual(loaded(SHOP_KEY));
+    expect(monthStore.getState().monthStatus).toEqual(loaded(monthKey(2026, 1)));
+    held.resolve(emptySchedulingRules);
+    await again;
+    const next = monthStore.getState().goNextMonth();
+    expect(monthStore.getState().monthStatus.kind).toBe("loading");
+    await next;
+  });
+
+  it("takes no month's records from a load whose month the user has left meanwhile", async () => {
+    const host = fullHost();
+    const january = deferred<SchedulingRules>();
+    host.answers.get_scheduling_rules = () => january.promise;
+    const first = monthStore.getState().load();
+    const february = monthStore.getState().goNextMonth();
+    await february;
+    january.resolve(emptySchedulingRules);
+    await first;
+    const s = monthStore.getState();
+    expect(s.monthStatus).toEqual(loaded(monthKey(2026, 2)));
+    expect(s.planDays[0].date).toBe("2026-02-01");
+    expect(s.shopStatus).toEqual(loaded(SHOP_KEY));
+  });
+
   it("changes a time wish on screen only after the native side took it", async () => {
     installFakeHost({
       set_wish: () => {
@@ -166,6 +212,21 @@ describe("staffStore", () => {
     await staffStore.getState().load();
     expect(host.calls).toContainEqual(["list_staff", { includeRetired: true }]);
     expect(staffStore.getState()).toMatchObject({ loading: false, loaded: true, error: null, staff: [{ id: 3 }] });
+  });
+
+  // A list read again after a change that cannot be read no longer tells what is stored.
+  it.each<[string, () => Promise<unknown>]>([
+    ["showing the retired", () => staffStore.getState().setIncludeRetired(true)],
+    ["a save", () => staffStore.getState().save({ id: null } as never).catch(() => undefined)],
+    ["a new role", () => staffStore.getState().addRole("レジ").catch(() => undefined)],
+  ])("tells the lists as failed when they cannot be read again after %s", async (_, change) => {
+    const host = installFakeHost({ list_roles: () => [], list_staff: () => [{ id: 3 }], save_staff: () => 4, add_role: () => 5 });
+    await staffStore.getState().load();
+    expect(staffStore.getState().status.kind).toBe("loaded");
+    host.answers.list_staff = () => Promise.reject("読めません");
+    host.answers.list_roles = () => Promise.reject("読めません");
+    await change();
+    expect(staffStore.getState().status).toEqual({ kind: "failed", error: "読めません" });
   });
 
   it("keeps a failed load's text and lets a failed save reach the caller", async () => {

@@ -1,3 +1,9 @@
+import { loaded } from "../frame/load";
+import { monthKey, monthStore, SHOP_KEY } from "./monthStore";
+import { recordsStore, reportKey } from "./recordsStore";
+import { shiftTableStore } from "./shiftTableStore";
+import { staffListKey, staffStore } from "./staffStore";
+
 // A scripted host for unit tests in jsdom: answers by command name and records every call.
 export interface FakeHost {
   calls: [string, Record<string, unknown>][];
@@ -35,4 +41,15 @@ export function deferred<T>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+
+// Tells the page's stores that what a test put in them was read: the staff lists, the shop, the
+// month on screen with its saved shifts, and the reports of the basis chosen.
+export function markLoaded(): void {
+  const { year, month } = monthStore.getState();
+  staffStore.setState((s) => ({ status: loaded(staffListKey(s.includeRetired)) }));
+  monthStore.setState({ shopStatus: loaded(SHOP_KEY), monthStatus: loaded(monthKey(year, month)) });
+  shiftTableStore.setState({ year, month, status: loaded(monthKey(year, month)) });
+  recordsStore.setState((s) => ({ status: loaded(reportKey(year, month, s.basis)) }));
 }

@@ -1,19 +1,17 @@
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import type { Store } from "../../src/frame/records";
 import { openBackupsCard, type BackupsCard } from "./backupsCard";
-import { screenshot } from "./harness";
+import { holdWithPython, screenshot } from "./harness";
 
 // What the native core answers for a chosen copy that another program holds.
 const HELD = "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
 
 // Another program that holds a store file under its write lock until it is let go.
-async function holdUnderWriteLock(path: string): Promise<() => Promise<void>> {
+function holdUnderWriteLock(path: string): Promise<() => Promise<void>> {
   const script = [
     "import sqlite3, sys",
     "c = sqlite3.connect(sys.argv[1], isolation_level=None)",
@@ -21,19 +19,8 @@ async function holdUnderWriteLock(path: string): Promise<() => Promise<void>> {
     "c.execute('BEGIN EXCLUSIVE')",
     "print('held', flush=True)",
     "sys.stdin.read()",
-  ].join("\n");
-  const holder = spawn("python3", ["-c", script, path], { stdio: ["pipe", "pipe", "inherit"] });
-  const ended = new Promise((resolve) => holder.once("exit", resolve));
-  await new Promise<void>((resolve, reject) => {
-    createInterface({ input: holder.stdout! }).once("line", (line) =>
-      line === "held" ? resolve() : reject(new Error(line)),
-    );
-    holder.once("exit", (code) => reject(new Error(`the holder ended (${code})`)));
-  });
-  return async () => {
-    holder.stdin!.end();
-    await ended;
-  };
+  ];
+  return holdWithPython(script, [path]);
 }
 
 // The backups card with a copy of ours that another program holds: the check says that another

@@ -181,10 +181,12 @@ describe("a company state that cannot be read", () => {
     const dataDir = tempDir(await prepareDataDir());
     sqlite(join(dataDir, "shift.db"), "DROP TABLE company_state;");
     const native = await serve(dataDir);
-    expect((await invokeNative(native, "company_status")).err).toMatch(JAPANESE);
+    const failure = (await invokeNative(native, "company_status")).err;
+    expect(failure).toMatch(JAPANESE);
     expect(await invokeNative(native, "startup_trouble")).toEqual({ ok: null });
     const page = await open(dataDir);
-    await expect.poll(() => page.getByRole("alert").innerText()).toBe(COMPANY_STATUS_FAILED);
+    // What failed is told in the core's own words, with a way to read it again.
+    await expect.poll(() => page.getByRole("alert").innerText()).toBe(COMPANY_STATUS_FAILED + failure + T.loadFailed.retry);
     expect(await page.locator("[data-screen=settings]").count()).toBe(1);
     expect(await page.getByRole("tab").count()).toBe(0);
   });

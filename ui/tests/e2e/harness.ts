@@ -154,3 +154,18 @@ export function installNodeBridge(server: Server): () => void {
     delete scope.window;
   };
 }
+
+// Another program that holds something for as long as it runs: a Python script that prints "held"
+// once it holds it and lets go when its input ends. Answers what lets it go.
+export async function holdWithPython(script: string[], args: string[]): Promise<() => Promise<void>> {
+  const holder = spawn("python3", ["-c", script.join("\n"), ...args], { stdio: ["pipe", "pipe", "inherit"] });
+  const ended = new Promise((resolve) => holder.once("exit", resolve));
+  await new Promise<void>((resolve, reject) => {
+    createInterface({ input: holder.stdout! }).once("line", (line) => (line === "held" ? resolve() : reject(new Error(line))));
+    holder.once("exit", (code) => reject(new Error(`the holder ended (${code})`)));
+  });
+  return async () => {
+    holder.stdin!.end();
+    await ended;
+  };
+}

@@ -8,6 +8,8 @@ export interface HeldCommands {
   names(): string[];
   // Lets the oldest held call go on to the native core.
   releaseOne(): Promise<void>;
+  // Lets the held calls of one command go on, the others stay held.
+  release(name: string): Promise<void>;
   // Lets every held call go, and stops holding.
   open(): Promise<void>;
 }
@@ -33,6 +35,12 @@ export async function holdCommands(page: Page, matches: CommandMatch): Promise<H
       const first = held.shift();
       if (!first) throw new Error("no command is being held");
       await first.route.continue();
+    },
+    async release(name) {
+      const going = held.filter((h) => h.name === name);
+      if (going.length === 0) throw new Error(`no call of ${name} is being held`);
+      held.splice(0, held.length, ...held.filter((h) => h.name !== name));
+      for (const h of going) await h.route.continue();
     },
     async open() {
       opened = true;

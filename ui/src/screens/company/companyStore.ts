@@ -2,7 +2,8 @@ import { CT } from "../../dictionary/company";
 import { setCommandInterceptor } from "../../frame/bridge";
 import { companyCommand, openManual, storeMethodCommands } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { monthStore } from "../../stores/monthStore";
+import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../../frame/load";
+import { monthKey, monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
 import { createStore } from "../../stores/createStore";
 import type { CompanyView, ConfigReply } from "./types";
@@ -21,6 +22,9 @@ export interface DirtyFlags {
 export interface CompanyState {
   tab: CompanyTab;
   view: CompanyView | null;
+  // The view of the month on screen: read (named by its month), on its way, or failed. A view of
+  // another month, or one that a later read failed to renew, is never shown for this one.
+  viewStatus: Load<string>;
   selected: number[];
   settingsStore: number;
   busy: boolean;
@@ -34,6 +38,7 @@ export interface CompanyState {
 const initial: CompanyState = {
   tab: "stores",
   view: null,
+  viewStatus: LOADING,
   selected: [],
   settingsStore: 1,
   busy: false,
@@ -89,26 +94,43 @@ function dropLoadsInFlight(): void {
 export async function loadView(): Promise<void> {
   const mine = ++loadSeq;
   const { year, month } = shownMonth();
-  const reply = (await companyCommand("snapshot", year, month)) as CompanyView;
+  const key = monthKey(year, month);
+  companyStore.setState((s) => ({ viewStatus: reloading(s.viewStatus, key) }));
+  let reply: CompanyView;
+  try {
+    reply = (await companyCommand("snapshot", year, month)) as CompanyView;
+  } catch (e) {
+    if (mine === loadSeq) companyStore.setState({ viewStatus: failedLoad(e) });
+    throw e;
+  }
   if (mine !== loadSeq) return;
   companyStore.setState((s) => ({
     revision: reply.revision,
     view: reply,
+    viewStatus: loaded(key),
     selected: nextSelection(s.selected, reply),
     settingsStore: settingsStoreIn(s.settingsStore, reply),
   }));
 }
 
-// Loading on opening and on a change of month shows the busy state and its own failure.
+// Loading on opening and on a change of month shows the busy state; its failure is the view's, told
+// in the view's place with a retry.
 export async function loadWithBusy(): Promise<void> {
   companyStore.setState({ busy: true, error: "" });
   try {
     await loadView();
-  } catch (e) {
-    companyStore.setState({ error: errorText(e) });
+  } catch {
+    // Told by the view's load.
   } finally {
     companyStore.setState({ busy: false });
   }
+}
+
+// The company's view of the month on screen as the screen waits for it.
+export function useCompanyViewLoad(): ViewLoad {
+  const status = companyStore((s) => s.viewStatus);
+  const key = monthStore((s) => monthKey(s.year, s.month));
+  return { load: loadOf(status, key), retry: loadWithBusy };
 }
 
 // Every store method call waits for the one before it, so that each carries the revision the
@@ -149,6 +171,7 @@ export async function runOp(op: string, payload: Record<string, unknown> = {}): 
     companyStore.setState((s) => ({
       revision: reply.revision,
       view: reply,
+      viewStatus: loaded(monthKey(year, month)),
       notice: typeof reply.notice === "string" && reply.notice !== "" ? reply.notice : s.notice,
     }));
     return reply;
@@ -203,11 +226,8 @@ export async function switchTab(target: CompanyTab): Promise<void> {
     return;
   }
   companyStore.setState({ tab: target, error: "" });
-  try {
-    await loadView();
-  } catch (e) {
-    companyStore.setState({ error: errorText(e) });
-  }
+  // A failure is the view's, told in its place.
+  await loadView().catch(() => undefined);
 }
 
 export function moveMonth(delta: -1 | 1): void {
@@ -227,8 +247,8 @@ export function moveMonth(delta: -1 | 1): void {
 // start empty for every store and month so nothing of another store shows meanwhile.
 export async function loadConditionsData(): Promise<void> {
   companyStore.setState({ conditionsLoaded: false });
-  monthStore.setState({ loaded: false, store: null, schedulingDraft: null, rules: null, error: null });
-  staffStore.setState({ loaded: false, loading: false, error: null });
+  monthStore.setState({ loaded: false, store: null, schedulingDraft: null, rules: null, error: null, shopStatus: LOADING, monthStatus: LOADING });
+  staffStore.setState({ loaded: false, loading: false, error: null, status: LOADING });
   await Promise.all([monthStore.getState().load(), staffStore.getState().load()]);
   companyStore.setState({ conditionsLoaded: true });
 }
@@ -241,5 +261,6 @@ export async function showManual(): Promise<void> {
   }
 }
 
-// Reloading the view is what every save of a single-store screen inside the company asks for.
-export const reloadView = () => loadView().catch((e) => companyStore.setState({ error: errorText(e) }));
+// Reloading the view is what every save of a single-store screen inside the company asks for; a
+// failure is the view's, told in its place.
+export const reloadView = () => loadView().catch(() => undefined);

@@ -2,6 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { getNeedOverride, getNeeds, saveNeedOverride } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { failedLoad, loaded as readAs, LOADING, loadOf, reloading, type Load } from "../../frame/load";
+import { Loaded } from "../../frame/Loaded";
 import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
 import { daysInMonth, dayLabel, weekdayOf } from "../../frame/time";
 import { draftText, useDraftRows } from "../../frame/useDraftRows";
@@ -36,8 +38,10 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   const [cells, setCells] = useState<NeedCell[]>([]);
   const [edited, setEdited] = useState<Set<string>>(new Set());
   const notes = useDraftRows<string, string>();
-  // Which date and kind the shown cells belong to; a save waits until they match the selection.
-  const [loadedFor, setLoadedFor] = useState<string | null>(null);
+  // Which date and kind the shown cells belong to; a save waits until they match the selection, and
+  // cells that failed to load are told, never a grid of another day or of nobody needed.
+  const [read, setRead] = useState<Load<string>>(LOADING);
+  const [readAgain, setReadAgain] = useState(0);
   const [error, setError] = useState<string | null>(null);
   const shown = useRef({ cells, edited });
   shown.current = { cells, edited };
@@ -58,21 +62,22 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   useEffect(() => {
     if (date === null) return;
     let live = true;
+    setRead((r) => reloading(r, date + kind));
     cellsOfDay(date, kind).then(
-      (loaded) => {
+      (got) => {
         if (!live) return;
-        setLoadedFor(date + kind);
         if (kind === "closed") {
           setEdited(new Set());
-          setCells(loaded);
-        } else setCells(mergeEdited(loaded, shown.current.cells, shown.current.edited));
+          setCells(got);
+        } else setCells(mergeEdited(got, shown.current.cells, shown.current.edited));
+        setRead(readAs(date + kind));
       },
-      (e) => live && setError(errorText(e)),
+      (e) => live && setRead(failedLoad(e)),
     );
     return () => {
       live = false;
     };
-  }, [date, kind, patterns]);
+  }, [date, kind, patterns, readAgain]);
 
   const run = async (action: () => Promise<unknown>) => {
     setError(null);
@@ -165,39 +170,44 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
           <div className={css.label} style={{ width: "auto", margin: "6px 0" }}>
             {T.conditions.overrideTitle}
           </div>
-          <NeedGrid
-            roles={roles}
-            patterns={patterns}
-            cells={cells}
-            disabled={loadedFor !== date + kind}
-            onEdit={(r, p, n) => {
-              setCells((c) => putCell(c, r, p, n, false));
-              setEdited((s) => new Set(s).add(cellKey(r, p)));
-            }}
-          />
-          <div className={css.row} style={{ marginTop: 10 }}>
-            <button
-              type="button"
-              className={css.primary}
-              disabled={loadedFor !== date + kind}
-              onClick={() => void run(() => saveNeedOverride(date, allShownCells(roles, patterns, cells)))}
-            >
-              {T.staffForm.save}
-            </button>
-            <button
-              type="button"
-              className={css.secondary}
-              onClick={() =>
-                void run(async () => {
-                  await saveNeedOverride(date, []);
-                  setEdited(new Set());
-                  setCells(await cellsOfDay(date, kind));
-                })
-              }
-            >
-              {T.conditions.resetOverride}
-            </button>
-          </div>
+          <Loaded loads={[{ load: loadOf(read, date + kind), retry: () => setReadAgain((n) => n + 1) }]} compact>
+            {() => (
+              <>
+                <NeedGrid
+                  roles={roles}
+                  patterns={patterns}
+                  cells={cells}
+                  onEdit={(r, p, n) => {
+                    setCells((c) => putCell(c, r, p, n, false));
+                    setEdited((s) => new Set(s).add(cellKey(r, p)));
+                  }}
+                />
+                <div className={css.row} style={{ marginTop: 10 }}>
+                  <button
+                    type="button"
+                    className={css.primary}
+                    onClick={() => void run(() => saveNeedOverride(date, allShownCells(roles, patterns, cells)))}
+                  >
+                    {T.staffForm.save}
+                  </button>
+                  <button
+                    type="button"
+                    className={css.secondary}
+                    onClick={() =>
+                      void run(async () => {
+                        await saveNeedOverride(date, []);
+                        // The day's cells are read again as any load is: a failure is told, not kept.
+                        setEdited(new Set());
+                        setReadAgain((n) => n + 1);
+                      })
+                    }
+                  >
+                    {T.conditions.resetOverride}
+                  </button>
+                </div>
+              </>
+            )}
+          </Loaded>
         </div>
       )}
       {error !== null && <div className={css.error}>{error}</div>}

@@ -5,6 +5,8 @@ import { monthStore } from "../../stores/monthStore";
 import { installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { CalendarCard } from "./CalendarCard";
 import { DayNeedsCard } from "./DayNeedsCard";
+import { PatternTableCard } from "./PatternTableCard";
+import { T } from "../../dictionary";
 import { SchedulingRulesCard } from "./rules/SchedulingRulesCard";
 
 const month0 = monthStore.getState();
@@ -63,6 +65,51 @@ describe("the day needs card", () => {
     fireEvent.click(screen.getByRole("button", { name: "忙しい日" }));
     await flush();
     expect(sent("save_needs")).toEqual([]);
+  });
+});
+
+describe("needs that failed to load", () => {
+  // The kind's defaults, and a day's own needs: a grid of nobody needed would be saved as typed.
+  it.each<[string, () => void, string]>([
+    ["a kind's defaults", () => render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />), "get_needs"],
+    [
+      "a day's own needs",
+      () => {
+        render(<CalendarCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+        fireEvent.click(screen.getByRole("button", { name: /^4/ }));
+      },
+      "get_need_override",
+    ],
+  ])("are told for %s with a retry, never as a grid to save", async (_, show, command) => {
+    const answer = host.answers[command];
+    host.answers[command] = () => Promise.reject("読めません");
+    show();
+    await flush();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    expect(screen.queryByLabelText("ホール 早番")).toBeNull();
+    expect(screen.queryByRole("button", { name: "保存する" })).toBeNull();
+    host.answers[command] = answer;
+    fireEvent.click(screen.getByText("もう一度読む"));
+    await flush();
+    expect((screen.getByLabelText("ホール 早番") as HTMLInputElement).value).toBe("2");
+    expect(sent("save_needs")).toEqual([]);
+    expect(sent("save_need_override")).toEqual([]);
+  });
+});
+
+describe("the pattern table", () => {
+  it("asks to delete a pattern only with the count of its shifts as read", async () => {
+    let answers = false;
+    host.answers.pattern_in_use = () => (answers ? 3 : Promise.reject("読めません"));
+    render(<PatternTableCard patterns={patterns} onSaved={() => undefined} />);
+    fireEvent.click(screen.getAllByText(T.conditions.remove)[0]);
+    await flush();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    answers = true;
+    fireEvent.click(screen.getAllByText(T.conditions.remove)[0]);
+    await flush();
+    expect(screen.getByRole("dialog").textContent).toContain(T.check.deletePattern("早番", 3));
   });
 });
 

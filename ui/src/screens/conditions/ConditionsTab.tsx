@@ -1,9 +1,9 @@
 import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
-import { monthStore } from "../../stores/monthStore";
-import { staffStore } from "../../stores/staffStore";
+import { Loaded } from "../../frame/Loaded";
+import { monthStore, useMonthLoad, useShopLoad } from "../../stores/monthStore";
+import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { CalendarCard } from "./CalendarCard";
-import card from "./Card.module.css";
 import css from "./ConditionsTab.module.css";
 import { CoverageCard } from "./CoverageCard";
 import { DayNeedsCard } from "./DayNeedsCard";
@@ -15,14 +15,15 @@ import { StoreInfoCard } from "./StoreInfoCard";
 export const CONDITIONS_TOAST_MS = 1600;
 
 export function ConditionsTab() {
-  const loaded = monthStore((s) => s.loaded);
   const store = monthStore((s) => s.store);
-  const error = monthStore((s) => s.error);
   const patterns = monthStore((s) => s.patterns);
   const coverage = monthStore((s) => s.coverage);
   const roles = staffStore((s) => s.roles);
   const staffLoaded = staffStore((s) => s.loaded);
   const [toast, setToast] = useState<string | null>(null);
+  const shop = useShopLoad();
+  const staff = useStaffLoad();
+  const month = useMonthLoad();
 
   useEffect(() => {
     if (!monthStore.getState().loaded) void monthStore.getState().load();
@@ -44,31 +45,24 @@ export function ConditionsTab() {
   return (
     <div className={css.screen} data-screen="conditions">
       <div className={css.column}>
-        {store ? (
-          <>
-            <p className={css.intro}>{T.conditions.intro}</p>
-            <StoreInfoCard key={JSON.stringify(store)} store={store} onSaved={saved} />
-            <PatternTableCard patterns={patterns} onSaved={saved} />
-            <SchedulingRulesCard />
-            <RoleTableCard roles={roles} onSaved={saved} />
-            <DayNeedsCard roles={roles} patterns={patterns} onSaved={saved} />
-            <CoverageCard coverage={coverage} roles={roles} onSaved={saved} />
-            <CalendarCard roles={roles} patterns={patterns} onSaved={saved} />
-          </>
-        ) : (
-          loaded &&
-          error !== null && (
-            <section className={card.card}>
-              <h3 className={card.title}>{T.loadFailed.title}</h3>
-              <p className={card.hint}>{T.loadFailed.body}</p>
-              <div className={card.error}>{error}</div>
-              <p className={card.hint}>{T.loadFailed.what}</p>
-              <button type="button" className={card.primary} onClick={() => void monthStore.getState().load()}>
-                {T.loadFailed.retry}
-              </button>
-            </section>
-          )
-        )}
+        {/* The shop's conditions are edited only from what was read of them; the calendar also
+            needs the month's days as read. */}
+        <Loaded loads={[shop, staff]}>
+          {() =>
+            store && (
+              <>
+                <p className={css.intro}>{T.conditions.intro}</p>
+                <StoreInfoCard key={JSON.stringify(store)} store={store} onSaved={saved} />
+                <PatternTableCard patterns={patterns} onSaved={saved} />
+                <SchedulingRulesCard />
+                <RoleTableCard roles={roles} onSaved={saved} />
+                <DayNeedsCard roles={roles} patterns={patterns} onSaved={saved} />
+                <CoverageCard coverage={coverage} roles={roles} onSaved={saved} />
+                <Loaded loads={[month]}>{() => <CalendarCard roles={roles} patterns={patterns} onSaved={saved} />}</Loaded>
+              </>
+            )
+          }
+        </Loaded>
       </div>
       {toast !== null && (
         <div className={css.toast} role="status">

@@ -2,6 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { getNeeds, saveNeeds } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { failedLoad, loaded, LOADING, loadOf, type Load } from "../../frame/load";
+import { Loaded } from "../../frame/Loaded";
 import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
 import css from "./Card.module.css";
 import { putCell } from "./needCells";
@@ -13,21 +15,22 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   const [kind, setKind] = useState<string>("normal");
   const [cells, setCells] = useState<NeedCell[]>([]);
   const [dirty, setDirty] = useState(false);
-  // The kind whose cells the grid holds: until the shown kind's cells arrive, nothing can be typed or saved.
-  const [loadedKind, setLoadedKind] = useState<string | null>(null);
+  // The kind whose cells the grid holds: until the shown kind's cells arrive, nothing can be typed or
+  // saved, and cells that failed to load are told, never a grid of nobody needed.
+  const [read, setRead] = useState<Load<string>>(LOADING);
   const [error, setError] = useState<string | null>(null);
   const state = useRef({ kind, cells, dirty });
   state.current = { kind, cells, dirty };
 
   const show = async (k: string) => {
     try {
-      const loaded = await getNeeds(k);
-      setCells(loaded);
-      setLoadedKind(k);
+      const got = await getNeeds(k);
+      setCells(got);
+      setRead(loaded(k));
       setDirty(false);
       setError(null);
     } catch (e) {
-      setError(errorText(e));
+      setRead(failedLoad(e));
     }
   };
 
@@ -83,21 +86,26 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
           </button>
         ))}
       </div>
-      <NeedGrid
-        roles={roles}
-        patterns={patterns}
-        cells={cells}
-        disabled={loadedKind !== kind}
-        onEdit={(r, p, n) => {
-          setCells((c) => putCell(c, r, p, n, true));
-          setDirty(true);
-        }}
-      />
-      <div style={{ marginTop: 10 }}>
-        <button type="button" className={css.primary} disabled={loadedKind !== kind} onClick={() => void save()}>
-          {T.staffForm.save}
-        </button>
-      </div>
+      <Loaded loads={[{ load: loadOf(read, kind), retry: () => show(kind) }]} compact>
+        {() => (
+          <>
+            <NeedGrid
+              roles={roles}
+              patterns={patterns}
+              cells={cells}
+              onEdit={(r, p, n) => {
+                setCells((c) => putCell(c, r, p, n, true));
+                setDirty(true);
+              }}
+            />
+            <div style={{ marginTop: 10 }}>
+              <button type="button" className={css.primary} onClick={() => void save()}>
+                {T.staffForm.save}
+              </button>
+            </div>
+          </>
+        )}
+      </Loaded>
       {error !== null && <div className={css.error}>{error}</div>}
     </section>
   );

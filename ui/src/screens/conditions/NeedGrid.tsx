@@ -3,18 +3,17 @@ import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
 import css from "./Card.module.css";
 import { clampNeed, countOf, gridRoles } from "./needCells";
 
+// Drawn only from cells as read: a grid whose cells are on their way or failed is not shown at all.
 export function NeedGrid({
   roles,
   patterns,
   cells,
   onEdit,
-  disabled = false,
 }: {
   roles: Role[];
   patterns: ShiftPattern[];
   cells: NeedCell[];
   onEdit: (roleId: number, patternId: number, count: number) => void;
-  disabled?: boolean;
 }) {
   return (
     <table className={css.table} style={{ width: "auto" }}>
@@ -37,7 +36,6 @@ export function NeedGrid({
                   type="number"
                   min={0}
                   max={99}
-                  disabled={disabled}
                   aria-label={`${r.name} ${p.name}`}
                   value={countOf(cells, r.id, p.id) ?? 0}
                   onChange={(e) => onEdit(r.id, p.id, clampNeed(e.target.value))}

@@ -72,12 +72,16 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
     }
   };
 
+  // The question tells how many shifts the deletion turns into own times, as read: a count that
+  // could not be read is told as the failure (pressing again asks again), never as none.
   const askDelete = async (row: PatternRow) => {
     let count: number;
+    setError(null);
     try {
       count = await patternInUse(row.id);
-    } catch {
-      count = 0;
+    } catch (e) {
+      setError(errorText(e));
+      return;
     }
     setPending({ id: row.id, body: T.check.deletePattern(row.name.trim() || T.conditions.newPattern, count) });
   };

@@ -6,7 +6,7 @@ import type { Assignment } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { cellKey } from "../../stores/cellDuty";
-import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, type FakeHost } from "../../stores/testBridge";
 import { PRINT_DELAY_MS, printSheet, saveDialogOptions } from "./monthOutput";
 import { SavePrintDialog } from "./SavePrintDialog";
 
@@ -38,6 +38,7 @@ const choices = () => [T.save.png, T.save.pdf, T.save.excel, T.save.print].map(c
 beforeEach(() => {
   monthStore.setState({ ...month0, year: 2026, month: 4 }, true);
   shiftTableStore.setState({ ...shifts0, assignments: [oneShift], cells: new Map([[cellKey(1, "2026-04-01"), oneShift]]) }, true);
+  markLoaded();
 });
 afterEach(() => {
   cleanup();
@@ -58,6 +59,29 @@ describe("the save-and-print dialog", () => {
     expect(choices().every((b) => b.disabled)).toBe(true);
     expect(screen.queryByText(T.save.loading)).toBeNull();
     expect(screen.queryByRole("img")).toBeNull();
+  });
+
+  it("tells shifts or a picture that failed to load, never a month without shifts, and reads the picture again", async () => {
+    let answers = false;
+    const { h } = host([], { preview_shift: () => (answers ? PNG : Promise.reject("読めません")) });
+    shiftTableStore.setState({ assignments: [], cells: new Map(), status: { kind: "failed", error: "月が読めません" } });
+    render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
+    await settle();
+    expect(screen.getByText("月が読めません")).toBeTruthy();
+    expect(screen.queryByText(T.save.noShift)).toBeNull();
+    expect(h.calls).toEqual([]);
+    act(() => {
+      shiftTableStore.setState({ assignments: [oneShift], cells: new Map([[cellKey(1, "2026-04-01"), oneShift]]) });
+      markLoaded();
+    });
+    await settle();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    expect(choices().every((b) => b.disabled)).toBe(true);
+    answers = true;
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await settle();
+    expect(document.querySelector("img")).not.toBeNull();
+    expect(choices().every((b) => !b.disabled)).toBe(true);
   });
 
   it("shows the loading text until the picture arrives, and only then enables the choices", async () => {
@@ -183,7 +207,11 @@ describe("the save-and-print dialog", () => {
     const { h } = host([]);
     render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
     await settle();
-    act(() => monthStore.setState({ month: 5 }));
+    // The frame reads the new month's shifts; the picture is asked once they are read.
+    act(() => {
+      monthStore.setState({ month: 5 });
+      markLoaded();
+    });
     await settle();
     expect(h.calls.filter(([n]) => n === "preview_shift").map(([, a]) => a)).toEqual([
       { year: 2026, month: 4 },

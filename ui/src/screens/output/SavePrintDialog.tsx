@@ -3,8 +3,10 @@ import { T } from "../../dictionary";
 import { exportShift, previewShift, shiftSvg } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { saveFileDialog } from "../../frame/fileDialogs";
+import { failedLoad, loaded, LOADING, type Load } from "../../frame/load";
+import { Loaded } from "../../frame/Loaded";
 import { monthStore } from "../../stores/monthStore";
-import { shiftTableStore } from "../../stores/shiftTableStore";
+import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
 import { monthConcernCount, monthHasShifts, printSheet, saveDialogOptions, type ExportKind } from "./monthOutput";
 import css from "./SavePrintDialog.module.css";
 import { Backdrop } from "../../frame/Backdrop";
@@ -24,7 +26,8 @@ const CHOICES: { kind: ExportKind | "print"; name: string; why: string }[] = [
 export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
-  const [preview, setPreview] = useState<string | null>(null);
+  const [preview, setPreview] = useState<Load<string>>(LOADING);
+  const [readAgain, setReadAgain] = useState(0);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [done, setDone] = useState<string | null>(null);
@@ -38,25 +41,24 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   closeRef.current = onClose;
 
   // Read as state so that a dialog opened while the month is still loading fetches its picture once
-  // the rows arrive, instead of staying on "no shifts".
+  // the rows arrive. Only rows that were read say whether the month has shifts: shifts that failed to
+  // load are told as such, never as a month not made yet.
+  const shifts = useShiftsLoad();
+  const shiftsRead = shifts.load.kind === "loaded";
   const hasShifts = shiftTableStore(() => monthHasShifts());
 
   useEffect(() => {
     let alive = true;
-    setPreview(null);
-    setError(null);
-    if (!hasShifts) {
-      setError(T.save.noShift);
-      return;
-    }
+    setPreview(LOADING);
+    if (!shiftsRead || !hasShifts) return;
     previewShift(year, month).then(
-      (url) => alive && setPreview(url),
-      (e) => alive && setError(errorText(e)),
+      (url) => alive && setPreview(loaded(url)),
+      (e) => alive && setPreview(failedLoad(e)),
     );
     return () => {
       alive = false;
     };
-  }, [year, month, hasShifts]);
+  }, [year, month, hasShifts, shiftsRead, readAgain]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -100,7 +102,7 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
     }
   };
 
-  const enabled = preview !== null && !busy;
+  const enabled = preview.kind === "loaded" && !busy;
 
   return (
     <Backdrop className={css.backdrop} data-dialog="save-print" onDismiss={busy ? null : onClose}>
@@ -150,6 +152,11 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
               {"✓ " + done}
             </div>
           )}
+          {shiftsRead && !hasShifts && (
+            <div className={css.error} role="alert">
+              {T.save.noShift}
+            </div>
+          )}
           {error && (
             <div className={css.error} role="alert">
               {error}
@@ -157,11 +164,19 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
           )}
           <div className={css.previewLabel}>{T.save.preview}</div>
           <div className={css.previewBox}>
-            {preview !== null ? (
-              <img className={css.picture} src={preview} alt="" />
-            ) : error === null ? (
-              <span className={css.loading}>{T.save.loading}</span>
-            ) : null}
+            <Loaded loads={[shifts]} compact>
+              {() =>
+                hasShifts && (
+                  <Loaded
+                    loads={[{ load: preview, retry: () => setReadAgain((n) => n + 1) }]}
+                    compact
+                    waiting={<span className={css.loading}>{T.save.loading}</span>}
+                  >
+                    {(url) => <img className={css.picture} src={url} alt="" />}
+                  </Loaded>
+                )
+              }
+            </Loaded>
           </div>
         </div>
         <div className={css.foot}>

@@ -68,12 +68,20 @@ afterEach(() => {
 });
 
 describe("the labour-law settings card", () => {
-  it("shows the load failure in place of the card", async () => {
-    legalHost({ get_legal_settings: () => Promise.reject("データベースを開けません") });
+  it("shows the load failure in place of the form, never usual values to save, and reads again", async () => {
+    let readable = false;
+    const h = legalHost({ get_legal_settings: () => (readable ? settings : Promise.reject("データベースを開けません")) });
     render(<LegalSettingsCard />);
     await settle();
-    expect(screen.getByRole("alert").textContent).toBe("データベースを開けません");
-    expect(screen.queryByText(T.legal.title)).toBeNull();
+    expect(screen.getByText(T.legal.title)).toBeTruthy();
+    expect(screen.getByText("データベースを開けません")).toBeTruthy();
+    expect(screen.queryByText(T.staffForm.save)).toBeNull();
+    expect(screen.queryByLabelText(T.legal.weeklyPick44)).toBeNull();
+    readable = true;
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await settle();
+    expect(screen.getByLabelText(T.legal.weeklyPick44)).toBeTruthy();
+    expect(h.names().filter((n) => n === "get_legal_settings")).toHaveLength(2);
   });
 
   it("sends only what changed: the 44-hour shop, no legal holiday, a typed limit", async () => {

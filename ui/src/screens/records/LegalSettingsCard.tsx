@@ -1,7 +1,11 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { getLegalSettings, saveLegalSettings } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { Loaded } from "../../frame/Loaded";
+import { LoadFailed } from "../../frame/LoadFailed";
+import type { LegalSettings } from "../../frame/records";
+import { useLoad } from "../../frame/useLoad";
 import css from "./Card.module.css";
 import { buildPairs, hourFieldText, readNumber, typeHours, valuesFromSettings, type LegalValues } from "./legalForm";
 
@@ -22,54 +26,46 @@ function Group({ title, children }: { title?: ReactNode; children: ReactNode }) 
   );
 }
 
-export function LegalSettingsCard({ onDirty, onSaved }: Props) {
-  const [values, setValues] = useState<LegalValues | null>(null);
-  const [snapshot, setSnapshot] = useState<LegalValues>({});
+// The form starts from the settings as stored; settings that could not be read are told as such,
+// never offered as a form of usual values that a save would write over the stored ones.
+export function LegalSettingsCard(props: Props) {
+  const settings = useLoad("legal", getLegalSettings);
+  return (
+    <Loaded
+      loads={[settings]}
+      waiting={null}
+      failed={(error, retry) => (
+        <section className={css.card} aria-label={T.legal.title} data-card="legal">
+          <h3 className={css.title}>{T.legal.title}</h3>
+          <LoadFailed error={error} onRetry={retry} compact />
+        </section>
+      )}
+    >
+      {(read) => <LegalSettingsForm settings={read} {...props} />}
+    </Loaded>
+  );
+}
+
+function LegalSettingsForm({ settings, onDirty, onSaved }: Props & { settings: LegalSettings }) {
+  const first = useMemo(() => valuesFromSettings(settings), [settings]);
+  const [values, setValues] = useState<LegalValues>(first);
+  const [snapshot, setSnapshot] = useState<LegalValues>(first);
   const [pending, setPending] = useState<Record<string, string>>({});
-  const [loadError, setLoadError] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [saved, setSaved] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
-  useEffect(() => {
-    let alive = true;
-    getLegalSettings().then(
-      (settings) => {
-        if (!alive) return;
-        const v = valuesFromSettings(settings);
-        setValues(v);
-        setSnapshot(v);
-      },
-      (e) => alive && setLoadError(errorText(e)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, []);
-
-  const dirty =
-    values !== null &&
-    (Object.keys(pending).length > 0 || Object.keys(values).some((k) => values[k] !== (snapshot[k] ?? null)));
+  const dirty = Object.keys(pending).length > 0 || Object.keys(values).some((k) => values[k] !== (snapshot[k] ?? null));
   // Held in a ref so that a new callback on each render of the owner neither re-reports nor resets.
   const dirtyRef = useRef(onDirty);
   dirtyRef.current = onDirty;
-  const loaded = values !== null;
   useEffect(() => {
-    if (loaded) dirtyRef.current?.(dirty);
-  }, [dirty, loaded]);
+    dirtyRef.current?.(dirty);
+  }, [dirty]);
   useEffect(() => () => dirtyRef.current?.(false), []);
 
-  if (loadError !== null) {
-    return (
-      <div className={css.alert} role="alert">
-        {loadError}
-      </div>
-    );
-  }
-  if (values === null) return null;
-
-  const set = (key: string, value: string | null) => setValues((v) => ({ ...(v ?? {}), [key]: value }));
-  const setMany = (part: LegalValues) => setValues((v) => ({ ...(v ?? {}), ...part }));
+  const set = (key: string, value: string | null) => setValues((v) => ({ ...v, [key]: value }));
+  const setMany = (part: LegalValues) => setValues((v) => ({ ...v, ...part }));
   const flag = (key: string) => values[key] === "1";
   const text = (key: string) => values[key] ?? "";
 

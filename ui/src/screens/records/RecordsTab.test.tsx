@@ -5,7 +5,7 @@ import type { ActualWork, CostRow, Staff, WorkDayRow, WorkReport } from "../../f
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { installFakeHost, markLoaded, type FakeHost } from "../../stores/testBridge";
 import { CostPanel } from "./CostPanel";
 import { PinDialog } from "./PinDialog";
 import { RecordsTab } from "./RecordsTab";
@@ -84,6 +84,7 @@ function setStores(costLocked = false) {
     rules: null,
   });
   staffStore.setState({ staff: [person(1, "花子"), person(2, "太郎"), person(3, "三郎", "retired")] });
+  markLoaded();
 }
 
 async function settle() {
@@ -114,6 +115,7 @@ describe("the records table", () => {
   it("shows only active people; without any it shows the empty title alone", async () => {
     host();
     staffStore.setState({ staff: [person(3, "三郎", "retired")] });
+    markLoaded();
     render(<RecordsTab />);
     expect(screen.getByText(T.staff.emptyTitle)).toBeTruthy();
     expect(screen.queryByRole("table")).toBeNull();

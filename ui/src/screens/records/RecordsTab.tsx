@@ -1,11 +1,12 @@
 import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
-import type { Staff, WorkDayRow } from "../../frame/records";
+import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
+import type { Staff, WorkDayRow } from "../../frame/records";
 import { dateText, weekdayOf } from "../../frame/time";
-import { monthStore } from "../../stores/monthStore";
-import { recordsStore, type Basis } from "../../stores/recordsStore";
-import { staffStore } from "../../stores/staffStore";
+import { monthStore, useMonthLoad } from "../../stores/monthStore";
+import { recordsStore, useRecordsLoad, type Basis } from "../../stores/recordsStore";
+import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { ActualWorkEditor } from "./ActualWorkEditor";
 import type { EditTarget } from "./actualForm";
 import { CostPanel } from "./CostPanel";
@@ -36,22 +37,9 @@ function weekdayClass(weekday: number): string {
 export function RecordsTab() {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
-  // Read so that a change of the calendar, the opening days or the lock re-renders the table.
-  monthStore((s) => s.calendar);
-  monthStore((s) => s.rules);
-  const store = monthStore((s) => s.store);
-  const staff = staffStore((s) => s.staff);
-  const staffError = staffStore((s) => s.error);
   const basis = recordsStore((s) => s.basis);
-  const report = recordsStore((s) => s.report);
-  const planReport = recordsStore((s) => s.planReport);
-  const legal = recordsStore((s) => s.legal);
-  const actuals = recordsStore((s) => s.actuals);
-  const unlockedUntil = recordsStore((s) => s.unlockedUntil);
-
-  const [open, setOpen] = useState<Open>("none");
-  const [target, setTarget] = useState<EditTarget | null>(null);
-  const [toast, setToast] = useState(false);
+  const staff = staffStore((s) => s.staff);
+  const staffLoad = useStaffLoad();
 
   useEffect(() => {
     recordsStore
@@ -59,6 +47,53 @@ export function RecordsTab() {
       .load(year, month)
       .catch(() => undefined);
   }, [year, month, basis]);
+
+  return (
+    <Loaded
+      loads={[staffLoad]}
+      failed={(error, retry) => (
+        <div data-screen="records" className={css.tab}>
+          <LoadFailed error={error} onRetry={retry} />
+        </div>
+      )}
+    >
+      {() => {
+        const people = staff.filter((s) => s.status === "active");
+        if (people.length === 0) {
+          return (
+            <div data-screen="records" className={css.empty}>
+              {T.staff.emptyTitle}
+            </div>
+          );
+        }
+        return <RecordsMonth people={people} />;
+      }}
+    </Loaded>
+  );
+}
+
+// The month's worked time is drawn only from the month and the reports as read: a failed read
+// shows the failure and reads again, never a month of rest days and no corrected day.
+function RecordsMonth({ people }: { people: Staff[] }) {
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  // Read so that a change of the calendar, the opening days or the lock re-renders the table.
+  monthStore((s) => s.calendar);
+  monthStore((s) => s.rules);
+  const store = monthStore((s) => s.store);
+  const basis = recordsStore((s) => s.basis);
+  const report = recordsStore((s) => s.report);
+  const planReport = recordsStore((s) => s.planReport);
+  const legal = recordsStore((s) => s.legal);
+  const actuals = recordsStore((s) => s.actuals);
+  const unlockedUntil = recordsStore((s) => s.unlockedUntil);
+  const monthLoad = useMonthLoad();
+  const recordsLoad = useRecordsLoad();
+  const loads = [monthLoad, recordsLoad] as const;
+
+  const [open, setOpen] = useState<Open>("none");
+  const [target, setTarget] = useState<EditTarget | null>(null);
+  const [toast, setToast] = useState(false);
 
   useEffect(() => {
     if (!toast) return;
@@ -72,22 +107,6 @@ export function RecordsTab() {
   useEffect(() => {
     if (open === "cost" && locked) setOpen("none");
   }, [open, locked]);
-
-  const people: Staff[] = staff.filter((s) => s.status === "active");
-  if (staffError !== null && staff.length === 0) {
-    return (
-      <div data-screen="records" className={css.tab}>
-        <LoadFailed error={staffError} onRetry={() => void staffStore.getState().load()} />
-      </div>
-    );
-  }
-  if (people.length === 0) {
-    return (
-      <div data-screen="records" className={css.empty}>
-        {T.staff.emptyTitle}
-      </div>
-    );
-  }
 
   const month0 = monthStore.getState();
   const dayCount = month0.days();
@@ -142,78 +161,90 @@ export function RecordsTab() {
           </button>
         </span>
         <span className={css.hint}>{T.records.hint}</span>
-        <span className={css.right}>
-          <span className={css.changed}>{T.records.changedCount(report?.cost.actualDays ?? 0)}</span>
-          <button type="button" className={findingLines > 0 ? css.legalAlert : css.legalButton} onClick={() => setOpen("legal")}>
-            {findingLines > 0 ? "⚠ " + T.records.legalOpen + " " + findingLines : T.records.legalOpen}
-          </button>
-          <button type="button" className={css.costButton} onClick={() => setOpen(locked ? "pin" : "cost")}>
-            {(locked ? "🔒 " : "") + T.records.costOpen}
-          </button>
-        </span>
+        {/* The counts and what opens the reports come from the reports as read; the table tells a failure. */}
+        <Loaded loads={loads} failed={() => null} waiting={null}>
+          {() => (
+            <span className={css.right}>
+              <span className={css.changed}>{T.records.changedCount(report?.cost.actualDays ?? 0)}</span>
+              <button type="button" className={findingLines > 0 ? css.legalAlert : css.legalButton} onClick={() => setOpen("legal")}>
+                {findingLines > 0 ? "⚠ " + T.records.legalOpen + " " + findingLines : T.records.legalOpen}
+              </button>
+              <button type="button" className={css.costButton} onClick={() => setOpen(locked ? "pin" : "cost")}>
+                {(locked ? "🔒 " : "") + T.records.costOpen}
+              </button>
+              {open === "legal" && <LegalReportPanel onClose={() => setOpen("none")} />}
+              {open === "pin" && <PinDialog onOk={() => setOpen("cost")} onClose={() => setOpen("none")} />}
+              {open === "cost" && <CostPanel onClose={() => setOpen("none")} />}
+            </span>
+          )}
+        </Loaded>
       </div>
 
-      <div className={css.scroll}>
-        <table className={css.table}>
-          <thead>
-            <tr>
-              <th className={css.corner}>{T.records.colName}</th>
-              {days.map((i) => {
-                const weekday = weekdayOf(year, month, i + 1);
-                return (
-                  <th key={i} className={`${css.dayHead} ${weekdayClass(weekday)}`}>
-                    <span className={css.dayNum}>{i + 1}</span>
-                    <span className={css.dayWeek}>{T.format.weekdays[weekday]}</span>
-                  </th>
-                );
-              })}
-              <th className={css.sumHead}>{T.records.colWork}</th>
-            </tr>
-          </thead>
-          <tbody>
-            {people.map((person) => {
-              const own = (report?.records ?? []).filter((r) => r.staffId === person.id);
-              const work = own.reduce((sum, r) => sum + r.workMin, 0);
-              const night = own.reduce((sum, r) => sum + r.nightMin, 0);
-              return (
-                <tr key={person.id}>
-                  <th className={css.name} scope="row">
-                    {T.format.person(person.name)}
-                  </th>
+      <Loaded loads={loads}>
+        {() => (
+          <div className={css.scroll}>
+            <table className={css.table}>
+              <thead>
+                <tr>
+                  <th className={css.corner}>{T.records.colName}</th>
                   {days.map((i) => {
-                    const date = dateText(year, month, i + 1);
-                    if (!month0.isOpen(i)) {
-                      return (
-                        <td key={i} className={css.closed} data-date={date}>
-                          {T.cell.closed}
-                        </td>
-                      );
-                    }
-                    const row = rows.get(person.id + "/" + date);
-                    const edited = actualOf(person.id, date);
+                    const weekday = weekdayOf(year, month, i + 1);
                     return (
-                      <td
-                        key={i}
-                        data-date={date}
-                        className={`${row ? css.worked : css.rest} ${css.clickable}`}
-                        title={edited && edited.note !== "" ? edited.note : undefined}
-                        onClick={() => openCell(person, i)}
-                      >
-                        {row ? T.records.hours(row.workMin) : T.records.rest}
-                        {edited && <span className={css.editedMark} aria-label={T.records.edited} />}
-                      </td>
+                      <th key={i} className={`${css.dayHead} ${weekdayClass(weekday)}`}>
+                        <span className={css.dayNum}>{i + 1}</span>
+                        <span className={css.dayWeek}>{T.format.weekdays[weekday]}</span>
+                      </th>
                     );
                   })}
-                  <td className={css.sum}>
-                    <div>{T.cost.daysUnit(own.length) + "　" + T.format.hours(work)}</div>
-                    <div className={css.sumNight}>{T.records.colNight + " " + T.format.hours(night)}</div>
-                  </td>
+                  <th className={css.sumHead}>{T.records.colWork}</th>
                 </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      </div>
+              </thead>
+              <tbody>
+                {people.map((person) => {
+                  const own = (report?.records ?? []).filter((r) => r.staffId === person.id);
+                  const work = own.reduce((sum, r) => sum + r.workMin, 0);
+                  const night = own.reduce((sum, r) => sum + r.nightMin, 0);
+                  return (
+                    <tr key={person.id}>
+                      <th className={css.name} scope="row">
+                        {T.format.person(person.name)}
+                      </th>
+                      {days.map((i) => {
+                        const date = dateText(year, month, i + 1);
+                        if (!month0.isOpen(i)) {
+                          return (
+                            <td key={i} className={css.closed} data-date={date}>
+                              {T.cell.closed}
+                            </td>
+                          );
+                        }
+                        const row = rows.get(person.id + "/" + date);
+                        const edited = actualOf(person.id, date);
+                        return (
+                          <td
+                            key={i}
+                            data-date={date}
+                            className={`${row ? css.worked : css.rest} ${css.clickable}`}
+                            title={edited && edited.note !== "" ? edited.note : undefined}
+                            onClick={() => openCell(person, i)}
+                          >
+                            {row ? T.records.hours(row.workMin) : T.records.rest}
+                            {edited && <span className={css.editedMark} aria-label={T.records.edited} />}
+                          </td>
+                        );
+                      })}
+                      <td className={css.sum}>
+                        <div>{T.cost.daysUnit(own.length) + "　" + T.format.hours(work)}</div>
+                        <div className={css.sumNight}>{T.records.colNight + " " + T.format.hours(night)}</div>
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+        )}
+      </Loaded>
 
       {target && (
         <ActualWorkEditor
@@ -231,9 +262,6 @@ export function RecordsTab() {
           onClose={() => setTarget(null)}
         />
       )}
-      {open === "legal" && <LegalReportPanel onClose={() => setOpen("none")} />}
-      {open === "pin" && <PinDialog onOk={() => setOpen("cost")} onClose={() => setOpen("none")} />}
-      {open === "cost" && <CostPanel onClose={() => setOpen("none")} />}
       {toast && (
         <div className={css.toast} role="status">
           {T.staffForm.saved}

@@ -5,7 +5,7 @@ import { CT } from "../../dictionary/company";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { installFakeHost, markLoaded, type FakeHost } from "../../stores/testBridge";
 import { emptySchedulingRules } from "../../frame/records";
 import { SettingsScreen } from "./SettingsScreen";
 import { UpdateCard } from "./UpdateCard";
@@ -50,6 +50,7 @@ async function settle() {
 async function show(over: FakeHost["answers"] = {}, s: Store | null = store) {
   const h = host(over);
   monthStore.setState({ store: s, loaded: true });
+  markLoaded();
   render(<SettingsScreen />);
   await settle();
   return h;
@@ -110,9 +111,10 @@ describe("settings screen", () => {
     ]);
     cleanup();
     const h = await show({ get_store: () => Promise.reject("database is locked") }, null);
-    expect(document.querySelector("[data-screen=settings]")!.textContent).toBe("");
-    act(() => monthStore.setState({ error: "いまは読めません" }));
+    act(() => monthStore.setState({ shopStatus: { kind: "failed", error: "いまは読めません" } }));
     expect(screen.getByRole("heading").textContent).toBe(T.loadFailed.title);
+    expect(screen.getByText("いまは読めません")).toBeTruthy();
+    expect(document.querySelectorAll("[data-screen=settings] section[aria-label]")).toHaveLength(0);
     fireEvent.click(screen.getByText(T.loadFailed.retry));
     await settle();
     expect(h.names()).toContain("get_store");
@@ -192,11 +194,21 @@ describe("settings screen", () => {
     expect(night().getByRole("alert").textContent).toBe("夜の時間が正しくありません");
   });
 
-  it("keeps the usual night hours when they cannot be read", async () => {
-    await show({ get_legal_settings: () => Promise.reject("database is locked") });
-    expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " はじまり").value).toBe("22:00");
-    expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " おわり").value).toBe("5:00");
-    expect(night().queryByRole("alert")).toBeNull();
+  it("tells night hours that cannot be read, never the usual ones to save over them, and reads again", async () => {
+    let readable = false;
+    const h = await show({
+      get_legal_settings: () => (readable ? { nightFromMin: 1260, nightToMin: 1800 } : Promise.reject("database is locked")),
+      save_legal_settings: () => null,
+    });
+    expect(night().queryByLabelText(T.settings.nightTitle + " はじまり")).toBeNull();
+    expect(night().queryByText(T.staffForm.save)).toBeNull();
+    expect(night().getByText(T.err.busy)).toBeTruthy();
+    readable = true;
+    fireEvent.click(night().getByText(T.loadFailed.retry));
+    await settle();
+    expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " はじまり").value).toBe("21:00");
+    expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " おわり").value).toBe("6:00");
+    expect(argsOf(h, "save_legal_settings")).toEqual([]);
   });
 });
 
@@ -209,9 +221,16 @@ describe("update card", () => {
     return h;
   }
 
-  it("stays hidden while the state cannot be read", async () => {
-    await card({ update_state: () => Promise.reject("Command update_state not found") });
-    expect(document.body.textContent).toBe("");
+  it("tells a state that cannot be read, with no switch set from a guess, and reads again", async () => {
+    let readable = false;
+    await card({ update_state: () => (readable ? updateIdle : Promise.reject("いまは読めません")) });
+    expect(screen.getByText("いまは読めません")).toBeTruthy();
+    expect(screen.queryByLabelText(T.update.autoTitle)).toBeNull();
+    readable = true;
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await settle();
+    expect(screen.getByText(T.update.current("1.4.0"))).toBeTruthy();
+    expect(screen.getByLabelText<HTMLInputElement>(T.update.autoTitle).checked).toBe(true);
   });
 
   it("shows the version, the last check date and the auto switch, and records a change of the switch", async () => {

@@ -1,9 +1,12 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { getLegalSettings, openManual, saveLegalSettings } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { Loaded } from "../../frame/Loaded";
+import type { LegalSettings } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
-import { monthStore } from "../../stores/monthStore";
+import { useLoad } from "../../frame/useLoad";
+import { useShopLoad } from "../../stores/monthStore";
 import { CompanyStartCard } from "../company/frame/CompanyStartCard";
 import { CostLockCard } from "../records/CostLockCard";
 import { LegalSettingsCard } from "../records/LegalSettingsCard";
@@ -44,28 +47,27 @@ export function nightPairs(from: number, to: number): [string, string][] {
   ];
 }
 
+// The night hours as stored, read when the card opens: never the usual hours standing in for ones
+// that could not be read, which a save would then write over the stored ones.
 function NightCard() {
-  const [from, setFrom] = useState("22:00");
-  const [to, setTo] = useState("5:00");
+  const settings = useLoad("night", getLegalSettings);
+  return (
+    <Card title={T.settings.nightTitle} notes={[T.settings.nightBody]}>
+      <Loaded loads={[settings]} compact>
+        {(s) => <NightHours settings={s} />}
+      </Loaded>
+    </Card>
+  );
+}
+
+const dayTime = (minutes: unknown, usual: string) =>
+  typeof minutes === "number" ? minutesText(((minutes % DAY) + DAY) % DAY) : usual;
+
+function NightHours({ settings }: { settings: LegalSettings }) {
+  const [from, setFrom] = useState(() => dayTime(settings.nightFromMin, "22:00"));
+  const [to, setTo] = useState(() => dayTime(settings.nightToMin, "5:00"));
   const [message, setMessage] = useState("");
   const [error, setError] = useState("");
-
-  useEffect(() => {
-    let live = true;
-    getLegalSettings().then(
-      (s) => {
-        if (!live) return;
-        const f = s.nightFromMin;
-        const t = s.nightToMin;
-        if (typeof f === "number") setFrom(minutesText(((f % DAY) + DAY) % DAY));
-        if (typeof t === "number") setTo(minutesText(((t % DAY) + DAY) % DAY));
-      },
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   const save = async () => {
     setMessage("");
@@ -85,7 +87,7 @@ function NightCard() {
   };
 
   return (
-    <Card title={T.settings.nightTitle} notes={[T.settings.nightBody]}>
+    <>
       <div className={cardCss.row}>
         <input
           className={`${cardCss.input} ${cardCss.time}`}
@@ -111,7 +113,7 @@ function NightCard() {
         </p>
       )}
       {error !== "" && <p className={cardCss.error} role="alert">{error}</p>}
-    </Card>
+    </>
   );
 }
 
@@ -123,42 +125,26 @@ function AboutCard() {
   );
 }
 
-export function SettingsScreen() {
-  const store = monthStore((s) => s.store);
-  const error = monthStore((s) => s.error);
-
-  if (!store) {
-    return (
-      <div className={css.screen} data-screen="settings">
-        {error && (
-          <div className={css.column}>
-            <Card title={T.loadFailed.title} notes={[T.loadFailed.body]}>
-              <p className={cardCss.error} role="alert">{error}</p>
-              <p className={cardCss.muted}>{T.loadFailed.what}</p>
-              <div className={cardCss.row}>
-                <button type="button" className={cardCss.primary} onClick={() => void monthStore.getState().load()}>
-                  {T.loadFailed.retry}
-                </button>
-              </div>
-            </Card>
-          </div>
-        )}
-      </div>
-    );
-  }
-
+// The settings need the shop as read (its cost lock, its name). `onRetry` reads again more than
+// the shop, where the failure hid more than this screen (the frame's start).
+export function SettingsScreen({ onRetry }: { onRetry?: () => void }) {
+  const shop = useShopLoad();
   return (
     <div className={css.screen} data-screen="settings">
-      <div className={css.column}>
-        <ManualCard />
-        <CostLockCard />
-        <NightCard />
-        <LegalSettingsCard />
-        <CompanyStartCard />
-        <BackupsCard namesOpenStore />
-        <UpdateCard />
-        <AboutCard />
-      </div>
+      <Loaded loads={[onRetry ? { ...shop, retry: onRetry } : shop]}>
+        {() => (
+          <div className={css.column}>
+            <ManualCard />
+            <CostLockCard />
+            <NightCard />
+            <LegalSettingsCard />
+            <CompanyStartCard />
+            <BackupsCard namesOpenStore />
+            <UpdateCard />
+            <AboutCard />
+          </div>
+        )}
+      </Loaded>
     </div>
   );
 }

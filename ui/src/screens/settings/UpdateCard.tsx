@@ -1,19 +1,41 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useState } from "react";
 import { T } from "../../dictionary";
 import { setUpdateCheck, updateState } from "../../frame/commands";
+import { Loaded } from "../../frame/Loaded";
+import { LoadFailed } from "../../frame/LoadFailed";
 import type { UpdateState } from "../../frame/records";
 import { checkForUpdate, installUpdate } from "../../frame/update";
+import { useLoad } from "../../frame/useLoad";
 import { Card, cardCss as css } from "./Card";
 import { longDateText, updateResultText } from "./updateTexts";
 
 type Busy = "none" | "checking" | "installing";
 
+// The card is drawn from the update state as read; a first read that failed is told with a retry,
+// never a card of guessed settings whose switch would then be set from them.
 export function UpdateCard() {
-  const [state, setState] = useState<UpdateState | null>(null);
+  const first = useLoad("update", updateState);
+  return (
+    <Loaded
+      loads={[first]}
+      waiting={null}
+      failed={(error, retry) => (
+        <Card title={T.update.title}>
+          <LoadFailed error={error} onRetry={retry} compact />
+        </Card>
+      )}
+    >
+      {(read) => <UpdateStateCard first={read} />}
+    </Loaded>
+  );
+}
+
+function UpdateStateCard({ first }: { first: UpdateState }) {
+  const [state, setState] = useState<UpdateState>(first);
   const [busy, setBusy] = useState<Busy>("none");
   const [message, setMessage] = useState("");
 
-  // The card says nothing about a state it could not read; it stays as it was (or hidden).
+  // Read again after a change: one that cannot be read leaves the card as it was read last.
   const refresh = useCallback(async () => {
     try {
       setState(await updateState());
@@ -21,12 +43,6 @@ export function UpdateCard() {
       /* silent by design */
     }
   }, []);
-
-  useEffect(() => {
-    void refresh();
-  }, [refresh]);
-
-  if (!state) return null;
 
   const found = state.found ?? "";
   const idle = busy === "none";

@@ -2,13 +2,15 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { carryPreview } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { monthStore } from "../../stores/monthStore";
+import { Loaded } from "../../frame/Loaded";
+import { LoadFailed, LoadWaiting } from "../../frame/LoadFailed";
+import { useLoad } from "../../frame/useLoad";
+import { monthKey, monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import css from "./MakeDialog.module.css";
 import { DoneView, FailedView, useAlive, WorkingView } from "./MakeDialog";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
 import type { CarryPreview } from "./monthRecords";
-import { useMonthAnswer } from "./useMonthAnswer";
 import { monthBefore } from "../../frame/time";
 
 type Step = "confirm" | "working" | "done" | "error";
@@ -17,7 +19,9 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   const [step, setStep] = useState<Step>("confirm");
-  const preview = useMonthAnswer<CarryPreview>(carryPreview, year, month);
+  // The counts are those the preview read; a preview that failed is told with a retry, never as a
+  // last month without shifts or a draft of none.
+  const preview = useLoad(monthKey(year, month), () => carryPreview(year, month) as Promise<CarryPreview>);
   const [concerns, setConcerns] = useState(0);
   const [error, setError] = useState("");
   const alive = useAlive();
@@ -50,38 +54,70 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
   }
   if (step === "error") return <FailedView screen="carry-dialog" title={T.carry.title} error={error} onClose={onClose} />;
 
-  const from = preview?.fromMonth ?? monthBefore(year, month).month;
-  const nothingLast = preview !== null && preview.lastCount === 0;
+  const fallbackFrom = monthBefore(year, month).month;
   return (
     <Modal onClose={onClose} screen="carry-dialog">
       <ModalHead title={T.carry.title} onClose={onClose} />
-      <ModalBody>
-        {nothingLast ? (
-          <div className={css.notice}>{T.carry.noLastMonth(from)}</div>
-        ) : (
+      <Loaded
+        loads={[preview]}
+        failed={(error, retry) => (
           <>
-            <div className={css.lead}>{T.carry.lead(from, month)}</div>
-            <div className={css.known}>
-              <div>{T.carry.knownLast(from, preview?.lastCount ?? 0)}</div>
-              <div>{T.carry.knownDraft(preview?.draftCount ?? 0)}</div>
-            </div>
-            <div className={css.how}>
-              <div>{T.carry.howWeekday}</div>
-              <div>{T.carry.howRecheck}</div>
-              <div>{T.carry.howHard}</div>
-            </div>
-            <div className={css.warn}>{T.make.willReplace}</div>
+            <ModalBody>
+              <div className={css.lead}>{T.carry.lead(fallbackFrom, month)}</div>
+              <LoadFailed error={error} onRetry={retry} compact />
+            </ModalBody>
+            <ModalFoot>
+              <Button onClick={onClose}>{T.make.cancel}</Button>
+            </ModalFoot>
           </>
         )}
-      </ModalBody>
-      <ModalFoot>
-        <Button onClick={onClose}>{T.make.cancel}</Button>
-        {!nothingLast && (
-          <Button kind="primary" onClick={() => void go()}>
-            {T.carry.go}
-          </Button>
-        )}
-      </ModalFoot>
+        waiting={
+          <>
+            <ModalBody>
+              <LoadWaiting compact />
+            </ModalBody>
+            <ModalFoot>
+              <Button onClick={onClose}>{T.make.cancel}</Button>
+            </ModalFoot>
+          </>
+        }
+      >
+        {(read) => {
+          const from = read.fromMonth;
+          const nothingLast = read.lastCount === 0;
+          return (
+            <>
+              <ModalBody>
+                {nothingLast ? (
+                  <div className={css.notice}>{T.carry.noLastMonth(from)}</div>
+                ) : (
+                  <>
+                    <div className={css.lead}>{T.carry.lead(from, month)}</div>
+                    <div className={css.known}>
+                      <div>{T.carry.knownLast(from, read.lastCount)}</div>
+                      <div>{T.carry.knownDraft(read.draftCount)}</div>
+                    </div>
+                    <div className={css.how}>
+                      <div>{T.carry.howWeekday}</div>
+                      <div>{T.carry.howRecheck}</div>
+                      <div>{T.carry.howHard}</div>
+                    </div>
+                    <div className={css.warn}>{T.make.willReplace}</div>
+                  </>
+                )}
+              </ModalBody>
+              <ModalFoot>
+                <Button onClick={onClose}>{T.make.cancel}</Button>
+                {!nothingLast && (
+                  <Button kind="primary" onClick={() => void go()}>
+                    {T.carry.go}
+                  </Button>
+                )}
+              </ModalFoot>
+            </>
+          );
+        }}
+      </Loaded>
     </Modal>
   );
 }

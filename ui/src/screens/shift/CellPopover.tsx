@@ -1,6 +1,8 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { daySummary, replacementCandidates } from "../../frame/commands";
+import { failedLoad, loaded, LOADING, type Load } from "../../frame/load";
+import { Loaded } from "../../frame/Loaded";
 import { dayLabel, minutesText, parseTimeText } from "../../frame/time";
 import type { Duty } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
@@ -69,7 +71,9 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
   const [to, setTo] = useState("");
   const [timeError, setTimeError] = useState<string | null>(null);
   const [pending, setPending] = useState<Duty | null>(null);
-  const [candidates, setCandidates] = useState<ReplacementCandidate[] | null>(null);
+  // The candidates as read: while on their way, or when they failed, nobody is offered, and neither
+  // is it said that there is nobody.
+  const [candidates, setCandidates] = useState<Load<ReplacementCandidate[]>>(LOADING);
   const [chosen, setChosen] = useState<number | null>(null);
   const [place, setPlace] = useState({ x: target.x, y: target.y });
   const panel = useRef<HTMLDivElement>(null);
@@ -160,16 +164,20 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
     pick({ kind: "custom", from: minutesText(read[0]), to: minutesText(read[1]), breakMin });
   };
 
-  const openReplace = () => {
-    setMode("replace");
-    setCandidates(null);
+  const readCandidates = () => {
+    setCandidates(LOADING);
     setChosen(null);
     const roleIds = staff.find((s) => s.id === target.staffId)?.roleIds ?? [];
     if (duty?.kind !== "pattern" || duty.patternId === null) return;
     replacementCandidates(year, month, date, duty.patternId, roleIds).then(
-      (list) => setCandidates((list as ReplacementCandidate[]).filter((c) => c.staffId !== target.staffId)),
-      () => setCandidates([]),
+      (list) => setCandidates(loaded((list as ReplacementCandidate[]).filter((c) => c.staffId !== target.staffId))),
+      (e) => setCandidates(failedLoad(e)),
     );
+  };
+
+  const openReplace = () => {
+    setMode("replace");
+    readCandidates();
   };
 
   const nowText = () => {
@@ -260,34 +268,37 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
       </>
     );
   } else {
-    const list = candidates ?? [];
     body = (
       <>
         <div className={css.subTitle}>{T.replace.title(dayText, currentPattern?.name ?? "")}</div>
-        {list.length === 0 ? (
-          <div className={css.hint}>{T.replace.noStaff}</div>
-        ) : (
-          <>
-            {!list.some(candidateSelectable) && <div className={css.wishMust}>{T.replace.noneAvailable}</div>}
-            <div className={css.candidates}>
-              {list.map((c) => {
-                const note = candidateNote(c, patternName);
-                return (
-                  <button
-                    key={c.staffId}
-                    type="button"
-                    disabled={!candidateSelectable(c)}
-                    className={`${css.candidate} ${chosen === c.staffId ? css.chosen : ""}`}
-                    onClick={() => setChosen(c.staffId)}
-                  >
-                    <span className={css.candidateName}>{T.format.person(nameOf(c.staffId))}</span>
-                    <small className={note.warn ? css.noteWarn : css.note}>{note.text}</small>
-                  </button>
-                );
-              })}
-            </div>
-          </>
-        )}
+        <Loaded loads={[{ load: candidates, retry: readCandidates }]} compact>
+          {(list) =>
+            list.length === 0 ? (
+              <div className={css.hint}>{T.replace.noStaff}</div>
+            ) : (
+              <>
+                {!list.some(candidateSelectable) && <div className={css.wishMust}>{T.replace.noneAvailable}</div>}
+                <div className={css.candidates}>
+                  {list.map((c) => {
+                    const note = candidateNote(c, patternName);
+                    return (
+                      <button
+                        key={c.staffId}
+                        type="button"
+                        disabled={!candidateSelectable(c)}
+                        className={`${css.candidate} ${chosen === c.staffId ? css.chosen : ""}`}
+                        onClick={() => setChosen(c.staffId)}
+                      >
+                        <span className={css.candidateName}>{T.format.person(nameOf(c.staffId))}</span>
+                        <small className={note.warn ? css.noteWarn : css.note}>{note.text}</small>
+                      </button>
+                    );
+                  })}
+                </div>
+              </>
+            )
+          }
+        </Loaded>
         <div className={css.foot}>
           <button
             type="button"

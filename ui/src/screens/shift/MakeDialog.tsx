@@ -2,15 +2,16 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { diagnoseBefore } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { Loaded } from "../../frame/Loaded";
+import { useLoad } from "../../frame/useLoad";
 import { groupFindings } from "../../stores/findingGroups";
-import { monthStore } from "../../stores/monthStore";
+import { monthKey, monthStore, useMonthLoad } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
-import { staffStore } from "../../stores/staffStore";
+import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { findingText, orderFindings, type FindingLookups } from "./findings";
 import css from "./MakeDialog.module.css";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead, ModalTitle } from "./Modal";
 import type { Finding } from "./monthRecords";
-import { useMonthAnswer } from "./useMonthAnswer";
 
 export const MIN_WORKING_MS = 450;
 export const TAKING_LONG_MS = 15000;
@@ -156,7 +157,13 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const staff = staffStore((s) => s.staff);
   const lookups = useFindingLookups();
   const [step, setStep] = useState<Step>("confirm");
-  const before = useMonthAnswer<Finding[]>(diagnoseBefore, year, month) ?? [];
+  // What the dialog tells before a month is made is what was read: the staff, the month's wishes and
+  // needs, and the pre-check; a part that failed is told with a retry, never counted as none.
+  const staffLoad = useStaffLoad();
+  const monthLoad = useMonthLoad();
+  const beforeLoad = useLoad(monthKey(year, month), () => diagnoseBefore(year, month) as Promise<Finding[]>);
+  // A month that could not be made lists what the pre-check found, when it was read.
+  const before = beforeLoad.load.kind === "loaded" ? beforeLoad.load.data : [];
   const [concerns, setConcerns] = useState(0);
   const [error, setError] = useState("");
   const [long, setLong] = useState(false);
@@ -183,7 +190,6 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   };
 
   const closable = step === "working" ? null : onClose;
-  const groups = orderFindings(groupFindings(before));
   const days = monthStore.getState().days();
 
   if (step === "working") {
@@ -231,31 +237,44 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
       <ModalHead title={T.make.title} onClose={onClose} />
       <ModalBody>
         <div className={css.lead}>{T.make.confirmRange(year, month, days)}</div>
-        <ul className={css.known}>
-          <li>{"・" + T.make.knownStaff(staff.filter((s) => s.status === "active").length)}</li>
-          <li>{"・" + T.make.knownWishes(wishes.filter((w) => w.kind !== "time").length)}</li>
-          <li>{"・" + T.make.knownNeed(firstNormalNeed())}</li>
-        </ul>
-        {groups.length > 0 && (
-          <div className={css.before}>
-            <div className={css.beforeTitle}>{T.make.beforeTitle}</div>
-            <ul className={css.list}>
-              {groups.slice(0, LISTED).map((g, i) => (
-                <li key={i} className={g.finding.severity === "blocking" ? css.blocking : ""}>
-                  {findingText(g.finding, lookups, g.n)}
-                </li>
-              ))}
-            </ul>
-            {groups.length > LISTED && <div className={css.more}>{T.make.beforeMore(groups.length - LISTED)}</div>}
-          </div>
-        )}
+        <Loaded loads={[staffLoad, monthLoad, beforeLoad]} compact>
+          {(_staff, _month, read) => {
+            const groups = orderFindings(groupFindings(read));
+            return (
+              <>
+                <ul className={css.known}>
+                  <li>{"・" + T.make.knownStaff(staff.filter((s) => s.status === "active").length)}</li>
+                  <li>{"・" + T.make.knownWishes(wishes.filter((w) => w.kind !== "time").length)}</li>
+                  <li>{"・" + T.make.knownNeed(firstNormalNeed())}</li>
+                </ul>
+                {groups.length > 0 && (
+                  <div className={css.before}>
+                    <div className={css.beforeTitle}>{T.make.beforeTitle}</div>
+                    <ul className={css.list}>
+                      {groups.slice(0, LISTED).map((g, i) => (
+                        <li key={i} className={g.finding.severity === "blocking" ? css.blocking : ""}>
+                          {findingText(g.finding, lookups, g.n)}
+                        </li>
+                      ))}
+                    </ul>
+                    {groups.length > LISTED && <div className={css.more}>{T.make.beforeMore(groups.length - LISTED)}</div>}
+                  </div>
+                )}
+              </>
+            );
+          }}
+        </Loaded>
         <div className={css.warn}>{T.make.willReplace}</div>
       </ModalBody>
       <ModalFoot>
         <Button onClick={onClose}>{T.make.cancel}</Button>
-        <Button kind="primary" onClick={() => void go()}>
-          {T.make.go}
-        </Button>
+        <Loaded loads={[staffLoad, monthLoad, beforeLoad]} failed={() => null} waiting={null}>
+          {() => (
+            <Button kind="primary" onClick={() => void go()}>
+              {T.make.go}
+            </Button>
+          )}
+        </Loaded>
       </ModalFoot>
     </Modal>
   );

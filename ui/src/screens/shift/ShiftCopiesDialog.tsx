@@ -1,8 +1,10 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { listShiftBackups, restoreShiftBackup } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { monthStore } from "../../stores/monthStore";
+import { Loaded } from "../../frame/Loaded";
+import { useLoad } from "../../frame/useLoad";
+import { monthKey, monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import css from "./ShiftCopiesDialog.module.css";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
@@ -11,25 +13,10 @@ import type { ShiftBackup } from "./monthRecords";
 export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
-  const [copies, setCopies] = useState<ShiftBackup[] | null>(null);
+  // A list that failed to load is told with a retry, never as a month without copies.
+  const copies = useLoad(monthKey(year, month), () => listShiftBackups(year, month) as Promise<ShiftBackup[]>);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-
-  useEffect(() => {
-    let mine = true;
-    setCopies(null);
-    listShiftBackups(year, month).then(
-      (list) => mine && setCopies(list as ShiftBackup[]),
-      (e) => {
-        if (!mine) return;
-        setError(errorText(e));
-        setCopies([]);
-      },
-    );
-    return () => {
-      mine = false;
-    };
-  }, [year, month]);
 
   const restore = async (id: number) => {
     setBusy(true);
@@ -58,26 +45,27 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
             {error}
           </div>
         )}
-        {copies === null ? (
-          <div className={css.quiet}>{T.shiftBackup.loading}</div>
-        ) : copies.length === 0 ? (
-          // A list that failed to load is told by its error above, not as one without copies.
-          error === null && <div className={css.quiet}>{T.shiftBackup.empty}</div>
-        ) : (
-          <ul className={css.list}>
-            {copies.map((c) => (
-              <li key={c.id} className={css.item}>
-                <div className={css.what}>
-                  <div className={css.note}>{T.shiftBackup.before(c.note)}</div>
-                  <div className={css.meta}>{c.createdAt + "　" + T.shiftBackup.rows(c.rows)}</div>
-                </div>
-                <Button kind="primary" disabled={busy} onClick={() => void restore(c.id)}>
-                  {T.shiftBackup.restore}
-                </Button>
-              </li>
-            ))}
-          </ul>
-        )}
+        <Loaded loads={[copies]} compact waiting={<div className={css.quiet}>{T.shiftBackup.loading}</div>}>
+          {(list) =>
+            list.length === 0 ? (
+              <div className={css.quiet}>{T.shiftBackup.empty}</div>
+            ) : (
+              <ul className={css.list}>
+                {list.map((c) => (
+                  <li key={c.id} className={css.item}>
+                    <div className={css.what}>
+                      <div className={css.note}>{T.shiftBackup.before(c.note)}</div>
+                      <div className={css.meta}>{c.createdAt + "　" + T.shiftBackup.rows(c.rows)}</div>
+                    </div>
+                    <Button kind="primary" disabled={busy} onClick={() => void restore(c.id)}>
+                      {T.shiftBackup.restore}
+                    </Button>
+                  </li>
+                ))}
+              </ul>
+            )
+          }
+        </Loaded>
       </ModalBody>
       <ModalFoot>
         <Button onClick={onClose} disabled={busy}>

@@ -1,11 +1,12 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
+import { Loaded } from "../../frame/Loaded";
 import { weekdayOf } from "../../frame/time";
 import { cellKey, dutyOfAssignment, type Duty } from "../../stores/cellDuty";
-import { monthStore } from "../../stores/monthStore";
-import { shiftTableStore } from "../../stores/shiftTableStore";
-import { staffStore } from "../../stores/staffStore";
+import { monthStore, useMonthLoad } from "../../stores/monthStore";
+import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
+import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { CellPopover, type PopoverTarget } from "./CellPopover";
 import { cellLook, isWorking, rowSummary } from "./duty";
 import css from "./ShiftGrid.module.css";
@@ -33,7 +34,21 @@ function dayClass(weekday: number): string {
   return "";
 }
 
+// The month's table is drawn only from the staff, the month and its saved shifts as read: a part
+// that failed to load shows the failure and reads it again, never blank cells, zero totals or
+// shortages that nobody read.
 export function ShiftGrid() {
+  const staff = useStaffLoad();
+  const month = useMonthLoad();
+  const shifts = useShiftsLoad();
+  return (
+    <div className={css.wrap} data-screen="shift-grid">
+      <Loaded loads={[staff, month, shifts]}>{() => <MonthGrid />}</Loaded>
+    </div>
+  );
+}
+
+function MonthGrid() {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   const patterns = monthStore((s) => s.patterns);
@@ -45,8 +60,6 @@ export function ShiftGrid() {
   monthStore((s) => s.rules);
   const staffList = staffStore((s) => s.staff);
   const roles = staffStore((s) => s.roles);
-  // A staff list that failed to load has no count to show: the error bar tells the failure.
-  const staffUnknown = staffStore((s) => s.error !== null && s.staff.length === 0);
   const cells = shiftTableStore((s) => s.cells);
   const view = shiftTableStore((s) => s.view);
   const showRole = shiftTableStore((s) => s.showRole);
@@ -149,7 +162,7 @@ export function ShiftGrid() {
   const workingTotal = dayIndexes.reduce((sum, i) => sum + (open[i] ? working[i] : 0), 0);
 
   return (
-    <div className={css.wrap} data-screen="shift-grid">
+    <>
       {alert !== null && (
         <div className={css.alert} role="alert">
           {alert}
@@ -161,7 +174,7 @@ export function ShiftGrid() {
             <tr>
               <th className={css.nameHead}>
                 {T.table.name}
-                {!staffUnknown && <span className={css.count}>{"（" + T.table.people(rows.length) + "）"}</span>}
+                <span className={css.count}>{"（" + T.table.people(rows.length) + "）"}</span>
               </th>
               {dayIndexes.map((i) => (
                 <th key={i} className={`${css.dayHead} ${dayClass(weekdays[i])}`}>
@@ -264,6 +277,6 @@ export function ShiftGrid() {
           onClose={() => setTarget(null)}
         />
       )}
-    </div>
+    </>
   );
 }

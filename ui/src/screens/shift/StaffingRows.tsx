@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { staffingDetail } from "../../frame/commands";
-import { errorText } from "../../frame/errorText";
+import { Loaded } from "../../frame/Loaded";
 import type { Role } from "../../frame/records";
+import { keyOf, useLoad } from "../../frame/useLoad";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
@@ -55,87 +56,88 @@ export function StaffingRows({ dayIndexes, wholeMonth, showRole }: Props) {
   const staff = staffStore((s) => s.staff);
   const roles = staffStore((s) => s.roles);
 
-  const [days, setDays] = useState<DayStaffing[]>([]);
-  const [failure, setFailure] = useState<string | null>(null);
   const [open, setOpen] = useState<DayStaffing | null>(null);
-  const token = useRef(0);
 
-  const read = useCallback(() => {
-    const mine = ++token.current;
-    setDays([]);
-    setFailure(null);
-    staffingDetail(year, month).then(
-      (list) => mine === token.current && setDays(list as DayStaffing[]),
-      (e) => mine === token.current && setFailure(errorText(e)),
-    );
-  }, [year, month]);
-
-  useEffect(read, [read, rules, patterns, calendar, needByDay, wishes, assignments, staff, roles]);
+  // Read again whenever anything it is made from changes; a late answer for an older state is dropped.
+  const key = keyOf(year, month, rules, patterns, calendar, needByDay, wishes, assignments, staff, roles);
+  const detail = useLoad(key, () => staffingDetail(year, month) as Promise<DayStaffing[]>);
   useEffect(() => setOpen(null), [year, month]);
 
   const span = dayIndexes.length + (wholeMonth ? 0 : 1);
+  const title = (
+    <th className={css.footHead} scope="row">
+      {S.rowTitle}
+    </th>
+  );
   return (
-    <>
-      {failure !== null ? (
+    <Loaded
+      loads={[detail]}
+      waiting={
         <tr>
-          <th className={css.footHead} scope="row">
-            {S.rowTitle}
-          </th>
+          {title}
+          <td colSpan={span} className={css.footCell} />
+        </tr>
+      }
+      failed={(error, retry) => (
+        <tr>
+          {title}
           <td colSpan={span} className={rows.failed}>
             {S.failed}
-            <span className={rows.failedText}>{failure}</span>
-            <button type="button" className={rows.retry} onClick={read}>
+            <span className={rows.failedText}>{error}</span>
+            <button type="button" className={rows.retry} onClick={retry}>
               {S.retry}
             </button>
           </td>
         </tr>
-      ) : (
-        <tr>
-          <th className={css.footHead} scope="row">
-            {S.rowTitle}
-          </th>
-          {dayIndexes.map((i) => {
-            const day = days[i];
-            return (
-              <td key={i} className={`${css.footCell} ${day && day.missing > 0 ? css.short : ""}`} data-staffing={i}>
-                {day && (
-                  <button
-                    type="button"
-                    className={day.missing > 0 ? rows.shortButton : rows.button}
-                    onClick={() => setOpen(day)}
-                  >
-                    {day.missing > 0 ? S.short(day.missing) : S.detail}
-                  </button>
-                )}
-              </td>
-            );
-          })}
-          {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.lastCell}</td>}
-        </tr>
       )}
-      {showRole &&
-        rolesWithNeeds(days, roles).map((role) => (
-          <tr key={role.id}>
-            <th className={css.footHead} scope="row">
-              {role.name}
-            </th>
+    >
+      {(days) => (
+        <>
+          <tr>
+            {title}
             {dayIndexes.map((i) => {
               const day = days[i];
-              const c = day ? roleCell(day, role.id) : null;
               return (
-                <td key={i} className={`${css.footCell} ${c?.short ? css.short : ""}`}>
-                  {c && day && (
-                    <button type="button" className={rows.roleButton} onClick={() => setOpen(day)}>
-                      {c.have + "/" + c.need}
+                <td key={i} className={`${css.footCell} ${day && day.missing > 0 ? css.short : ""}`} data-staffing={i}>
+                  {day && (
+                    <button
+                      type="button"
+                      className={day.missing > 0 ? rows.shortButton : rows.button}
+                      onClick={() => setOpen(day)}
+                    >
+                      {day.missing > 0 ? S.short(day.missing) : S.detail}
                     </button>
                   )}
                 </td>
               );
             })}
-            {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.roleLastCell}</td>}
+            {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.lastCell}</td>}
           </tr>
-        ))}
-      {open && <DayStaffingDialog day={open} onClose={() => setOpen(null)} />}
-    </>
+          {showRole &&
+            rolesWithNeeds(days, roles).map((role) => (
+              <tr key={role.id}>
+                <th className={css.footHead} scope="row">
+                  {role.name}
+                </th>
+                {dayIndexes.map((i) => {
+                  const day = days[i];
+                  const c = day ? roleCell(day, role.id) : null;
+                  return (
+                    <td key={i} className={`${css.footCell} ${c?.short ? css.short : ""}`}>
+                      {c && day && (
+                        <button type="button" className={rows.roleButton} onClick={() => setOpen(day)}>
+                          {c.have + "/" + c.need}
+                        </button>
+                      )}
+                    </td>
+                  );
+                })}
+                {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.roleLastCell}</td>}
+              </tr>
+            ))}
+          {open && <DayStaffingDialog day={open} onClose={() => setOpen(null)} />}
+        </>
+      )}
+    </Loaded>
   );
 }

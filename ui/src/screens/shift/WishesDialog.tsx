@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
-import { LoadFailed } from "../../frame/LoadFailed";
+import { Loaded } from "../../frame/Loaded";
 import type { DayWish } from "../../frame/records";
 import { minutesText, weekdayOf } from "../../frame/time";
-import { monthStore } from "../../stores/monthStore";
-import { staffStore } from "../../stores/staffStore";
+import { monthStore, useMonthLoad } from "../../stores/monthStore";
+import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { Button, Modal, ModalBody, ModalFoot, ModalHead } from "./Modal";
 import { readOwnTimes } from "./CellPopover";
 import css from "./WishesDialog.module.css";
@@ -36,7 +36,10 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
   monthStore((s) => s.store);
   monthStore((s) => s.rules);
   const staff = staffStore((s) => s.staff);
-  const staffError = staffStore((s) => s.error);
+  // The cells are drawn, and take clicks, only from the month's wishes and the staff as read: a
+  // cell of wishes that failed to load is no cell without a wish.
+  const staffLoad = useStaffLoad();
+  const monthLoad = useMonthLoad();
   const [mode, setMode] = useState<Mode>("rest");
   const [target, setTarget] = useState<Target | null>(null);
   const m = monthStore.getState();
@@ -99,60 +102,66 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
             {T.wishes.legendTime}
           </span>
         </div>
-        {staffError !== null && staff.length === 0 ? (
-          <LoadFailed error={staffError} onRetry={() => void staffStore.getState().load()} />
-        ) : rows.length === 0 ? (
-          <div className={css.empty}>{T.wishes.empty}</div>
-        ) : (
-          <div className={css.scroll} onScroll={() => target && setTarget(null)}>
-            <table className={css.grid}>
-              <thead>
-                <tr>
-                  <th className={css.corner}>{T.table.name}</th>
-                  {days.map((i) => {
-                    const w = weekdayOf(year, month, i + 1);
-                    return (
-                      <th key={i} className={w === 6 ? css.sat : w === 0 ? css.sun : ""}>
-                        <div>{i + 1}</div>
-                        <div className={css.wd}>{T.format.weekdays[w]}</div>
-                      </th>
-                    );
-                  })}
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((s) => (
-                  <tr key={s.id}>
-                    <th className={css.name}>{T.format.person(s.name)}</th>
-                    {days.map((i) => {
-                      const open = m.isOpen(i);
-                      const wish = wishOf(s.id, i);
-                      const style = !open ? css.closed : wish ? css[wish.kind] : css.none;
-                      return (
-                        <td
-                          key={i}
-                          data-wish={s.id + "#" + i}
-                          className={`${css.cell} ${style}`}
-                          title={T.format.date(month, i + 1, T.format.weekdays[weekdayOf(year, month, i + 1)])}
-                          onClick={(e) => click(e, s.id, s.name, i)}
-                        >
-                          {open ? wishMark(wish) : T.cell.closed}
-                        </td>
-                      );
-                    })}
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-        )}
+        <Loaded loads={[staffLoad, monthLoad]}>
+          {() =>
+            rows.length === 0 ? (
+              <div className={css.empty}>{T.wishes.empty}</div>
+            ) : (
+              <>
+                <div className={css.scroll} onScroll={() => target && setTarget(null)}>
+                  <table className={css.grid}>
+                    <thead>
+                      <tr>
+                        <th className={css.corner}>{T.table.name}</th>
+                        {days.map((i) => {
+                          const w = weekdayOf(year, month, i + 1);
+                          return (
+                            <th key={i} className={w === 6 ? css.sat : w === 0 ? css.sun : ""}>
+                              <div>{i + 1}</div>
+                              <div className={css.wd}>{T.format.weekdays[w]}</div>
+                            </th>
+                          );
+                        })}
+                      </tr>
+                    </thead>
+                    <tbody>
+                      {rows.map((s) => (
+                        <tr key={s.id}>
+                          <th className={css.name}>{T.format.person(s.name)}</th>
+                          {days.map((i) => {
+                            const open = m.isOpen(i);
+                            const wish = wishOf(s.id, i);
+                            const style = !open ? css.closed : wish ? css[wish.kind] : css.none;
+                            return (
+                              <td
+                                key={i}
+                                data-wish={s.id + "#" + i}
+                                className={`${css.cell} ${style}`}
+                                title={T.format.date(month, i + 1, T.format.weekdays[weekdayOf(year, month, i + 1)])}
+                                onClick={(e) => click(e, s.id, s.name, i)}
+                              >
+                                {open ? wishMark(wish) : T.cell.closed}
+                              </td>
+                            );
+                          })}
+                        </tr>
+                      ))}
+                    </tbody>
+                  </table>
+                </div>
+                {target && (
+                  <TimeWishPopover key={target.staffId + "#" + target.dayIndex} target={target} onClose={() => setTarget(null)} />
+                )}
+              </>
+            )
+          }
+        </Loaded>
       </ModalBody>
       <ModalFoot>
         <Button kind="primary" onClick={onClose}>
           {T.make.close}
         </Button>
       </ModalFoot>
-      {target && <TimeWishPopover key={target.staffId + "#" + target.dayIndex} target={target} onClose={() => setTarget(null)} />}
     </Modal>
   );
 }

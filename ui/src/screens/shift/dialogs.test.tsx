@@ -5,7 +5,7 @@ import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
-import { deferred, installFakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded } from "../../stores/testBridge";
 import type { ReactNode } from "react";
 import { dateWithWeekday, dayLabel } from "../../frame/time";
 import { CarryDialog } from "./CarryDialog";
@@ -30,6 +30,7 @@ const flush = () => act(async () => undefined);
 beforeEach(() => {
   monthStore.setState({ year: 2027, month: 1 });
   staffStore.setState({ staff: [{ id: 1, name: "佐藤", status: "active", roleIds: [] }, { id: 2, name: "鈴木", status: "leave", roleIds: [] }] as never });
+  markLoaded();
 });
 
 afterEach(() => {
@@ -191,5 +192,58 @@ describe("the names of the shift screen's dialogs", () => {
     expect(screen.getByRole("button", { name: T.wishes.modeTime, pressed: false })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: T.wishes.modeTime }));
     expect(pressed()).toEqual([T.wishes.modeTime]);
+  });
+});
+
+describe("a dialog whose own load failed", () => {
+  const pattern = { id: 7, name: "早番", startMin: 540, endMin: 1020, breakMin: 60, sortOrder: 1 };
+  // Each dialog, the command it reads, and what it would say of an answer never read.
+  it.each<[string, () => ReactNode, string, string[], string]>([
+    [
+      "the make dialog",
+      () => <MakeDialog onClose={vi.fn()} onShowConcerns={vi.fn()} />,
+      "diagnose_before",
+      [T.make.knownStaff(1)],
+      T.make.knownStaff(1),
+    ],
+    ["the carry dialog", () => <CarryDialog onClose={vi.fn()} onShowConcerns={vi.fn()} />, "carry_preview", [T.carry.go, T.carry.knownDraft(0)], T.carry.go],
+    [
+      "the replacement candidates",
+      () => (
+        <CellPopover
+          target={{ staffId: 1, staffName: "佐藤", dayIndex: 4, duty: { kind: "pattern", patternId: 7 }, x: 10, y: 10 }}
+          onPick={vi.fn()}
+          onReplace={vi.fn()}
+          onClose={vi.fn()}
+        />
+      ),
+      "replacement_candidates",
+      [T.replace.noStaff, T.replace.noneAvailable],
+      T.format.person("鈴木"),
+    ],
+  ])("is told in %s with a retry, never as an answer of none", async (_, dialog, command, never, readBack) => {
+    monthStore.setState({ patterns: [pattern] });
+    let answers = false;
+    const read = (value: unknown) => () => (answers ? value : Promise.reject("読めません"));
+    installFakeHost({
+      day_summary: () => [1, 1],
+      diagnose_before: read([]),
+      carry_preview: read({ fromMonth: 12, lastCount: 5, draftCount: 4 }),
+      replacement_candidates: read([{ staffId: 2, available: true, canRole: true, timeOk: true, wish: null, now: "free", nowPatternId: null, runIfPlaced: 1, maxConsecutive: 5 }]),
+    });
+    render(dialog());
+    await flush();
+    if (command === "replacement_candidates") fireEvent.click(screen.getByText(T.popover.replace));
+    await flush();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    const shown = document.body.textContent ?? "";
+    for (const text of never) expect(shown).not.toContain(text);
+    expect(screen.queryByRole("button", { name: T.make.go })).toBeNull();
+
+    answers = true;
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await flush();
+    expect(screen.queryByText("読めません")).toBeNull();
+    expect(document.body.textContent).toContain(readBack);
   });
 });

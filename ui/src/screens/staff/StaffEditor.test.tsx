@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
 import { emptyStaffInput, type Role, type StaffInput, type Store } from "../../frame/records";
-import { monthStore } from "../../stores/monthStore";
+import { monthKey, monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { installFakeHost } from "../../stores/testBridge";
@@ -37,7 +37,7 @@ function shifts(n: number) {
     fromMin: null,
     toMin: null,
   }));
-  shiftTableStore.setState({ year, month, loaded: true, assignments: [...list, { ...list[0], date: date(20), kind: "rest" as const }] });
+  shiftTableStore.setState({ year, month, status: { kind: "loaded", data: monthKey(year, month) }, assignments: [...list, { ...list[0], date: date(20), kind: "rest" as const }] });
 }
 
 function open(initial: StaffInput, over: { onSave?: (i: StaffInput) => Promise<void>; onAddRole?: (n: string) => Promise<void> } = {}) {

@@ -54,7 +54,7 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
     // The month's shifts decide whether leaving "在籍" needs a word of warning.
     const { year, month } = monthStore.getState();
     const shifts = shiftTableStore.getState();
-    if (shifts.year !== year || shifts.month !== month || !shifts.loaded) void shifts.load(year, month);
+    if (shifts.year !== year || shifts.month !== month || shifts.status.kind !== "loaded") void shifts.load(year, month);
   }, []);
 
   const patch = (p: Partial<StaffInput>) => setWork((w) => ({ ...w, ...p }));

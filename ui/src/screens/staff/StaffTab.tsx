@@ -1,9 +1,9 @@
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { emptyStaffInput, type Staff, type StaffInput } from "../../frame/records";
-import { LoadFailed } from "../../frame/LoadFailed";
+import { Loaded } from "../../frame/Loaded";
 import { ageOn, minutesText } from "../../frame/time";
-import { staffStore } from "../../stores/staffStore";
+import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { StaffEditor } from "./StaffEditor";
 import { hasOwnWeekly, savedToast, wageText, weekdayMask } from "./staffLogic";
 import css from "./StaffTab.module.css";
@@ -22,7 +22,7 @@ export function StaffTab() {
   const roles = staffStore((s) => s.roles);
   const includeRetired = staffStore((s) => s.includeRetired);
   const loaded = staffStore((s) => s.loaded);
-  const error = staffStore((s) => s.error);
+  const list = useStaffLoad();
   const wagesShown = useWagesShown();
   const [editing, setEditing] = useState<StaffInput | null>(null);
   const [toast, setToast] = useState<string | null>(null);
@@ -49,96 +49,101 @@ export function StaffTab() {
     </button>
   );
   const today = new Date();
-  // A list that failed to load is no empty shop: neither a count nor the first step of adding.
-  const failure = loaded && staff.length === 0 ? error : null;
-  const unknown = failure !== null;
+  // A list that failed to load is no empty shop: neither a count nor the first step of adding. The
+  // count waits for the list; the switches stay while it is read again.
+  const whenRead = (draw: () => ReactNode, meanwhile: ReactNode = null) => (
+    <Loaded loads={[list]} failed={() => null} waiting={meanwhile}>
+      {draw}
+    </Loaded>
+  );
+  const retiredSwitch = (
+    <label className={css.retired}>
+      <input
+        type="checkbox"
+        checked={includeRetired}
+        onChange={(e) => void staffStore.getState().setIncludeRetired(e.target.checked)}
+      />
+      {T.staff.showRetired}
+    </label>
+  );
 
   return (
     <div className={css.screen} data-screen="staff">
       <div className={css.bar}>
         <h2 className={css.title}>
           {T.staff.title}
-          {!unknown && "\u3000" + T.staff.count(staff.length)}
+          {whenRead(() => "\u3000" + T.staff.count(staff.length))}
         </h2>
-        {!unknown && (
-          <label className={css.retired}>
-            <input
-              type="checkbox"
-              checked={includeRetired}
-              onChange={(e) => void staffStore.getState().setIncludeRetired(e.target.checked)}
-            />
-            {T.staff.showRetired}
-          </label>
-        )}
+        {whenRead(() => retiredSwitch, retiredSwitch)}
         <span className={css.spacer} />
-        {!unknown && addButton}
+        {whenRead(() => addButton, addButton)}
       </div>
-      {failure !== null ? (
-        <LoadFailed error={failure} onRetry={() => void staffStore.getState().load()} />
-      ) : staff.length === 0 ? (
-        loaded && (
-          <div className={css.empty}>
-            <div className={css.emptyTitle}>{T.staff.emptyTitle}</div>
-            <p>{T.staff.emptyBody}</p>
-            {addButton}
-          </div>
-        )
-      ) : (
-        <div className={css.tableWrap}>
-          <table className={css.table}>
-            <thead>
-              <tr>
-                <th>{T.staff.col.name}</th>
-                <th>{T.staff.col.employment}</th>
-                <th>{T.staff.col.roles}</th>
-                <th>{T.staff.col.weekdays}</th>
-                <th>{T.staff.col.times}</th>
-                {wagesShown && <th className={css.num}>{T.staff.col.wage}</th>}
-                <th>{T.staff.col.status}</th>
-              </tr>
-            </thead>
-            <tbody>
-              {staff.map((m) => {
-                const age = ageOn(m.birthday, today);
-                const tags = (m.roleIds ?? []).map((id) => roles.find((r) => r.id === id)).filter((r) => r !== undefined);
-                return (
-                  <tr key={m.id} className={css.row} onClick={() => setEditing(asInput(m))}>
-                    <td className={css.name}>
-                      {T.format.person(m.name)}
-                      {age !== null && <span className={css.age}>{T.staffForm.age(age)}</span>}
-                    </td>
-                    <td>{T.option.employment[m.employment] ?? m.employment}</td>
-                    <td>
-                      {tags.length === 0 ? (
-                        <span className={css.faint}>{T.staff.none}</span>
-                      ) : (
-                        tags.map((r) => (
-                          <span key={r.id} className={css.roleTag}>
-                            {r.name}
-                          </span>
-                        ))
-                      )}
-                    </td>
-                    <td>
-                      <WeekdayMaskView mask={weekdayMask(m)} />
-                    </td>
-                    <td>
-                      {m.availableFrom !== null && m.availableTo !== null
-                        ? T.format.time(minutesText(m.availableFrom), minutesText(m.availableTo))
-                        : T.staff.none}
-                      {hasOwnWeekly(m.weeklyHours) && <div className={css.sub}>{T.staff.weeklySet}</div>}
-                    </td>
-                    {wagesShown && <td className={css.num}>{wageText(m)}</td>}
-                    <td>
-                      <span className={`${css.status} ${css[m.status] ?? ""}`}>{T.option.status[m.status] ?? m.status}</span>
-                    </td>
+      <Loaded loads={[list]}>
+        {() =>
+          staff.length === 0 ? (
+            <div className={css.empty}>
+              <div className={css.emptyTitle}>{T.staff.emptyTitle}</div>
+              <p>{T.staff.emptyBody}</p>
+              {addButton}
+            </div>
+          ) : (
+            <div className={css.tableWrap}>
+              <table className={css.table}>
+                <thead>
+                  <tr>
+                    <th>{T.staff.col.name}</th>
+                    <th>{T.staff.col.employment}</th>
+                    <th>{T.staff.col.roles}</th>
+                    <th>{T.staff.col.weekdays}</th>
+                    <th>{T.staff.col.times}</th>
+                    {wagesShown && <th className={css.num}>{T.staff.col.wage}</th>}
+                    <th>{T.staff.col.status}</th>
                   </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </div>
-      )}
+                </thead>
+                <tbody>
+                  {staff.map((m) => {
+                    const age = ageOn(m.birthday, today);
+                    const tags = (m.roleIds ?? []).map((id) => roles.find((r) => r.id === id)).filter((r) => r !== undefined);
+                    return (
+                      <tr key={m.id} className={css.row} onClick={() => setEditing(asInput(m))}>
+                        <td className={css.name}>
+                          {T.format.person(m.name)}
+                          {age !== null && <span className={css.age}>{T.staffForm.age(age)}</span>}
+                        </td>
+                        <td>{T.option.employment[m.employment] ?? m.employment}</td>
+                        <td>
+                          {tags.length === 0 ? (
+                            <span className={css.faint}>{T.staff.none}</span>
+                          ) : (
+                            tags.map((r) => (
+                              <span key={r.id} className={css.roleTag}>
+                                {r.name}
+                              </span>
+                            ))
+                          )}
+                        </td>
+                        <td>
+                          <WeekdayMaskView mask={weekdayMask(m)} />
+                        </td>
+                        <td>
+                          {m.availableFrom !== null && m.availableTo !== null
+                            ? T.format.time(minutesText(m.availableFrom), minutesText(m.availableTo))
+                            : T.staff.none}
+                          {hasOwnWeekly(m.weeklyHours) && <div className={css.sub}>{T.staff.weeklySet}</div>}
+                        </td>
+                        {wagesShown && <td className={css.num}>{wageText(m)}</td>}
+                        <td>
+                          <span className={`${css.status} ${css[m.status] ?? ""}`}>{T.option.status[m.status] ?? m.status}</span>
+                        </td>
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+            </div>
+          )
+        }
+      </Loaded>
       {editing && (
         <StaffEditor
           initial={editing}

@@ -6,6 +6,9 @@ import {
   type StoreProfileList,
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { failedLoad, loaded, LOADING, type Load } from "../../frame/load";
+import { Loaded } from "../../frame/Loaded";
+import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
 import { pageReload } from "./pageReload";
 import css from "./StoreSwitcher.module.css";
@@ -25,7 +28,9 @@ const MAX_NAME = 80;
 
 export function StoreSwitcher({ disabled }: { disabled: boolean }) {
   const shopName = monthStore((s) => s.store?.name);
-  const [list, setList] = useState<StoreProfileList | null>(null);
+  // The stores as read; a list that failed is told with a retry, never as no stores. While it is read
+  // again the list read last stays.
+  const [list, setList] = useState<Load<StoreProfileList>>(LOADING);
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState("");
   const [busy, setBusy] = useState(false);
@@ -34,9 +39,9 @@ export function StoreSwitcher({ disabled }: { disabled: boolean }) {
 
   const load = useCallback(async () => {
     try {
-      setList(await listStoreProfiles());
+      setList(loaded(await listStoreProfiles()));
     } catch (e) {
-      setError(errorText(e));
+      setList(failedLoad(e));
     }
   }, []);
 
@@ -82,27 +87,42 @@ export function StoreSwitcher({ disabled }: { disabled: boolean }) {
 
   return (
     <div className={css.bar} data-store-switcher="">
-      {list && list.stores.length > 0 && (
-        <ul className={css.list} aria-label="店舗">
-          {list.stores.map((s) => {
-            const active = s.id === list.activeId;
-            return (
-              <li key={s.id}>
-                <button
-                  type="button"
-                  className={active ? `${css.store} ${css.active}` : css.store}
-                  aria-pressed={active}
-                  title={s.name}
-                  disabled={disabled || busy || active}
-                  onClick={() => void switchTo(s.id)}
-                >
-                  {s.name}
-                </button>
-              </li>
-            );
-          })}
-        </ul>
-      )}
+      <Loaded
+        loads={[{ load: list, retry: load }]}
+        waiting={null}
+        failed={(failure, retry) => (
+          <span className={css.alert} role="alert">
+            {failure}
+            <button type="button" className={css.store} onClick={retry}>
+              {T.loadFailed.retry}
+            </button>
+          </span>
+        )}
+      >
+        {(read) =>
+          read.stores.length > 0 && (
+            <ul className={css.list} aria-label="店舗">
+              {read.stores.map((s) => {
+                const active = s.id === read.activeId;
+                return (
+                  <li key={s.id}>
+                    <button
+                      type="button"
+                      className={active ? `${css.store} ${css.active}` : css.store}
+                      aria-pressed={active}
+                      title={s.name}
+                      disabled={disabled || busy || active}
+                      onClick={() => void switchTo(s.id)}
+                    >
+                      {s.name}
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          )
+        }
+      </Loaded>
       <button type="button" className={css.add} onClick={() => setAdding(true)}>
         {ADD}
       </button>

@@ -57,6 +57,24 @@ describe("company screen", () => {
     expect(screen.getByText(F.tabs.stores)).toBeTruthy();
   });
 
+  it("tells a month whose view failed in its place, never the month before, and reads it again", async () => {
+    render(<CompanyScreen />);
+    await settle();
+    expect(screen.getByRole("button", { name: "山田2026-04-03駅前店の勤務" })).toBeTruthy();
+    host.answers.company_command = () => Promise.reject("店のデータを置いている場所から読み込めません。");
+    fireEvent.click(screen.getByRole("button", { name: F.nextMonth }));
+    await settle();
+    expect(screen.getByText("店のデータを置いている場所から読み込めません。")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: /の勤務$/ })).toBeNull();
+    expect(screen.getByRole("button", { name: F.tabs.issues })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: F.generate })).toBeNull();
+    host.answers.company_command = (a) => ({ ...company, duties: [], revision: a.op === "snapshot" ? 4 : 5 });
+    fireEvent.click(screen.getByText(F.retry));
+    await settle();
+    expect(host.calls.at(-1)![1]).toMatchObject({ op: "snapshot", year: 2026, month: 5 });
+    expect(screen.getByRole("button", { name: F.generate })).toBeTruthy();
+  });
+
   it("runs undo of the newest history entry from the confirmation and sends the revision it holds", async () => {
     render(<CompanyScreen />);
     await settle();

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { CT } from "../../../dictionary/company";
+import { Loaded } from "../../../frame/Loaded";
 import { monthStore } from "../../../stores/monthStore";
 import { BackupsCard } from "../../store/BackupsCard";
 import { AddStoreDialog } from "./AddStoreDialog";
@@ -16,6 +17,7 @@ import {
   showManual,
   switchTab,
   TABS,
+  useCompanyViewLoad,
   type CompanyTab,
 } from "../companyStore";
 import { CompanyConditionsTab } from "../settings/CompanyConditionsTab";
@@ -30,6 +32,7 @@ import { PlanningTab } from "../planning/PlanningTab";
 import { PrintDialog } from "../output/PrintDialog";
 import { CompanySettingsTab } from "../settings/CompanySettingsTab";
 import { Message } from "../Message";
+import { ViewFailed } from "../ViewFailed";
 
 const F = CT.frame;
 const BOARD_TABS: CompanyTab[] = ["stores", "people", "issues"];
@@ -44,28 +47,27 @@ function footerText(busy: boolean, dirty: { help: boolean; planning: boolean; se
   return { text: F.footSaved, warn: false };
 }
 
-function Loading({ error }: { error: string }) {
+function Loading() {
+  const viewLoad = useCompanyViewLoad();
   return (
     <div className={css.screen} data-screen="company">
       <header className={css.header}>
         <span className={css.brand}>{F.product}</span>
       </header>
       <div className={css.loading}>
-        {error === "" ? (
-          <p>{F.loading}</p>
-        ) : (
-          <div className={css.loadingColumn}>
-            <p className={css.error} role="alert">
-              {error}
-            </p>
-            <div className={css.row}>
-              <button type="button" className={css.primary} onClick={() => void loadWithBusy()}>
-                {F.retry}
-              </button>
+        <Loaded
+          loads={[viewLoad]}
+          waiting={<p>{F.loading}</p>}
+          failed={(error, retry) => (
+            <div className={css.loadingColumn}>
+              <ViewFailed error={error} onRetry={retry} />
+              {/* Nothing of the company could be read: the copies stay at hand. */}
+              <BackupsCard />
             </div>
-            <BackupsCard />
-          </div>
-        )}
+          )}
+        >
+          {() => <p>{F.loading}</p>}
+        </Loaded>
       </div>
     </div>
   );
@@ -80,6 +82,8 @@ export function CompanyScreen() {
   const [adding, setAdding] = useState(false);
   const [printing, setPrinting] = useState(false);
   const [jinjer, setJinjer] = useState(false);
+  const viewLoad = useCompanyViewLoad();
+  const viewRead = viewLoad.load.kind === "loaded";
 
   useEffect(() => {
     resetCompany();
@@ -102,7 +106,7 @@ export function CompanyScreen() {
     if (tab === "conditions" && hasView) void loadConditionsData();
   }, [tab, hasView, settingsStore, year, month]);
 
-  if (!view) return <Loading error={error} />;
+  if (!view) return <Loading />;
 
   const noStores = selected.length === 0;
   const issueCount = view.issues.length;
@@ -133,7 +137,7 @@ export function CompanyScreen() {
               aria-current={key === tab ? "page" : undefined}
               onClick={() => void switchTab(key)}
             >
-              {F.tabs[key] + (key === "issues" && issueCount > 0 ? " " + issueCount : "")}
+              {F.tabs[key] + (key === "issues" && viewRead && issueCount > 0 ? " " + issueCount : "")}
             </button>
           ))}
         </nav>
@@ -153,97 +157,110 @@ export function CompanyScreen() {
           </button>
         </div>
         <span className={css.spacer} />
-        {UNDO_TABS.includes(tab) && (
-          <button
-            type="button"
-            className={css.tool}
-            disabled={busy || !newest}
-            onClick={() => newest && setPending({ title: F.undoTitle, body: F.undoBody(newest.label), op: "undo", payload: { id: newest.id } })}
-          >
-            {F.undo}
-          </button>
-        )}
-        {BOARD_TABS.includes(tab) && (
-          <>
-            <button
-              type="button"
-              className={css.tool}
-              disabled={busy || noStores}
-              onClick={() => setPending({ title: F.carryTitle, body: F.carryBody, op: "carry", payload: { storeIds: selected } })}
-            >
-              {F.carry}
-            </button>
-            <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setJinjer(true)}>
-              {F.jinjer}
-            </button>
-            <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setPrinting(true)}>
-              {F.print}
-            </button>
-            <button
-              type="button"
-              className={css.toolPrimary}
-              disabled={busy || noStores}
-              onClick={() =>
-                setPending({ title: F.generateTitle, body: F.generateBody, op: "generate", payload: { storeIds: selected } })
-              }
-            >
-              {busy ? F.working : F.generate}
-            </button>
-          </>
-        )}
+        {/* What acts on the month shown is offered only from its view as read. */}
+        <Loaded loads={[viewLoad]} failed={() => null} waiting={null}>
+          {() => (
+            <>
+              {UNDO_TABS.includes(tab) && (
+                <button
+                  type="button"
+                  className={css.tool}
+                  disabled={busy || !newest}
+                  onClick={() => newest && setPending({ title: F.undoTitle, body: F.undoBody(newest.label), op: "undo", payload: { id: newest.id } })}
+                >
+                  {F.undo}
+                </button>
+              )}
+              {BOARD_TABS.includes(tab) && (
+                <>
+                  <button
+                    type="button"
+                    className={css.tool}
+                    disabled={busy || noStores}
+                    onClick={() => setPending({ title: F.carryTitle, body: F.carryBody, op: "carry", payload: { storeIds: selected } })}
+                  >
+                    {F.carry}
+                  </button>
+                  <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setJinjer(true)}>
+                    {F.jinjer}
+                  </button>
+                  <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setPrinting(true)}>
+                    {F.print}
+                  </button>
+                  <button
+                    type="button"
+                    className={css.toolPrimary}
+                    disabled={busy || noStores}
+                    onClick={() =>
+                      setPending({ title: F.generateTitle, body: F.generateBody, op: "generate", payload: { storeIds: selected } })
+                    }
+                  >
+                    {busy ? F.working : F.generate}
+                  </button>
+                </>
+              )}
+            </>
+          )}
+        </Loaded>
       </div>
 
       <main className={css.main}>
         <Message text={error} className={css.error} role="alert" />
         <Message text={notice} className={css.notice} role="status" />
-        {UNDO_TABS.includes(tab) && (
-          <section className={css.card} aria-label={tab === "records" ? F.storesCardRecords : F.storesCard}>
-            <h2 className={css.cardTitle}>{tab === "records" ? F.storesCardRecords : F.storesCard}</h2>
-            <div className={css.storeChecks}>
-              {view.stores.map((st) => (
-                <label key={st.id} className={css.storeCheck}>
-                  <input
-                    type="checkbox"
-                    checked={selected.includes(st.id)}
-                    disabled={busy}
-                    onChange={(e) => toggleStore(st.id, e.target.checked)}
-                  />
-                  {st.name}
-                </label>
-              ))}
-              <button type="button" className={css.linkButton} disabled={busy} onClick={() => setAdding(true)}>
-                {F.addStore}
-              </button>
-            </div>
-          </section>
-        )}
+        <Loaded loads={[viewLoad]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}>
+          {() => (
+            <>
+              {UNDO_TABS.includes(tab) && (
+                <section className={css.card} aria-label={tab === "records" ? F.storesCardRecords : F.storesCard}>
+                  <h2 className={css.cardTitle}>{tab === "records" ? F.storesCardRecords : F.storesCard}</h2>
+                  <div className={css.storeChecks}>
+                    {view.stores.map((st) => (
+                      <label key={st.id} className={css.storeCheck}>
+                        <input
+                          type="checkbox"
+                          checked={selected.includes(st.id)}
+                          disabled={busy}
+                          onChange={(e) => toggleStore(st.id, e.target.checked)}
+                        />
+                        {st.name}
+                      </label>
+                    ))}
+                    <button type="button" className={css.linkButton} disabled={busy} onClick={() => setAdding(true)}>
+                      {F.addStore}
+                    </button>
+                  </div>
+                </section>
+              )}
 
-        {(tab === "stores" || tab === "people") && (
-          <>
-            <DutyBoard layout={tab} />
-            <details className={css.fold}>
-              <summary>{F.lockCard}</summary>
-              <div className={css.foldBody}>
-                <p className={css.hint}>{F.lockHint}</p>
-                <div className={css.row}>
-                  <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(true)}>
-                    {F.lockMonth}
-                  </button>
-                  <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(false)}>
-                    {F.unlockMonth}
-                  </button>
-                </div>
-              </div>
-            </details>
-          </>
-        )}
-        {tab === "records" && <CompanyRecordsTab />}
-        {tab === "staff" && <CompanyStaffTab />}
-        {tab === "help" && <HelpTab />}
-        {tab === "planning" && <PlanningTab />}
-        {tab === "conditions" && <CompanyConditionsTab onAddStore={() => setAdding(true)} />}
-        {tab === "issues" && <IssuesTab />}
-        {tab === "settings" && <CompanySettingsTab />}
+              {(tab === "stores" || tab === "people") && (
+                <>
+                  <DutyBoard layout={tab} />
+                  <details className={css.fold}>
+                    <summary>{F.lockCard}</summary>
+                    <div className={css.foldBody}>
+                      <p className={css.hint}>{F.lockHint}</p>
+                      <div className={css.row}>
+                        <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(true)}>
+                          {F.lockMonth}
+                        </button>
+                        <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(false)}>
+                          {F.unlockMonth}
+                        </button>
+                      </div>
+                    </div>
+                  </details>
+                </>
+              )}
+              {tab === "records" && <CompanyRecordsTab />}
+              {tab === "staff" && <CompanyStaffTab />}
+              {tab === "help" && <HelpTab />}
+              {tab === "planning" && <PlanningTab />}
+              {tab === "conditions" && <CompanyConditionsTab onAddStore={() => setAdding(true)} />}
+              {tab === "issues" && <IssuesTab />}
+              {tab === "settings" && <CompanySettingsTab />}
+            </>
+          )}
+        </Loaded>
       </main>
 
       <footer className={css.footer}>
@@ -251,10 +268,16 @@ export function CompanyScreen() {
         <span>{F.footTail}</span>
       </footer>
 
-      {pending && <ConfirmOp pending={pending} onClose={() => setPending(null)} />}
-      {adding && <AddStoreDialog onClose={() => setAdding(false)} />}
-      {printing && <PrintDialog onClose={() => setPrinting(false)} />}
-      {jinjer && <JinjerDialog onClose={() => setJinjer(false)} />}
+      <Loaded loads={[viewLoad]} failed={() => null} waiting={null}>
+        {() => (
+          <>
+            {pending && <ConfirmOp pending={pending} onClose={() => setPending(null)} />}
+            {adding && <AddStoreDialog onClose={() => setAdding(false)} />}
+            {printing && <PrintDialog onClose={() => setPrinting(false)} />}
+            {jinjer && <JinjerDialog onClose={() => setJinjer(false)} />}
+          </>
+        )}
+      </Loaded>
     </div>
   );
 }

@@ -1,8 +1,9 @@
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { CT } from "../../../dictionary/company";
 import { companyExport, companyPrint } from "../../../frame/commands";
-import { errorText } from "../../../frame/errorText";
+import { Loaded } from "../../../frame/Loaded";
+import { keyOf, useLoad } from "../../../frame/useLoad";
 import { cleanSvg } from "../../../frame/printSheets";
 import { monthStore } from "../../../stores/monthStore";
 import { CompanyDialog } from "../CompanyDialog";
@@ -13,10 +14,12 @@ import { printPages } from "./printPages";
 import { useFileOutput } from "./useFileOutput";
 import { Message } from "../Message";
 import { PersonOptions } from "../NameOptions";
+import { ViewFailed } from "../ViewFailed";
 
 const O = CT.output;
 type Kind = "store" | "overview" | "person";
 const KINDS: Kind[] = ["store", "overview", "person"];
+const NO_PAGES: string[] = [];
 
 export function PrintDialog({ onClose }: { onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
@@ -26,31 +29,12 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
   const month = monthStore((s) => s.month);
   const [kind, setKind] = useState<Kind>("store");
   const [personId, setPersonId] = useState(view.people[0]?.staff.id ?? 0);
-  const [pages, setPages] = useState<string[]>([]);
-  const { busy, setBusy, error, setError, notice, saveAs } = useFileOutput();
+  const { busy, error, notice, saveAs } = useFileOutput();
 
   const who = kind === "person" ? personId : null;
-  useEffect(() => {
-    let live = true;
-    setPages([]);
-    setError("");
-    setBusy(true);
-    companyPrint(year, month, kind, selected, who).then(
-      (p) => {
-        if (!live) return;
-        setPages(p);
-        setBusy(false);
-      },
-      (e) => {
-        if (!live) return;
-        setError(errorText(e));
-        setBusy(false);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [year, month, kind, who, selected, setBusy, setError]);
+  // The pages as made for this choice; pages that failed are told with a retry, never counted as none.
+  const pagesLoad = useLoad(keyOf(year, month, kind, who, selected), () => companyPrint(year, month, kind, selected, who));
+  const pages = pagesLoad.load.kind === "loaded" ? pagesLoad.load.data : NO_PAGES;
 
   const shown = useMemo(() => pages.map(cleanSvg), [pages]);
 
@@ -101,18 +85,22 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
             </select>
           </label>
         )}
-        <span className={css.hint}>{O.pages(pages.length)}</span>
+        <Loaded loads={[pagesLoad]} failed={() => null} waiting={null}>
+          {(read) => <span className={css.hint}>{O.pages(read.length)}</span>}
+        </Loaded>
       </div>
       <p className={css.hint}>{O.printHint}</p>
       {hasConstraint && <p className={css.warn}>{O.printWarn}</p>}
       <Message text={error} className={css.alert} role="alert" />
       <Message text={notice} className={out.notice} role="status" />
       <div className={out.preview}>
-        {busy && pages.length === 0 ? (
-          <p className={css.hint}>{O.making}</p>
-        ) : (
-          shown.map((svg, i) => <div key={i} className={out.page} dangerouslySetInnerHTML={{ __html: svg }} />)
-        )}
+        <Loaded
+          loads={[pagesLoad]}
+          failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+          waiting={<p className={css.hint}>{O.making}</p>}
+        >
+          {() => shown.map((svg, i) => <div key={i} className={out.page} dangerouslySetInnerHTML={{ __html: svg }} />)}
+        </Loaded>
       </div>
     </CompanyDialog>
   );

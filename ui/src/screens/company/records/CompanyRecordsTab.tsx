@@ -1,8 +1,9 @@
-import { Fragment, useEffect, useState } from "react";
+import { Fragment, useState } from "react";
 import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { companyCommand } from "../../../frame/commands";
-import { errorText } from "../../../frame/errorText";
+import { Loaded } from "../../../frame/Loaded";
+import { useLoad } from "../../../frame/useLoad";
 import { clockText, dateText, daysInMonth, durationText, weekdayOf } from "../../../frame/time";
 import { groupFindings } from "../../../stores/findingGroups";
 import { monthStore } from "../../../stores/monthStore";
@@ -16,8 +17,8 @@ import css from "./Records.module.css";
 import { blocksAt, personTotals, recordPeople, relatesTo, reportKey } from "./recordsLogic";
 import tab from "../Tab.module.css";
 import type { CompanyWorkReport, Person, WorkDay } from "../types";
-import { Message } from "../Message";
 import { useDirtyFlag } from "../useDirtyFlag";
+import { ViewFailed } from "../ViewFailed";
 import { storeName } from "../viewLogic";
 
 const R = CT.records;
@@ -37,29 +38,19 @@ export function CompanyRecordsTab() {
   const [basis, setBasis] = useState<"actual" | "plan">("actual");
   const [layout, setLayout] = useState<"people" | "stores">("people");
   const [filter, setFilter] = useState("");
-  const [cache, setCache] = useState<{ key: string; report: CompanyWorkReport } | null>(null);
-  const [error, setError] = useState("");
   const [editing, setEditing] = useState<Editing | null>(null);
   const [costOpen, setCostOpen] = useState(false);
   const [wageEditing, setWageEditing] = useState(false);
 
-  const key = reportKey(year, month, basis, revision);
-  useEffect(() => {
-    let live = true;
-    setError("");
-    companyCommand("work_report", year, month, { basis }).then(
-      (r) => live && setCache({ key, report: r as CompanyWorkReport }),
-      (e) => live && setError(errorText(e)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [key, year, month, basis]);
+  // The report of this month, basis and revision as read; one that failed is told with a retry.
+  const reportLoad = useLoad(reportKey(year, month, basis, revision), () =>
+    companyCommand("work_report", year, month, { basis }) as Promise<CompanyWorkReport>,
+  );
 
   const editorOpen = editing !== null || wageEditing;
   useDirtyFlag("records", editorOpen);
 
-  const report = cache?.key === key ? cache.report : null;
+  const report = reportLoad.load.kind === "loaded" ? reportLoad.load.data : null;
   const days = Array.from({ length: daysInMonth(year, month) }, (_, i) => i + 1);
   const dates = days.map((d) => dateText(year, month, d));
   const people = recordPeople(view, report, filter);
@@ -158,8 +149,14 @@ export function CompanyRecordsTab() {
           {(basis === "actual" ? R.hintActual : R.hintPlan) + R.recordedCount(report ? String(report.actualDays) : R.noCount)}
         </p>
       </section>
-      <Message text={error} className={frame.error} role="alert" />
-      {!report && error === "" && <p className={frame.hint}>{R.loading}</p>}
+      {/* Everything below is drawn from `report`, which is there only once it was read. */}
+      <Loaded
+        loads={[reportLoad]}
+        failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+        waiting={<p className={frame.hint}>{R.loading}</p>}
+      >
+        {() => null}
+      </Loaded>
       {report?.warnings.map((w, i) => (
         <p key={i} className={board.warn}>
           {w}

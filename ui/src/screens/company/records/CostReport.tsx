@@ -1,7 +1,8 @@
 import { Fragment, useEffect, useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { companyCommand } from "../../../frame/commands";
-import { errorText } from "../../../frame/errorText";
+import { Loaded } from "../../../frame/Loaded";
+import { keyOf, useLoad } from "../../../frame/useLoad";
 import { durationText } from "../../../frame/time";
 import { monthStore } from "../../../stores/monthStore";
 import { CompanyDialog } from "../CompanyDialog";
@@ -13,6 +14,7 @@ import { readWages, reportKey, selectedTotal, WAGE_FIELDS, yenOrUnset, type Wage
 import tab from "../Tab.module.css";
 import type { CompanyCostReport, Person } from "../types";
 import { Message } from "../Message";
+import { ViewFailed } from "../ViewFailed";
 import { useRunOp } from "../useRunOp";
 import { personById, storeName } from "../viewLogic";
 
@@ -112,30 +114,20 @@ function ReportDialog({
   const revision = companyStore((s) => s.revision);
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
-  const [cache, setCache] = useState<{ key: string; report: CompanyCostReport } | null>(null);
-  const [error, setError] = useState("");
   const [shown, setShown] = useState<"stores" | "people" | "wages">("stores");
   const [wagePerson, setWagePerson] = useState<Person | null>(null);
 
-  const key = reportKey(year, month, basis, revision);
-  useEffect(() => {
-    let live = true;
-    setError("");
-    companyCommand("cost_report", year, month, { basis, pins }).then(
-      (r) => live && setCache({ key, report: r as CompanyCostReport }),
-      (e) => live && setError(errorText(e)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [key, year, month, basis, pins]);
+  // The report of this month, basis and revision as read; one that failed is told with a retry.
+  const reportLoad = useLoad(keyOf(reportKey(year, month, basis, revision), pins), () =>
+    companyCommand("cost_report", year, month, { basis, pins }) as Promise<CompanyCostReport>,
+  );
 
   const openWage = (p: Person | null) => {
     setWagePerson(p);
     onWageEditing(p !== null);
   };
 
-  const report = cache?.key === key ? cache.report : null;
+  const report = reportLoad.load.kind === "loaded" ? reportLoad.load.data : null;
   const name = (id: number) => personById(view, id)?.staff.name ?? "";
   const nameOfStore = (id: number) => storeName(view, id) ?? "";
 
@@ -156,8 +148,14 @@ function ReportDialog({
           <strong>{basis === "actual" ? C.basisActual : C.basisPlan}</strong>
         </p>
         <p className={css.hint}>{C.hint}</p>
-        <Message text={error} className={css.alert} role="alert" />
-        {!report && error === "" && <p className={css.hint}>{C.loading}</p>}
+        {/* Everything below is drawn from `report`, which is there only once it was read. */}
+        <Loaded
+          loads={[reportLoad]}
+          failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+          waiting={<p className={css.hint}>{C.loading}</p>}
+        >
+          {() => null}
+        </Loaded>
         {report && (
           <>
             <div className={rec.figures}>

@@ -1,8 +1,10 @@
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { getLegalSettings, saveLegalSettings, setCostLock } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
+import { Loaded } from "../../../frame/Loaded";
+import { useLoad } from "../../../frame/useLoad";
 import { clockText, parseTimeText } from "../../../frame/time";
 import { MIN_PIN_LENGTH } from "../../records/CostLockCard";
 import { LegalSettingsCard } from "../../records/LegalSettingsCard";
@@ -11,6 +13,7 @@ import { reloadView } from "../companyStore";
 import type { StoreDetail } from "../types";
 import { Message } from "../Message";
 import { useDirtyFlag } from "../useDirtyFlag";
+import { ViewFailed } from "../ViewFailed";
 
 const S = CT.storeSettings;
 
@@ -36,21 +39,17 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
   const [notice, setNotice] = useState("");
   const [legalDirty, setLegalDirty] = useState(false);
 
-  useEffect(() => {
-    let live = true;
-    getLegalSettings().then(
-      (s) => {
-        if (!live) return;
-        const pair: [string, string] = [clockText(Number(s?.nightFromMin ?? 1320)), clockText(Number(s?.nightToMin ?? 1740))];
-        setNight(pair);
-        setSaved(pair);
-      },
-      (e) => live && setError(errorText(e)),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  // The night hours are edited only from what was read of them; hours that failed to load are told
+  // with a retry, never empty fields that a save would write over the stored ones.
+  const settings = useLoad("night", getLegalSettings);
+  const read = settings.load.kind === "loaded" ? settings.load.data : null;
+  // Set before the row is first painted, so no empty field shows meanwhile.
+  useLayoutEffect(() => {
+    if (read === null) return;
+    const pair: [string, string] = [clockText(Number(read.nightFromMin ?? 1320)), clockText(Number(read.nightToMin ?? 1740))];
+    setNight(pair);
+    setSaved(pair);
+  }, [read]);
 
   const dirty = legalDirty || pin !== "" || night[0] !== saved[0] || night[1] !== saved[1];
   useDirtyFlag("settings", dirty);
@@ -136,34 +135,38 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
             </div>
           )}
           <h3 className={css.cardTitle}>{S.nightTitle}</h3>
-          <div className={css.row}>
-            <label className={css.row}>
-              {S.nightFrom}
-              <input
-                className={css.select}
-                style={{ width: 90 }}
-                aria-label={S.nightFromLabel}
-                value={night[0]}
-                onChange={(e) => setNight([e.target.value, night[1]])}
-              />
-            </label>
-            <label className={css.row}>
-              {S.nightTo}
-              <input
-                className={css.select}
-                style={{ width: 90 }}
-                aria-label={S.nightToLabel}
-                value={night[1]}
-                onChange={(e) => setNight([night[0], e.target.value])}
-              />
-            </label>
-            <button type="button" className={css.primary} onClick={saveNight}>
-              {S.nightSave}
-            </button>
-            <button type="button" className={css.button} onClick={() => setNight(saved)}>
-              {S.nightBack}
-            </button>
-          </div>
+          <Loaded loads={[settings]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}>
+            {() => (
+              <div className={css.row}>
+                <label className={css.row}>
+                  {S.nightFrom}
+                  <input
+                    className={css.select}
+                    style={{ width: 90 }}
+                    aria-label={S.nightFromLabel}
+                    value={night[0]}
+                    onChange={(e) => setNight([e.target.value, night[1]])}
+                  />
+                </label>
+                <label className={css.row}>
+                  {S.nightTo}
+                  <input
+                    className={css.select}
+                    style={{ width: 90 }}
+                    aria-label={S.nightToLabel}
+                    value={night[1]}
+                    onChange={(e) => setNight([night[0], e.target.value])}
+                  />
+                </label>
+                <button type="button" className={css.primary} onClick={saveNight}>
+                  {S.nightSave}
+                </button>
+                <button type="button" className={css.button} onClick={() => setNight(saved)}>
+                  {S.nightBack}
+                </button>
+              </div>
+            )}
+          </Loaded>
           <Message text={error} className={css.error} role="alert" />
           <Message text={notice} className={css.notice} role="status" />
         </fieldset>

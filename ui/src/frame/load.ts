@@ -1,0 +1,38 @@
+import { errorText } from "./errorText";
+
+// What a view waits for, in one shape for every load of the page: still on its way, read (with
+// what was read), or failed (with the sentence the user reads). A view is drawn only from loads
+// that were read (`Loaded`), so nothing a load did not read is ever shown or edited as data.
+export type Load<T> =
+  | { readonly kind: "loading" }
+  | { readonly kind: "loaded"; readonly data: T }
+  | { readonly kind: "failed"; readonly error: string };
+
+export const LOADING: Load<never> = { kind: "loading" };
+
+export function loaded<T>(data: T): Load<T> {
+  return { kind: "loaded", data };
+}
+
+export function failedLoad(error: unknown): Load<never> {
+  return { kind: "failed", error: errorText(error) };
+}
+
+// A store keeps one load of what it holds, its data being the name of what was read (a month, a
+// basis). Asked for something else, it has not read that yet: a store's fields from another month
+// are never taken for this one's.
+export function loadOf(load: Load<string>, key: string): Load<string> {
+  return load.kind === "loaded" && load.data !== key ? LOADING : load;
+}
+
+// A load a view waits for, with what reads it again.
+export interface ViewLoad<T = unknown> {
+  load: Load<T>;
+  retry: () => unknown;
+}
+
+// A store's load as it reads `key`: what is on screen stays while the same thing is read again (a
+// reload after a save keeps its view, and the edits open in it); anything else waits.
+export function reloading(load: Load<string>, key: string): Load<string> {
+  return load.kind === "loaded" && load.data === key ? load : LOADING;
+}
