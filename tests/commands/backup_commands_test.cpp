@@ -389,7 +389,9 @@ TEST(BackupCommands, ARestorePutsTheCopyInPlaceWhateverHoldsTheName) {
     EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
     EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
     EXPECT_EQ(fs::symlink_status(p.dir() / "shift.db").type(), fs::file_type::regular);
-    const std::string aside = testing::set_aside_name(p.dir(), "よめませんでした");
+    const std::string aside = std::string(c.name) == "shift.db"
+                                  ? testing::set_aside_name(p.dir(), "よめませんでした")
+                                  : testing::log_aside_name(p.dir(), c.name);
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(fs::symlink_status(p.dir() / aside).type(), c.type);
     p.restart();

@@ -59,6 +59,32 @@ std::optional<std::int64_t> number_from_child(Body&& body) {
   return number;
 }
 
+// Runs `body` in a forked child and answers the text it returns, or nothing when the child did not
+// end that way. For work done as another user, say, whose rights the test itself keeps.
+template <class Body>
+std::optional<std::string> text_from_child(Body&& body) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return std::nullopt;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_ends[0]);
+    const std::string text = body();
+    const bool sent = ::write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; pid > 0 && (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
 // The step at which a child dies (see die_at).
 template <class Step>
 struct DyingStep {

@@ -303,6 +303,9 @@ struct NoFile {
   const char* what;
   std::function<void(const fs::path& name)> make;
   fs::file_type type;  // as it stands there, links not followed
+  // At the store's name, a link to a store that is out of reach for now: left where it is (the
+  // start-up cases in tests/startup/store_place_test.cpp).
+  bool may_come_back = false;
 };
 
 void make_socket(const fs::path& name) {
@@ -320,7 +323,7 @@ const NoFile kNoFiles[] = {
     {"a link to itself", [](const fs::path& n) { fs::create_symlink(n.filename(), n); }, fs::file_type::symlink},
     {"a link into a folder that is not there (a disk not mounted)",
      [](const fs::path& n) { fs::create_symlink(n.parent_path() / "unmounted" / "shift.db", n); },
-     fs::file_type::symlink},
+     fs::file_type::symlink, true},
     {"a FIFO", [](const fs::path& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0644), 0); }, fs::file_type::fifo},
     {"a socket", make_socket, fs::file_type::socket},
     {"a link to a device", [](const fs::path& n) { fs::create_symlink("/dev/null", n); }, fs::file_type::symlink},
@@ -338,6 +341,7 @@ fs::file_type type_at(const fs::path& p) { return fs::symlink_status(p).type(); 
 // as it is, and the program starts on a fresh store that the next start opens.
 TEST(OpenStore, ANameThatCanNeverBeAStoreIsSetAside) {
   for (const NoFile& no : kNoFiles) {
+    if (no.may_come_back) continue;
     TempFolder dir;
     no.make(dir / "shift.db");
     auto opened = open_store_db(dir.path());
@@ -361,8 +365,8 @@ TEST(OpenStore, ANameThatCanNeverBeAStoreIsSetAside) {
 }
 
 // What blocks the names of the store's log or its index is none of the store's: it goes aside
-// alone, and the store opens whole, with every row, and no trouble. SQLite follows no link there,
-// so a link to a file blocks them too.
+// alone, under a name of its own that no store has, and the store opens whole, with every row, and
+// no trouble. SQLite follows no link there, so a link to a file blocks them too.
 TEST(OpenStore, WhatBlocksTheLogsNamesNeverSetsTheStoreAside) {
   std::vector<NoFile> blockers(std::begin(kNoFiles), std::end(kNoFiles));
   blockers.push_back({"a link to a file",
@@ -381,7 +385,8 @@ TEST(OpenStore, WhatBlocksTheLogsNamesNeverSetsTheStoreAside) {
       ASSERT_TRUE(opened) << ending << " " << no.what;
       EXPECT_EQ(opened->status, OpenStatus::ok) << ending << " " << no.what;
       EXPECT_EQ(staff_names(opened->conn), kThreePeople) << ending << " " << no.what;
-      const std::string aside = set_aside_name(dir.path());
+      EXPECT_EQ(set_aside_name(dir.path()), "") << ending << " " << no.what;
+      const std::string aside = testing::log_aside_name(dir.path(), "shift.db" + ending);
       ASSERT_FALSE(aside.empty()) << ending << " " << no.what;
       EXPECT_EQ(type_at(dir / aside), no.type) << ending << " " << no.what;
     }

@@ -1,0 +1,68 @@
+#include "db/fresh_store.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "db/file_flush.hpp"
+#include "db/log_files.hpp"
+#include "db/migrations.hpp"
+#include "db/set_aside.hpp"
+#include "files/folder.hpp"
+#include "files/scratch_folder.hpp"
+
+namespace harvo::db {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFreshName = "fresh.db";
+
+void reached(FreshStoreStep step) { StepHook<FreshStoreStep>::reached(step); }
+
+// The fresh store, migrated in rollback mode: each step is on the disk once committed, and once
+// the connection is closed the file stands alone, with no log that would have to move with it.
+// Its log mode is set where it is opened under the store's name.
+Result<void> make_fresh_store(const files::ScratchFolder& scratch) {
+  {
+    auto fresh = Connection::open(scratch.path() / kFreshName, OpenMode::read_write_create);
+    if (!fresh) return std::unexpected(fresh.error());
+    if (auto r = run_migrations(*fresh); !r) return r;
+  }
+  // A journal left beside it would be a step that was never committed.
+  for (std::string_view ending : kEngineEndings) {
+    const std::string beside = std::string(kFreshName).append(ending);
+    struct stat st {};
+    if (::fstatat(scratch.folder().fd(), beside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return std::unexpected(Error::from_errno(EIO));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> put_fresh_store(const fs::path& file) {
+  auto folder = files::Folder::open(folder_of(file));
+  if (!folder) return std::unexpected(folder.error());
+  auto scratch = files::ScratchFolder::make_in(*folder);
+  if (!scratch) return std::unexpected(scratch.error());
+  if (auto r = make_fresh_store(*scratch); !r) return r;
+  reached(FreshStoreStep::made);
+
+  const std::string name = file.filename().string();
+  const NewFile put_in = [&]() -> Result<void> {
+    if (::renameat(scratch->folder().fd(), std::string(kFreshName).c_str(), folder->fd(), name.c_str()) != 0) {
+      return std::unexpected(Error::from_errno(errno));
+    }
+    (void)folder->flush();  // a file system that cannot flush a folder keeps a good store
+    reached(FreshStoreStep::in_place);
+    return {};
+  };
+  if (!files::exists_at(file)) return put_in();
+  return set_aside_for(file, kUnreadableWhy, put_in);
+}
+
+}  // namespace harvo::db
