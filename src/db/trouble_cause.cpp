@@ -27,15 +27,16 @@ std::optional<TroubleCause> cause_of_errno(int err) {
   }
 }
 
-// SQLite tells a store it could only open for reading as one it may not write, with no number of
-// the system's: whether this user may not write there, or nobody may, the system says when asked.
-TroubleCause why_not_writable(const fs::path& file) {
+// Whether the store or its folder cannot be written, by this user (rights) or by anyone (a
+// read-only disk): SQLite tells a store it could only open for reading, or a log it could not make
+// beside it, with no number of the system's or with that of its last try (the log not found).
+std::optional<TroubleCause> why_not_writable(const fs::path& file) {
   for (const fs::path& place : {file, folder_of(file)}) {
-    if (::faccessat(AT_FDCWD, place.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
-      return TroubleCause::rights;
-    }
+    if (::faccessat(AT_FDCWD, place.c_str(), W_OK, AT_EACCESS) == 0) continue;
+    if (errno == EACCES || errno == EPERM) return TroubleCause::rights;
+    if (errno == EROFS) return TroubleCause::not_writable;
   }
-  return TroubleCause::not_writable;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -59,7 +60,12 @@ std::optional<TroubleCause> cause_of(const Error& error, const fs::path& file) {
       case SQLITE_BUSY:
       case SQLITE_LOCKED: return TroubleCause::held;
       case SQLITE_FULL: return TroubleCause::full;
-      case SQLITE_READONLY: return error.sys_errno != 0 ? cause_of_errno(error.sys_errno) : why_not_writable(file);
+      case SQLITE_READONLY:
+      case SQLITE_CANTOPEN:
+        if (auto cause = cause_of_errno(error.sys_errno)) return cause;
+        if (auto cause = why_not_writable(file)) return cause;
+        if (error.db_code == SQLITE_READONLY) return TroubleCause::not_writable;
+        return std::nullopt;
       default: break;
     }
   }

@@ -174,6 +174,7 @@ using Step = std::function<void()>;
 struct Trouble {
   const char* what;
   std::function<bool(const std::filesystem::path& folder, const Step& during, const Step& after)> make;
+  TroubleCause cause;  // what the page is told
 };
 
 const Trouble kTroubles[] = {
@@ -187,7 +188,8 @@ const Trouble kTroubles[] = {
        std::filesystem::remove(folder / "ballast");
        after();
        return true;
-     }},
+     },
+     TroubleCause::full},
     {"read-only disk",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
@@ -198,7 +200,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::not_writable},
     {"held by another program",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
@@ -210,7 +213,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::held},
     {"disk that fails at its first read",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
@@ -221,7 +225,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::disk},
     // SQLite reports this one as a damaged file.
     {"disk that fails past the first page",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
@@ -233,7 +238,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::disk},
 };
 
 // The program runs on the in-memory stand-in with the file as it was, and once the trouble has
@@ -248,6 +254,7 @@ TEST(OpenStore, TroubleThatIsNoFaultOfTheFileLeavesItInPlace) {
       auto opened = open_store_db(dir.path());
       ASSERT_TRUE(opened) << t.what;
       EXPECT_EQ(opened->status, OpenStatus::readonly) << t.what;
+      EXPECT_EQ(opened->cause, t.cause) << t.what;
       EXPECT_FALSE(opened->conn.filename()) << t.what;
       EXPECT_EQ(set_aside_name(dir.path()), "") << t.what;
       EXPECT_TRUE(testing::read_file(store) == bytes) << t.what;

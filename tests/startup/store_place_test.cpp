@@ -15,10 +15,13 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "db/child_process.hpp"
+#include "db/fresh_store.hpp"
 #include "db/open_store.hpp"
+#include "db/set_aside.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/failing_reads.hpp"
@@ -377,6 +380,76 @@ TEST(StorePlace, EachStartTellsWhatItFoundAndMovesOnlyWhatCanNeverBeAStore) {
   std::string not_made;
   for (const Case& c : start_up_cases()) run_case(c, not_made);
   if (!not_made.empty()) GTEST_SKIP() << "no right to mount for:" << not_made;
+}
+
+// What the start that sets a thing aside may be killed at: the fresh store whole beside it, its
+// log files under the dated name, the thing under both names, the fresh store in place.
+using KillStep = std::variant<db::FreshStoreStep, db::AsideStep>;
+const KillStep kKillSteps[] = {db::FreshStoreStep::made, db::AsideStep::logs_moved, db::AsideStep::file_moved,
+                               db::FreshStoreStep::in_place};
+
+// A kill at any step of setting aside what cannot serve leaves the thing under its own name or
+// under its dated one with its log files, and the next start finishes the work: the thing under
+// one dated name as it was, a fresh store under the name, nothing left of the killed start. Until
+// the fresh store has the name, that next start is the one that tells it ("broken").
+TEST(StorePlace, AKillAtAnyStepOfSettingAsideLeavesWhatTheNextStartFinishes) {
+  struct Thing {
+    const char* what;
+    std::function<void(const fs::path& data)> make;
+  };
+  const Thing things[] = {
+      {"a damaged store",
+       [](const fs::path& data) {
+         make_store_of_four(data / "shift.db");
+         damage(data / "shift.db");
+       }},
+      {"a FIFO with log files beside it",
+       [](const fs::path& data) {
+         fs::create_directories(data);
+         ASSERT_EQ(::mkfifo((data / "shift.db").c_str(), 0644), 0);
+         testing::write_file(data / "shift.db-wal", "wal bytes");
+         testing::write_file(data / "shift.db-shm", "shm bytes");
+       }},
+  };
+  for (const Thing& thing : things) {
+    for (const KillStep& step : kKillSteps) {
+      const bool in_place = step == KillStep(db::FreshStoreStep::in_place);
+      const std::string label = std::string(thing.what) + ", step " + std::to_string(step.index()) + "." +
+                                std::to_string(std::visit([](auto s) { return static_cast<int>(s); }, step));
+      SCOPED_TRACE(label);
+      testing::TempFolder root;
+      const fs::path data = root / "data";
+      thing.make(data);
+      const Listing before = listing(data);
+
+      EXPECT_TRUE(testing::killed_in_child([&] {
+        std::visit([](auto s) { testing::die_at(s); }, step);
+        (void)db::open_store_db(data);
+      }));
+      EXPECT_EQ(start_and_tell(data), told(in_place ? "-" : "broken", "-", true, {}));
+
+      // The thing under one dated name, each log file under one, and nothing else but the fresh
+      // store (whose own log files come and go with its connection). Log files moved ahead of a
+      // thing that cannot be read stay where they went: nothing tells that it is unchanged.
+      const Listing after = listing(data);
+      Names found;
+      for (const auto& [name, entry] : after) {
+        if (name != "shift.db-wal" && name != "shift.db-shm") found.push_back(name);
+      }
+      Names expected{"shift.db"};
+      for (const std::string ending : {"", "-shm", "-wal"}) {
+        if (!before.contains("shift.db" + ending)) continue;
+        const std::regex dated(kStoreAside + ending);
+        for (const auto& [name, entry] : after) {
+          if (std::regex_match(name, dated) && entry == before.at("shift.db" + ending)) expected.push_back(name);
+        }
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(found, expected);
+      EXPECT_EQ(expected.size(), before.size() + 1);
+      EXPECT_EQ(after.at("shift.db").type, fs::file_type::regular);
+    }
+  }
 }
 
 // Reads of the store that the disk fails at start (through the library that the
