@@ -72,8 +72,10 @@ describe("a store held by another program at start", () => {
     const browser: Browser = await openPage(server);
     cleanups.push(() => browser.close());
     const page = browser.page;
-    await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.title);
-    expect(await page.locator("section p").allInnerTexts()).toEqual([T.trouble.readonly, T.trouble.readonlyWhat]);
+    expect(await invokeNative(server, "startup_trouble_cause")).toEqual({ ok: "held" });
+    const held = T.trouble.causes.held;
+    await expect.poll(() => page.getByRole("heading").innerText()).toBe(held.title);
+    expect(await page.locator("section p").allInnerTexts()).toEqual([held.text, held.what]);
     expect(await page.getByText(T.trouble.whatToDo).count()).toBe(0);
     await page.evaluate(() => document.fonts.ready);
     await screenshot(page, "trouble-readonly-held-1366x800");
@@ -98,9 +100,9 @@ describe("a store held by another program at start", () => {
 
     // The page has started over on the restored store, with no trouble screen, on every tab.
     await expect.poll(() => page.getByRole("tab").count()).toBe(5);
-    expect(await page.getByText(T.trouble.title).count()).toBe(0);
+    expect(await page.getByText(held.title).count()).toBe(0);
     await page.getByRole("tab", { name: T.nav.staff }).click();
-    expect(await page.getByText(T.trouble.title).count()).toBe(0);
+    expect(await page.getByText(held.title).count()).toBe(0);
     expect(await invokeInPage(page, "startup_trouble")).toEqual({ ok: null });
     const staff = (await invokeInPage(page, "list_staff", { includeRetired: false })) as { ok?: { name: string }[] };
     expect(staff.ok?.map((s) => s.name)).toEqual(["一", "二", "三"]);
