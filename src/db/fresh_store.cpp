@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -22,13 +23,15 @@ constexpr std::string_view kFreshName = "fresh.db";
 
 void reached(FreshStoreStep step) { StepHook<FreshStoreStep>::reached(step); }
 
-// The fresh store, migrated in rollback mode: each step is on the disk once committed, and once
-// the connection is closed the file stands alone, with no log that would have to move with it.
-// Its log mode is set where it is opened under the store's name.
+// The fresh store, migrated and then flushed whole: until it takes the store's name it is nobody's,
+// and a kill leaves it to go with its scratch folder, so it needs no journal on the disk nor a
+// flush of each step. Once its connection is closed the file stands alone, with no log that would
+// have to move with it; its log mode is set where it is opened under the store's name.
 Result<void> make_fresh_store(const files::ScratchFolder& scratch) {
   {
     auto fresh = Connection::open(scratch.path() / kFreshName, OpenMode::read_write_create);
     if (!fresh) return std::unexpected(fresh.error());
+    if (auto r = fresh->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"); !r) return r;
     if (auto r = run_migrations(*fresh); !r) return r;
   }
   // A journal left beside it would be a step that was never committed.
@@ -39,6 +42,13 @@ Result<void> make_fresh_store(const files::ScratchFolder& scratch) {
       return std::unexpected(Error::from_errno(EIO));
     }
   }
+  // No connection holds it now: a descriptor of its own takes no lock of SQLite's with it.
+  const int fd = ::openat(scratch.folder().fd(), std::string(kFreshName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(Error::from_errno(errno));
+  const bool flushed = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!flushed) return std::unexpected(Error::from_errno(err));
   return {};
 }
 
