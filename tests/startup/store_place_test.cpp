@@ -194,6 +194,29 @@ fs::path chain_of_links(const fs::path& folder, int links, const fs::path& to) {
   return next;
 }
 
+// A store elsewhere, reached from the store's name through a chain of `links` links.
+std::function<std::optional<std::any>(const Place&)> store_through_links(int links) {
+  return [links](const Place& p) -> std::optional<std::any> {
+    make_store_of_four(p.elsewhere() / "store" / "shift.db");
+    fs::create_directories(p.data());
+    fs::create_symlink(chain_of_links(p.elsewhere() / "links", links - 1, p.elsewhere() / "store" / "shift.db"),
+                       p.data() / "shift.db");
+    return std::any();
+  };
+}
+
+// The store's name a link to what `make` puts elsewhere under `name`.
+std::function<std::optional<std::any>(const Place&)> link_to(
+    std::string name, std::function<void(const Place&, const fs::path& at)> make) {
+  return [name, make](const Place& p) -> std::optional<std::any> {
+    fs::create_directories(p.data());
+    fs::create_directories(p.elsewhere());
+    make(p, p.elsewhere() / name);
+    fs::create_symlink(p.elsewhere() / name, p.data() / "shift.db");
+    return std::any();
+  };
+}
+
 void give_to_nobody(const fs::path& p) {
   ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0) << p;
 }
@@ -234,49 +257,14 @@ std::vector<Case> start_up_cases() {
        [](const Place& p) { fs::rename(p.elsewhere() / "unplugged" / "shift.db", p.elsewhere() / "disk" / "shift.db"); },
        four_opened},
       // More than the system follows, fewer than SQLite does.
-      {"a chain of 41 links to a store",
-       [](const Place& p) {
-         make_store_of_four(p.elsewhere() / "store" / "shift.db");
-         fs::create_directories(p.data());
-         fs::create_symlink(chain_of_links(p.elsewhere() / "links", 40, p.elsewhere() / "store" / "shift.db"),
-                            p.data() / "shift.db");
-         return std::any();
-       },
-       four_opened},
-      {"a chain of links longer than SQLite follows, to a store",
-       [](const Place& p) {
-         make_store_of_four(p.elsewhere() / "store" / "shift.db");
-         fs::create_directories(p.data());
-         fs::create_symlink(chain_of_links(p.elsewhere() / "links", 300, p.elsewhere() / "store" / "shift.db"),
-                            p.data() / "shift.db");
-         return std::any();
-       },
-       unreachable},
+      {"a chain of 41 links to a store", store_through_links(41), four_opened},
+      {"a chain of links longer than SQLite follows, to a store", store_through_links(301), unreachable},
       {"a loop of links",
-       [](const Place& p) {
-         fs::create_directories(p.data());
-         fs::create_directories(p.elsewhere());
-         fs::create_symlink(p.data() / "shift.db", p.elsewhere() / "back");
-         fs::create_symlink(p.elsewhere() / "back", p.data() / "shift.db");
-         return std::any();
-       },
+       link_to("back", [](const Place& p, const fs::path& at) { fs::create_symlink(p.data() / "shift.db", at); }),
        set_aside},
       {"a link to a FIFO",
-       [](const Place& p) {
-         fs::create_directories(p.data());
-         fs::create_directories(p.elsewhere());
-         EXPECT_EQ(::mkfifo((p.elsewhere() / "fifo").c_str(), 0644), 0);
-         fs::create_symlink(p.elsewhere() / "fifo", p.data() / "shift.db");
-         return std::any();
-       },
-       set_aside},
-      {"a link to a folder",
-       [](const Place& p) {
-         fs::create_directories(p.data());
-         fs::create_directories(p.elsewhere() / "folder");
-         fs::create_symlink(p.elsewhere() / "folder", p.data() / "shift.db");
-         return std::any();
-       },
+       link_to("fifo", [](const Place&, const fs::path& at) { EXPECT_EQ(::mkfifo(at.c_str(), 0644), 0); }), set_aside},
+      {"a link to a folder", link_to("folder", [](const Place&, const fs::path& at) { fs::create_directory(at); }),
        set_aside},
       {"a second name of a user's document at the log's index",
        [](const Place& p) {
