@@ -113,6 +113,8 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
     std::fprintf(stderr, "store out of reach: %s\n", file.c_str());
     return in_memory(OpenStatus::readonly, TroubleCause::unreachable);
   }
+  // Nothing saved yet: no words may say that a store was left as it was.
+  const bool first_start = !holds_data(file);
   // The very first start: the store is made whole before it takes its name, so that a start that
   // cannot make one leaves nothing behind.
   if (at == AtStoreName::nothing) {
@@ -128,14 +130,13 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
     if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
     if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
 
-    const bool had_data = holds_data(file);
     auto conn = open_and_migrate(file);
     if (conn) return OpenedStore{std::move(*conn), OpenStatus::ok};
     // A full, read-only or failing disk, or a file another program holds, is no fault of the
     // file: it stays as it is, to open as it was once the trouble has passed.
     if (!file_at_fault(conn.error())) {
       std::fprintf(stderr, "store left in place: %s\n", conn.error().message.c_str());
-      return in_memory(OpenStatus::readonly, had_data ? cause_of(conn.error(), file) : TroubleCause::first_start);
+      return in_memory(OpenStatus::readonly, first_start ? TroubleCause::first_start : cause_of(conn.error(), file));
     }
   }
 
