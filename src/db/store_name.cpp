@@ -83,7 +83,9 @@ bool sqlite_follows(const fs::path& name) {
   return rc == SQLITE_OK || rc == SQLITE_OK_SYMLINK;
 }
 
-AtStoreName by_type(const struct stat& st) { return S_ISREG(st.st_mode) ? AtStoreName::file : AtStoreName::never_a_store; }
+AtStoreName by_type(const struct stat& st) {
+  return S_ISREG(st.st_mode) ? AtStoreName::file : AtStoreName::never_a_store;
+}
 
 }  // namespace
 

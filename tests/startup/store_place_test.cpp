@@ -111,9 +111,7 @@ Listing listing(const fs::path& dir) {
   return out;
 }
 
-const std::string kStamp = R"(-\d{4}-\d\d-\d\d_\d{4}(-\d+)?)";
-const std::string kStoreAside = "shift-よめませんでした" + kStamp + R"(\.db)";
-std::string log_aside(const std::string& log) { return std::regex_replace(log, std::regex(R"(\.)"), R"(\.)") + "-よけたもの" + kStamp; }
+const std::string kStoreAside = R"(shift-よめませんでした-\d{4}-\d\d-\d\d_\d{4}(-\d+)?\.db)";
 
 // What one start must answer and do.
 struct Expect {
@@ -172,7 +170,8 @@ void check_start(const Case& c, const Place& place, bool during) {
   }
   const auto store_file = [](const std::string& name) { return name == "shift.db" || name.starts_with("shift.db-"); };
   for (const auto& [name, entry] : before) {
-    const bool moved = std::any_of(expect.moved.begin(), expect.moved.end(), [&](const auto& m) { return m.first == name; });
+    const bool moved =
+        std::any_of(expect.moved.begin(), expect.moved.end(), [&](const auto& m) { return m.first == name; });
     if (moved || (opened_file && store_file(name))) continue;
     EXPECT_TRUE(after.contains(name) && after.at(name) == entry) << name << " changed";
   }
@@ -254,7 +253,9 @@ std::vector<Case> start_up_cases() {
          return std::any();
        },
        unreachable,
-       [](const Place& p) { fs::rename(p.elsewhere() / "unplugged" / "shift.db", p.elsewhere() / "disk" / "shift.db"); },
+       [](const Place& p) {
+         fs::rename(p.elsewhere() / "unplugged" / "shift.db", p.elsewhere() / "disk" / "shift.db");
+       },
        four_opened},
       // More than the system follows, fewer than SQLite does.
       {"a chain of 41 links to a store", store_through_links(41), four_opened},
@@ -276,7 +277,7 @@ std::vector<Case> start_up_cases() {
          fs::create_hard_link(p.elsewhere() / "見積書.txt", p.data() / "shift.db-shm");
          return std::any();
        },
-       {four_opened.told, {{"shift.db-shm", log_aside("shift.db-shm")}}}, nullptr, {}, false, {"elsewhere/見積書.txt"}},
+       {four_opened.told, {{"shift.db-shm", testing::log_aside_pattern("shift.db-shm")}}}, nullptr, {}, false, {"elsewhere/見積書.txt"}},
       {"a second name of another profile's store at the log's index",
        [](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
@@ -285,7 +286,7 @@ std::vector<Case> start_up_cases() {
          fs::create_hard_link(p.elsewhere() / "stores" / "2" / "shift.db", p.data() / "shift.db-shm");
          return std::any();
        },
-       {four_opened.told, {{"shift.db-shm", log_aside("shift.db-shm")}}}, nullptr, {}, false,
+       {four_opened.told, {{"shift.db-shm", testing::log_aside_pattern("shift.db-shm")}}}, nullptr, {}, false,
        {"elsewhere/stores/2/shift.db"}},
       {"a second name of another store's log, a committed row in it, at the log's name",
        [](const Place& p) {
@@ -295,7 +296,7 @@ std::vector<Case> start_up_cases() {
          fs::create_hard_link(p.elsewhere() / "other" / "shift.db-wal", p.data() / "shift.db-wal");
          return std::any();
        },
-       {four_opened.told, {{"shift.db-wal", log_aside("shift.db-wal")}}}, nullptr, {}, false,
+       {four_opened.told, {{"shift.db-wal", testing::log_aside_pattern("shift.db-wal")}}}, nullptr, {}, false,
        {"elsewhere/other/shift.db", "elsewhere/other/shift.db-wal"}},
       {"a damaged store",
        [](const Place& p) {

@@ -28,7 +28,8 @@ describe("the trouble screen of a store left where it lies", () => {
       const words = T.trouble.causes[cause];
       expect(screen.getByRole("heading").textContent).toBe(words.title);
       expect(shownTexts()).toEqual([words.text, words.what]);
-      expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual([T.trouble.goSettings, T.trouble.startFresh]);
+      const buttons = screen.getAllByRole("button").map((b) => b.textContent);
+      expect(buttons).toEqual([T.trouble.goSettings, T.trouble.startFresh]);
     },
   );
 

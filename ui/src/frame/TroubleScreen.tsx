@@ -31,7 +31,9 @@ function shownFor(trouble: string, cause: string | null): Shown {
     // copy restored over it would lose what was done since that copy. What start-up found tells
     // which trouble it is; without that, the words name the likely ones.
     case "readonly": {
-      if (!isCause(cause)) return { heading: T.trouble.title, text: T.trouble.readonly, what: [T.trouble.readonlyWhat] };
+      if (!isCause(cause)) {
+        return { heading: T.trouble.title, text: T.trouble.readonly, what: [T.trouble.readonlyWhat] };
+      }
       const words = T.trouble.causes[cause];
       return { heading: words.title, text: words.text, what: [words.what] };
     }
