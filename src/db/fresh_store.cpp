@@ -1,14 +1,12 @@
 #include "db/fresh_store.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "db/file_flush.hpp"
-#include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/set_aside.hpp"
 #include "files/folder.hpp"
@@ -33,14 +31,6 @@ Result<void> make_fresh_store(const files::ScratchFolder& scratch) {
     if (!fresh) return std::unexpected(fresh.error());
     if (auto r = fresh->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"); !r) return r;
     if (auto r = run_migrations(*fresh); !r) return r;
-  }
-  // A journal left beside it would be a step that was never committed.
-  for (std::string_view ending : kEngineEndings) {
-    const std::string beside = std::string(kFreshName).append(ending);
-    struct stat st {};
-    if (::fstatat(scratch.folder().fd(), beside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      return std::unexpected(Error::from_errno(EIO));
-    }
   }
   // No connection holds it now: a descriptor of its own takes no lock of SQLite's with it.
   const int fd = ::openat(scratch.folder().fd(), std::string(kFreshName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
