@@ -5,12 +5,17 @@
 namespace harvo::commands {
 namespace {
 
+struct Answered {
+  std::optional<std::string> trouble;
+  bool found_at_start = true;  // the trouble is the one start-up found, not one a restore left
+};
+
 // The trouble start-up found, until a restore has put a store in place and opened it: that store
 // is the one the commands work on, whatever start-up found. "readonly" once the program has been
 // left on an in-memory stand-in that start-up did not report (a restore that could open no store
 // file afterwards): the changes made there are lost at exit, and the page must say so as it does
 // at start.
-Outcome<std::optional<std::string>> startup_trouble(startup::Db& db, startup::StartupTrouble& t) {
+Answered answered_trouble(startup::Db& db, const startup::StartupTrouble& t) {
   bool in_memory = false;
   bool restored = false;
   {
@@ -18,15 +23,29 @@ Outcome<std::optional<std::string>> startup_trouble(startup::Db& db, startup::St
     in_memory = !db.conn.filename();
     restored = db.store_restored;
   }
-  if (in_memory && (restored || t.trouble != "too_new")) return std::optional<std::string>("readonly");
-  if (restored) return std::optional<std::string>();
-  return t.trouble;
+  if (in_memory && (restored || t.trouble != "too_new")) return {"readonly", !restored && t.trouble == "readonly"};
+  if (restored) return {std::nullopt, false};
+  return {t.trouble};
+}
+
+Outcome<std::optional<std::string>> startup_trouble(startup::Db& db, startup::StartupTrouble& t) {
+  return answered_trouble(db, t).trouble;
+}
+
+// Why start-up's "readonly" came about ("unreachable", "disk", "rights", "full", "held",
+// "not_writable", "first_start"), or none: with any other trouble, when the failure told nothing
+// the user can act on, and once a restore has changed what start-up found.
+Outcome<std::optional<std::string>> startup_trouble_cause(startup::Db& db, startup::StartupTrouble& t) {
+  const Answered answered = answered_trouble(db, t);
+  if (answered.trouble != "readonly" || !answered.found_at_start) return std::optional<std::string>();
+  return t.cause;
 }
 
 }  // namespace
 
 void add_trouble_commands(std::vector<Command>& table) {
   table.push_back({"startup_trouble", commands::bind(startup_trouble, DbInput{}, TroubleInput{})});
+  table.push_back({"startup_trouble_cause", commands::bind(startup_trouble_cause, DbInput{}, TroubleInput{})});
 }
 
 }  // namespace harvo::commands

@@ -1,18 +1,8 @@
 #include "db/file_fault.hpp"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 
 namespace harvo::db {
-
-bool cannot_hold_a_store(const std::filesystem::path& name) {
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0) return false;
-  if (::stat(name.c_str(), &st) != 0) return errno == ELOOP || errno == ENOENT || errno == ENOTDIR;
-  return !S_ISREG(st.st_mode);
-}
 
 bool file_at_fault(const Error& error) {
   if (error.kind != Error::Kind::database) return false;

@@ -1,11 +1,17 @@
 #include "db/open_store.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "db/backups.hpp"
 #include "db/file_fault.hpp"
+#include "db/fresh_store.hpp"
+#include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/set_aside.hpp"
+#include "db/store_name.hpp"
 #include "db/store_swap.hpp"
 #include "files/folder.hpp"
 
@@ -15,6 +21,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
+
+// Whether the store's name may hold anything saved. Nothing there, or an empty file with no log
+// that holds anything, is a store not made yet; what the system cannot show may hold data.
+bool holds_data(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return errno != ENOENT;
+  if (st.st_size > 0) return true;
+  return ::stat(wal_path(file).c_str(), &st) == 0 ? st.st_size > 0 : errno != ENOENT;
+}
 
 }  // namespace
 
@@ -29,8 +44,8 @@ std::optional<std::string> trouble_text(OpenStatus status) {
 }
 
 std::optional<std::int64_t> read_schema_version(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  // SQLite follows a longer chain of links than the system does.
+  if (look_at_store_name(file) != AtStoreName::file) return std::nullopt;
   auto conn = Connection::open(file, OpenMode::read_write);
   if (!conn) return std::nullopt;
   auto v = schema_version(*conn);
@@ -84,15 +99,33 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   recover_interrupted_swap(file);
   // Nothing beside the store sets it aside: what blocks its log's names goes instead.
   set_aside_log_blockers(file);
-  auto in_memory = [](OpenStatus status) -> Expected<OpenedStore, std::string> {
+  auto in_memory = [](OpenStatus status,
+                      std::optional<TroubleCause> cause = std::nullopt) -> Expected<OpenedStore, std::string> {
     auto conn = open_in_memory_migrated();
     if (!conn) return std::unexpected(std::string(kNoMemoryText));
-    return OpenedStore{std::move(*conn), status};
+    return OpenedStore{std::move(*conn), status, cause};
   };
 
+  const AtStoreName at = look_at_store_name(file);
+  // The store lies where the link leads, on a disk that is not there now: it opens as it was at
+  // a start once the disk is back, and nothing may take its name meanwhile.
+  if (at == AtStoreName::out_of_reach) {
+    std::fprintf(stderr, "store out of reach: %s\n", file.c_str());
+    return in_memory(OpenStatus::readonly, TroubleCause::unreachable);
+  }
+  // Nothing saved yet: no words may say that a store was left as it was.
+  const bool first_start = !holds_data(file);
+  // The very first start: the store is made whole before it takes its name, so that a start that
+  // cannot make one leaves nothing behind.
+  if (at == AtStoreName::nothing) {
+    if (auto made = put_fresh_store(file); !made) {
+      std::fprintf(stderr, "no store made: %s\n", made.error().message.c_str());
+      return in_memory(OpenStatus::readonly, TroubleCause::first_start);
+    }
+  }
   // A name that can never be a store (a loop, a FIFO, a folder...) would keep every start off
   // the disk: it is the file's own fault, like a file that is no database.
-  if (!cannot_hold_a_store(file)) {
+  if (at != AtStoreName::never_a_store) {
     std::optional<std::int64_t> version = read_schema_version(file);
     if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
     if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
@@ -103,12 +136,16 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
     // file: it stays as it is, to open as it was once the trouble has passed.
     if (!file_at_fault(conn.error())) {
       std::fprintf(stderr, "store left in place: %s\n", conn.error().message.c_str());
-      return in_memory(OpenStatus::readonly);
+      return in_memory(OpenStatus::readonly, first_start ? TroubleCause::first_start : cause_of(conn.error(), file));
     }
   }
 
-  // What cannot be moved stays where it is, and nothing is opened in its place.
-  if (!set_aside(file, kUnreadableWhy) && files::exists_at(file)) return in_memory(OpenStatus::readonly);
+  // What stands at the name goes aside only for a fresh store that is ready; where none can be
+  // made, it stays as it is.
+  if (auto replaced = put_fresh_store(file); !replaced) {
+    std::fprintf(stderr, "unusable store left in place: %s\n", replaced.error().message.c_str());
+    return in_memory(OpenStatus::readonly, cause_of(replaced.error(), file));
+  }
   if (auto fresh = open_and_migrate(file)) return OpenedStore{std::move(*fresh), OpenStatus::broken};
   return in_memory(OpenStatus::readonly);
 }

@@ -12,13 +12,15 @@
 
 #include "db/connection.hpp"
 #include "db/time_limit.hpp"
+#include "db/trouble_cause.hpp"
 
 namespace harvo::db {
 
 enum class OpenStatus {
   broken = 0,    // the file itself could not be used; it was set aside and a fresh file made
-  readonly = 1,  // the disk or another program kept the file from opening, or not even a fresh
-                 // file could be made; an in-memory database for this run, the file untouched
+  readonly = 1,  // the disk or another program kept the file from opening, the link at its name
+                 // leads to a place that is not there now, or no fresh file could be made to
+                 // replace it; an in-memory database for this run, the file untouched
   too_new = 2,   // written by a newer release; left untouched; an in-memory database
   ok = 3,
 };
@@ -51,6 +53,8 @@ void backup_before_upgrade(const std::filesystem::path& folder, const std::files
 struct OpenedStore {
   Connection conn;
   OpenStatus status = OpenStatus::ok;
+  // For `readonly`: why the store could not be opened or made, as far as the failure tells.
+  std::optional<TroubleCause> cause;
 };
 
 // The text the program stops with when not even an in-memory database can be made.
@@ -58,8 +62,9 @@ inline constexpr std::string_view kNoMemoryText = "記憶の中の入れもの�
 
 // Opens "shift.db" of the data folder with its fallbacks, after bringing back a store that an
 // interrupted swap left aside. Only a file at fault (file_at_fault) or a name that can never hold
-// a store (cannot_hold_a_store) is set aside; what blocks the log's names goes aside alone and the
-// store opens as it is. Fails only with kNoMemoryText.
+// a store (store_name.hpp) is set aside, and only for a fresh store made whole first
+// (fresh_store.hpp); what blocks the log's names goes aside alone and the store opens as it is. A
+// link to a place that is not there now is left as it is. Fails only with kNoMemoryText.
 Expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
 
 // The folder of the connection's main database file; `fallback` for an in-memory database.

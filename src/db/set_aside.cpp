@@ -1,6 +1,11 @@
 #include "db/set_aside.hpp"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 
 #include <iterator>
 #include <limits>
@@ -129,13 +134,51 @@ fs::path aside_path(const fs::path& folder, std::string_view why) {
   return p;
 }
 
-bool set_aside(const fs::path& file, std::string_view why) {
-  if (!files::exists_at(file)) return false;
+namespace {
+
+// The newest dated name of `why` that holds this very file beside its own name: where a set-aside
+// for a new file put it before a kill cut the start short, ahead of the new file.
+std::optional<fs::path> dated_link_of(const fs::path& file, std::string_view why) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || st.st_nlink < 2) return std::nullopt;
+  std::optional<fs::path> newest;
+  std::optional<std::tuple<std::string, int>> newest_order;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder_of(file), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    auto order = aside_order(it->path().filename().string(), why);
+    struct stat named {};
+    if (!order || ::lstat(it->path().c_str(), &named) != 0) continue;
+    if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) continue;
+    if (!newest_order || *order > *newest_order) {
+      newest_order = std::move(order);
+      newest = it->path();
+    }
+  }
+  return newest;
+}
+
+// Whether `a` and `b` are one file (links not followed).
+bool same_entry(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+Result<fs::path> move_aside(const fs::path& file, std::string_view why, const NewFile* new_file) {
+  if (!files::exists_at(file)) return std::unexpected(Error::from_errno(ENOENT));
   const fs::path folder = folder_of(file);
   // A file that still has a log of its own was written after any log parted from it, which then
   // no longer belongs with it.
+  const bool own_log = files::exists_at(wal_path(file));
+  if (new_file != nullptr && !own_log) {
+    // Already under its dated name, with its log files: only the new file is still to come.
+    if (std::optional<fs::path> linked = dated_link_of(file, why)) {
+      if (auto placed = (*new_file)(); !placed) return std::unexpected(placed.error());
+      return std::move(*linked);
+    }
+  }
   std::optional<fs::path> aside;
-  if (!files::exists_at(wal_path(file))) aside = name_of_parted_logs(file, why);
+  if (!own_log) aside = name_of_parted_logs(file, why);
   const bool joins = aside.has_value();
   if (!aside) aside = aside_path(folder, why);
 
@@ -155,18 +198,27 @@ bool set_aside(const fs::path& file, std::string_view why) {
   for (std::size_t i = 0; i < std::size(logs); ++i) moved[i] = move_to_free_name(logs[i].first, logs[i].second);
   if (moved[0] || moved[1]) (void)flush_folder(folder);
   StepHook<AsideStep>::reached(AsideStep::logs_moved);
-
-  std::error_code ec;
-  fs::rename(file, *aside, ec);
-  if (ec) {
-    // The file stays: so do the log files moved for it, or SQLite would open it without them.
+  // The log files come back with the file when it stays under its own name: SQLite would open it
+  // without them. One that cannot come back keeps the note, for the file to join it later.
+  const auto logs_back = [&] {
     bool all_back = true;
     for (std::size_t i = 0; i < std::size(logs); ++i) {
       if (moved[i]) all_back = move_to_free_name(logs[i].second, logs[i].first) && all_back;
     }
-    // A log file that could not come back keeps its note, for the file to join it later.
-    if (noted && all_back) fs::remove(parted_from_path(*aside), ec);
-    return false;
+    std::error_code ignored;
+    if (noted && all_back) fs::remove(parted_from_path(*aside), ignored);
+  };
+
+  // Where a new file is to take the name, the file takes its dated name as a second one first, so
+  // that the name holds the file until the new one replaces it in one step: a kill in between
+  // leaves the file under its name for the next start, never the name empty. A file system
+  // without such links (or a folder, which has none) moves the file instead.
+  const bool linked = new_file != nullptr && ::link(file.c_str(), aside->c_str()) == 0;
+  std::error_code ec;
+  if (!linked) fs::rename(file, *aside, ec);
+  if (ec) {
+    logs_back();
+    return std::unexpected(Error::from_error_code(ec));
   }
   // On the disk before anything is made under the file's name.
   (void)flush_folder(folder);
@@ -174,17 +226,49 @@ bool set_aside(const fs::path& file, std::string_view why) {
   // log files are parted, and is never read.
   fs::remove(parted_from_path(*aside), ec);
   StepHook<AsideStep>::reached(AsideStep::file_moved);
-  return true;
+  if (new_file == nullptr) return std::move(*aside);
+
+  auto placed = (*new_file)();
+  if (placed) return std::move(*aside);
+  // The name still holds the file, or holds it again.
+  if (linked) {
+    if (same_entry(file, *aside)) ::unlink(aside->c_str());
+  } else {
+    fs::rename(*aside, file, ec);
+  }
+  logs_back();
+  return std::unexpected(placed.error());
+}
+
+}  // namespace
+
+std::optional<fs::path> set_aside(const fs::path& file, std::string_view why) {
+  auto aside = move_aside(file, why, nullptr);
+  if (!aside) return std::nullopt;
+  return std::move(*aside);
+}
+
+Result<void> set_aside_for(const fs::path& file, std::string_view why, const NewFile& new_file) {
+  if (auto aside = move_aside(file, why, &new_file); !aside) return std::unexpected(aside.error());
+  return {};
+}
+
+fs::path log_aside_path(const fs::path& log) {
+  const std::string base = log.filename().string() + "-" + std::string(kLogBlockerWhy) + "-" + backup_stamp_now();
+  fs::path p;
+  for (int n = 1; p.empty() || files::exists_at(p); ++n) p = log.parent_path() / numbered_name(base, n);
+  return p;
 }
 
 void set_aside_log_blockers(const fs::path& file) {
   bool moved = false;
   for (const fs::path& log : {wal_path(file), shm_path(file)}) {
     // SQLite opens its log and index without following a link: only a plain file there is one.
-    std::error_code ec;
-    const fs::file_status at = fs::symlink_status(log, ec);
-    if (ec || !fs::exists(at) || fs::is_regular_file(at)) continue;
-    moved = move_to_free_name(log, aside_path(folder_of(file), kUnreadableWhy)) || moved;
+    // A file with a second name is another's too (a document, another store or its log): SQLite
+    // would cut it to its index or read its frames as the store's.
+    struct stat st {};
+    if (::lstat(log.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_nlink < 2)) continue;
+    moved = move_to_free_name(log, log_aside_path(log)) || moved;
   }
   if (moved) (void)flush_folder(folder_of(file));
 }

@@ -9,6 +9,7 @@
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
 #include "db/set_aside.hpp"
+#include "db/store_name.hpp"
 #include "db/time_limit.hpp"
 #include "files/folder.hpp"
 #include "files/pending_file.hpp"
@@ -104,14 +105,25 @@ Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incomin
 Result<IncomingStore> IncomingStore::create(const fs::path& target) {
   // Whatever holds the store's name, the new store takes it where the folder can be written: what
   // can never be a store goes aside as start-up sets it aside, and so do the blockers of its log.
-  if (cannot_hold_a_store(target)) (void)set_aside(target, kUnreadableWhy);
+  // The user chose this store for the name: a link to a store out of reach goes aside too, kept
+  // beside the new store, to be put back should that store be wanted again.
+  const AtStoreName at = look_at_store_name(target);
+  PutBack put_back(target, at == AtStoreName::never_a_store || at == AtStoreName::out_of_reach
+                               ? set_aside(target, kUnreadableWhy)
+                               : std::nullopt);
   set_aside_log_blockers(target);
   auto place = files::open_target(target);
   if (!place) return std::unexpected(place.error());
   auto owned = std::make_unique<files::Target>(std::move(*place));
   auto file = files::PendingFile::create(*owned, kNewStoreMode);
   if (!file) return std::unexpected(file.error());
-  return IncomingStore(std::move(owned), std::make_unique<files::PendingFile>(std::move(*file)));
+  return IncomingStore(std::move(put_back), std::move(owned), std::make_unique<files::PendingFile>(std::move(*file)));
+}
+
+IncomingStore::PutBack::~PutBack() {
+  if (!aside_ || files::exists_at(name_)) return;
+  std::error_code ignored;
+  fs::rename(*aside_, name_, ignored);
 }
 
 Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
@@ -143,7 +155,7 @@ void recover_interrupted_swap(const fs::path& target) {
       fs::rename(aside, target, ec);
       moved = !ec;
     } else if (const std::optional<bool> whole = is_whole_database(target); whole == true) {
-      moved = set_aside(aside, "replacing");
+      moved = set_aside(aside, "replacing").has_value();
     } else if (const std::optional<bool> aside_whole = whole == false ? is_whole_database(aside) : std::nullopt;
                aside_whole == true) {
       if (set_aside(target, kUnreadableWhy)) {
@@ -151,11 +163,11 @@ void recover_interrupted_swap(const fs::path& target) {
         moved = true;
       }
     } else if (aside_whole == false) {
-      moved = set_aside(aside, "replacing");
+      moved = set_aside(aside, "replacing").has_value();
     }
   }
   if (const fs::path copy = beside(target, kEarlierCopyEnding); is_regular_file_at(copy)) {
-    moved = set_aside(copy, "restoring") || moved;
+    moved = set_aside(copy, "restoring").has_value() || moved;
   }
   // The store is settled either way; the flush only makes the change outlast a power cut.
   if (moved) (void)flush_folder(folder_of(target));

@@ -10,7 +10,9 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "db/connection.hpp"
 #include "db/step_hook.hpp"
@@ -32,17 +34,35 @@ inline constexpr mode_t kNewStoreMode = 0644;
 
 // The new file of a swap: made beside the store file it is to replace, with that file's mode (or
 // kNewStoreMode when there is none), and removed unless it is put in place. What holds the store's
-// name and can never be a store (cannot_hold_a_store), and what blocks its log's names, is set
-// aside first (set_aside.hpp), so that the new file can take the name.
+// name and can never be a store, or is a link to a place out of reach (store_name.hpp), and what
+// blocks its log's names, is set aside first (set_aside.hpp), so that the new file can take the
+// name.
+// What was set aside for it comes back when no store has taken the name once it goes (a restore
+// that failed): a link to a store on a disk not mounted now must lead there again.
 class IncomingStore {
  public:
   static Result<IncomingStore> create(const std::filesystem::path& target);
   files::PendingFile& file() { return *file_; }
 
  private:
-  IncomingStore(std::unique_ptr<files::Target> place, std::unique_ptr<files::PendingFile> file)
-      : place_(std::move(place)), file_(std::move(file)) {}
-  std::unique_ptr<files::Target> place_;  // the file refers to it: it goes last
+  // Puts what went aside from `name` back under it, unless something holds the name by then.
+  class PutBack {
+   public:
+    PutBack(std::filesystem::path name, std::optional<std::filesystem::path> aside)
+        : name_(std::move(name)), aside_(std::move(aside)) {}
+    PutBack(PutBack&& o) noexcept : name_(std::move(o.name_)), aside_(std::exchange(o.aside_, std::nullopt)) {}
+    PutBack& operator=(PutBack&&) = delete;
+    ~PutBack();
+
+   private:
+    std::filesystem::path name_;
+    std::optional<std::filesystem::path> aside_;
+  };
+
+  IncomingStore(PutBack put_back, std::unique_ptr<files::Target> place, std::unique_ptr<files::PendingFile> file)
+      : put_back_(std::move(put_back)), place_(std::move(place)), file_(std::move(file)) {}
+  PutBack put_back_;                      // once the new file is gone or in place: it goes last
+  std::unique_ptr<files::Target> place_;  // the file refers to it
   std::unique_ptr<files::PendingFile> file_;
 };
 

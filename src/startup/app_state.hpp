@@ -42,6 +42,9 @@ struct DataDir {
 // failed restore has left the program on its in-memory stand-in.
 struct StartupTrouble {
   std::optional<std::string> trouble;
+  // With "readonly": why the store could not be opened or made (db::cause_code), when the failure
+  // told; `startup_trouble_cause` answers it while start-up's own trouble is the one answered.
+  std::optional<std::string> cause;
 };
 
 }  // namespace harvo::startup

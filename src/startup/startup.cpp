@@ -59,6 +59,8 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (!opened) return std::unexpected(opened.error());
   db::Connection profile1 = std::move(opened->conn);
   std::optional<std::string> trouble = db::trouble_text(opened->status);
+  std::optional<std::string> cause;
+  if (opened->cause) cause = std::string(db::cause_code(*opened->cause));
   // Looked at in every state: a restore on a fallback copies into the data folder too.
   remove_unfinished_copies_of_every_store(data_dir);
   db::remove_private_copies_left();
@@ -113,6 +115,8 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   started.db->conn = std::move(conn);
   started.data_dir.path = data_dir;
   started.trouble.trouble = std::move(trouble);
+  // A selected store that could not be opened is told by its own trouble, not profile 1's cause.
+  if (started.trouble.trouble == "readonly") started.trouble.cause = std::move(cause);
   return started;
 }
 

@@ -419,7 +419,9 @@ TEST(BackupCommands, ARestorePutsTheCopyInPlaceWhateverHoldsTheName) {
     EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
     EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
     EXPECT_EQ(fs::symlink_status(p.dir() / "shift.db").type(), fs::file_type::regular);
-    const std::string aside = testing::set_aside_name(p.dir(), "よめませんでした");
+    const std::string aside = std::string(c.name) == "shift.db"
+                                  ? testing::set_aside_name(p.dir(), "よめませんでした")
+                                  : testing::log_aside_name(p.dir(), c.name);
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(fs::symlink_status(p.dir() / aside).type(), c.type);
     p.restart();
@@ -807,6 +809,47 @@ std::optional<testing::Unwritable> frozen;
 fs::path frozen_dir;
 void freeze_after_the_log(db::SwapStep step) {
   if (step == db::SwapStep::log_folded && !frozen) frozen.emplace(frozen_dir);
+}
+
+// A store out of reach at start (the name a link to a disk not mounted now) is left where it lies,
+// and replaced only by a restore the user starts, which keeps the link beside the restored store
+// under a dated name. A restore that fails leaves the link under the name, where a later start
+// follows it again once the disk is back.
+TEST(BackupCommands, ARestoreKeepsTheLinkToAStoreOutOfReachBesideIt) {
+  testing::TempFolder elsewhere, source;
+  testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+  testing::make_store_file(elsewhere / "unplugged" / "shift.db", 14, "INSERT INTO staff (name) VALUES ('ディスクの人');");
+  const fs::path linked = elsewhere / "disk" / "shift.db";
+  StartedProgram p;
+  p.started().db->conn = db::Connection();
+  for (const char* name : {"shift.db", "shift.db-wal", "shift.db-shm"}) fs::remove(p.dir() / name);
+  fs::create_symlink(linked, p.dir() / "shift.db");
+  p.restart();
+  ASSERT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+  ASSERT_EQ(p.call("startup_trouble_cause"), R"({"ok":"unreachable"})");
+
+  // The copy before the restore cannot be made where the copies go.
+  fs::remove_all(p.dir() / "backup");
+  testing::write_file(p.dir() / "backup", "a file where the copies' folder goes");
+  EXPECT_TRUE(p.call("restore_backup", path_arg(source / "saved.hrvbk")).starts_with(R"({"err":)"));
+  EXPECT_TRUE(fs::is_symlink(p.dir() / "shift.db"));
+  EXPECT_EQ(fs::read_symlink(p.dir() / "shift.db"), linked);
+  EXPECT_EQ(testing::set_aside_name(p.dir(), "よめませんでした"), "");
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"unreachable"})");
+  fs::remove(p.dir() / "backup");
+
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  EXPECT_EQ(fs::symlink_status(p.dir() / "shift.db").type(), fs::file_type::regular);
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":null})");
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":null})");
+  const std::string aside = testing::set_aside_name(p.dir(), "よめませんでした");
+  ASSERT_FALSE(aside.empty());
+  ASSERT_TRUE(fs::is_symlink(p.dir() / aside));
+  EXPECT_EQ(fs::read_symlink(p.dir() / aside), linked);
+  // With the disk back, the link kept beside leads to the store as it was.
+  fs::rename(elsewhere / "unplugged", elsewhere / "disk");
+  EXPECT_EQ(query_text(p.dir() / aside, "SELECT group_concat(name) FROM staff"), "ディスクの人");
 }
 
 // A restore that leaves the program on the in-memory stand-in is in start-up's "readonly"

@@ -111,6 +111,7 @@ const std::vector<CommandSpec>& protocol() {
       {"apply_update", {In::app}, {}},
       {"open_manual", {In::app}, {{"mode", opt_text}}},
       {"startup_trouble", {In::db, In::trouble}, {}},
+      {"startup_trouble_cause", {In::db, In::trouble}, {}},
   };
   return all;
 }
@@ -206,7 +207,7 @@ TEST(CommandTable, EveryRowIsACommandOfTheProtocol) {
   Dispatcher d;
   std::set<std::string_view> known;
   for (const CommandSpec& c : protocol()) known.insert(c.name);
-  ASSERT_EQ(known.size(), 78u);
+  ASSERT_EQ(known.size(), 79u);
   std::vector<std::string_view> names = d.names();
   std::set<std::string_view> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size()) << "a command has two rows";

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,26 +37,43 @@ bool killed_in_child(Body&& body) {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// Runs `body` in a forked child and answers the number it returns, or nothing when the child did
-// not end that way. For what only a process of its own can tell, such as its peak memory.
+// Runs `body` in a forked child and answers the text it returns, or nothing when the child did not
+// end that way. For work done as another user, say, whose rights the test itself keeps.
 template <class Body>
-std::optional<std::int64_t> number_from_child(Body&& body) {
+std::optional<std::string> text_from_child(Body&& body) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return std::nullopt;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipe_ends[0]);
-    const std::int64_t number = body();
-    const bool sent = ::write(pipe_ends[1], &number, sizeof number) == static_cast<ssize_t>(sizeof number);
+    const std::string text = body();
+    const bool sent = ::write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::_exit(sent ? 0 : 1);
   }
   ::close(pipe_ends[1]);
-  std::int64_t number = 0;
-  const bool read = pid > 0 && ::read(pipe_ends[0], &number, sizeof number) == static_cast<ssize_t>(sizeof number);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; pid > 0 && (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(pipe_ends[0]);
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return std::nullopt;
-  if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// Runs `body` in a forked child and answers the number it returns, or nothing when the child did
+// not end that way. For what only a process of its own can tell, such as its peak memory.
+template <class Body>
+std::optional<std::int64_t> number_from_child(Body&& body) {
+  auto bytes = text_from_child([&] {
+    const std::int64_t number = body();
+    return std::string(reinterpret_cast<const char*>(&number), sizeof number);
+  });
+  if (!bytes || bytes->size() != sizeof(std::int64_t)) return std::nullopt;
+  std::int64_t number = 0;
+  std::memcpy(&number, bytes->data(), sizeof number);
   return number;
 }
 

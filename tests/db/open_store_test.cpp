@@ -174,6 +174,7 @@ using Step = std::function<void()>;
 struct Trouble {
   const char* what;
   std::function<bool(const std::filesystem::path& folder, const Step& during, const Step& after)> make;
+  TroubleCause cause;  // what the page is told
 };
 
 const Trouble kTroubles[] = {
@@ -187,7 +188,8 @@ const Trouble kTroubles[] = {
        std::filesystem::remove(folder / "ballast");
        after();
        return true;
-     }},
+     },
+     TroubleCause::full},
     {"read-only disk",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
@@ -198,7 +200,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::not_writable},
     {"held by another program",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
@@ -210,7 +213,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::held},
     {"disk that fails at its first read",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
        make_store_of_three(folder);
@@ -221,7 +225,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::disk},
     // SQLite reports this one as a damaged file.
     {"disk that fails past the first page",
      [](const std::filesystem::path& folder, const Step& during, const Step& after) {
@@ -233,7 +238,8 @@ const Trouble kTroubles[] = {
        }
        after();
        return true;
-     }},
+     },
+     TroubleCause::disk},
 };
 
 // The program runs on the in-memory stand-in with the file as it was, and once the trouble has
@@ -248,6 +254,7 @@ TEST(OpenStore, TroubleThatIsNoFaultOfTheFileLeavesItInPlace) {
       auto opened = open_store_db(dir.path());
       ASSERT_TRUE(opened) << t.what;
       EXPECT_EQ(opened->status, OpenStatus::readonly) << t.what;
+      EXPECT_EQ(opened->cause, t.cause) << t.what;
       EXPECT_FALSE(opened->conn.filename()) << t.what;
       EXPECT_EQ(set_aside_name(dir.path()), "") << t.what;
       EXPECT_TRUE(testing::read_file(store) == bytes) << t.what;
@@ -303,6 +310,9 @@ struct NoFile {
   const char* what;
   std::function<void(const fs::path& name)> make;
   fs::file_type type;  // as it stands there, links not followed
+  // At the store's name, a link to a store that is out of reach for now: left where it is (the
+  // start-up cases in tests/startup/store_place_test.cpp).
+  bool may_come_back = false;
 };
 
 void make_socket(const fs::path& name) {
@@ -320,7 +330,7 @@ const NoFile kNoFiles[] = {
     {"a link to itself", [](const fs::path& n) { fs::create_symlink(n.filename(), n); }, fs::file_type::symlink},
     {"a link into a folder that is not there (a disk not mounted)",
      [](const fs::path& n) { fs::create_symlink(n.parent_path() / "unmounted" / "shift.db", n); },
-     fs::file_type::symlink},
+     fs::file_type::symlink, true},
     {"a FIFO", [](const fs::path& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0644), 0); }, fs::file_type::fifo},
     {"a socket", make_socket, fs::file_type::socket},
     {"a link to a device", [](const fs::path& n) { fs::create_symlink("/dev/null", n); }, fs::file_type::symlink},
@@ -338,6 +348,7 @@ fs::file_type type_at(const fs::path& p) { return fs::symlink_status(p).type(); 
 // as it is, and the program starts on a fresh store that the next start opens.
 TEST(OpenStore, ANameThatCanNeverBeAStoreIsSetAside) {
   for (const NoFile& no : kNoFiles) {
+    if (no.may_come_back) continue;
     TempFolder dir;
     no.make(dir / "shift.db");
     auto opened = open_store_db(dir.path());
@@ -361,8 +372,8 @@ TEST(OpenStore, ANameThatCanNeverBeAStoreIsSetAside) {
 }
 
 // What blocks the names of the store's log or its index is none of the store's: it goes aside
-// alone, and the store opens whole, with every row, and no trouble. SQLite follows no link there,
-// so a link to a file blocks them too.
+// alone, under a name of its own that no store has, and the store opens whole, with every row, and
+// no trouble. SQLite follows no link there, so a link to a file blocks them too.
 TEST(OpenStore, WhatBlocksTheLogsNamesNeverSetsTheStoreAside) {
   std::vector<NoFile> blockers(std::begin(kNoFiles), std::end(kNoFiles));
   blockers.push_back({"a link to a file",
@@ -381,7 +392,8 @@ TEST(OpenStore, WhatBlocksTheLogsNamesNeverSetsTheStoreAside) {
       ASSERT_TRUE(opened) << ending << " " << no.what;
       EXPECT_EQ(opened->status, OpenStatus::ok) << ending << " " << no.what;
       EXPECT_EQ(staff_names(opened->conn), kThreePeople) << ending << " " << no.what;
-      const std::string aside = set_aside_name(dir.path());
+      EXPECT_EQ(set_aside_name(dir.path()), "") << ending << " " << no.what;
+      const std::string aside = testing::log_aside_name(dir.path(), "shift.db" + ending);
       ASSERT_FALSE(aside.empty()) << ending << " " << no.what;
       EXPECT_EQ(type_at(dir / aside), no.type) << ending << " " << no.what;
     }

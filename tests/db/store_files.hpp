@@ -67,4 +67,19 @@ inline std::string set_aside_name(const std::filesystem::path& dir, const std::s
   return "";
 }
 
+// The names that opening gives what stood at `log` (a store's log or its index, by its file name)
+// when it sets it aside alone: "<log>-よけたもの-<stamp>", numbered within the minute.
+inline std::string log_aside_pattern(const std::string& log) {
+  return std::regex_replace(log, std::regex(R"(\.)"), R"(\.)") + R"(-よけたもの-\d{4}-\d\d-\d\d_\d{4}(-\d+)?)";
+}
+
+// The name log_aside_pattern finds in `dir`; empty when there is none.
+inline std::string log_aside_name(const std::filesystem::path& dir, const std::string& log) {
+  const std::regex pattern(log_aside_pattern(log));
+  for (const auto& name : names_in(dir)) {
+    if (std::regex_match(name, pattern)) return name;
+  }
+  return "";
+}
+
 }  // namespace harvo::testing

@@ -9,7 +9,8 @@
 // A process that cannot call the switches (the test server under a browser test) is armed by a
 // signal once it has started: HARVO_FAILING_READS_FILE names the file and HARVO_FAILING_READS_FROM
 // the read, counted from the signal SIGUSR2, from which its reads fail; the next SIGUSR2 makes the
-// disk answer again, and so on.
+// disk answer again, and so on. With HARVO_FAILING_READS_AT_LOAD set as well, the reads are
+// counted, and fail, from the start of the process, as if the signal had come then.
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -190,6 +191,7 @@ __attribute__((constructor)) static void load(void) {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   (void)sigaction(SIGUSR2, &action, NULL);
+  if (getenv("HARVO_FAILING_READS_AT_LOAD") != NULL) switch_on_signal(SIGUSR2);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {

@@ -82,6 +82,7 @@ export const deletePattern = (id: number) => invokeCommand<null>("delete_pattern
 export const patternInUse = (id: number) => invokeCommand<number>("pattern_in_use", { id });
 export const openManual = (mode?: string | null) => invokeCommand<null>("open_manual", { mode: mode ?? null });
 export const startupTrouble = () => invokeCommand<string | null>("startup_trouble", {});
+export const startupTroubleCause = () => invokeCommand<string | null>("startup_trouble_cause", {});
 export const getNeeds = (dayKind: string) => invokeCommand<NeedCell[]>("get_needs", { dayKind });
 export const saveNeeds = (dayKind: string, cells: NeedCell[]) => invokeCommand<null>("save_needs", { dayKind, cells });
 export const getNeedOverride = (date: string) => invokeCommand<NeedCell[]>("get_need_override", { date });

@@ -62,7 +62,7 @@ async function startHeld() {
   const browser: Browser = await openPage(server);
   later(() => browser.close());
   const page = browser.page;
-  await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.title);
+  await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.causes.held.title);
   return { store, copy, holder, server, page };
 }
 
@@ -76,7 +76,9 @@ async function restoreAndStartOver(server: Server, page: Page, copy: string) {
 describe("a store held by another program at start", () => {
   it("is told as left untouched with what to do, and a restore ends the trouble for the run", async () => {
     const { copy, holder, server, page } = await startHeld();
-    expect(await page.locator("section p").allInnerTexts()).toEqual([T.trouble.readonly, T.trouble.readonlyWhat]);
+    expect(await invokeNative(server, "startup_trouble_cause")).toEqual({ ok: "held" });
+    const held = T.trouble.causes.held;
+    expect(await page.locator("section p").allInnerTexts()).toEqual([held.text, held.what]);
     expect(await page.getByText(T.trouble.whatToDo).count()).toBe(0);
     await page.evaluate(() => document.fonts.ready);
     await screenshot(page, "trouble-readonly-held-1366x800");
@@ -88,9 +90,9 @@ describe("a store held by another program at start", () => {
 
     // The page has started over on the restored store, with no trouble screen, on every tab.
     await expect.poll(() => page.getByRole("tab").count()).toBe(5);
-    expect(await page.getByText(T.trouble.title).count()).toBe(0);
+    expect(await page.getByText(held.title).count()).toBe(0);
     await page.getByRole("tab", { name: T.nav.staff }).click();
-    expect(await page.getByText(T.trouble.title).count()).toBe(0);
+    expect(await page.getByText(held.title).count()).toBe(0);
     expect(await invokeInPage(page, "startup_trouble")).toEqual({ ok: null });
     const staff = (await invokeInPage(page, "list_staff", { includeRetired: false })) as { ok?: { name: string }[] };
     expect(staff.ok?.map((s) => s.name)).toEqual(["一", "二", "三"]);
@@ -102,7 +104,8 @@ describe("a store held by another program at start", () => {
     // The other program still holds the store: the restore cannot take its place.
     await restoreAndStartOver(server, page, copy);
 
-    await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.title);
+    // No restore took place: the cause is still the other program.
+    await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.causes.held.title);
     await expect
       .poll(() => page.getByRole("alert").allInnerTexts())
       .toContain(T.backup.failed + "\u3000" + STORE_HELD_ELSEWHERE);
@@ -111,7 +114,7 @@ describe("a store held by another program at start", () => {
     expect(await invokeInPage(page, "startup_trouble")).toEqual({ ok: "readonly" });
     // Said once: a later start of the page shows the trouble alone.
     await page.reload();
-    await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.title);
+    await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.causes.held.title);
     expect(await page.getByText(T.backup.failed, { exact: false }).count()).toBe(0);
     // The store was left as it was.
     await release(holder);
@@ -144,7 +147,8 @@ describe("the first-run setup after the trouble screen", () => {
 
   it.for(cases)("after %s, says whether what is entered is kept", async ([trouble, open, unkept]) => {
     const page = await open();
-    await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.title);
+    const heading = trouble === "readonly" ? T.trouble.causes.held.title : T.trouble.title;
+    await expect.poll(() => page.getByRole("heading").innerText()).toBe(heading);
     await page.getByRole("button", { name: T.trouble.startFresh }).click();
     const wizard = page.locator("[data-screen=setup]");
     await expect.poll(() => wizard.getAttribute("data-step")).toBe("1");

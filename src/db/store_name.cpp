@@ -1,0 +1,116 @@
+#include "db/store_name.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <deque>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harvo::db {
+namespace fs = std::filesystem;
+
+namespace {
+
+// More steps than any chain of links that SQLite follows takes; a chain that goes on beyond them
+// is out of its reach whether it ends or not.
+constexpr int kMostSteps = 4096;
+
+enum class LinksEnd { somewhere, missing, loop, too_far, unknown };
+
+struct Followed {
+  LinksEnd end = LinksEnd::unknown;
+  fs::path at;  // where they end, for `somewhere`
+};
+
+std::string joined(const std::deque<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out.append(part).push_back('/');
+  return out;
+}
+
+// Follows the links on the way to `name` one at a time, as the system resolves a path but with no
+// limit of its own, so that a loop (which never ends) is told from a long chain (which does). The
+// resolution is fixed by where it stands and what is left to resolve: coming back to both is a
+// loop.
+Followed follow_links(const fs::path& name) {
+  std::error_code ec;
+  const fs::path start = fs::absolute(name, ec);
+  if (ec) return {};
+  std::deque<std::string> todo;
+  for (const fs::path& part : start.relative_path()) todo.push_back(part.string());
+  fs::path done = "/";
+  std::set<std::pair<std::string, std::string>> seen;
+  for (int step = 0; step < kMostSteps; ++step) {
+    if (todo.empty()) return {LinksEnd::somewhere, done};
+    const std::string part = std::move(todo.front());
+    todo.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      done = done.parent_path();  // `done` holds no link: its parent is the real one
+      continue;
+    }
+    fs::path here = done / part;
+    struct stat st {};
+    if (::lstat(here.c_str(), &st) != 0) {
+      return {errno == ENOENT || errno == ENOTDIR ? LinksEnd::missing : LinksEnd::unknown, {}};
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done = std::move(here);
+      continue;
+    }
+    if (!seen.emplace(here.string(), joined(todo)).second) return {LinksEnd::loop, {}};
+    const fs::path to = fs::read_symlink(here, ec);
+    if (ec) return {};
+    if (to.is_absolute()) done = "/";
+    std::vector<std::string> parts;
+    for (const fs::path& p : to.relative_path()) parts.push_back(p.string());
+    todo.insert(todo.begin(), parts.begin(), parts.end());
+  }
+  return {LinksEnd::too_far, {}};
+}
+
+// Whether SQLite follows the links of `name` to their end: it gives up after a number of its own,
+// higher than the system's.
+bool sqlite_follows(const fs::path& name) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (vfs == nullptr) return false;
+  std::vector<char> full(static_cast<std::size_t>(vfs->mxPathname) + 1);
+  const int rc = vfs->xFullPathname(vfs, name.c_str(), vfs->mxPathname + 1, full.data());
+  return rc == SQLITE_OK || rc == SQLITE_OK_SYMLINK;
+}
+
+AtStoreName by_type(const struct stat& st) {
+  return S_ISREG(st.st_mode) ? AtStoreName::file : AtStoreName::never_a_store;
+}
+
+}  // namespace
+
+AtStoreName look_at_store_name(const fs::path& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return errno == ENOENT ? AtStoreName::nothing : AtStoreName::unknown;
+  if (!S_ISLNK(st.st_mode)) return by_type(st);
+  if (::stat(name.c_str(), &st) == 0) return by_type(st);
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR: return AtStoreName::out_of_reach;
+    case ELOOP: break;  // the system gives up after some 40 links, loop or not
+    default: return AtStoreName::unknown;
+  }
+  const Followed followed = follow_links(name);
+  switch (followed.end) {
+    case LinksEnd::loop: return AtStoreName::never_a_store;
+    case LinksEnd::missing:
+    case LinksEnd::too_far: return AtStoreName::out_of_reach;
+    case LinksEnd::unknown: return AtStoreName::unknown;
+    case LinksEnd::somewhere: break;
+  }
+  if (::lstat(followed.at.c_str(), &st) != 0) return AtStoreName::unknown;
+  if (!S_ISREG(st.st_mode)) return AtStoreName::never_a_store;
+  return sqlite_follows(name) ? AtStoreName::file : AtStoreName::out_of_reach;
+}
+
+}  // namespace harvo::db

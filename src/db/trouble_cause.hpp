@@ -1,0 +1,33 @@
+#pragma once
+
+// Why start-up left the program on its in-memory stand-in with the store untouched, as far as the
+// failure it met tells: what the page then says the user can do. Decided once, from the system's
+// error number and SQLite's code of what failed.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace harvo::db {
+
+enum class TroubleCause {
+  unreachable,   // the store's name is a link to a place that is not there now (a disk not mounted)
+  disk,          // the disk failed a read of the store (or another transfer)
+  rights,        // the system refused this user the store or its folder
+  full,          // the disk has no room
+  held,          // another program holds the store
+  not_writable,  // the store's place cannot be written (a read-only disk)
+  first_start,   // nothing was there yet, and no store could be made
+};
+
+// The code the page knows the cause by: "unreachable", "disk", "rights", "full", "held",
+// "not_writable" or "first_start".
+std::string_view cause_code(TroubleCause cause);
+
+// The cause of a failure to open or make the store file `file`; none when the failure says nothing
+// the user can act on.
+std::optional<TroubleCause> cause_of(const Error& error, const std::filesystem::path& file);
+
+}  // namespace harvo::db

@@ -1,0 +1,463 @@
+// Where the store lies at start-up and what stands at its names: each case a data folder as a user
+// may leave it, started for real. What start-up answers (the trouble and its cause, the store it
+// opened), what it moved where, and the bytes of every file linked in from elsewhere, first while
+// the trouble lasts and then at the start after it has passed.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "db/child_process.hpp"
+#include "db/fresh_store.hpp"
+#include "db/open_store.hpp"
+#include "db/set_aside.hpp"
+#include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+#include "files/failing_reads.hpp"
+#include "files/small_disk.hpp"
+#include "startup/startup.hpp"
+
+namespace harvo::startup {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+const Names kFourPeople{"佐藤", "鈴木", "高橋", "田中"};
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// A data folder and, beside it, what lies elsewhere: another disk, a user's documents, another
+// profile's store.
+struct Place {
+  fs::path root;
+  fs::path data() const { return root / "data"; }
+  fs::path elsewhere() const { return root / "elsewhere"; }
+};
+
+void make_store_of_four(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  auto conn = db::open_and_migrate(file);
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋'), ('田中')"));
+}
+
+// Its first bytes overwritten: no database any more.
+void damage(const fs::path& file) {
+  std::string bytes = testing::read_file(file);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes.replace(0, 100, std::string(100, '\xff'));
+  testing::write_file(file, bytes);
+}
+
+// What a start answered, in one line: the trouble, its cause, whether it opened a file, and the
+// people of the store it opened.
+std::string start_and_tell(const fs::path& data) {
+  auto started = run_startup(data);
+  if (!started) return "failed: " + started.error();
+  auto names = started->db->conn.query_list("SELECT name FROM staff ORDER BY id",
+                                            [](const db::Statement& s) { return s.text(0); });
+  std::string people;
+  for (const std::string& name : names ? *names : Names{"<unreadable>"}) people += " " + name;
+  return started->trouble.trouble.value_or("-") + " " + started->trouble.cause.value_or("-") + " " +
+         (started->db->conn.filename() ? "file" : "memory") + people;
+}
+
+std::string as_nobody(const fs::path& data) {
+  auto told = testing::text_from_child([&]() -> std::string {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0) return "no right";
+    return start_and_tell(data);
+  });
+  return told.value_or("the start died");
+}
+
+std::string told(const std::string& trouble, const std::string& cause, bool on_file, const Names& people) {
+  std::string out = trouble + " " + cause + " " + (on_file ? "file" : "memory");
+  for (const std::string& name : people) out += " " + name;
+  return out;
+}
+
+// Everything at the top of a folder: its kind and its content (a file's bytes, a link's target).
+struct Entry {
+  fs::file_type type;
+  std::string content;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+using Listing = std::map<std::string, Entry>;
+
+// The registry and the day's copies are start-up's own business.
+Listing listing(const fs::path& dir) {
+  Listing out;
+  for (const std::string& name : testing::names_in(dir)) {
+    if (name == "backup" || name.starts_with("stores.sqlite")) continue;
+    const fs::path p = dir / name;
+    const fs::file_type type = fs::symlink_status(p).type();
+    std::string content;
+    if (type == fs::file_type::regular) content = testing::read_file(p);
+    if (type == fs::file_type::symlink) content = fs::read_symlink(p).string();
+    out.emplace(name, Entry{type, content});
+  }
+  return out;
+}
+
+const std::string kStoreAside = R"(shift-よめませんでした-\d{4}-\d\d-\d\d_\d{4}(-\d+)?\.db)";
+
+// What one start must answer and do.
+struct Expect {
+  std::string told;
+  // Names of the data folder that go aside, and a pattern of the names they go to.
+  std::vector<std::pair<std::string, std::string>> moved;
+};
+
+struct Case {
+  const char* what;
+  // Makes the case, answering what must live as long as it does (a disk mounted for it); nothing
+  // when this system cannot make it (no right to mount).
+  std::function<std::optional<std::any>(const Place&)> make;
+  Expect during;
+  // What ends the trouble (the disk mounted again, room made), and the next start.
+  std::function<void(const Place&)> end = nullptr;
+  Expect after = {};
+  bool nobody = false;  // started as another user than the files' (root sees every file)
+  // Files (by their path below the root) that must keep their bytes.
+  std::vector<std::string> kept = {};
+  // Held while the trouble lasts (a disk that fails its reads).
+  std::function<std::any(const Place&)> hold = nullptr;
+};
+
+// Starts the data folder and checks the answer, the moves, and that nothing else of the data
+// folder changed: what was there stays as it was, but for the files of a store that opened.
+void check_start(const Case& c, const Place& place, bool during) {
+  SCOPED_TRACE(std::string(c.what) + (during ? ", while the trouble lasts" : ", once it has passed"));
+  const Expect& expect = during ? c.during : c.after;
+  const Listing before = listing(place.data());
+  std::map<std::string, std::string> kept;
+  for (const std::string& k : c.kept) kept[k] = testing::read_file(place.root / k);
+
+  std::string answer;
+  {
+    std::any held = during && c.hold ? c.hold(place) : std::any();
+    answer = c.nobody ? as_nobody(place.data()) : start_and_tell(place.data());
+  }
+  EXPECT_EQ(answer, expect.told);
+  const bool opened_file = answer.find(" file") != std::string::npos;
+
+  Listing after = listing(place.data());
+  for (const auto& [from, to] : expect.moved) {
+    ASSERT_TRUE(before.contains(from)) << from;
+    const std::regex pattern(to);
+    int found = 0;
+    for (auto it = after.begin(); it != after.end();) {
+      if (std::regex_match(it->first, pattern) && it->second == before.at(from)) {
+        ++found;
+        it = after.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    EXPECT_EQ(found, 1) << from << " -> " << to;
+  }
+  const auto store_file = [](const std::string& name) { return name == "shift.db" || name.starts_with("shift.db-"); };
+  for (const auto& [name, entry] : before) {
+    const bool moved =
+        std::any_of(expect.moved.begin(), expect.moved.end(), [&](const auto& m) { return m.first == name; });
+    if (moved || (opened_file && store_file(name))) continue;
+    EXPECT_TRUE(after.contains(name) && after.at(name) == entry) << name << " changed";
+  }
+  for (const auto& [name, entry] : after) {
+    EXPECT_TRUE(before.contains(name) || (opened_file && store_file(name))) << name << " is new";
+  }
+  for (const auto& [k, bytes] : kept) EXPECT_TRUE(testing::read_file(place.root / k) == bytes) << k << " changed";
+}
+
+// A chain of `links` links in `folder`, the last leading to `to`; answers the first.
+fs::path chain_of_links(const fs::path& folder, int links, const fs::path& to) {
+  fs::create_directories(folder);
+  fs::path next = to;
+  for (int i = 0; i < links; ++i) {
+    const fs::path link = folder / ("link-" + std::to_string(i));
+    fs::create_symlink(next, link);
+    next = link;
+  }
+  return next;
+}
+
+// A store elsewhere, reached from the store's name through a chain of `links` links.
+std::function<std::optional<std::any>(const Place&)> store_through_links(int links) {
+  return [links](const Place& p) -> std::optional<std::any> {
+    make_store_of_four(p.elsewhere() / "store" / "shift.db");
+    fs::create_directories(p.data());
+    fs::create_symlink(chain_of_links(p.elsewhere() / "links", links - 1, p.elsewhere() / "store" / "shift.db"),
+                       p.data() / "shift.db");
+    return std::any();
+  };
+}
+
+// The store's name a link to what `make` puts elsewhere under `name`.
+std::function<std::optional<std::any>(const Place&)> link_to(
+    std::string name, std::function<void(const Place&, const fs::path& at)> make) {
+  return [name, make](const Place& p) -> std::optional<std::any> {
+    fs::create_directories(p.data());
+    fs::create_directories(p.elsewhere());
+    make(p, p.elsewhere() / name);
+    fs::create_symlink(p.elsewhere() / name, p.data() / "shift.db");
+    return std::any();
+  };
+}
+
+void give_to_nobody(const fs::path& p) {
+  ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0) << p;
+}
+
+// The data folder and the store as another user's, who starts the program; the root of the test
+// open to them.
+void store_of_nobody(const Place& place) {
+  ::chmod(place.root.c_str(), 0755);
+  make_store_of_four(place.data() / "shift.db");
+  for (const fs::path& p : {place.data(), place.data() / "shift.db"}) give_to_nobody(p);
+}
+
+std::vector<Case> start_up_cases() {
+  const Expect four_opened{told("-", "-", true, kFourPeople)};
+  const Expect unreachable{told("readonly", "unreachable", false, {})};
+  const Expect rights{told("readonly", "rights", false, {})};
+  const Expect set_aside{told("broken", "-", true, {}), {{"shift.db", kStoreAside}}};
+  return {
+      {"a link to a store on a disk that is not mounted",
+       [](const Place& p) {
+         make_store_of_four(p.elsewhere() / "unplugged" / "shift.db");
+         fs::create_directories(p.data());
+         fs::create_symlink(p.elsewhere() / "disk" / "shift.db", p.data() / "shift.db");
+         return std::any();
+       },
+       unreachable, [](const Place& p) { fs::rename(p.elsewhere() / "unplugged", p.elsewhere() / "disk"); },
+       four_opened},
+      {"a chain of links to a mount point whose disk is not mounted",
+       [](const Place& p) {
+         make_store_of_four(p.elsewhere() / "unplugged" / "shift.db");
+         fs::create_directories(p.elsewhere() / "disk");
+         fs::create_directories(p.data());
+         fs::create_symlink(chain_of_links(p.elsewhere() / "links", 3, p.elsewhere() / "disk" / "shift.db"),
+                            p.data() / "shift.db");
+         return std::any();
+       },
+       unreachable,
+       [](const Place& p) {
+         fs::rename(p.elsewhere() / "unplugged" / "shift.db", p.elsewhere() / "disk" / "shift.db");
+       },
+       four_opened},
+      // More than the system follows, fewer than SQLite does.
+      {"a chain of 41 links to a store", store_through_links(41), four_opened},
+      {"a chain of links longer than SQLite follows, to a store", store_through_links(301), unreachable},
+      {"a loop of links",
+       link_to("back", [](const Place& p, const fs::path& at) { fs::create_symlink(p.data() / "shift.db", at); }),
+       set_aside},
+      {"a link to a FIFO",
+       link_to("fifo", [](const Place&, const fs::path& at) { EXPECT_EQ(::mkfifo(at.c_str(), 0644), 0); }), set_aside},
+      {"a link to a folder", link_to("folder", [](const Place&, const fs::path& at) { fs::create_directory(at); }),
+       set_aside},
+      {"a second name of a user's document at the log's index",
+       [](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         fs::create_directories(p.elsewhere());
+         std::string document;
+         for (int i = 0; document.size() < 80 * 1024; ++i) document += "見積書 " + std::to_string(i) + "\n";
+         testing::write_file(p.elsewhere() / "見積書.txt", document);
+         fs::create_hard_link(p.elsewhere() / "見積書.txt", p.data() / "shift.db-shm");
+         return std::any();
+       },
+       {four_opened.told, {{"shift.db-shm", testing::log_aside_pattern("shift.db-shm")}}}, nullptr, {}, false, {"elsewhere/見積書.txt"}},
+      {"a second name of another profile's store at the log's index",
+       [](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         testing::make_store_file(p.elsewhere() / "stores" / "2" / "shift.db", 14,
+                                  "INSERT INTO staff (name) VALUES ('二号店の人')");
+         fs::create_hard_link(p.elsewhere() / "stores" / "2" / "shift.db", p.data() / "shift.db-shm");
+         return std::any();
+       },
+       {four_opened.told, {{"shift.db-shm", testing::log_aside_pattern("shift.db-shm")}}}, nullptr, {}, false,
+       {"elsewhere/stores/2/shift.db"}},
+      {"a second name of another store's log, a committed row in it, at the log's name",
+       [](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         fs::create_directories(p.elsewhere() / "other");
+         testing::make_store_with_log(p.elsewhere() / "other" / "shift.db");
+         fs::create_hard_link(p.elsewhere() / "other" / "shift.db-wal", p.data() / "shift.db-wal");
+         return std::any();
+       },
+       {four_opened.told, {{"shift.db-wal", testing::log_aside_pattern("shift.db-wal")}}}, nullptr, {}, false,
+       {"elsewhere/other/shift.db", "elsewhere/other/shift.db-wal"}},
+      {"a damaged store",
+       [](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         damage(p.data() / "shift.db");
+         return std::any();
+       },
+       set_aside},
+      {"a damaged store on a full disk",
+       [](const Place& p) -> std::optional<std::any> {
+         fs::create_directories(p.data());
+         auto disk = std::make_shared<testing::SmallDisk>(p.data(), 2 << 20);
+         if (!disk->mounted()) return std::nullopt;
+         make_store_of_four(p.data() / "shift.db");
+         damage(p.data() / "shift.db");
+         testing::fill_disk(p.data() / "ballast");
+         return std::any(disk);
+       },
+       {told("readonly", "full", false, {})}, [](const Place& p) { fs::remove(p.data() / "ballast"); }, set_aside},
+      {"a first start on a full disk",
+       [](const Place& p) -> std::optional<std::any> {
+         fs::create_directories(p.data());
+         auto disk = std::make_shared<testing::SmallDisk>(p.data(), 2 << 20);
+         if (!disk->mounted()) return std::nullopt;
+         testing::fill_disk(p.data() / "ballast");
+         return std::any(disk);
+       },
+       {told("readonly", "first_start", false, {})}, [](const Place& p) { fs::remove(p.data() / "ballast"); },
+       {told("-", "-", true, {})}},
+      {"our store at mode 0000",
+       [](const Place& p) {
+         store_of_nobody(p);
+         fs::permissions(p.data() / "shift.db", fs::perms::none);
+         return std::any();
+       },
+       rights, [](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms(0644)); }, four_opened, true},
+      {"our store owned by another user",
+       [](const Place& p) {
+         store_of_nobody(p);
+         EXPECT_EQ(::chown((p.data() / "shift.db").c_str(), 0, 0), 0);
+         fs::permissions(p.data() / "shift.db", fs::perms(0600));
+         return std::any();
+       },
+       rights, [](const Place& p) { give_to_nobody(p.data() / "shift.db"); }, four_opened, true},
+      {"a data folder the user may not enter",
+       [](const Place& p) {
+         store_of_nobody(p);
+         fs::permissions(p.data(), fs::perms(0600));
+         return std::any();
+       },
+       rights, [](const Place& p) { fs::permissions(p.data(), fs::perms(0755)); }, four_opened, true},
+  };
+}
+
+void run_case(const Case& c, std::string& not_made) {
+  testing::TempFolder root;
+  const Place place{root.path()};
+  const std::optional<std::any> made = c.make(place);
+  if (!made) {
+    not_made += std::string(" ") + c.what;
+    return;
+  }
+  check_start(c, place, true);
+  if (!c.end) return;
+  c.end(place);
+  check_start(c, place, false);
+}
+
+TEST(StorePlace, EachStartTellsWhatItFoundAndMovesOnlyWhatCanNeverBeAStore) {
+  std::string not_made;
+  for (const Case& c : start_up_cases()) run_case(c, not_made);
+  if (!not_made.empty()) GTEST_SKIP() << "no right to mount for:" << not_made;
+}
+
+// What the start that sets a thing aside may be killed at: the fresh store whole beside it, its
+// log files under the dated name, the thing under both names, the fresh store in place.
+using KillStep = std::variant<db::FreshStoreStep, db::AsideStep>;
+const KillStep kKillSteps[] = {db::FreshStoreStep::made, db::AsideStep::logs_moved, db::AsideStep::file_moved,
+                               db::FreshStoreStep::in_place};
+
+// A kill at any step of setting aside what cannot serve leaves the thing under its own name or
+// under its dated one with its log files, and the next start finishes the work: the thing under
+// one dated name as it was, a fresh store under the name, nothing left of the killed start. Until
+// the fresh store has the name, that next start is the one that tells it ("broken").
+TEST(StorePlace, AKillAtAnyStepOfSettingAsideLeavesWhatTheNextStartFinishes) {
+  struct Thing {
+    const char* what;
+    std::function<void(const fs::path& data)> make;
+  };
+  const Thing things[] = {
+      {"a damaged store",
+       [](const fs::path& data) {
+         make_store_of_four(data / "shift.db");
+         damage(data / "shift.db");
+       }},
+      {"a FIFO with log files beside it",
+       [](const fs::path& data) {
+         fs::create_directories(data);
+         ASSERT_EQ(::mkfifo((data / "shift.db").c_str(), 0644), 0);
+         testing::write_file(data / "shift.db-wal", "wal bytes");
+         testing::write_file(data / "shift.db-shm", "shm bytes");
+       }},
+  };
+  for (const Thing& thing : things) {
+    for (const KillStep& step : kKillSteps) {
+      const bool in_place = step == KillStep(db::FreshStoreStep::in_place);
+      const std::string label = std::string(thing.what) + ", step " + std::to_string(step.index()) + "." +
+                                std::to_string(std::visit([](auto s) { return static_cast<int>(s); }, step));
+      SCOPED_TRACE(label);
+      testing::TempFolder root;
+      const fs::path data = root / "data";
+      thing.make(data);
+      const Listing before = listing(data);
+
+      EXPECT_TRUE(testing::killed_in_child([&] {
+        std::visit([](auto s) { testing::die_at(s); }, step);
+        (void)db::open_store_db(data);
+      }));
+      EXPECT_EQ(start_and_tell(data), told(in_place ? "-" : "broken", "-", true, {}));
+
+      // The thing under one dated name, each log file under one, and nothing else but the fresh
+      // store (whose own log files come and go with its connection). Log files moved ahead of a
+      // thing that cannot be read stay where they went: nothing tells that it is unchanged.
+      const Listing after = listing(data);
+      Names found;
+      for (const auto& [name, entry] : after) {
+        if (name != "shift.db-wal" && name != "shift.db-shm") found.push_back(name);
+      }
+      Names expected{"shift.db"};
+      for (const std::string ending : {"", "-shm", "-wal"}) {
+        if (!before.contains("shift.db" + ending)) continue;
+        const std::regex dated(kStoreAside + ending);
+        for (const auto& [name, entry] : after) {
+          if (std::regex_match(name, dated) && entry == before.at("shift.db" + ending)) expected.push_back(name);
+        }
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(found, expected);
+      EXPECT_EQ(expected.size(), before.size() + 1);
+      EXPECT_EQ(after.at("shift.db").type, fs::file_type::regular);
+    }
+  }
+}
+
+// Reads of the store that the disk fails at start (through the library that the
+// "unreadable_copies" test preloads) are the disk's trouble: nothing moves, and once the disk
+// answers the store opens as it was.
+TEST(UnreadableStore, AReadThatFailsAtStartIsToldAsTheDisk) {
+  if (!testing::FailingReads::available()) GTEST_SKIP() << "needs the failing-reads library preloaded";
+  std::string not_made;
+  run_case({"reads of the store that the disk fails",
+            [](const Place& p) {
+              make_store_of_four(p.data() / "shift.db");
+              return std::any();
+            },
+            {told("readonly", "disk", false, {})}, [](const Place&) {}, {told("-", "-", true, kFourPeople)}, false, {},
+            [](const Place& p) -> std::any {
+              return std::make_shared<testing::FailingReads>(p.data() / "shift.db", 1);
+            }},
+           not_made);
+}
+
+}  // namespace
+}  // namespace harvo::startup

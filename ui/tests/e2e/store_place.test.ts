@@ -1,0 +1,118 @@
+import { execFileSync } from "node:child_process";
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readlinkSync,
+  renameSync,
+  rmSync,
+  symlinkSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { T } from "../../src/dictionary";
+import { buildDir, freshDataDir, openPage, prepareDataDir, screenshot, startServer, type Page } from "./harness";
+
+// The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
+const failingReads = join(buildDir, "libharvo_failing_reads.so");
+const people = ["一", "二", "三", "四"];
+
+let cleanups: (() => Promise<void> | void)[] = [];
+
+afterEach(async () => {
+  for (const c of cleanups.reverse()) await c();
+  cleanups = [];
+});
+
+// A data folder whose shop has finished its setup and has four people.
+async function shopOfFour(): Promise<string> {
+  const dataDir = await prepareDataDir(freshDataDir());
+  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
+  const names = people.map((n) => `('${n}')`).join(", ");
+  execFileSync("sqlite3", [
+    join(dataDir, "shift.db"),
+    `UPDATE store SET name = '居酒屋 まる', setup_step = 9; INSERT INTO staff (name) VALUES ${names};`,
+  ]);
+  return dataDir;
+}
+
+async function start(dataDir: string, env: Record<string, string> = {}) {
+  const server = await startServer(dataDir, env);
+  const browser = await openPage(server);
+  let stopped: Promise<void> | undefined;
+  const stop = () =>
+    (stopped ??= (async () => {
+      await browser.close();
+      await server.stop();
+    })());
+  cleanups.push(stop);
+  return { server, page: browser.page, stop };
+}
+
+// The trouble screen as the user reads it: the heading, then each paragraph.
+async function troubleShown(page: Page) {
+  await expect.poll(() => page.locator("section h1").count()).toBe(1);
+  return [await page.locator("section h1").innerText(), ...(await page.locator("section p").allInnerTexts())];
+}
+
+const setAside = (dataDir: string) => readdirSync(dataDir).filter((name) => name.startsWith("shift-"));
+
+// Opened again once the trouble has passed: the shop and its people, on every tab.
+async function opensAsItWas(dataDir: string) {
+  const { page } = await start(dataDir);
+  await expect.poll(() => page.getByRole("tab").count()).toBe(5);
+  await page.getByRole("tab", { name: T.nav.staff }).click();
+  const staff = page.locator("[data-screen=staff]");
+  await expect.poll(() => staff.locator("tbody tr").count()).toBe(people.length);
+  expect(await staff.innerText()).toContain(T.staff.count(people.length));
+}
+
+describe("where the store lies at start", () => {
+  it("tells a store on a disk not mounted as a place to connect, and moves nothing", async () => {
+    const dataDir = await shopOfFour();
+    const elsewhere = mkdtempSync(join(tmpdir(), "harvo-e2e-disk-"));
+    cleanups.push(() => rmSync(elsewhere, { recursive: true, force: true }));
+    // The store lies on another disk, which is not mounted at this start.
+    mkdirSync(join(elsewhere, "unplugged"));
+    for (const name of ["shift.db", "shift.db-wal", "shift.db-shm"]) {
+      if (existsSync(join(dataDir, name))) renameSync(join(dataDir, name), join(elsewhere, "unplugged", name));
+    }
+    const linked = join(elsewhere, "disk", "shift.db");
+    symlinkSync(linked, join(dataDir, "shift.db"));
+
+    const { page, stop } = await start(dataDir);
+    const words = T.trouble.causes.unreachable;
+    expect(await troubleShown(page)).toEqual([words.title, words.text, words.what]);
+    expect(await page.getByRole("button").allInnerTexts()).toEqual([T.trouble.goSettings, T.trouble.startFresh]);
+    await page.evaluate(() => document.fonts.ready);
+    await screenshot(page, "trouble-unreachable-1366x800");
+    await stop();
+    expect(lstatSync(join(dataDir, "shift.db")).isSymbolicLink()).toBe(true);
+    expect(readlinkSync(join(dataDir, "shift.db"))).toBe(linked);
+    expect(setAside(dataDir)).toEqual([]);
+
+    // The disk is mounted again, and the program opened again.
+    renameSync(join(elsewhere, "unplugged"), join(elsewhere, "disk"));
+    await opensAsItWas(dataDir);
+  });
+
+  it("tells reads of the store that the disk fails as the disk, and moves nothing", async () => {
+    expect(existsSync(failingReads)).toBe(true);
+    const dataDir = await shopOfFour();
+    const { page, stop } = await start(dataDir, {
+      LD_PRELOAD: failingReads,
+      HARVO_FAILING_READS_FILE: join(dataDir, "shift.db"),
+      HARVO_FAILING_READS_FROM: "1",
+      HARVO_FAILING_READS_AT_LOAD: "1",
+    });
+    const words = T.trouble.causes.disk;
+    expect(await troubleShown(page)).toEqual([words.title, words.text, words.what]);
+    await stop();
+    expect(setAside(dataDir)).toEqual([]);
+
+    await opensAsItWas(dataDir);
+  });
+});
