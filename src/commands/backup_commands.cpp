@@ -161,8 +161,8 @@ Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::str
 // must then pass the check there; that file, and nothing read from the chosen name afterwards, is
 // what the swap puts in place. The file is judged before anything is made beside the store, so a
 // file that is no store of ours is told as such wherever the store lies.
-Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target) {
-  auto file = db::OutsideStore::open(path, target.parent_path());
+Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target, db::LockWaits& waits) {
+  auto file = db::OutsideStore::open(path, target.parent_path(), waits);
   if (!file) return std::unexpected(refusal_text(file.error()));
   auto incoming = db::IncomingStore::create(target);
   if (!incoming) return std::unexpected(restore_error_text(incoming.error()));
@@ -187,12 +187,14 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   const fs::path target = folder / "shift.db";
   const auto chosen = files::identity_of(path);
   if (chosen && chosen == files::identity_of(target)) return refuse(kOpenStoreItself);
-  auto incoming = import_beside(path, target);
+  // Other programs' locks, on the chosen file and on the store alike, are waited for a few seconds
+  // in all for the whole restore, not for each file it reads.
+  db::LockWaits waits;
+  auto incoming = import_beside(path, target, waits);
   if (!incoming) return std::unexpected(incoming.error());
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
-  db::LockWaits waits;
   if (auto r = copy_before_restore(db.conn, folder, copy, waits); !r) {
     return std::unexpected(restore_error_text(r.error()));
   }
@@ -205,7 +207,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   db.conn = std::move(*placeholder);  // closes the store file
   db.stand_in_folder = folder;
 
-  auto swapped = db::swap_in_db_file(target, incoming->file());
+  auto swapped = db::swap_in_db_file(target, incoming->file(), waits);
   auto restored = reopen(target);
   if (!restored) {
     // A failed put-back shows in the reopen below, which then answers with its own error.

@@ -159,7 +159,8 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   EXPECT_EQ(check->staff, 1);
   {
     // No program holds the copied log's index: the file and its log are read from a private copy.
-    auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path());
+    LockWaits waits;
+    auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path(), waits);
     ASSERT_TRUE(taken);
     auto incoming = IncomingStore::create(dir / "shift.db");
     ASSERT_TRUE(incoming);
@@ -167,7 +168,7 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
       auto into = Connection::open(incoming->file().path(), OpenMode::read_write);
       ASSERT_TRUE(into && taken->copy_into(*into));
     }
-    ASSERT_TRUE(swap_in_db_file(dir / "shift.db", incoming->file()));
+    ASSERT_TRUE(swap_in_db_file(dir / "shift.db", incoming->file(), waits));
   }
   EXPECT_EQ(testing::query_int(dir / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '佐藤'"), 1);
   // The chosen file and its log are left as they were, and no working copy stays behind.

@@ -1,0 +1,79 @@
+#include "db/private_copy.hpp"
+
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "db/log_files.hpp"
+#include "files/folder.hpp"
+#include "files/pending_file.hpp"
+#include "files/read_file.hpp"
+#include "files/target.hpp"
+
+namespace harvo::db {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bytes of `from` into a new file `to` of this user alone, through the one writer of files. A
+// read of `from` that fails is the chosen file's disk; a write of the copy that fails is ours.
+Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
+  auto source = files::ReadFile::open(from);
+  if (!source) return std::unexpected(because(Unimported::Why::unreadable));
+  auto target = files::open_target(to);
+  if (!target) return std::unexpected(ours_failed(target.error()));
+  bool unread_source = false;
+  auto copied = files::write_whole(*target, 0600, [&](files::PendingFile& copy) -> Expected<void, Error> {
+    bool unwritten = false;
+    auto read = source->read_chunks(std::numeric_limits<std::uint64_t>::max(), [&](std::string_view bytes) {
+      auto written = copy.write(bytes);
+      unwritten = !written;
+      return written;
+    });
+    unread_source = !read && !unwritten;
+    return read;
+  });
+  if (unread_source) return std::unexpected(because(Unimported::Why::unreadable));
+  if (!copied) return std::unexpected(ours_failed(copied.error()));
+  return {};
+}
+
+// A private copy of the file and its log, in a scratch folder of `parent`.
+Imported<files::ScratchFolder> private_copy_in(const fs::path& path, const fs::path& parent) {
+  auto scratch = files::ScratchFolder::make(parent);
+  if (!scratch) return std::unexpected(ours_failed(scratch.error()));
+  const fs::path copy = scratch->path() / kPrivateCopyName;
+  if (auto r = copy_privately(path, copy); !r) return std::unexpected(r.error());
+  if (files::exists_at(wal_path(path))) {
+    if (auto r = copy_privately(wal_path(path), wal_path(copy)); !r) return std::unexpected(r.error());
+  }
+  return std::move(*scratch);
+}
+
+// The system's temporary folder, where one is named.
+std::optional<fs::path> temporary_folder() {
+  std::error_code ec;
+  fs::path temporary = fs::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  return temporary;
+}
+
+}  // namespace
+
+// The copy goes where it can be made, so that what is told of the chosen file does not hang on the
+// room in either folder. A file that cannot be read is told as such at once.
+Imported<files::ScratchFolder> private_copy(const fs::path& path, const fs::path& parent) {
+  auto made = private_copy_in(path, parent);
+  if (made || made.error().why != Unimported::Why::disk) return made;
+  const std::optional<fs::path> temporary = temporary_folder();
+  if (!temporary) return made;
+  auto elsewhere = private_copy_in(path, *temporary);
+  if (elsewhere || elsewhere.error().why != Unimported::Why::disk) return elsewhere;
+  return made;
+}
+
+void remove_private_copies_left() {
+  if (const std::optional<fs::path> temporary = temporary_folder()) files::ScratchFolder::remove_left_in(*temporary);
+}
+
+}  // namespace harvo::db
