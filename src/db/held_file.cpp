@@ -1,10 +1,9 @@
 #include "db/held_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include "db/log_files.hpp"
+#include "files/lock_probe.hpp"
 
 namespace harvo::db {
 
@@ -15,27 +14,20 @@ namespace {
 // (SQLite's unixLockSharedMemory).
 constexpr off_t kIndexInUseByte = 128;
 
+// The bytes of a database file that SQLite locks (os_unix.c): the pending byte at 1 GiB, the
+// reserved byte after it, then the 510 bytes of the shared range. A program holds a shared lock
+// there while it reads, for as long as it has the file open in log mode, and an exclusive one while
+// it writes or keeps the file to itself.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kLockedBytes = 2 + 510;
+
+bool in_use(files::LockSeen seen) { return seen != files::LockSeen::none; }
+
 }  // namespace
 
-bool log_in_use(const files::Folder& folder, const std::string& name) {
-  const std::string index = name + std::string(kLogIndexEnding);
-  struct stat st {};
-  if (::fstatat(folder.fd(), index.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-  // A connection of this program's own holds its locks for the whole process, where another one
-  // cannot see them; and to open and close the index here would drop them.
-  if (files::open_in_this_process({st.st_dev, st.st_ino})) return true;
-  const int fd = ::openat(folder.fd(), index.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  // An index this user cannot read would keep SQLite from reading the file where it lies as well.
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = kIndexInUseByte;
-  probe.l_len = 1;
-  const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
-  ::close(fd);
-  // A file system that cannot tell is taken to have it in use, and the file is read where it lies.
-  return !asked || probe.l_type != F_UNLCK;
+bool in_use_by_a_program(const files::Folder& folder, const std::string& name) {
+  return in_use(files::lock_on(folder, name + std::string(kLogIndexEnding), kIndexInUseByte, 1)) ||
+         in_use(files::lock_on(folder, name, kPendingByte, kLockedBytes));
 }
 
 }  // namespace harvo::db

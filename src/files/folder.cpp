@@ -32,9 +32,11 @@ bool exists_at(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-bool open_in_this_process(const Identity& identity) {
+bool open_in_this_process(const Identity& identity, int apart_from) {
+  const std::string own = std::to_string(apart_from);
   std::error_code ec;
   for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename() == own) continue;
     struct stat st {};
     if (::stat(it->path().c_str(), &st) == 0 && Identity{st.st_dev, st.st_ino} == identity) return true;
   }

@@ -30,10 +30,11 @@ std::optional<Identity> identity_of(const std::filesystem::path& path);
 // Whether anything stands at `path`, a link that leads nowhere included: a name that is taken.
 bool exists_at(const std::filesystem::path& path);
 
-// Whether this process has the file of `identity` open, through any descriptor. The system drops
-// every lock a process holds on a file when it closes any descriptor of it, so a file that a
-// library of ours holds under locks is not opened and closed beside it.
-bool open_in_this_process(const Identity& identity);
+// Whether this process has the file of `identity` open, through any descriptor but `apart_from`
+// (the caller's own, opened with O_PATH to ask). The system drops every lock a process holds on a
+// file when it closes any descriptor of it, so a file that a library of ours holds under locks is
+// not opened and closed beside it.
+bool open_in_this_process(const Identity& identity, int apart_from = -1);
 
 class Folder {
  public:
