@@ -1,5 +1,6 @@
 #include "db/private_copy.hpp"
 
+#include <cerrno>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -15,37 +16,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of `from` into a new file `to` of this user alone, through the one writer of files. A
-// read of `from` that fails is the chosen file's disk; a write of the copy that fails is ours.
-Imported<void> copy_privately(const fs::path& from, const fs::path& to) {
+// The bytes of `from` into a new file `to` of this user alone, through the one writer of files,
+// until the time limit: a file that runs on past what it holds (in holes that take no room) or a
+// disk that answers slowly must not keep the command, and the store's lock with it, past the time
+// the file was given. A read of `from` that fails is the chosen file's disk; a write of the copy
+// that fails is ours.
+Imported<void> copy_privately(const fs::path& from, const fs::path& to, const Deadline& deadline) {
   auto source = files::ReadFile::open(from);
   if (!source) return std::unexpected(because(Unimported::Why::unreadable));
   auto target = files::open_target(to);
   if (!target) return std::unexpected(ours_failed(target.error()));
   bool unread_source = false;
+  bool late = false;
   auto copied = files::write_whole(*target, 0600, [&](files::PendingFile& copy) -> Expected<void, Error> {
     bool unwritten = false;
-    auto read = source->read_chunks(std::numeric_limits<std::uint64_t>::max(), [&](std::string_view bytes) {
-      auto written = copy.write(bytes);
-      unwritten = !written;
-      return written;
-    });
-    unread_source = !read && !unwritten;
+    auto read = source->read_chunks(std::numeric_limits<std::uint64_t>::max(),
+                                    [&](std::string_view bytes) -> Expected<void, Error> {
+                                      late = deadline.passed();
+                                      if (late) return std::unexpected(Error::from_errno(ETIMEDOUT));
+                                      auto written = copy.write(bytes);
+                                      unwritten = !written;
+                                      return written;
+                                    });
+    unread_source = !read && !unwritten && !late;
     return read;
   });
+  if (late) return std::unexpected(because(Unimported::Why::busy));
   if (unread_source) return std::unexpected(because(Unimported::Why::unreadable));
   if (!copied) return std::unexpected(ours_failed(copied.error()));
   return {};
 }
 
 // A private copy of the file and its log, in a scratch folder of `parent`.
-Imported<files::ScratchFolder> private_copy_in(const fs::path& path, const fs::path& parent) {
+Imported<files::ScratchFolder> private_copy_in(const fs::path& path, const fs::path& parent, const Deadline& deadline) {
   auto scratch = files::ScratchFolder::make(parent);
   if (!scratch) return std::unexpected(ours_failed(scratch.error()));
   const fs::path copy = scratch->path() / kPrivateCopyName;
-  if (auto r = copy_privately(path, copy); !r) return std::unexpected(r.error());
+  if (auto r = copy_privately(path, copy, deadline); !r) return std::unexpected(r.error());
   if (files::exists_at(wal_path(path))) {
-    if (auto r = copy_privately(wal_path(path), wal_path(copy)); !r) return std::unexpected(r.error());
+    if (auto r = copy_privately(wal_path(path), wal_path(copy), deadline); !r) return std::unexpected(r.error());
   }
   return std::move(*scratch);
 }
@@ -62,12 +71,12 @@ std::optional<fs::path> temporary_folder() {
 
 // The copy goes where it can be made, so that what is told of the chosen file does not hang on the
 // room in either folder. A file that cannot be read is told as such at once.
-Imported<files::ScratchFolder> private_copy(const fs::path& path, const fs::path& parent) {
-  auto made = private_copy_in(path, parent);
+Imported<files::ScratchFolder> private_copy(const fs::path& path, const fs::path& parent, const Deadline& deadline) {
+  auto made = private_copy_in(path, parent, deadline);
   if (made || made.error().why != Unimported::Why::disk) return made;
   const std::optional<fs::path> temporary = temporary_folder();
   if (!temporary) return made;
-  auto elsewhere = private_copy_in(path, *temporary);
+  auto elsewhere = private_copy_in(path, *temporary, deadline);
   if (elsewhere || elsewhere.error().why != Unimported::Why::disk) return elsewhere;
   return made;
 }

@@ -20,9 +20,10 @@ namespace harvo::db {
 inline constexpr std::string_view kPrivateCopyName = "copy.db";
 
 // A private copy of the file at `path` and its log, in a scratch folder of `parent`, else of the
-// system's temporary folder. A read of the chosen file that fails is its disk's; a write of the
-// copy that fails is ours.
-Imported<files::ScratchFolder> private_copy(const std::filesystem::path& path, const std::filesystem::path& parent);
+// system's temporary folder, made before `deadline` or not at all (busy). A read of the chosen file
+// that fails is its disk's; a write of the copy that fails is ours.
+Imported<files::ScratchFolder> private_copy(const std::filesystem::path& path, const std::filesystem::path& parent,
+                                           const Deadline& deadline);
 
 // Removes the private copies that a check or a restore cut short by a kill left in the system's
 // temporary folder, never one that a running program of ours reads (files/scratch_folder.hpp).

@@ -29,17 +29,19 @@ Imported<bool> keeps_a_log(const files::ReadFile& file) {
 }  // namespace
 
 Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& scratch_parent, LockWaits& waits) {
-  // The chosen file's folder, opened once (a link at the file's name is followed to the file it
-  // leads to): the file, its log and the log's index are reached through it from here on, by SQLite
-  // too (held_folder_vfs.hpp), whatever becomes of the names above it and however long its path.
-  auto chosen = files::open_chosen_target(path);
-  if (!chosen) return std::unexpected(not_ours());
-  files::Folder folder = std::move(chosen->folder);
-  const fs::path held = folder.path_of(chosen->name);
   // The least span covers opening the file and its schema; the limit grows as what is read
   // becomes known: a private copy's bytes, then the pages in use and the log, then the documents.
   auto deadline = std::make_unique<Deadline>(Deadline::after(import_time_limit({})));
   auto bounds = std::make_unique<WorkBounds>(WorkBounds{*deadline, waits});
+  // The chosen file's folder, opened once (a link at the file's name is followed to the file it
+  // leads to): the file, its log and the log's index are reached through it from here on, by SQLite
+  // too (held_folder_vfs.hpp), whatever becomes of the names above it and however long its path.
+  // A folder that the user may not enter, or whose disk fails, keeps the file from being read as
+  // the file itself would.
+  auto chosen = files::open_chosen_target(path);
+  if (!chosen) return std::unexpected(refused_opening(chosen.error().sys_errno, Reading{*bounds, path}));
+  files::Folder folder = std::move(chosen->folder);
+  const fs::path held = folder.path_of(chosen->name);
   // Opened once for what its bytes tell, and closed before SQLite reads it: closing a file drops
   // every lock this process holds on it, SQLite's too. A copy of ours that cannot be opened now
   // (not the user's to read, on a disk that fails) is told so, never as no copy of ours; what is no
@@ -52,9 +54,9 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
     file_bytes = data_bytes(*opened);
     // SQLite reads a file's log only through the log's index beside it, which it makes where there
     // is none, and clears and rebuilds where no program uses it; on a disk it cannot write, it
-    // cannot read the file at all. An index in use means that a program has the file open: it is
-    // read where it lies, under SQLite's locks. Otherwise nobody writes the file, and a private copy
-    // of it and its log is one state of it, read with nothing made or changed beside it.
+    // cannot read the file at all. A file that a program has open is read where it lies, under
+    // SQLite's locks. Otherwise nobody writes the file, and a private copy of it and its log is one
+    // state of it, read with nothing made or changed beside it (held_file.hpp).
     auto kept = keeps_a_log(*opened);
     if (!kept) return std::unexpected(kept.error());
     logged = *kept;
@@ -65,9 +67,9 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   }();
   fs::path source = held;
   std::optional<files::ScratchFolder> scratch;
-  if (logged && !log_in_use(folder, chosen->name)) {
+  if (logged && !in_use_by_a_program(folder, chosen->name)) {
     deadline->extend_by(span_for({file_bytes + log_bytes, 0}));
-    auto copied = private_copy(held, scratch_parent);
+    auto copied = private_copy(held, scratch_parent, *deadline);
     if (!copied) return std::unexpected(copied.error());
     scratch.emplace(std::move(*copied));
     source = scratch->path() / kPrivateCopyName;
