@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "commands/made_copy.hpp"
 #include "commands/store_commands_fixture.hpp"
 #include "db/another_program.hpp"
 #include "db/child_process.hpp"
@@ -128,12 +129,7 @@ TEST(CheckReading, AFileAnotherProgramHasOpenIsReadWhereItLiesOrToldHeld) {
 // seconds leaves half a second to the store, which is then told as held, and kept.
 TEST(CheckReading, ARestoreWaitsForOtherProgramsAFewSecondsInAll) {
   testing::TempFolder user;
-  const fs::path copy = user / "held.hrvbk";
-  {
-    StartedProgram source;
-    ASSERT_TRUE(source.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
-    ASSERT_EQ(source.call("make_backup", path_arg(copy)), R"({"ok":null})");
-  }
+  const fs::path copy = testing::made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
   StartedProgram p;
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
   testing::AnotherProgram copy_holder(copy, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE");
