@@ -416,16 +416,16 @@ TEST(Backups, ACopyInAFolderTheUserMayNotEnterIsDenied) {
   fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
   const fs::path copy = dir / "locked" / "copy.hrvbk";
   testing::make_store_file(copy, kSchemaVersion, "INSERT INTO staff (name) VALUES ('控えの人')");
-  const auto why_refused = [&]() -> int {
+  const auto denied = [&] {
     auto check = check_backup(copy, dir.path());
-    return check ? 100 : static_cast<int>(check.error().why);
+    return !check && check.error().why == Unimported::Why::denied;
   };
-  if (testing::AnotherUser::available()) {
+  if (testing::may_act_as_another_user()) {
     fs::permissions(dir / "locked", fs::perms::owner_all);
-    EXPECT_EQ(testing::AnotherUser::run(why_refused), std::optional(static_cast<int>(Unimported::Why::denied)));
+    EXPECT_TRUE(testing::as_another_user(denied));
   } else {
     fs::permissions(dir / "locked", fs::perms::none);
-    EXPECT_EQ(why_refused(), static_cast<int>(Unimported::Why::denied));
+    EXPECT_TRUE(denied());
     fs::permissions(dir / "locked", fs::perms::owner_all);
   }
   auto check = check_backup(copy, dir.path());

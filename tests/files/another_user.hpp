@@ -1,47 +1,86 @@
 #pragma once
 
-// Work done as another user of the machine, as a second account on a shared PC, or the program run
-// by a user who is not root. Only root may act as another user: where the tests run as root, the
-// work runs in a child process as `nobody`; where they do not, nothing can stand for another user,
-// and `available()` says so.
+// Work done as another user of the machine ("nobody"), for real: in a child process that has
+// dropped root for that user's ids, as a second person logged in to the same machine would act.
+// Only root may become another user; without root a test is skipped.
 
 #include <grp.h>
-#include <sys/types.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <optional>
+#include <atomic>
+#include <new>
 
 namespace harvo::testing {
 
-inline constexpr uid_t kNobody = 65534;
-inline constexpr gid_t kNoGroup = 65534;
+constexpr uid_t kAnotherUser = 65534;   // nobody
+constexpr gid_t kAnotherGroup = 65534;  // nogroup
 
-struct AnotherUser {
-  static bool available() { return ::geteuid() == 0; }
+inline bool may_act_as_another_user() { return ::geteuid() == 0; }
 
-  // Runs `body` in a child process as `nobody` and answers the number it returns (0 to 255), or
-  // nothing when the child could not become that user or ended otherwise.
-  template <class Body>
-  static std::optional<int> run(Body&& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
-          ::setresuid(kNobody, kNobody, kNobody) != 0) {
-        ::_exit(255);
-      }
-      ::_exit(body() & 0xff);
+namespace detail {
+inline bool become_another_user() {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kAnotherGroup, kAnotherGroup, kAnotherGroup) == 0 &&
+         ::setresuid(kAnotherUser, kAnotherUser, kAnotherUser) == 0;
+}
+}  // namespace detail
+
+// Runs `body` (answering whether it did what it was to do) as the other user; answers that.
+template <class Body>
+bool as_another_user(Body&& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(detail::become_another_user() && body() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The other user at work beside the test until it is stopped: `step` runs again and again in that
+// user's process, and answers whether it did what it tries to. A step is never cut short: the
+// process ends between two.
+class AnotherUserAtWork {
+ public:
+  template <class Step>
+  explicit AnotherUserAtWork(Step&& step)
+      : shared_(static_cast<Shared*>(
+            ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    if (shared_ == MAP_FAILED) return;
+    new (shared_) Shared{};
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    if (!detail::become_another_user()) ::_exit(1);
+    while (!shared_->stop) {
+      if (step()) ++shared_->done;
     }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255) {
-      return std::nullopt;
-    }
-    return WEXITSTATUS(status);
+    ::_exit(0);
   }
+  ~AnotherUserAtWork() {
+    stop();
+    if (shared_ != MAP_FAILED) ::munmap(shared_, sizeof(Shared));
+  }
+  AnotherUserAtWork(const AnotherUserAtWork&) = delete;
+  AnotherUserAtWork& operator=(const AnotherUserAtWork&) = delete;
 
-  // Gives `path` (not following a link) to `nobody`.
-  static bool give(const std::filesystem::path& path) { return ::lchown(path.c_str(), kNobody, kNoGroup) == 0; }
+  bool started() const { return pid_ > 0; }
+  // Ends the work after the step under way.
+  void stop() {
+    if (pid_ <= 0) return;
+    shared_->stop = true;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  // How often `step` did what it tries to.
+  long done() const { return shared_ == MAP_FAILED ? 0 : shared_->done.load(); }
+
+ private:
+  struct Shared {
+    std::atomic<long> done{0};
+    std::atomic<bool> stop{false};
+  };
+  Shared* shared_;
+  pid_t pid_ = -1;
 };
 
 }  // namespace harvo::testing

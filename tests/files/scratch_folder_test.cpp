@@ -186,6 +186,11 @@ TEST(ScratchFolder, LeftoversGoButNoneInUse) {
   }
 }
 
+// Gives `path` (not following a link) to the other user of the tests.
+bool give_to_another_user(const fs::path& path) {
+  return ::lchown(path.c_str(), testing::kAnotherUser, testing::kAnotherGroup) == 0;
+}
+
 // In a folder others write in, another user may move the scratch folder away and make a folder
 // of theirs under its name. The scratch folder is emptied where it went, and the folder under its
 // name is never removed, empty as it is.
@@ -199,8 +204,8 @@ TEST(ScratchFolder, AFolderPutInItsPlaceIsNeverRemoved) {
     testing::write_file(scratch->path() / "copy.db", "bytes");
     fs::rename(dir / name, dir / "moved");
     fs::create_directory(dir / name);
-    if (testing::AnotherUser::available()) {
-      ASSERT_TRUE(testing::AnotherUser::give(dir / name));
+    if (testing::may_act_as_another_user()) {
+      ASSERT_TRUE(give_to_another_user(dir / name));
     }
   }
   EXPECT_TRUE(fs::is_directory(dir / name));
@@ -227,7 +232,7 @@ TEST(ScratchFolder, OnlyLeftoversOfTheUserAloneGo) {
       {".harvo-scratch-T1h2R3", Owner::another, fs::perms::owner_all, false},
       {".harvo-scratch-A1l2L3", Owner::another, fs::perms::all, false},
   };
-  const bool root = testing::AnotherUser::available();
+  const bool root = testing::may_act_as_another_user();
   for (const bool as_another_user : {false, true}) {
     if (as_another_user && !root) continue;
     SCOPED_TRACE(as_another_user ? "removed by an ordinary user" : "removed by the user the tests run as");
@@ -240,8 +245,8 @@ TEST(ScratchFolder, OnlyLeftoversOfTheUserAloneGo) {
       const bool remover_is_nobody = as_another_user;
       const bool give_to_nobody = (c.owner == Owner::remover) == remover_is_nobody;
       if (give_to_nobody) {
-        EXPECT_TRUE(testing::AnotherUser::give(dir / c.name / "copy.db"));
-        EXPECT_TRUE(testing::AnotherUser::give(dir / c.name));
+        EXPECT_TRUE(give_to_another_user(dir / c.name / "copy.db"));
+        EXPECT_TRUE(give_to_another_user(dir / c.name));
       }
     };
     std::vector<std::string> kept;
@@ -252,12 +257,11 @@ TEST(ScratchFolder, OnlyLeftoversOfTheUserAloneGo) {
     }
     std::sort(kept.begin(), kept.end());
     if (as_another_user) {
-      ASSERT_TRUE(testing::AnotherUser::give(dir.path()));
-      EXPECT_EQ(testing::AnotherUser::run([&] {
-                  ScratchFolder::remove_left_in(dir.path());
-                  return 0;
-                }),
-                std::optional(0));
+      ASSERT_TRUE(give_to_another_user(dir.path()));
+      EXPECT_TRUE(testing::as_another_user([&] {
+        ScratchFolder::remove_left_in(dir.path());
+        return true;
+      }));
     } else {
       ScratchFolder::remove_left_in(dir.path());
     }
@@ -279,7 +283,7 @@ void put_another_folder_in_place(const char* name) {
   ASSERT_EQ(::mkdir(made.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(made.c_str(), 0777), 0);
   if (swap_in_another_users) {
-    ASSERT_EQ(::chown(made.c_str(), testing::kNobody, testing::kNoGroup), 0);
+    ASSERT_EQ(::chown(made.c_str(), testing::kAnotherUser, testing::kAnotherGroup), 0);
     ASSERT_EQ(::chmod(made.c_str(), 0700), 0);
   }
 }
@@ -291,7 +295,7 @@ void put_another_folder_in_place(const char* name) {
 TEST(SwappedScratchFolder, AFolderPutInItsPlaceIsNeverTaken) {
   if (!testing::FailingReads::available()) GTEST_SKIP() << "runs with the failing-reads library preloaded";
   for (const bool another_users : {false, true}) {
-    if (another_users && !testing::AnotherUser::available()) continue;
+    if (another_users && !testing::may_act_as_another_user()) continue;
     SCOPED_TRACE(another_users ? "another user's folder" : "a folder anyone may enter");
     TempFolder dir;
     swap_folder = dir.path();
