@@ -9,6 +9,7 @@
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/another_user.hpp"
 #include "json/write_values.hpp"
 
 namespace harvo::db {
@@ -404,6 +405,32 @@ TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
   auto folder = check_backup(dir.path(), dir.path());
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->kind, "not_ours");
+}
+
+// A copy in a folder the user may not enter (another user's, of mode 0700) cannot be read and is
+// told so, as a copy the user may not read is: never as a file that is no copy of ours. Where the
+// tests run as root, who enters any folder, the check runs as another user; otherwise as this
+// one, whom a folder of mode 0000 keeps out as well.
+TEST(Backups, ACopyInAFolderTheUserMayNotEnterIsDenied) {
+  TempFolder dir;
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  const fs::path copy = dir / "locked" / "copy.hrvbk";
+  testing::make_store_file(copy, kSchemaVersion, "INSERT INTO staff (name) VALUES ('控えの人')");
+  const auto denied = [&] {
+    auto check = check_backup(copy, dir.path());
+    return !check && check.error().why == Unimported::Why::denied;
+  };
+  if (testing::may_act_as_another_user()) {
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(testing::as_another_user(denied));
+  } else {
+    fs::permissions(dir / "locked", fs::perms::none);
+    EXPECT_TRUE(denied());
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+  }
+  auto check = check_backup(copy, dir.path());
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->staff, 1);
 }
 
 TEST(Backups, StampsAndNames) {
