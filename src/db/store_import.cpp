@@ -37,8 +37,10 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // leads to): the file, its log and the log's index are reached through it from here on, by SQLite
   // too (held_folder_vfs.hpp), whatever becomes of the names above it and however long its path.
   // A folder that the user may not enter, or whose disk fails, keeps the file from being read as
-  // the file itself would.
+  // the file itself would; a link that is not followed (another user's, in a shared folder that
+  // everyone may write in) is refused as the system refuses to follow it: not the user's to read.
   auto chosen = files::open_chosen_target(path);
+  if (!chosen && files::is_refused_target(chosen.error())) return std::unexpected(because(Unimported::Why::denied));
   if (!chosen) return std::unexpected(refused_opening(chosen.error().sys_errno, Reading{*bounds, path}));
   files::Folder folder = std::move(chosen->folder);
   const fs::path held = folder.path_of(chosen->name);
