@@ -224,8 +224,8 @@ TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldSoInSeconds) {
   ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
   fs::resize_file(copy, std::uintmax_t{1} << 30);  // sparse: no disk space used
   {
-    testing::OtherProgramHolding holder(copy);
-    ASSERT_TRUE(holder.holding());
+    testing::OtherProgram holder(copy, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE");
+    ASSERT_TRUE(holder.ready());
     const auto before = names_in(p.dir() / "backup");
     for (const char* command : {"check_backup", "restore_backup"}) {
       const auto started = std::chrono::steady_clock::now();

@@ -13,7 +13,7 @@
 
 #include "commands/made_copy.hpp"
 #include "commands/store_commands_fixture.hpp"
-#include "db/another_program.hpp"
+#include "db/other_program.hpp"
 #include "db/child_process.hpp"
 #include "db/log_files.hpp"
 #include "db/open_store.hpp"
@@ -92,7 +92,7 @@ TEST(CheckReading, AFileAnotherProgramHasOpenIsReadWhereItLiesOrToldHeld) {
     fs::create_directories(live.parent_path());
     fs::create_directories(user / "temporary");
     ASSERT_TRUE(db::open_and_migrate(live));
-    testing::AnotherProgram other(live, c.sql);
+    testing::OtherProgram other(live, c.sql);
     ASSERT_TRUE(other.ready());
     const testing::TemporaryFolderAt temporary(user / "temporary");
     StartedProgram p;
@@ -132,8 +132,8 @@ TEST(CheckReading, ARestoreWaitsForOtherProgramsAFewSecondsInAll) {
   const fs::path copy = testing::made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
   StartedProgram p;
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
-  testing::AnotherProgram copy_holder(copy, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE");
-  testing::AnotherProgram store_reader(p.dir() / "shift.db", "BEGIN; SELECT COUNT(*) FROM staff");
+  testing::OtherProgram copy_holder(copy, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE");
+  testing::OtherProgram store_reader(p.dir() / "shift.db", "BEGIN; SELECT COUNT(*) FROM staff");
   ASSERT_TRUE(copy_holder.ready() && store_reader.ready());
   std::thread letting_go([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "db/another_program.hpp"
+#include "db/other_program.hpp"
 #include "db/child_process.hpp"
 #include "db/log_files.hpp"
 #include "db/store_files.hpp"
@@ -47,7 +47,7 @@ std::shared_ptr<void> nobody(const fs::path&) { return nullptr; }
 
 Holder another_program(std::string sql) {
   return [sql](const fs::path& file) {
-    auto program = std::make_shared<testing::AnotherProgram>(file, sql);
+    auto program = std::make_shared<testing::OtherProgram>(file, sql);
     EXPECT_TRUE(program->ready()) << sql;
     return program;
   };
