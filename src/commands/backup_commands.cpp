@@ -166,8 +166,8 @@ Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::str
 // what the swap puts in place. The file is judged before anything is made beside the store, so a
 // file that is no store of ours is told as such wherever the store lies. The store's own file is
 // none to restore from: the file opened is compared with what the store's name holds.
-Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target) {
-  auto file = db::OutsideStore::open(path, target.parent_path());
+Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target, db::LockWaits& waits) {
+  auto file = db::OutsideStore::open(path, target.parent_path(), waits);
   if (!file) return std::unexpected(refusal_text(file.error()));
   if (file->identity() == files::identity_of(target)) return refuse(kOpenStoreItself);
   auto incoming = db::IncomingStore::create(target);
@@ -191,13 +191,15 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   std::lock_guard lock(db.mutex);
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
   const fs::path target = folder / "shift.db";
-  auto imported = import_beside(path, target);
+  // Other programs' locks, on the chosen file and on the store alike, are waited for a few seconds
+  // in all for the whole restore, not for each file it reads.
+  db::LockWaits waits;
+  auto imported = import_beside(path, target, waits);
   if (!imported) return std::unexpected(imported.error());
   std::optional<db::IncomingStore> incoming(std::move(*imported));
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
-  db::LockWaits waits;
   if (auto r = copy_before_restore(db.conn, folder, copy, waits); !r) {
     return std::unexpected(restore_error_text(r.error()));
   }
@@ -210,7 +212,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   db.conn = std::move(*placeholder);  // closes the store file
   db.stand_in_folder = folder;
 
-  auto swapped = db::swap_in_db_file(target, incoming->file());
+  auto swapped = db::swap_in_db_file(target, incoming->file(), waits);
   // The new file's descriptor goes before SQLite opens the file under the store's name: closed
   // later, it would drop the store's locks.
   incoming.reset();

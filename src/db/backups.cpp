@@ -344,7 +344,8 @@ BackupCheck refusal_of(const Unimported& why) {
 
 Imported<BackupCheck> check_backup(const fs::path& path, const fs::path& scratch_parent,
                                    const CompanyBackupCounts& company) {
-  auto file = OutsideStore::open(path, scratch_parent);
+  LockWaits waits;
+  auto file = OutsideStore::open(path, scratch_parent, waits);
   if (!file) {
     // Only the file itself makes an answer: one that cannot be read now (held, slow, on a failing
     // disk, or not the user's to read) is refused as the restore refuses it.

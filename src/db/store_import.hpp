@@ -10,74 +10,28 @@
 // The file is attached read-only to a private connection and read through SQLite with its log and
 // under SQLite's locks, so what is judged and taken is one whole state of it even while another
 // program writes it. Before SQLite parses its schema, the connection's limits are set to what a
-// store of ours needs, and the schema is loaded under a small budget of work: a schema built to
-// cost time or memory is refused at once. Every statement on the file, and on the store being
-// filled, runs under one time limit that starts when the file is opened and grows with what is read
-// of it (its pages in use, its log, the documents read whole), never with its size on the disk. A
-// lock another program holds on it is waited for a few seconds at most (time_limit.hpp).
+// store of ours needs, and the schema is loaded under a small budget of work (attach_file.hpp): a
+// schema built to cost time or memory is refused at once. Every statement on the file, and on the
+// store being filled, runs under one time limit that starts when the file is opened and grows with
+// what is read of it (read_cost.hpp). A lock another program holds on it is waited for only within
+// the command's few seconds (time_limit.hpp).
 
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "db/connection.hpp"
-#include "db/store_shape.hpp"
+#include "db/id_counters.hpp"
+#include "db/import_failure.hpp"
+#include "db/read_cost.hpp"
+#include "db/store_judge.hpp"
 #include "db/time_limit.hpp"
 #include "files/folder.hpp"
-#include "files/read_file.hpp"
 #include "files/scratch_folder.hpp"
 
 namespace harvo::db {
-
-// Why a file was not taken.
-struct Unimported {
-  enum class Why {
-    not_ours,    // not a store of ours, damaged, or refused by our rules
-    too_new,     // a store of a newer schema version than this program's
-    disk,        // the database being filled could not be written: `error` says why
-    busy,        // not read within the time limit
-    held,        // held by another program past the few seconds a command waits for it
-    unreadable,  // the disk that holds it failed while it was read
-    denied,      // the user may not read it
-    the_store,   // the store this program has open (or one of its log files), under any name
-  };
-  Why why = Why::not_ours;
-  std::int64_t version = 0;  // with too_new
-  Error error;               // with disk
-};
-template <class T>
-using Imported = Expected<T, Unimported>;
-
-// Removes the private copies that a check or a restore cut short by a kill left in the system's
-// temporary folder, never one that a running program of ours reads (files/scratch_folder.hpp).
-void remove_private_copies_left();
-
-// What a file from elsewhere makes a command read, and so the time the command may spend on it.
-struct ReadCost {
-  std::uint64_t bytes = 0;           // read once or more: pages in use, the log, a private copy
-  std::uint64_t document_bytes = 0;  // the documents within them that are read whole and judged
-};
-std::chrono::milliseconds import_time_limit(const ReadCost& cost);
-// Tests shorten the least limit, which a file of no size has, so that a file built to take long
-// is given up in a moment.
-void set_least_import_time_limit(std::chrono::milliseconds least);
-
-// A file as it was judged: its version, the shape of a store of ours at it, and SQLite's mark of
-// the file's state at that moment.
-struct Judged {
-  std::int64_t version = 0;
-  const StoreShape* shape = nullptr;
-  std::int64_t state = 0;
-};
-
-// The id counters of a file's tables, by table name.
-using Counters = std::vector<std::pair<std::string, std::int64_t>>;
 
 // The last steps of judging a file, at which tests let the time limit pass (db/step_hook.hpp): a
 // limit that falls there is told as any other.
@@ -85,19 +39,6 @@ enum class JudgeStep {
   read_back,         // the store made from the file is read as the store's commands read it
   counted,           // what a store holds is counted (backups.hpp)
   company_document,  // its company document is read and used
-};
-
-// Whether a read of `store`, a store of ours made from a file, failed on the disk that holds it
-// (Why::disk, in the words SQLite gives such a read), and nothing when none has.
-std::optional<Unimported> failed_read_of_store(const Connection& store);
-
-// A file that SQLite reads and the log beside it (or why the log could not be opened: not_found
-// when there is none), each opened once before SQLite opens them and closed only after SQLite has
-// let go: closing a descriptor of a file drops every lock this process holds on it, SQLite's too.
-// A read of the file's bytes besides SQLite's goes through these.
-struct SourceFiles {
-  files::ReadFile file;
-  Expected<files::ReadFile, Error> log;
 };
 
 class OutsideStore {
@@ -110,14 +51,16 @@ class OutsideStore {
   // table, and damage that SQLite's quick check sees.
   // The file's folder is opened once, and the file, its log and the log's index are reached
   // through it, by SQLite too, so a path as long as the system takes is read, and one state of
-  // what that folder holds. A file in write-ahead-log mode that no program has open (no program
-  // holds its log's index) is read from a private copy of it and its log, made in a scratch
-  // folder in `scratch_parent` (a folder of the program's own), or in the system's temporary
-  // folder when that one has no room or cannot be written, so that nothing is added or changed
-  // beside the chosen file on any disk.
+  // what that folder holds. A file in write-ahead-log mode that no program has open (held_file.hpp)
+  // is read from a private copy of it and its log, made in a scratch folder in `scratch_parent` (a
+  // folder of the program's own), or in the system's temporary folder when that one has no room or
+  // cannot be written, so that nothing is added or changed beside the chosen file on any disk
+  // (private_copy.hpp). A lock another program holds is waited for only while `waits`, the
+  // command's, leave room; they must outlive this object.
   // A file that this process has open already (the store, its log or the log's index, under any
   // name) is refused as Why::the_store before a byte of it is read.
-  static Imported<OutsideStore> open(const std::filesystem::path& path, const std::filesystem::path& scratch_parent);
+  static Imported<OutsideStore> open(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
+                                     LockWaits& waits);
 
   std::int64_t version() const { return judged_.version; }
   // Which file the chosen name stood for when it was opened.
@@ -141,16 +84,19 @@ class OutsideStore {
 
  private:
   OutsideStore(files::Folder folder, std::optional<files::ScratchFolder> scratch, SourceFiles source_files,
-               std::filesystem::path source, Connection conn, std::unique_ptr<Deadline> deadline, const Judged& judged,
-               files::Identity identity)
+               std::filesystem::path source, std::unique_ptr<Deadline> deadline, std::unique_ptr<WorkBounds> bounds,
+               Connection conn, const Judged& judged, files::Identity identity)
       : folder_(std::move(folder)),
         scratch_(std::move(scratch)),
         source_files_(std::move(source_files)),
         source_(std::move(source)),
         deadline_(std::move(deadline)),
+        bounds_(std::move(bounds)),
         conn_(std::move(conn)),
         judged_(judged),
         identity_(identity) {}
+
+  Reading reading() const { return Reading{*bounds_, source_, scratch_.has_value(), &source_files_}; }
 
   // The file's rows into the store at `into_path`, attached to the file's connection, all from
   // one state of the file that is judged; its id counters.
@@ -165,8 +111,9 @@ class OutsideStore {
   SourceFiles source_files_;
   // The file the connection reads: the chosen one through its folder, or the private copy.
   std::filesystem::path source_;
-  // The connection's handlers point at it, so it stays in one place while this object moves.
+  // The connection's handlers point at these, so they stay in one place while this object moves.
   std::unique_ptr<Deadline> deadline_;
+  std::unique_ptr<WorkBounds> bounds_;
   Connection conn_;
   Judged judged_;
   files::Identity identity_;

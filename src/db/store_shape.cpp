@@ -63,4 +63,13 @@ const StoreShape* store_shape(std::int64_t version) {
   return &(*shapes)[static_cast<std::size_t>(version - 1)];
 }
 
+std::string identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
 }  // namespace harvo::db

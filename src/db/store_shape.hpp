@@ -8,8 +8,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace harvo::db {
+
+// The table that holds a store's schema version: read to judge a file, never taken as its rows.
+inline constexpr std::string_view kVersionTable = "schema_version";
 
 struct StoreShape {
   // Every table of ours (schema_version included) with its column names, sorted.
@@ -21,5 +25,9 @@ struct StoreShape {
 // The shape at `version`, 1 to kSchemaVersion; nothing for any other number. Made once per
 // process by running the migrations step by step on a private database in memory.
 const StoreShape* store_shape(std::int64_t version);
+
+// A table, column or index name quoted for a statement. Names come from our own migrations; quoted
+// all the same, as any identifier in built SQL is.
+std::string identifier(std::string_view name);
 
 }  // namespace harvo::db

@@ -31,12 +31,11 @@ fs::path incoming_path(const fs::path& target) { return beside(target, kIncoming
 // be gone before the new file takes its name; and it may hold committed changes, so it is first
 // written into the old file, which stays whole under its name all the while. Only an empty log
 // is removed. The shared-memory file is only an index of the log.
-Result<void> fold_log_into_file(const fs::path& file) {
+Result<void> fold_log_into_file(const fs::path& file, LockWaits& waits) {
   const fs::path log = wal_path(file);
   if (files::exists_at(log) && files::exists_at(file)) {
     // Another program that reads or writes the store keeps its log from being folded in: it is
-    // waited for a few seconds at most, and then told as holding the store.
-    LockWaits waits;
+    // waited for only while the command's waits leave room, and then told as holding the store.
     auto conn = Connection::open(file, OpenMode::read_write);
     if (!conn) return std::unexpected(conn.error());
     waits_within(*conn, waits);
@@ -91,11 +90,11 @@ std::optional<bool> is_whole_database(const fs::path& file) {
 
 }  // namespace
 
-Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incoming) {
+Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incoming, LockWaits& waits) {
   reached(SwapStep::copied);
   if (auto r = incoming.flush(); !r) return r;
   reached(SwapStep::flushed);
-  if (auto r = fold_log_into_file(target); !r) return r;
+  if (auto r = fold_log_into_file(target, waits); !r) return r;
   reached(SwapStep::log_folded);
   if (auto r = incoming.put_in_place(); !r) return r;
   reached(SwapStep::renamed);
@@ -133,8 +132,9 @@ Result<void> replace_db_file(const fs::path& target, const fs::path& source) {
   if (files::identity_of(target) == copy->identity()) return std::unexpected(Error::from_errno(ENOENT));
   auto place = files::open_target(target);
   if (!place) return std::unexpected(place.error());
+  LockWaits waits;
   return files::write_copy(*place, kNewStoreMode, *copy,
-                           [&](files::PendingFile& incoming) { return swap_in_db_file(target, incoming); });
+                           [&](files::PendingFile& incoming) { return swap_in_db_file(target, incoming, waits); });
 }
 
 void recover_interrupted_swap(const fs::path& target) {

@@ -16,6 +16,7 @@
 
 #include "db/connection.hpp"
 #include "db/step_hook.hpp"
+#include "db/time_limit.hpp"
 #include "files/pending_file.hpp"
 
 namespace harvo::db {
@@ -69,13 +70,14 @@ class IncomingStore {
 // Puts `incoming`, a complete store file written beside the store file `target` by a
 // files::PendingFile of that target (IncomingStore), in its place. The new file keeps the mode
 // of the file it replaces. On failure the target is as it was. Connections to the target must be
-// closed; another program that holds it is waited for a few seconds at most, and answered as
-// SQLITE_BUSY (time_limit.hpp: held_elsewhere).
-Result<void> swap_in_db_file(const std::filesystem::path& target, files::PendingFile& incoming);
+// closed; another program that holds it is waited for only while the command's `waits` leave room,
+// and answered as SQLITE_BUSY (time_limit.hpp: held_elsewhere).
+Result<void> swap_in_db_file(const std::filesystem::path& target, files::PendingFile& incoming, LockWaits& waits);
 
 // The same with a copy of `source`, one of the program's own copies of a store (which stands
 // alone: no log belongs to it), its bytes as they are; the source is left as it was. The store
-// file itself is no source.
+// file itself is no source. It puts back what a restore replaced when the restored file cannot be
+// opened: that undoing has a few seconds of waits of its own, whatever the restore used.
 Result<void> replace_db_file(const std::filesystem::path& target, const std::filesystem::path& source);
 
 // Before a store file is opened: a copy that an interrupted swap left beside the store is

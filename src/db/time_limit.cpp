@@ -15,9 +15,9 @@ constexpr std::chrono::milliseconds kBusyPause{10};
 int stop_when_passed(void* deadline) { return static_cast<const Deadline*>(deadline)->passed() ? 1 : 0; }
 
 int try_again_until_passed(void* context, int /*attempts*/) {
-  const auto* deadline = static_cast<const Deadline*>(context);
-  if (deadline->passed()) return 0;
-  return deadline->waits().pause() ? 1 : 0;
+  const auto* bounds = static_cast<const WorkBounds*>(context);
+  if (bounds->deadline.passed()) return 0;
+  return bounds->waits.pause() ? 1 : 0;
 }
 
 int try_again_within(void* waits, int /*attempts*/) { return static_cast<LockWaits*>(waits)->pause() ? 1 : 0; }
@@ -33,11 +33,11 @@ bool LockWaits::pause() {
   return true;
 }
 
-void bound_by(Connection& conn, const Deadline& deadline) {
-  // The handlers only read the deadline; SQLite's interface takes no pointer to const.
-  void* context = const_cast<Deadline*>(&deadline);
-  sqlite3_progress_handler(conn.handle(), kInstructionsPerLook, stop_when_passed, context);
-  sqlite3_busy_handler(conn.handle(), try_again_until_passed, context);
+void bound_by(Connection& conn, const WorkBounds& bounds) {
+  // The handlers only read the deadline and the pair; SQLite's interface takes no pointer to const.
+  sqlite3_progress_handler(conn.handle(), kInstructionsPerLook, stop_when_passed,
+                           const_cast<Deadline*>(&bounds.deadline));
+  sqlite3_busy_handler(conn.handle(), try_again_until_passed, const_cast<WorkBounds*>(&bounds));
 }
 
 void waits_within(Connection& conn, LockWaits& waits) {

@@ -20,7 +20,9 @@ namespace harvo::db {
 // How long one command waits, in all, for locks that another program holds.
 inline constexpr std::chrono::milliseconds kLockWaitInAll{3000};
 
-// The waits of one command for locks that another program holds.
+// The waits of one command for locks that other programs hold: the command makes one and hands it
+// to every step that may wait (on the chosen file, on the store's copy, on the fold of the store's
+// log), so that the few seconds are its own in all, however many files it reads.
 class LockWaits {
  public:
   // Pauses a moment and answers true while the waits so far leave room for it; false, at once,
@@ -39,22 +41,26 @@ class Deadline {
   void extend_by(std::chrono::milliseconds more) { span_ += more; }
   // The time from the start to the limit.
   std::chrono::milliseconds span() const { return span_; }
-  // The waits for other programs' locks of the work this limit bounds. The connections' busy
-  // handlers keep their count here while the limit itself is only read.
-  LockWaits& waits() const { return waits_; }
 
  private:
   Deadline(std::chrono::steady_clock::time_point started, std::chrono::milliseconds span)
       : started_(started), span_(span) {}
   std::chrono::steady_clock::time_point started_;
   std::chrono::milliseconds span_;
-  mutable LockWaits waits_;
 };
 
-// From now on every statement of `conn` stops with SQLITE_INTERRUPT once `deadline` has passed,
-// and a file that another connection holds is tried again until then, while the deadline's waits
-// leave room (SQLITE_BUSY after that). `deadline` must outlive the connection's use.
-void bound_by(Connection& conn, const Deadline& deadline);
+// What bounds a connection's work on a file from elsewhere: the time limit of that work, which the
+// connection's handlers only read, and the command's waits for other programs' locks, which they
+// count. Both belong to the caller, and so does this pair, which the handlers find where it lies.
+struct WorkBounds {
+  const Deadline& deadline;
+  LockWaits& waits;
+};
+
+// From now on every statement of `conn` stops with SQLITE_INTERRUPT once the deadline has passed,
+// and a file that another connection holds is tried again until then, while the waits leave room
+// (SQLITE_BUSY after that). `bounds`, and what it refers to, must outlive the connection's use.
+void bound_by(Connection& conn, const WorkBounds& bounds);
 
 // From now on a lock that another connection holds on `conn`'s files is waited for only while
 // `waits` leave room (SQLITE_BUSY after that). `waits` must outlive the connection's use, or be

@@ -124,11 +124,12 @@ void ScratchFolder::remove_left_in(const fs::path& parent) {
   for (std::string& name : names) {
     auto own_parent = own_copy(*folder);
     if (!own_parent) return;
-    // A link or a file under the name is refused here, and left.
+    // A link or a file under the name is refused here, and left; so is a folder that another user
+    // owns or may enter, which may hold what is not ours to remove.
     auto self = Folder::open_inside(*own_parent, name);
     if (!self) continue;
     struct stat st {};
-    if (::fstat(self->fd(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (::fstat(self->fd(), &st) != 0 || !private_to_this_user(st)) continue;
     if (lock(*self) != Locked::yes) continue;
     // Removed as a scratch folder removes itself.
     ScratchFolder left(std::move(*own_parent), std::move(name), std::move(*self));

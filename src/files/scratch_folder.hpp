@@ -31,9 +31,10 @@ class ScratchFolder {
   // Made through `parent` as it was opened, so that it lies where that folder was checked.
   static Expected<ScratchFolder, Error> make_in(const Folder& parent);
 
-  // Removes what runs of the program that a kill cut short left in `parent`: the folders of this
-  // user under the names ScratchFolder gives, with everything in them, but none that a running
-  // program of ours still holds, and nothing that only bears such a name (a file, a link).
+  // Removes what runs of the program that a kill cut short left in `parent`: the folders under the
+  // names ScratchFolder gives that are this user's alone (as it makes them: no one else may enter),
+  // with everything in them, but none that a running program of ours still holds, and nothing that
+  // only bears such a name (a file, a link, another user's folder or one others may enter).
   static void remove_left_in(const std::filesystem::path& parent);
 
   ScratchFolder(ScratchFolder&& o) noexcept;

@@ -65,6 +65,10 @@ Error refused_target() {
   return e;
 }
 
+bool is_refused_target(const Error& error) {
+  return error.kind == Error::Kind::file && error.message == refused_target().message;
+}
+
 bool Target::holds_other_than_a_file() const {
   struct stat st {};
   if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;

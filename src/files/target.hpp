@@ -27,6 +27,8 @@ struct Target {
 // than a file, or came to, or a link there leads where this user's files are not to go. Told as
 // the system tells a folder at the name, the place the user is asked to change.
 Error refused_target();
+// Whether `error` is refused_target's.
+bool is_refused_target(const Error& error);
 
 // The folder of `path` and its last name, as written: a link at the name is not followed, and a
 // writer refuses to replace it (see holds_other_than_a_file).

@@ -4,8 +4,8 @@
 
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
+#include "db/private_copy.hpp"
 #include "db/profiles.hpp"
-#include "db/store_import.hpp"
 #include "files/folder.hpp"
 
 namespace harvo::startup {

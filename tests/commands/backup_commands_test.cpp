@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "commands/made_copy.hpp"
 #include "commands/store_commands_fixture.hpp"
 #include "db/backups.hpp"
 #include "db/child_process.hpp"
@@ -36,6 +37,7 @@ namespace harvo::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::made_copy;
 using testing::names_in;
 using testing::query_int;
 using testing::query_text;
@@ -60,14 +62,6 @@ std::int64_t staff_named(db::Connection& c, const std::string& name) {
   return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
 }
 
-// A copy made with make_backup by a program whose store holds the rows `sql` adds.
-fs::path made_copy(const fs::path& folder, const std::string& sql = "") {
-  const fs::path made = folder / "made.hrvbk";
-  StartedProgram source;
-  EXPECT_TRUE(source.conn().exec(sql));
-  EXPECT_EQ(source.call("make_backup", path_arg(made)), R"({"ok":null})");
-  return made;
-}
 
 // What becomes of a chosen file.
 enum class Taken {
@@ -230,8 +224,8 @@ TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldSoInSeconds) {
   ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
   fs::resize_file(copy, std::uintmax_t{1} << 30);  // sparse: no disk space used
   {
-    testing::OtherProgramHolding holder(copy);
-    ASSERT_TRUE(holder.holding());
+    testing::OtherProgram holder(copy, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE");
+    ASSERT_TRUE(holder.ready());
     const auto before = names_in(p.dir() / "backup");
     for (const char* command : {"check_backup", "restore_backup"}) {
       const auto started = std::chrono::steady_clock::now();

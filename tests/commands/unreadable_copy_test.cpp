@@ -129,9 +129,10 @@ TEST(UnreadableCopy, ACopyOnAFailingDiskIsToldAsUnreadableWhicheverReadFails) {
   }
 }
 
-// A copy that the system will not open is told as what it is: one on a disk that fails, or one
-// that the user may not read (another owner's file of mode 0600), never one that is not ours. The
-// same copy is checked and restored once it opens.
+// A copy that the system will not open, or whose folder it will not open, is told as what it is:
+// one on a disk that fails, or one that the user may not read (another owner's file of mode 0600,
+// in a folder of theirs that others may not enter), never one that is not ours. The same copy is
+// checked and restored once it opens.
 TEST(UnreadableCopy, ACopyThatWillNotOpenIsToldWhy) {
   if (!testing::FailingReads::available()) GTEST_SKIP() << "runs with the failing-reads library preloaded";
   testing::TempFolder user;
@@ -154,12 +155,15 @@ TEST(UnreadableCopy, ACopyThatWillNotOpenIsToldWhy) {
   };
   for (const Case& c : {Case{EIO, kUnreadable}, Case{EACCES, kDenied}}) {
     for (const fs::path& chosen : {plain, with_log}) {
-      SCOPED_TRACE(chosen.filename().string() + " opening with error " + std::to_string(c.error));
       const auto beside = names_in(chosen.parent_path());
-      for (const char* command : {"check_backup", "restore_backup"}) {
-        testing::FailingOpens failing(chosen, c.error);
-        ASSERT_TRUE(failing.ok());
-        EXPECT_EQ(p.call(command, path_arg(chosen)), c.answer) << command;
+      for (const bool its_folder : {false, true}) {
+        SCOPED_TRACE(chosen.filename().string() + (its_folder ? " its folder" : "") + " opening with error " +
+                     std::to_string(c.error));
+        for (const char* command : {"check_backup", "restore_backup"}) {
+          testing::FailingOpens failing(its_folder ? chosen.parent_path() : chosen, c.error);
+          ASSERT_TRUE(failing.ok());
+          EXPECT_EQ(p.call(command, path_arg(chosen)), c.answer) << command;
+        }
       }
       EXPECT_EQ(names_in(chosen.parent_path()), beside);
       EXPECT_EQ(names_in(p.dir() / "backup"), kept);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "db/child_process.hpp"
 #include "db/file_size_limit.hpp"
 #include "db/open_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/another_user.hpp"
 #include "json/write_values.hpp"
 
 namespace harvo::db {
@@ -404,6 +408,49 @@ TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
   auto folder = check_backup(dir.path(), dir.path());
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->kind, "not_ours");
+}
+
+// A copy the user may not reach is told so, as a copy the user may not read is: never as a file
+// that is no copy of ours. Such are a copy in a folder the user may not enter (another user's, of
+// mode 0700), and one chosen through another user's link in a shared folder (root's, sticky,
+// everyone may write in), which the system would not follow for the user either. Where the tests
+// run as root, who enters any folder, the check of the folder runs as another user; otherwise as
+// this one, whom a folder of mode 0000 keeps out as well, and the link, which only root can give
+// another user, is left out. The copy itself, chosen by its own path, is checked as any other.
+TEST(Backups, ACopyTheUserMayNotReachIsDenied) {
+  TempFolder dir;
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  const fs::path copy = dir / "locked" / "copy.hrvbk";
+  testing::make_store_file(copy, kSchemaVersion, "INSERT INTO staff (name) VALUES ('控えの人')");
+  const auto denied = [&](const fs::path& chosen) {
+    auto check = check_backup(chosen, dir.path());
+    return !check && check.error().why == Unimported::Why::denied;
+  };
+  if (testing::may_act_as_another_user()) {
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const fs::path their_link = shared / "copy.hrvbk";
+    fs::create_symlink(copy, their_link);
+    ASSERT_EQ(::lchown(their_link.c_str(), testing::kAnotherUser, testing::kAnotherGroup), 0);
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    struct Case {
+      const char* what;
+      std::function<bool()> denied;
+    };
+    const Case cases[] = {
+        {"a folder of another user's", [&] { return testing::as_another_user([&] { return denied(copy); }); }},
+        {"another user's link in a shared folder", [&] { return denied(their_link); }},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(c.denied()) << c.what;
+  } else {
+    fs::permissions(dir / "locked", fs::perms::none);
+    EXPECT_TRUE(denied(copy));
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+  }
+  auto check = check_backup(copy, dir.path());
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->staff, 1);
 }
 
 TEST(Backups, StampsAndNames) {

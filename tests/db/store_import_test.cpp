@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 // The time limit a chosen file is read under, once it is open.
 std::chrono::milliseconds limit_of(const fs::path& file, const fs::path& scratch) {
-  auto opened = OutsideStore::open(file, scratch);
+  LockWaits waits;
+  auto opened = OutsideStore::open(file, scratch, waits);
   EXPECT_TRUE(opened) << file;
   return opened ? opened->deadline().span() : std::chrono::milliseconds(-1);
 }

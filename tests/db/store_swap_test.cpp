@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "db/backups.hpp"
@@ -16,6 +17,7 @@
 #include "db/store_files.hpp"
 #include "db/store_import.hpp"
 #include "db/temp_folder.hpp"
+#include "db/time_limit.hpp"
 #include "files/pending_file.hpp"
 
 namespace harvo::db {
@@ -159,7 +161,8 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   EXPECT_EQ(check->staff, 1);
   {
     // No program holds the copied log's index: the file and its log are read from a private copy.
-    auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path());
+    LockWaits waits;
+    auto taken = OutsideStore::open(dir / "chosen" / "copy.hrvbk", dir.path(), waits);
     ASSERT_TRUE(taken);
     auto incoming = IncomingStore::create(dir / "shift.db");
     ASSERT_TRUE(incoming);
@@ -167,7 +170,7 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
       auto into = Connection::open(incoming->file().path(), OpenMode::read_write);
       ASSERT_TRUE(into && taken->copy_into(*into));
     }
-    ASSERT_TRUE(swap_in_db_file(dir / "shift.db", incoming->file()));
+    ASSERT_TRUE(swap_in_db_file(dir / "shift.db", incoming->file(), waits));
   }
   EXPECT_EQ(testing::query_int(dir / "shift.db", "SELECT COUNT(*) FROM staff WHERE name = '佐藤'"), 1);
   // The chosen file and its log are left as they were, and no working copy stays behind.
@@ -197,6 +200,45 @@ TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
   auto opened = open_store_db(dir.path());
   ASSERT_TRUE(opened);
   EXPECT_EQ(staff_names(opened->conn), kOldStore);
+}
+
+// Another program that reads the store keeps its log from being folded in, and so the swap: it is
+// waited for only within the command's few seconds of waits, whatever of them the command spent
+// already (on the chosen file, say), and never for SQLite's own longer wait. The store stays as it
+// was, its log with it.
+TEST(StoreSwap, AReaderOfTheStoreIsWaitedForOnlyWithinTheCommandsWaits) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  struct Case {
+    milliseconds spent;
+    milliseconds least;
+    milliseconds most;
+  };
+  for (const Case& c : {Case{milliseconds(0), milliseconds(2900), milliseconds(4200)},
+                        Case{milliseconds(2000), milliseconds(900), milliseconds(2200)}}) {
+    SCOPED_TRACE("waits spent before: " + std::to_string(c.spent.count()) + " ms");
+    TempFolder dir;
+    const fs::path store = dir / "shift.db";
+    make_store_with_log(store);
+    testing::make_store_file(dir / "chosen.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+    auto reader = Connection::open(store, OpenMode::read_only);
+    ASSERT_TRUE(reader && reader->exec("BEGIN; SELECT COUNT(*) FROM staff"));
+    LockWaits waits;
+    for (const auto started = steady_clock::now(); steady_clock::now() - started < c.spent;) ASSERT_TRUE(waits.pause());
+    auto incoming = IncomingStore::create(store);
+    ASSERT_TRUE(incoming && incoming->file().write(testing::read_file(dir / "chosen.hrvbk")));
+    const auto started = steady_clock::now();
+    auto swapped = swap_in_db_file(store, incoming->file(), waits);
+    const auto took = steady_clock::now() - started;
+    ASSERT_FALSE(swapped);
+    EXPECT_TRUE(held_elsewhere(swapped.error())) << swapped.error().message;
+    EXPECT_GE(took, c.least);
+    EXPECT_LT(took, c.most);
+    reader = Connection();
+    auto opened = open_store_db(dir.path());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(staff_names(opened->conn), kOldStore);
+  }
 }
 
 // Earlier releases moved the store's main file aside as "shift.db.replacing", its log files staying

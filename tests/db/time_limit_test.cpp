@@ -17,7 +17,9 @@ TEST(TimeLimit, AnEndlessStatementStopsAtTheLimit) {
   auto conn = Connection::open_memory();
   ASSERT_TRUE(conn);
   const Deadline deadline = Deadline::after(std::chrono::milliseconds(200));
-  bound_by(*conn, deadline);
+  LockWaits waits;
+  const WorkBounds bounds{deadline, waits};
+  bound_by(*conn, bounds);
   const auto started = steady_clock::now();
   auto endless = conn->query_value<std::int64_t>(
       "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT MAX(n) FROM r");
@@ -34,7 +36,9 @@ TEST(TimeLimit, ABusyFileIsTriedAgainUntilTheLimit) {
   auto reader = Connection::open(dir / "held.db", OpenMode::read_only);
   ASSERT_TRUE(reader);
   const Deadline deadline = Deadline::after(std::chrono::milliseconds(300));
-  bound_by(*reader, deadline);
+  LockWaits waits;
+  const WorkBounds bounds{deadline, waits};
+  bound_by(*reader, bounds);
   const auto started = steady_clock::now();
   EXPECT_FALSE(reader->query_value<std::int64_t>("SELECT COUNT(*) FROM t"));
   const auto waited = steady_clock::now() - started;
@@ -52,7 +56,9 @@ TEST(TimeLimit, ALockHeldElsewhereIsWaitedForAFewSecondsInAll) {
   auto reader = Connection::open(dir / "held.db", OpenMode::read_only);
   ASSERT_TRUE(reader);
   const Deadline deadline = Deadline::after(std::chrono::minutes(10));
-  bound_by(*reader, deadline);
+  LockWaits waits;
+  const WorkBounds bounds{deadline, waits};
+  bound_by(*reader, bounds);
   auto started = steady_clock::now();
   auto first = reader->query_value<std::int64_t>("SELECT COUNT(*) FROM t");
   const auto waited = steady_clock::now() - started;

@@ -2,7 +2,8 @@
 
 // A file on a disk that fails: while one of these lives, reads of the file (through any
 // descriptor, by SQLite or by the program's own reader) fail with EIO from the given read on, or
-// only within a window of reads; or its opens fail; or the writes to any file of a disk fail. It
+// only within a window of reads; or its opens fail; or the writes to any file of a disk fail. Or
+// another user who acts before an open. It
 // needs the library that the "unreadable_copies" test preloads (tests/support/failing_reads.c);
 // without it, `available()` is false and the test is skipped.
 
@@ -78,6 +79,24 @@ class FailingWrites {
     return reinterpret_cast<FailWritesOn>(::dlsym(RTLD_DEFAULT, "harvo_fail_writes_on"));
   }
   bool ok_ = false;
+};
+
+// While one of these lives, `act` is called once, with the name as it was given, the moment before
+// a file or folder whose last name starts with `prefix` is next opened: another user of a shared
+// folder, acting between two steps of ours. Needs the same preloaded library.
+class BeforeOpening {
+ public:
+  using Act = void (*)(const char* name);
+  BeforeOpening(const char* prefix, Act act) { act_before_opening()(prefix, act); }
+  ~BeforeOpening() { act_before_opening()("", nullptr); }
+  BeforeOpening(const BeforeOpening&) = delete;
+  BeforeOpening& operator=(const BeforeOpening&) = delete;
+
+ private:
+  using ActBeforeOpening = void (*)(const char* prefix, Act act);
+  static ActBeforeOpening act_before_opening() {
+    return reinterpret_cast<ActBeforeOpening>(::dlsym(RTLD_DEFAULT, "harvo_act_before_opening"));
+  }
 };
 
 }  // namespace harvo::testing

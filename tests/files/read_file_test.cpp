@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "db/other_program.hpp"
 #include "db/temp_folder.hpp"
 #include "files/small_disk.hpp"
 
@@ -28,21 +29,9 @@ namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::write_file;
 
-// Whether another process finds the first byte of `file` under a lock: forked, so that its own
-// locks are separate.
-bool locked_for_others(const fs::path& file) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_len = 1;
-    const bool locked = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-    ::_exit(locked ? 0 : 1);
-  }
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Whether another process finds the first byte of `file` under a lock, or cannot tell.
+std::optional<bool> first_byte_locked_for_others(const fs::path& file) {
+  return testing::locked_for_others(file, 0, 1);
 }
 
 // A file this process holds under a lock, as SQLite holds the store, is refused under every name
@@ -60,7 +49,7 @@ TEST(ReadFile, AFileThisProcessHasOpenIsRefusedAndKeepsItsLocks) {
   lock.l_whence = SEEK_SET;
   lock.l_len = 1;
   ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
-  ASSERT_TRUE(locked_for_others(dir / "shift.db"));
+  ASSERT_EQ(first_byte_locked_for_others(dir / "shift.db"), std::optional(true));
   auto folder = Folder::open(dir.path());
   ASSERT_TRUE(folder);
 
@@ -76,12 +65,12 @@ TEST(ReadFile, AFileThisProcessHasOpenIsRefusedAndKeepsItsLocks) {
     auto opened = opens[i]();
     ASSERT_FALSE(opened);
     EXPECT_TRUE(held_by_this_process(opened.error())) << opened.error().message;
-    EXPECT_TRUE(locked_for_others(dir / "shift.db"));
+    EXPECT_EQ(first_byte_locked_for_others(dir / "shift.db"), std::optional(true));
   }
   EXPECT_FALSE(held_by_this_process(Error::from_errno(EBUSY)));
 
   ::close(held);
-  ASSERT_FALSE(locked_for_others(dir / "shift.db"));
+  ASSERT_EQ(first_byte_locked_for_others(dir / "shift.db"), std::optional(false));
   const int identity_only = ::open((dir / "shift.db").c_str(), O_PATH | O_CLOEXEC);
   ASSERT_GE(identity_only, 0);
   auto opened = ReadFile::open(dir / "link.hrvbk");

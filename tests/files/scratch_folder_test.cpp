@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "db/connection.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/another_user.hpp"
+#include "files/failing_reads.hpp"
 #include "files/folder_watcher.hpp"
 
 namespace harvo::files {
@@ -156,6 +159,7 @@ TEST(ScratchFolder, LeftoversGoButNoneInUse) {
   testing::write_file(in_use->path() / "copy.db", "in use");
   const auto left = [&](const std::string& name) {
     fs::create_directory(dir / name);
+    fs::permissions(dir / name, fs::perms::owner_all);  // as a scratch folder is made
     testing::write_file(dir / name / "copy.db", "left");
     testing::write_file(dir / name / "copy.db-wal", "left");
   };
@@ -179,6 +183,141 @@ TEST(ScratchFolder, LeftoversGoButNoneInUse) {
   EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"theirs"});
   if (others) {
     EXPECT_EQ(names_in(dir / ".harvo-scratch-U1s2R3").size(), 2u);
+  }
+}
+
+// Gives `path` (not following a link) to the other user of the tests.
+bool give_to_another_user(const fs::path& path) {
+  return ::lchown(path.c_str(), testing::kAnotherUser, testing::kAnotherGroup) == 0;
+}
+
+// In a folder others write in, another user may move the scratch folder away and make a folder
+// of theirs under its name. The scratch folder is emptied where it went, and the folder under its
+// name is never removed, empty as it is.
+TEST(ScratchFolder, AFolderPutInItsPlaceIsNeverRemoved) {
+  TempFolder dir;
+  std::string name;
+  {
+    auto scratch = ScratchFolder::make(dir.path());
+    ASSERT_TRUE(scratch);
+    name = scratch->name();
+    testing::write_file(scratch->path() / "copy.db", "bytes");
+    fs::rename(dir / name, dir / "moved");
+    fs::create_directory(dir / name);
+    if (testing::may_act_as_another_user()) {
+      ASSERT_TRUE(give_to_another_user(dir / name));
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir / name));
+  EXPECT_EQ(names_in(dir / "moved"), std::vector<std::string>{});
+}
+
+// A start removes only the leftovers that are the starting user's alone, as a scratch folder is
+// made: never a folder of that name that another user owns, nor one that others may enter (which
+// may hold what is theirs). Tried as the user the tests run as and, where that is root, as an
+// ordinary user too, for whom another user's folder is root's.
+TEST(ScratchFolder, OnlyLeftoversOfTheUserAloneGo) {
+  enum class Owner { remover, another };
+  struct Case {
+    const char* name;
+    Owner owner;
+    fs::perms mode;
+    bool goes;
+  };
+  const Case cases[] = {
+      {".harvo-scratch-M1n2E3", Owner::remover, fs::perms::owner_all, true},
+      {".harvo-scratch-O1p2N3", Owner::remover, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec,
+       false},
+      {".harvo-scratch-T1h2R3", Owner::another, fs::perms::owner_all, false},
+      {".harvo-scratch-A1l2L3", Owner::another, fs::perms::all, false},
+  };
+  const bool root = testing::may_act_as_another_user();
+  for (const bool as_another_user : {false, true}) {
+    if (as_another_user && !root) continue;
+    SCOPED_TRACE(as_another_user ? "removed by an ordinary user" : "removed by the user the tests run as");
+    TempFolder dir;
+    // Whose a folder is: the remover's, or another user's; as root, anyone's can be made.
+    const auto make = [&](const Case& c) {
+      fs::create_directory(dir / c.name);
+      testing::write_file(dir / c.name / "copy.db", "left");
+      fs::permissions(dir / c.name, c.mode);
+      const bool remover_is_nobody = as_another_user;
+      const bool give_to_nobody = (c.owner == Owner::remover) == remover_is_nobody;
+      if (give_to_nobody) {
+        EXPECT_TRUE(give_to_another_user(dir / c.name / "copy.db"));
+        EXPECT_TRUE(give_to_another_user(dir / c.name));
+      }
+    };
+    std::vector<std::string> kept;
+    for (const Case& c : cases) {
+      if (c.owner == Owner::another && !root) continue;
+      make(c);
+      if (!c.goes) kept.push_back(c.name);
+    }
+    std::sort(kept.begin(), kept.end());
+    if (as_another_user) {
+      ASSERT_TRUE(give_to_another_user(dir.path()));
+      EXPECT_TRUE(testing::as_another_user([&] {
+        ScratchFolder::remove_left_in(dir.path());
+        return true;
+      }));
+    } else {
+      ScratchFolder::remove_left_in(dir.path());
+    }
+    EXPECT_EQ(names_in(dir.path()), kept);
+    for (const std::string& name : kept) EXPECT_EQ(names_in(dir / name), std::vector<std::string>{"copy.db"}) << name;
+  }
+  if (!root) GTEST_SKIP() << "the folders of another user were not tried: only root may make them";
+}
+
+// The folder in which a scratch folder is made, and what another user puts in its place there.
+fs::path swap_folder;
+bool swap_in_another_users;
+
+// Moves the folder just made away and makes one under its name: another user's, or one that anyone
+// may enter. Runs within an open, so it opens nothing itself.
+void put_another_folder_in_place(const char* name) {
+  const fs::path made = swap_folder / name;
+  ASSERT_EQ(::rename(made.c_str(), (swap_folder / "moved").c_str()), 0);
+  ASSERT_EQ(::mkdir(made.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(made.c_str(), 0777), 0);
+  if (swap_in_another_users) {
+    ASSERT_EQ(::chown(made.c_str(), testing::kAnotherUser, testing::kAnotherGroup), 0);
+    ASSERT_EQ(::chmod(made.c_str(), 0700), 0);
+  }
+}
+
+// The moment after a scratch folder is made and before it is opened, another user of the folder
+// moves it away and makes a folder under its name: one of their own, or one that anyone may enter.
+// That folder is never taken for the scratch folder nor written in; another is made, this user's
+// alone. Where the tests do not run as root, only the second can be made.
+TEST(SwappedScratchFolder, AFolderPutInItsPlaceIsNeverTaken) {
+  if (!testing::FailingReads::available()) GTEST_SKIP() << "runs with the failing-reads library preloaded";
+  for (const bool another_users : {false, true}) {
+    if (another_users && !testing::may_act_as_another_user()) continue;
+    SCOPED_TRACE(another_users ? "another user's folder" : "a folder anyone may enter");
+    TempFolder dir;
+    swap_folder = dir.path();
+    swap_in_another_users = another_users;
+    std::string swapped;
+    {
+      const testing::BeforeOpening swap(".harvo-scratch-", put_another_folder_in_place);
+      auto scratch = ScratchFolder::make(dir.path());
+      ASSERT_TRUE(scratch);
+      testing::write_file(scratch->path() / "copy.db", "ours");
+      for (const std::string& name : names_in(dir.path())) {
+        if (name != "moved" && name != scratch->name()) swapped = name;
+      }
+      ASSERT_TRUE(is_scratch_folder_name(swapped));
+      struct stat st {};
+      ASSERT_EQ(::lstat((dir / scratch->name()).c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, ::geteuid());
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+      EXPECT_EQ(names_in(dir / swapped), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fs::is_directory(dir / swapped));
+    EXPECT_EQ(names_in(dir / swapped), std::vector<std::string>{});
   }
 }
 

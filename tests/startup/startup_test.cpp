@@ -303,6 +303,7 @@ TEST(Startup, UnfinishedCopiesOfAnEarlierRunAreRemoved) {
       // folder and its backups; a file and a link of such a name are someone else's.
       for (const fs::path& in : {folder, folder / "backup"}) {
         fs::create_directory(in / ".harvo-scratch-a1B2c3");
+        fs::permissions(in / ".harvo-scratch-a1B2c3", fs::perms::owner_all);  // as the copy made it
         testing::write_file(in / ".harvo-scratch-a1B2c3" / "copy.db", "cut short");
         testing::write_file(in / ".harvo-scratch-a1B2c3" / "copy.db-journal", "cut short");
         testing::write_file(in / ".harvo-scratch-F1l2E3", "kept");

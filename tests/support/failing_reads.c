@@ -1,7 +1,8 @@
 // Preloaded into the tests (LD_PRELOAD) to stand for a disk that fails: the reads of one file,
 // through any descriptor, fail with EIO from a given read on (or only within a window of reads, as
 // a disk that fails once and answers on the next try); or its opens fail with a given error; or
-// every write to any file of one disk fails. The
+// every write to any file of one disk fails. And for another user of a shared folder, who acts
+// the moment before a name of ours is opened. The
 // tests find the switches below at run time; without them they are skipped. Otherwise the file
 // is as it is: its size and locks, and every read outside the window, as on a stick whose blocks
 // cannot all be read any more.
@@ -101,6 +102,28 @@ static int write_fails(int fd) {
   const int on_disk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long)st.st_dev == atomic_load(&write_dev);
   errno = saved;
   return on_disk;
+}
+
+static char acting_prefix[256];
+static _Atomic(void (*)(const char*)) acting;
+
+// Calls `act` once, with the name as it was given, the moment before a file or folder whose last
+// name starts with `prefix` is next opened: what another user of a shared folder may do between two
+// steps of ours. A null `act` calls nothing.
+__attribute__((visibility("default"))) void harvo_act_before_opening(const char* prefix, void (*act)(const char*)) {
+  atomic_store(&acting, NULL);
+  if (act == NULL || strlen(prefix) >= sizeof acting_prefix) return;
+  strcpy(acting_prefix, prefix);
+  atomic_store(&acting, act);
+}
+
+static void act_before_opening(const char* path) {
+  if (atomic_load(&acting) == NULL) return;
+  const char* name = strrchr(path, '/');
+  name = name == NULL ? path : name + 1;
+  if (strncmp(name, acting_prefix, strlen(acting_prefix)) != 0) return;
+  void (*act)(const char*) = atomic_exchange(&acting, NULL);
+  if (act != NULL) act(path);
 }
 
 // Whether `fd` is the file of (dev, ino).
@@ -269,6 +292,7 @@ int open(const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = mode_of(flags, args);
   va_end(args);
+  act_before_opening(path);
   return opened(real_open(path, flags, mode));
 }
 
@@ -278,6 +302,7 @@ int open64(const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = mode_of(flags, args);
   va_end(args);
+  act_before_opening(path);
   return opened(real_open64(path, flags, mode));
 }
 
@@ -287,6 +312,7 @@ int openat(int folder, const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = mode_of(flags, args);
   va_end(args);
+  act_before_opening(path);
   return opened(real_openat(folder, path, flags, mode));
 }
 
@@ -296,5 +322,6 @@ int openat64(int folder, const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = mode_of(flags, args);
   va_end(args);
+  act_before_opening(path);
   return opened(real_openat64(folder, path, flags, mode));
 }
