@@ -23,6 +23,7 @@
 #include "company/records/company.hpp"
 #include "company/storage/backup_counts.hpp"
 #include "company/storage/document_store.hpp"
+#include "crafted_texts.hpp"
 #include "db/open_store.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
@@ -164,15 +165,7 @@ void every_role_everywhere(bench::BenchProgram& p, int roles, int people, int da
 
 using harvo::bench::Figures;
 using harvo::bench::in_child;
-
-template <class Step>
-void measured(const char* what, Step&& step) {
-  if (const auto f = in_child(std::forward<Step>(step))) {
-    std::printf("  %-56s %9.1f ms %8.1f MB\n", what, f->ms, f->peak_mb);
-  } else {
-    std::printf("  %s failed\n", what);
-  }
-}
+using harvo::bench::measured;
 
 }  // namespace
 
@@ -203,12 +196,8 @@ void run_documents_bench() {
     }
     // The same copy with its document replaced by values and nothing else.
     fs::copy_file(genuine_copy, crafted_copy);
-    std::string zeros(genuine.size(), '0');
-    zeros.front() = '[';
-    zeros.back() = ']';
-    for (std::size_t i = 2; i + 1 < zeros.size(); i += 2) zeros[i] = ',';
     auto c = db::Connection::open(crafted_copy, db::OpenMode::read_write);
-    return c && c->execute("UPDATE company_state SET body = ?1", zeros) ? 0 : -1;
+    return c && c->execute("UPDATE company_state SET body = ?1", bench::zeros(genuine.size())) ? 0 : -1;
   });
   const auto lists = in_child([&]() -> double {
     for (const auto& [roles, people] : {std::pair{65, 1500}, std::pair{257, 300}}) {
