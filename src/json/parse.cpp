@@ -86,7 +86,8 @@ class Events {
 // more than its length costs a reading of it and no more.
 class Measure : public Events {
  public:
-  std::vector<std::uint32_t> lengths;  // of every list, in the order they open
+  // Of every list that holds a value, in the order their first values come.
+  std::vector<std::uint32_t> lengths;
 
   Measure(const Bound* bound, std::size_t most) : Events(bound), most_(most) {}
 
@@ -121,9 +122,10 @@ class Measure : public Events {
 
  private:
   struct Open {
-    std::size_t index;  // into lengths
     bool object;
+    std::size_t index = kNoValue;  // into lengths
   };
+  static constexpr std::size_t kNoValue = std::numeric_limits<std::size_t>::max();
   std::size_t most_;
   std::size_t tree_ = 0;
   std::size_t token_room_ = 0;
@@ -136,10 +138,15 @@ class Measure : public Events {
     if (open_.empty()) {
       tree_ += sizeof(Value);
     } else {
-      std::uint32_t& length = lengths[open_.back().index];
+      Open& list = open_.back();
+      if (list.index == kNoValue) {
+        list.index = lengths.size();
+        lengths.push_back(0);
+      }
+      std::uint32_t& length = lengths[list.index];
       if (length == std::numeric_limits<std::uint32_t>::max()) return fail(kTooMuch);
       ++length;
-      tree_ += open_.back().object ? sizeof(Member) : sizeof(Value);
+      tree_ += list.object ? sizeof(Member) : sizeof(Value);
     }
     tree_ += beyond;
     return within();
@@ -148,14 +155,13 @@ class Measure : public Events {
   bool open(bool object) {
     if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) return fail(kTooDeep);
     if (!value(0)) return false;
-    open_.push_back({lengths.size(), object});
-    lengths.push_back(0);
+    open_.push_back({object});
     return within();
   }
 
   // A list of any length is one block of the heap.
   bool close() {
-    if (lengths[open_.back().index] > 0) tree_ += kBlockShare;
+    if (open_.back().index != kNoValue) tree_ += kBlockShare;
     open_.pop_back();
     return within();
   }
@@ -197,6 +203,12 @@ class Builder : public Events {
   std::vector<Value*> stack_;
   std::string pending_key_;
 
+  // A list about to take its first value takes room for all it will hold, where that was measured.
+  template <class List>
+  void reserve(List& list) {
+    if (lengths_) list.reserve((*lengths_)[next_list_++]);
+  }
+
   // The tokenizer's text: taken whole where nothing was measured, else copied at its exact size.
   std::string take(std::string& token) const { return lengths_ ? std::string(token) : std::move(token); }
 
@@ -208,10 +220,12 @@ class Builder : public Events {
     Value& parent = *stack_.back();
     if (parent.is_array()) {
       Array& list = parent.as_array();
+      if (list.empty()) reserve(list);
       list.push_back(std::move(v));
       return &list.back();
     }
     Object& members = parent.as_object();
+    if (members.empty()) reserve(members);
     members.emplace_back(std::move(pending_key_), std::move(v));
     return &members.back().second;
   }
@@ -223,16 +237,7 @@ class Builder : public Events {
 
   bool open(Value v) {
     if (static_cast<int>(stack_.size()) >= kMaxDepth) return fail(kTooDeep);
-    Value* opened = put_into_parent(std::move(v));
-    if (lengths_) {
-      const std::size_t length = (*lengths_)[next_list_++];
-      if (opened->is_array()) {
-        opened->as_array().reserve(length);
-      } else {
-        opened->as_object().reserve(length);
-      }
-    }
-    stack_.push_back(opened);
+    stack_.push_back(put_into_parent(std::move(v)));
     return may_go_on();
   }
 
