@@ -37,6 +37,24 @@ inline json::Value company(BenchProgram& p, std::string_view op, const std::stri
   return p.call("company_command", company_args(op, payload, revision));
 }
 
+// A duty of the early pattern as the company benchmarks give it: 9:00 to 17:00 with an hour's
+// break at noon.
+inline company::Duty early_duty(std::int64_t id, std::int64_t person, std::int64_t store, std::int64_t day,
+                                std::int64_t pattern) {
+  company::Duty duty;
+  duty.id = id;
+  duty.personId = person;
+  duty.storeId = store;
+  duty.date = model::format_date_text(model::date_of_epoch_day(day));
+  duty.patternId = pattern;
+  duty.label = "早番";
+  duty.fromMin = 540;
+  duty.toMin = 1020;
+  duty.breakMin = 60;
+  duty.breakStartMin = 720;
+  return duty;
+}
+
 // Fills the program's empty store with such a company over `days` days from 2022-05-01.
 inline void fill_company(BenchProgram& p, int days) {
   const std::string day_list = "(WITH RECURSIVE d(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM d WHERE i < " +
@@ -75,18 +93,8 @@ inline void fill_company(BenchProgram& p, int days) {
     person.conditionsConfirmed = true;
     for (int d = 0; d < days; ++d) {
       if ((d + person.staff.id) % 7 < 2) continue;
-      company::Duty duty;
-      duty.id = c.nextId++;
-      duty.personId = person.staff.id;
-      duty.storeId = person.homeStoreId;
-      duty.date = model::format_date_text(model::date_of_epoch_day(first + d));
-      duty.patternId = 1 + (d + person.staff.id) % 3;
-      duty.label = "早番";
-      duty.fromMin = 540;
-      duty.toMin = 1020;
-      duty.breakMin = 60;
-      duty.breakStartMin = 720;
-      c.duties.push_back(std::move(duty));
+      c.duties.push_back(early_duty(c.nextId++, person.staff.id, person.homeStoreId, first + d,
+                                    1 + (d + person.staff.id) % 3));
     }
   }
   if (auto saved = company::save_company_state(p.conn(), c, c.revision, "これまでの分"); !saved) {
