@@ -44,15 +44,21 @@ struct BenchProgram {
   // The reply's "ok" value. `ms` gets the time the command itself took, without reading its
   // reply here.
   json::Value call(std::string_view name, const std::string& args, double* ms = nullptr) {
-    json::Value parsed = *json::parse(args);
-    const auto t0 = std::chrono::steady_clock::now();
-    auto reply = dispatcher.invoke(name, parsed, services);
-    if (ms) *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    auto reply = answer(name, args, ms);
     if (!reply) {
       std::printf("%.*s refused: %s\n", static_cast<int>(name.size()), name.data(), reply.error().c_str());
       std::exit(1);
     }
     return *json::parse(*reply);
+  }
+
+  // The reply's text, or the text of the command's refusal, for a measure of a refusal.
+  commands::Reply answer(std::string_view name, const std::string& args, double* ms = nullptr) {
+    json::Value parsed = *json::parse(args);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto reply = dispatcher.invoke(name, parsed, services);
+    if (ms) *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return reply;
   }
 };
 

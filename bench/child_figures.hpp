@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace harvo::bench {
 
@@ -41,6 +42,18 @@ std::optional<Figures> in_child(Step&& step) {
   if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
   if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   f.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  return f;
+}
+
+// Runs one step in its child and prints its figures; nothing when it failed, which is said.
+template <class Step>
+std::optional<Figures> measured(const char* what, Step&& step) {
+  const auto f = in_child(std::forward<Step>(step));
+  if (f) {
+    std::printf("  %-56s %9.1f ms %8.1f MB\n", what, f->ms, f->peak_mb);
+  } else {
+    std::printf("  %s failed\n", what);
+  }
   return f;
 }
 

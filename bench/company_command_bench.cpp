@@ -8,6 +8,7 @@
 
 #include "bench_program.hpp"
 #include "bench_store.hpp"
+#include "company_years.hpp"
 #include "company/records.hpp"
 #include "company/storage/document_store.hpp"
 #include "db/staff.hpp"
@@ -75,18 +76,7 @@ void add_year_of_duties(db::Connection& conn) {
     const std::int64_t store = p.memberships.empty() ? p.homeStoreId : p.memberships.front().storeId;
     for (int d = 0; d < 365; ++d) {
       if ((d + p.staff.id) % 7 < 2) continue;
-      company::Duty duty;
-      duty.id = c.nextId++;
-      duty.personId = p.staff.id;
-      duty.storeId = store;
-      duty.date = model::format_date_text(model::date_of_epoch_day(first + d));
-      duty.patternId = 1 + (d + p.staff.id) % 3;
-      duty.label = "早番";
-      duty.fromMin = 540;
-      duty.toMin = 1020;
-      duty.breakMin = 60;
-      duty.breakStartMin = 720;
-      c.duties.push_back(std::move(duty));
+      c.duties.push_back(bench::early_duty(c.nextId++, p.staff.id, store, first + d, 1 + (d + p.staff.id) % 3));
     }
   }
   if (auto saved = company::save_company_state(conn, c, c.revision, "一年分"); !saved) {

@@ -46,6 +46,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 
 using harvo::bench::Figures;
 using harvo::bench::in_child;
+using harvo::bench::measured;
 
 double file_mb(const fs::path& p) {
   std::error_code ec;
@@ -80,18 +81,6 @@ double quick_check(const fs::path& file) {
     return -1;
   }
   return ms;
-}
-
-// Runs one step in its child and prints its figures; nothing when it failed, which is said.
-template <class Step>
-std::optional<Figures> measured(const char* what, Step&& step) {
-  const auto f = in_child(std::forward<Step>(step));
-  if (f) {
-    std::printf("  %-40s %9.1f ms %8.1f MB\n", what, f->ms, f->peak_mb);
-  } else {
-    std::printf("  %s failed\n", what);
-  }
-  return f;
 }
 
 }  // namespace

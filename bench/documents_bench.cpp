@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "bench_program.hpp"
-#include "child_figures.hpp"
 #include "bench_store.hpp"
+#include "child_figures.hpp"
+#include "company_years.hpp"
 #include "company/records/company.hpp"
-#include "company/storage/backup_counts.hpp"
 #include "company/storage/document_store.hpp"
+#include "crafted_texts.hpp"
 #include "db/open_store.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
@@ -37,46 +38,17 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The bytes a block of the heap takes for a string, as the parse counts them.
-std::size_t heap_bytes(const std::string& s) {
-  static const std::size_t in_place = std::string().capacity();
-  return s.capacity() > in_place ? s.capacity() + 1 + 16 : 0;
-}
-
-// What a parsed value holds beyond itself: its lists with their slack, and its long strings.
-std::size_t held_beyond(const json::Value& v) {
-  if (v.is_string()) return heap_bytes(v.as_string());
-  if (v.is_real()) return heap_bytes(v.as_real().text);
-  std::size_t n = 0;
-  if (v.is_array()) {
-    const json::Array& a = v.as_array();
-    if (a.capacity() > 0) n += a.capacity() * sizeof(json::Value) + 16;
-    for (const json::Value& e : a) n += held_beyond(e);
-  } else if (v.is_object()) {
-    const json::Object& o = v.as_object();
-    if (o.capacity() > 0) n += o.capacity() * sizeof(json::Member) + 16;
-    for (const json::Member& m : o) n += heap_bytes(m.first) + held_beyond(m.second);
-  }
-  return n;
-}
-
-// One genuine document: its length, the tree it builds per byte, and whether a chosen file's
-// bound takes it.
+// One genuine document: its length, the bytes of tree it needs a byte by the parse's own
+// measure, and whether a chosen file's bound, of so many bytes a byte for a text of its length,
+// takes it.
 void report(const char* what, const std::string& text) {
-  auto per_byte = [&](const json::Value& tree) {
-    return static_cast<double>(sizeof(json::Value) + held_beyond(tree)) /
-           static_cast<double>(std::max<std::size_t>(text.size(), 1));
-  };
-  const double mb = static_cast<double>(text.size()) / 1048576.0;
-  {
-    json::Bounded bounded([] { return false; });
-    if (auto tree = json::parse(text)) {
-      std::printf("  %-52s %8.2f MB %6.2f bytes of tree a byte, taken\n", what, mb, per_byte(*tree));
-      return;
-    }
-  }
-  auto tree = json::parse(text);
-  std::printf("  %-52s %8.2f MB %6.2f bytes of tree a byte, REFUSED\n", what, mb, tree ? per_byte(*tree) : -1.0);
+  const double length = static_cast<double>(std::max<std::size_t>(text.size(), 1));
+  auto needs = json::tree_bytes(text);
+  const json::Bound bound;
+  const bool taken = json::parse(text, &bound).has_value();
+  std::printf("  %-58s %6.2f MB %6.2f bytes of tree a byte, %s (at most %.2f)\n", what, length / 1048576.0,
+              needs ? static_cast<double>(*needs) / length : -1.0, taken ? "taken" : "REFUSED",
+              static_cast<double>(json::most_tree_bytes(text.size())) / length);
 }
 
 std::string body_of(db::Connection& c, const char* sql) {
@@ -135,50 +107,88 @@ bool add_a_year_of_duties(const fs::path& folder, int people) {
   return saved.has_value();
 }
 
-// Many people holding every one of many roles, and rules naming every role in every need of many
-// dates: the lists of small ids the commands write.
-void every_role_everywhere(bench::BenchProgram& p, int roles, int people, int dates) {
-  for (int r = 5; r <= roles; ++r) p.call("add_role", R"({"name":"仕事)" + std::to_string(r) + "\"}");
+// A coverage group naming every one of the roles `ids` lists.
+std::string coverage_group(int group, const std::string& ids) {
+  return R"({"name":"組)" + std::to_string(group) + R"(","normal":0,"busy":0,"quiet":0,"roleIds":[)" + ids + "]}";
+}
+
+// Many people holding every one of many roles, coverage groups naming every role, and rules naming
+// every role in every need of many dates: the lists of small ids the commands write.
+struct Lists {
+  int roles = 0;
+  int people = 0;
+  int groups = 0;  // besides the one every store starts with
+  int dates = 0;
+};
+
+void every_role_everywhere(bench::BenchProgram& p, const Lists& l) {
+  for (int r = 5; r <= l.roles; ++r) p.call("add_role", R"({"name":"仕事)" + std::to_string(r) + "\"}");
   std::string ids;
-  for (int r = 1; r <= roles; ++r) ids += (r > 1 ? "," : "") + std::to_string(r);
-  for (int i = 0; i < people; ++i) {
+  for (int r = 1; r <= l.roles; ++r) ids += (r > 1 ? "," : "") + std::to_string(r);
+  for (int i = 0; i < l.people; ++i) {
     p.call("save_staff", R"({"input":{"name":"人)" + std::to_string(i) +
                              R"(","employment":"part_time","status":"active","availableWeekdays":127,)"
                              R"("fixedWeekdays":0,"roleIds":[)" + ids + "]}}");
   }
+  for (int g = 0; g < l.groups; ++g) p.call("save_coverage_group", R"({"group":)" + coverage_group(g, ids) + "}");
+  if (l.dates == 0) return;
   std::string role_needs;
-  for (int r = 1; r <= roles; ++r) role_needs += (r > 1 ? "," : "") + std::string("[") + std::to_string(r) + ",1]";
+  for (int r = 1; r <= l.roles; ++r) role_needs += (r > 1 ? "," : "") + std::string("[") + std::to_string(r) + ",1]";
   std::string needs;
   for (int h = 0; h < 12; ++h) {
     needs += (h > 0 ? "," : "") + std::string(R"({"startMin":)") + std::to_string(h * 60) +
-             R"(,"endMin":)" + std::to_string(h * 60 + 60) + R"(,"total":)" + std::to_string(roles) +
+             R"(,"endMin":)" + std::to_string(h * 60 + 60) + R"(,"total":)" + std::to_string(l.roles) +
              R"(,"roles":[)" + role_needs + "]}";
   }
   std::string date_needs;
-  for (int d = 0; d < dates; ++d) {
+  for (int d = 0; d < l.dates; ++d) {
     const std::string date = model::format_date_text(model::date_of_epoch_day(model::epoch_day({2026, 1, 1}) + d));
     date_needs += (d > 0 ? "," : "") + std::string(R"({"date":")") + date + R"(","needs":[)" + needs + "]}";
   }
   p.call("save_scheduling_rules", R"({"rules":{"dateNeeds":[)" + date_needs + "]}}");
 }
 
-using harvo::bench::Figures;
-using harvo::bench::in_child;
-
-template <class Step>
-void measured(const char* what, Step&& step) {
-  if (const auto f = in_child(std::forward<Step>(step))) {
-    std::printf("  %-56s %9.1f ms %8.1f MB\n", what, f->ms, f->peak_mb);
-  } else {
-    std::printf("  %s failed\n", what);
+// The same lists made by company mode's own commands: the roles and coverage groups through the
+// first store's conditions, and each person's membership naming every role, which the store's
+// copy keeps as its staff_role rows too.
+void every_role_in_company_mode(bench::BenchProgram& p, const Lists& l) {
+  p.call("company_enable", "{}");
+  std::int64_t revision = bench::revision_of(bench::company(p, "snapshot", "null", 0));
+  auto config = [&](std::string_view method, const std::string& args) {
+    revision = bench::revision_of(bench::company(
+        p, "config", R"({"storeId":1,"method":")" + std::string(method) + R"(","args":)" + args + "}", revision));
+  };
+  for (int r = 5; r <= l.roles; ++r) config("add_role", R"({"name":"仕事)" + std::to_string(r) + "\"}");
+  std::string ids;
+  std::vector<std::int64_t> role_ids;
+  for (int r = 1; r <= l.roles; ++r) {
+    ids += (r > 1 ? "," : "") + std::to_string(r);
+    role_ids.push_back(r);
+  }
+  for (int g = 0; g < l.groups; ++g) config("save_coverage_group", R"({"group":)" + coverage_group(g, ids) + "}");
+  if (l.people == 0) return;
+  std::string names;
+  for (int i = 0; i < l.people; ++i) names += (i > 0 ? ",\"人" : "\"人") + std::to_string(i) + "\"";
+  revision = bench::revision_of(
+      bench::company(p, "bulk_people", R"({"names":[)" + names + R"(],"storeId":1,"templateId":null})", revision));
+  auto loaded = company::load_company_state(p.conn());
+  if (!loaded || !*loaded) return;
+  for (company::Person person : (*loaded)->people) {
+    for (company::Membership& m : person.memberships) m.roleIds = role_ids;
+    const std::string payload = R"({"person":)" + json::to_json_text(person) + "}";
+    revision = bench::revision_of(bench::company(p, "save_person", payload, revision));
   }
 }
+
+using harvo::bench::Figures;
+using harvo::bench::in_child;
+using harvo::bench::measured;
 
 }  // namespace
 
 void run_documents_bench() {
-  std::printf("documents the commands write (a chosen file's texts may build %zu bytes of tree a byte):\n",
-              json::kTreeBytesPerTextByte);
+  std::printf("documents the commands write (a chosen file's texts may build %zu bytes of tree a byte and %zu kB):\n",
+              json::kTreeBytesPerTextByte, json::kTreeBytesAllowance / 1024);
   // Each made in a child, so that this process stays small for the children forked after it.
   const bench::BenchFolder shop;
   const bench::BenchFolder user;
@@ -203,24 +213,37 @@ void run_documents_bench() {
     }
     // The same copy with its document replaced by values and nothing else.
     fs::copy_file(genuine_copy, crafted_copy);
-    std::string zeros(genuine.size(), '0');
-    zeros.front() = '[';
-    zeros.back() = ']';
-    for (std::size_t i = 2; i + 1 < zeros.size(); i += 2) zeros[i] = ',';
     auto c = db::Connection::open(crafted_copy, db::OpenMode::read_write);
-    return c && c->execute("UPDATE company_state SET body = ?1", zeros) ? 0 : -1;
+    return c && c->execute("UPDATE company_state SET body = ?1", bench::zeros(genuine.size())) ? 0 : -1;
   });
   const auto lists = in_child([&]() -> double {
-    for (const auto& [roles, people] : {std::pair{65, 1500}, std::pair{257, 300}}) {
+    // The densest lists of ids: the rows of a store's staff_role and coverage_group_role, two
+    // short ids each (`[12,345]`), and memberships naming every role. A time need names no more
+    // roles than it may ask people for.
+    auto label = [](const Lists& l) {
+      const std::string roles = std::to_string(l.roles) + " roles";
+      return l.groups > 0 ? std::to_string(l.groups) + " coverage groups of " + roles
+                          : std::to_string(l.people) + " people holding " + roles + " each";
+    };
+    for (const Lists& l : {Lists{999, 64, 0, 0}, Lists{999, 0, 98, 0}, Lists{999, 0, 199, 0}, Lists{65, 1500, 0, 40},
+                           Lists{257, 300, 0, 40}}) {
       const bench::BenchFolder folder;
       bench::BenchProgram p(folder.path);
-      every_role_everywhere(p, roles, people, 40);
-      const std::string r = std::to_string(roles);
-      report(("rules naming " + r + " roles in 12 needs of 40 dates").c_str(),
-             body_of(p.conn(), "SELECT body FROM scheduling_rules"));
+      every_role_everywhere(p, l);
+      if (l.dates > 0) {
+        report(("rules naming " + std::to_string(l.roles) + " roles in 12 needs of " + std::to_string(l.dates) +
+                " dates")
+                   .c_str(),
+               body_of(p.conn(), "SELECT body FROM scheduling_rules"));
+      }
       p.call("company_enable", "{}");
-      report((std::to_string(people) + " people holding " + r + " roles each, in company mode").c_str(),
-             body_of(p.conn(), "SELECT body FROM company_state"));
+      report((label(l) + ", in company mode").c_str(), body_of(p.conn(), "SELECT body FROM company_state"));
+    }
+    for (const Lists& l : {Lists{999, 64, 0, 0}, Lists{999, 0, 98, 0}}) {
+      const bench::BenchFolder folder;
+      bench::BenchProgram p(folder.path);
+      every_role_in_company_mode(p, l);
+      report((label(l) + ", made in company mode").c_str(), body_of(p.conn(), "SELECT body FROM company_state"));
     }
     const bench::BenchFolder named;
     bench::BenchProgram p(named.path);
@@ -260,7 +283,7 @@ void run_documents_bench() {
     auto c = db::Connection::open(crafted_copy, db::OpenMode::read_only);
     if (!c) return -1.0;
     const auto t0 = std::chrono::steady_clock::now();
-    const bool read = company::company_backup_counts(*c).has_value();
+    const bool read = company::load_company_state(*c).has_value();
     return read ? -1.0 : ms_since(t0);
   });
 }

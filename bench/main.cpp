@@ -13,10 +13,11 @@ void run_company_bench();
 void run_company_command_bench();
 void run_copies_bench();
 void run_company_copies_bench();
+void run_company_history_bench();
 void run_documents_bench();
 
 // With a name (output, lists, legal, planning, planners, company, copies, company-copies,
-// documents) only that measure runs.
+// company-history, documents) only that measure runs.
 int main(int argc, char** argv) {
   std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
   const std::string_view only = argc > 1 ? argv[1] : "";
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "company") run_company_command_bench();
   if (only.empty() || only == "copies") run_copies_bench();
   if (only.empty() || only == "company-copies") run_company_copies_bench();
+  if (only.empty() || only == "company-history") run_company_history_bench();
   if (only.empty() || only == "documents") run_documents_bench();
   return 0;
 }

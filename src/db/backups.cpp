@@ -289,7 +289,7 @@ namespace {
 // A read that its disk failed on the way is told as that disk, never as a document that cannot be
 // used nor as a count that is not known.
 Imported<BackupCheck> counted(Connection& store, std::int64_t version, const CompanyBackupCounts& company,
-                              const FailedRead& failed_read) {
+                              const json::Bound& bound, const FailedRead& failed_read) {
   if (version == kSchemaVersion && company) {
     auto has_company = store.query_value<std::int64_t>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
     if (!has_company) {
@@ -297,7 +297,7 @@ Imported<BackupCheck> counted(Connection& store, std::int64_t version, const Com
     }
     if (has_company && *has_company) {
       StepHook<JudgeStep>::reached(JudgeStep::company_document);
-      auto counts = company(store);
+      auto counts = company(store, bound);
       if (!counts) {
         if (auto failed = failed_read()) return std::unexpected(*failed);
         return kNotOurs;
@@ -329,10 +329,8 @@ Imported<BackupCheck> judge_store(Connection& store, std::int64_t version, const
   // The company document is read whole, as every company command reads it, and so is each store
   // in it: each text is held to what a document of its length can need and stops at the limit. A
   // text that holds more is no document of ours; an answer found only past the limit is no answer.
-  Imported<BackupCheck> check = [&] {
-    json::Bounded bounded([&deadline] { return deadline.passed(); });
-    return counted(store, version, company, failed_read);
-  }();
+  const json::Bound bound{[&deadline] { return deadline.passed(); }};
+  Imported<BackupCheck> check = counted(store, version, company, bound, failed_read);
   if (deadline.passed()) return std::unexpected(Unimported{Unimported::Why::busy, 0, {}});
   return check;
 }

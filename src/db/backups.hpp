@@ -15,6 +15,7 @@
 #include "db/log_files.hpp"
 #include "db/store_import.hpp"
 #include "files/pending_file.hpp"
+#include "json/parse.hpp"
 #include "json/write.hpp"
 
 namespace harvo::db {
@@ -90,8 +91,9 @@ std::optional<BackupEntry> parse_auto_backup_entry(const std::filesystem::direct
 std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_folder);
 
 // Counts of a file holding company data (people, duties), or nothing when that data cannot be
-// loaded. Supplied by company mode.
-using CompanyBackupCounts = std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&)>;
+// loaded, every text of it read under the bound given. Supplied by company mode.
+using CompanyBackupCounts =
+    std::function<std::optional<std::pair<std::int64_t, std::int64_t>>(Connection&, const json::Bound&)>;
 
 // Inspects a chosen file and changes nothing of it or beside it (one that another program has open
 // is read under that program's locks, as its own readers are). It is opened as a restore opens it

@@ -115,7 +115,7 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   // can need, and stops at the limit.
   StepHook<JudgeStep>::reached(JudgeStep::read_back);
   {
-    json::Bounded bounded([&deadline] { return deadline.passed(); });
+    const json::Bound bound{[&deadline] { return deadline.passed(); }};
     Error failure;
     auto reads = [&](const auto& read) {
       auto r = read();
@@ -123,11 +123,11 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
       return r.has_value();
     };
     if (!reads([&] { return read_store(into); }) || !reads([&] { return read_roles(into); }) ||
-        !reads([&] { return read_staff(into, true); })) {
+        !reads([&] { return read_staff(into, true, &bound); })) {
       if (deadline.passed()) return std::unexpected(because(Unimported::Why::busy));
       return std::unexpected(refused_by_fill(failure, deadline));
     }
-    auto kept = keeps_save_rules(into);
+    auto kept = keeps_save_rules(into, bound);
     if (deadline.passed()) return std::unexpected(because(Unimported::Why::busy));
     if (!kept) return std::unexpected(refused_by_fill(kept.error(), deadline));
     if (!*kept) return std::unexpected(not_ours());

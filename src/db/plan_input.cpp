@@ -48,14 +48,15 @@ Result<std::map<std::string, std::vector<model::NeedCell>>> month_need_overrides
 
 }  // namespace
 
-Result<model::PlanInput> load_plan_input(Connection& conn, std::int32_t year, std::uint32_t month) {
+Result<model::PlanInput> load_plan_input(Connection& conn, std::int32_t year, std::uint32_t month,
+                                         const json::Bound* bound) {
   model::PlanInput p;
   p.year = year;
   p.month = month;
 
   auto store = read_store(conn);
   if (!store) return std::unexpected(store.error());
-  auto rules = load_scheduling_rules(conn);
+  auto rules = load_scheduling_rules(conn, bound);
   if (!rules) return std::unexpected(rules.error());
   p.rules = std::move(*rules);
   auto roles = read_roles(conn);
@@ -68,7 +69,7 @@ Result<model::PlanInput> load_plan_input(Connection& conn, std::int32_t year, st
   if (!calendar) return std::unexpected(calendar.error());
   auto wishes = list_month_wishes(conn, year, month);
   if (!wishes) return std::unexpected(wishes.error());
-  auto staff = read_staff(conn, true);
+  auto staff = read_staff(conn, true, bound);
   if (!staff) return std::unexpected(staff.error());
 
   // Days: the weekday's opening hours when the rules set them, else the store's open weekdays;

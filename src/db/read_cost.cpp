@@ -20,7 +20,7 @@ namespace {
 // 30 MB of pages a second on an ordinary PC (the "copies" benchmark: 95 MB in 5 s under load). The
 // documents read whole (the company document, as every company command reads it, and the
 // scheduling rules) are judged besides, at some 6 MB a second where they cost most (a copy holding
-// a 70 MB document restored in up to 14 s; the "company-copies" benchmark's, at some 30 MB a
+// a 70 MB document restored in up to 14 s; the "company-copies" benchmark's, at some 20 MB a
 // second). The limit leaves room for a machine ten times slower than that, or as slow under heavy
 // load: 25 s for opening the file and its schema, and a second more for every 2 MiB read and for
 // every 0.6 MiB of documents. A lock another program holds counts for none of it: it is waited for

@@ -44,11 +44,11 @@ std::unexpected<std::string> refuse(std::string_view message) { return std::unex
 
 }  // namespace
 
-Result<model::SchedulingRules> load_scheduling_rules(Connection& conn) {
+Result<model::SchedulingRules> load_scheduling_rules(Connection& conn, const json::Bound* bound) {
   auto body = conn.query_optional<std::optional<std::string>>("SELECT body FROM scheduling_rules WHERE id=1");
   if (!body) return std::unexpected(body.error());
   if (!*body || !**body) return model::SchedulingRules{};
-  auto rules = model::scheduling_rules_from_text(***body);
+  auto rules = model::scheduling_rules_from_text(***body, bound);
   if (!rules) {
     return std::unexpected(Error::database("Conversion error from type Text at index: 0, " + rules.error()));
   }

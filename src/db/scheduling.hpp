@@ -12,6 +12,7 @@
 
 #include "db/connection.hpp"
 #include "expected.hpp"
+#include "json/parse.hpp"
 #include "model/scheduling_rules.hpp"
 #include "model/store_records.hpp"
 #include "model/time_checks.hpp"
@@ -21,8 +22,9 @@ namespace harvo::db {
 using model::Check;
 
 // The stored document, or the empty one when none was saved. A stored text that no longer reads
-// is a database error of the conversion sort.
-Result<model::SchedulingRules> load_scheduling_rules(Connection& conn);
+// is a database error of the conversion sort. `bound`: a store made from a file from elsewhere
+// (json/parse.hpp).
+Result<model::SchedulingRules> load_scheduling_rules(Connection& conn, const json::Bound* bound = nullptr);
 // The checks a document must pass to be saved, in their fixed order, against the store's roles,
 // staff (retired too) and patterns.
 Check check_scheduling_rules(const model::SchedulingRules& rules, const std::vector<model::Role>& roles,

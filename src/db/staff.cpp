@@ -27,7 +27,7 @@ constexpr std::string_view kStaffColumns =
 
 }  // namespace
 
-Result<std::vector<model::Staff>> read_staff(Connection& conn, bool include_retired) {
+Result<std::vector<model::Staff>> read_staff(Connection& conn, bool include_retired, const json::Bound* bound) {
   std::string sql(kStaffColumns);
   sql += include_retired ? " ORDER BY sort_order, id" : " WHERE status <> 'retired' ORDER BY sort_order, id";
   std::optional<std::string> bad_hours;
@@ -53,7 +53,7 @@ Result<std::vector<model::Staff>> read_staff(Connection& conn, bool include_reti
     s.allowance = st.get<OptInt>(16);
     s.sortOrder = st.get<std::int64_t>(17);
     if (auto text = st.get<std::optional<std::string>>(18)) {
-      auto v = json::parse(*text);
+      auto v = json::parse(*text, bound);
       model::WeekOfRanges week;
       if (!v) {
         if (!bad_hours) bad_hours = v.error();

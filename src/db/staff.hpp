@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "json/parse.hpp"
 #include "model/replies.hpp"
 #include "model/store_records.hpp"
 
@@ -16,8 +17,10 @@ namespace harvo::db {
 // Active roles first, then by sort order and id.
 Result<std::vector<model::Role>> read_roles(Connection& conn);
 // By sort order and id; without retired members unless asked. A stored weekly_hours text that
-// does not read fails the whole list.
-Result<std::vector<model::Staff>> read_staff(Connection& conn, bool include_retired);
+// does not read fails the whole list. `bound`: a store made from a file from elsewhere
+// (json/parse.hpp).
+Result<std::vector<model::Staff>> read_staff(Connection& conn, bool include_retired,
+                                             const json::Bound* bound = nullptr);
 Result<model::RoleUsage> count_role_usage(Connection& conn, std::int64_t role_id);
 // One transaction: the row, its weekly hours and its role links (ids without a role skipped).
 // An id that names no member is refused with the no-row error and nothing is written.

@@ -8,7 +8,7 @@
 
 namespace harvo::db {
 
-Result<bool> keeps_save_rules(Connection& store) {
+Result<bool> keeps_save_rules(Connection& store, const json::Bound& bound) {
   // save_needs and save_need_override store whole numbers, a count above the most as the most.
   auto counts_broken = store.query_value<bool>(
       "SELECT EXISTS(SELECT 1 FROM need_default WHERE typeof(count) <> 'integer' OR count NOT BETWEEN 0 AND ?1) "
@@ -17,11 +17,11 @@ Result<bool> keeps_save_rules(Connection& store) {
   if (!counts_broken) return std::unexpected(counts_broken.error());
   if (*counts_broken) return false;
 
-  auto rules = load_scheduling_rules(store);
+  auto rules = load_scheduling_rules(store, &bound);
   if (!rules) return std::unexpected(rules.error());
   auto roles = read_roles(store);
   if (!roles) return std::unexpected(roles.error());
-  auto staff = read_staff(store, true);
+  auto staff = read_staff(store, true, &bound);
   if (!staff) return std::unexpected(staff.error());
   auto patterns = list_shift_patterns(store);
   if (!patterns) return std::unexpected(patterns.error());

@@ -7,11 +7,12 @@
 // every availability check walks). A store whose rows were all saved by the commands keeps them.
 
 #include "db/connection.hpp"
+#include "json/parse.hpp"
 
 namespace harvo::db {
 
 // Whether every row keeps those rules; an error when the store cannot be read as the commands read
-// it. `store` is at the current schema version.
-Result<bool> keeps_save_rules(Connection& store);
+// it, its texts held to `bound` (json/parse.hpp). `store` is at the current schema version.
+Result<bool> keeps_save_rules(Connection& store, const json::Bound& bound);
 
 }  // namespace harvo::db

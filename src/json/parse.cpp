@@ -2,10 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace harvo::json {
 namespace {
+
+using nj = nlohmann::json;
 
 struct Position {
   std::size_t line = 1;
@@ -28,150 +33,217 @@ Position position_of(std::string_view text, std::size_t offset) {
 // A block of the heap costs what it holds and the allocator's share beside it.
 constexpr std::size_t kBlockShare = 16;
 
-std::size_t heap_bytes(const std::string& s) {
-  static const std::size_t in_place = std::string().capacity();
-  return s.capacity() > in_place ? s.capacity() + 1 + kBlockShare : 0;
-}
+std::size_t block_bytes(std::size_t bytes) { return bytes == 0 ? 0 : bytes + kBlockShare; }
 
-thread_local const Bounded* innermost = nullptr;
+// The heap that a string takes with room for `room` bytes; a short one lives inside the value.
+std::size_t string_bytes(std::size_t room) {
+  static const std::size_t in_place = std::string().capacity();
+  return room > in_place ? block_bytes(room + 1) : 0;
+}
 
 // How often a bounded parse asks whether to stop: rarely enough to cost nothing, often enough
 // that a stop is met within a fraction of a millisecond.
 constexpr std::size_t kEventsBetweenStops = 4096;
 
-// Builds our Value from the library's tokenizer events. The library checks the grammar, the UTF-8
-// of strings and number syntax; we keep what it would fold away (repeated keys, number forms).
-// Under a Bounded it counts the bytes the tree holds as it grows.
-class Builder {
+const char* const kTooMuch = "the text holds more values than a document of its length";
+const char* const kTooDeep = "recursion limit exceeded";
+const char* const kStopped = "reading was stopped";
+const char* const kBinary = "binary values are not JSON";
+
+// What the library's tokenizer events share in both steps: the first error, the depth of the lists
+// open, and the bound's stop, asked every few thousand values.
+class Events {
  public:
-  using nj = nlohmann::json;
   std::string error;
-  Value root;
 
-  Builder(const Bounded* bounds, std::size_t text_bytes)
-      : bounds_(bounds), most_bytes_(kTreeBytesAllowance + kTreeBytesPerTextByte * text_bytes) {}
-
-  bool null() { return put(Value(nullptr)); }
-  bool boolean(bool b) { return put(Value(b)); }
-  bool number_integer(nj::number_integer_t i) { return put(Value(static_cast<std::int64_t>(i))); }
-  bool number_unsigned(nj::number_unsigned_t u) { return put(Value(static_cast<std::uint64_t>(u))); }
-  bool number_float(nj::number_float_t d, const nj::string_t& text) {
-    Real r{d, text};
-    held_ += heap_bytes(r.text);
-    return put(Value(std::move(r)));
-  }
-  bool string(nj::string_t& s) {
-    held_ += heap_bytes(s);
-    return put(Value(std::move(s)));
-  }
-  bool binary(nj::binary_t&) { return fail("binary values are not JSON"); }
-  bool start_object(std::size_t) { return open(Value(Object{})); }
-  bool key(nj::string_t& k) {
-    pending_key_ = std::move(k);
-    held_ += heap_bytes(pending_key_);
-    return true;
-  }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(Value(Array{})); }
-  bool end_array() { return close(); }
+  bool binary(nj::binary_t&) { return fail(kBinary); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
     if (error.empty()) error = ex.what();
     return false;
   }
 
- private:
-  const Bounded* bounds_;
-  std::size_t most_bytes_;
-  std::size_t held_ = 0;
-  std::size_t events_ = 0;
-  std::vector<Value*> stack_;
-  std::string pending_key_;
+ protected:
+  explicit Events(const Bound* bound) : bound_(bound) {}
 
-  bool fail(std::string text) {
-    error = std::move(text);
+  bool fail(const char* text) {
+    error = text;
     return false;
   }
 
-  // Adds one element to a list of the tree, counting what the list holds then. A full list moves
-  // into a block twice its size (the library's growth) while its old block still lives: that peak
-  // is judged before the new block is taken.
-  template <class List, class... Args>
-  bool add(List& list, Args&&... args) {
-    constexpr std::size_t each = sizeof(typename List::value_type);
-    const std::size_t before = list.capacity();
-    if (list.size() == before) {
-      const std::size_t block = (before == 0 ? 1 : 2 * before) * each + kBlockShare;
-      if (bounds_ && held_ + block > most_bytes_) return too_much();
-    }
-    list.emplace_back(std::forward<Args>(args)...);
-    const std::size_t after = list.capacity();
-    if (after != before) held_ = held_ + after * each + kBlockShare - (before == 0 ? 0 : before * each + kBlockShare);
+  bool may_go_on() {
+    if (bound_ && ++events_ % kEventsBetweenStops == 0 && bound_->stopped()) return fail(kStopped);
     return true;
   }
 
-  bool too_much() { return fail("the text holds more values than a document of its length"); }
+ private:
+  const Bound* bound_;
+  std::size_t events_ = 0;
+};
 
-  // Where the new value went, or null when the tree may not grow by it.
+// The first step of a bounded parse: measures the tree that the text builds, with every list at
+// its exact length, and notes each list's length for the second step; nothing of the tree is
+// built. It ends as soon as what it has measured passes `most` bytes, so a text built to cost far
+// more than its length costs a reading of it and no more.
+class Measure : public Events {
+ public:
+  // Of every list that holds a value, in the order their first values come.
+  std::vector<std::uint32_t> lengths;
+
+  Measure(const Bound* bound, std::size_t most) : Events(bound), most_(most) {}
+
+  // The tree and what the parse holds beside it while it builds the tree: the lengths noted here,
+  // with no room to spare, and the tokenizer's two buffers (each as large as the longest token
+  // needed, with room to grow).
+  std::size_t bytes() const {
+    return tree_ + block_bytes(lengths.size() * sizeof(std::uint32_t)) + 2 * string_bytes(token_room_);
+  }
+
+  bool null() { return value(0); }
+  bool boolean(bool) { return value(0); }
+  bool number_integer(nj::number_integer_t) { return value(0); }
+  bool number_unsigned(nj::number_unsigned_t) { return value(0); }
+  bool number_float(nj::number_float_t, const nj::string_t& text) {
+    note_token(text);
+    return value(block_bytes(sizeof(Real)) + string_bytes(text.size()));
+  }
+  bool string(nj::string_t& s) {
+    note_token(s);
+    return value(string_bytes(s.size()));
+  }
+  bool key(nj::string_t& k) {
+    note_token(k);
+    tree_ += string_bytes(k.size());
+    return within();
+  }
+  bool start_object(std::size_t) { return open(true); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+ private:
+  struct Open {
+    bool object;
+    std::size_t index = kNoValue;  // into lengths
+  };
+  static constexpr std::size_t kNoValue = std::numeric_limits<std::size_t>::max();
+  std::size_t most_;
+  std::size_t tree_ = 0;
+  std::size_t token_room_ = 0;
+  std::vector<Open> open_;
+
+  void note_token(const std::string& token) { token_room_ = std::max(token_room_, token.capacity()); }
+
+  // A value takes a place in the list that holds it, and what it holds beyond that place.
+  bool value(std::size_t beyond) {
+    if (open_.empty()) {
+      tree_ += sizeof(Value);
+    } else {
+      Open& list = open_.back();
+      if (list.index == kNoValue) {
+        list.index = lengths.size();
+        lengths.push_back(0);
+      }
+      std::uint32_t& length = lengths[list.index];
+      if (length == std::numeric_limits<std::uint32_t>::max()) return fail(kTooMuch);
+      ++length;
+      tree_ += list.object ? sizeof(Member) : sizeof(Value);
+    }
+    tree_ += beyond;
+    return within();
+  }
+
+  bool open(bool object) {
+    if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) return fail(kTooDeep);
+    if (!value(0)) return false;
+    open_.push_back({object});
+    return within();
+  }
+
+  // A list of any length is one block of the heap.
+  bool close() {
+    if (open_.back().index != kNoValue) tree_ += kBlockShare;
+    open_.pop_back();
+    return within();
+  }
+
+  bool within() {
+    if (bytes() > most_) return fail(kTooMuch);
+    return may_go_on();
+  }
+};
+
+// Builds our Value from the library's tokenizer events. The library checks the grammar, the UTF-8
+// of strings and number syntax; we keep what it would fold away (repeated keys, number forms).
+// Given the lengths that a bounded parse measured, it makes each list and string at its exact
+// size, so that the tree is what was measured.
+class Builder : public Events {
+ public:
+  Value root;
+
+  Builder(const Bound* bound, const std::vector<std::uint32_t>* lengths) : Events(bound), lengths_(lengths) {}
+
+  bool null() { return put(Value(nullptr)); }
+  bool boolean(bool b) { return put(Value(b)); }
+  bool number_integer(nj::number_integer_t i) { return put(Value(static_cast<std::int64_t>(i))); }
+  bool number_unsigned(nj::number_unsigned_t u) { return put(Value(static_cast<std::uint64_t>(u))); }
+  bool number_float(nj::number_float_t d, const nj::string_t& text) { return put(Value(Real{d, text})); }
+  bool string(nj::string_t& s) { return put(Value(take(s))); }
+  bool key(nj::string_t& k) {
+    pending_key_ = take(k);
+    return true;
+  }
+  bool start_object(std::size_t) { return open(Value(Object{})); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Value(Array{})); }
+  bool end_array() { return close(); }
+
+ private:
+  const std::vector<std::uint32_t>* lengths_;
+  std::size_t next_list_ = 0;
+  std::vector<Value*> stack_;
+  std::string pending_key_;
+
+  // A list about to take its first value takes room for all it will hold, where that was measured.
+  template <class List>
+  void reserve(List& list) {
+    if (lengths_) list.reserve((*lengths_)[next_list_++]);
+  }
+
+  // The tokenizer's text: taken whole where nothing was measured, else copied at its exact size.
+  std::string take(std::string& token) const { return lengths_ ? std::string(token) : std::move(token); }
+
   Value* put_into_parent(Value v) {
     if (stack_.empty()) {
-      held_ += sizeof(Value);
       root = std::move(v);
       return &root;
     }
     Value& parent = *stack_.back();
     if (parent.is_array()) {
       Array& list = parent.as_array();
-      if (!add(list, std::move(v))) return nullptr;
+      if (list.empty()) reserve(list);
+      list.push_back(std::move(v));
       return &list.back();
     }
     Object& members = parent.as_object();
-    if (!add(members, std::move(pending_key_), std::move(v))) return nullptr;
+    if (members.empty()) reserve(members);
+    members.emplace_back(std::move(pending_key_), std::move(v));
     return &members.back().second;
   }
 
-  // Whether the parse may go on after the tree has grown.
-  bool within_bounds() {
-    if (!bounds_) return true;
-    if (held_ > most_bytes_) return too_much();
-    if (++events_ % kEventsBetweenStops == 0 && bounds_->stopped()) return fail("reading was stopped");
-    return true;
+  bool put(Value v) {
+    put_into_parent(std::move(v));
+    return may_go_on();
   }
-
-  bool put(Value v) { return put_into_parent(std::move(v)) && within_bounds(); }
 
   bool open(Value v) {
-    if (static_cast<int>(stack_.size()) >= kMaxDepth) return fail("recursion limit exceeded");
-    Value* opened = put_into_parent(std::move(v));
-    if (!opened) return false;
-    stack_.push_back(opened);
-    return within_bounds();
+    if (static_cast<int>(stack_.size()) >= kMaxDepth) return fail(kTooDeep);
+    stack_.push_back(put_into_parent(std::move(v)));
+    return may_go_on();
   }
 
-  // A bounded parse gives each list back the slack of its growth once it is whole, so that the
-  // tree holds what its values need: a long list of short values in a genuine document then costs
-  // what its values do, not up to twice that.
   bool close() {
-    if (bounds_) {
-      Value& closed = *stack_.back();
-      if (closed.is_array()) {
-        held_ -= shrunk(closed.as_array());
-      } else {
-        held_ -= shrunk(closed.as_object());
-      }
-    }
     stack_.pop_back();
     return true;
-  }
-
-  // The bytes a list gives back once its capacity is its size.
-  template <class List>
-  static std::size_t shrunk(List& list) {
-    const std::size_t before = list.capacity();
-    if (list.size() == before) return 0;
-    list.shrink_to_fit();
-    constexpr std::size_t each = sizeof(typename List::value_type);
-    const std::size_t after = list.capacity();
-    return (before - after) * each + (after == 0 ? kBlockShare : 0);
   }
 };
 
@@ -185,15 +257,9 @@ std::string tidy(std::string message) {
   return message;
 }
 
-}  // namespace
-
-Bounded::Bounded(std::function<bool()> stop) : outer_(innermost), stop_(std::move(stop)) { innermost = this; }
-
-Bounded::~Bounded() { innermost = outer_; }
-
-const Bounded* Bounded::current() { return innermost; }
-
-Expected<Value, std::string> parse(std::string_view text) {
+// Reads the text through `events`: nothing, or the English error with its line and column.
+template <class Handler>
+Expected<void, std::string> read_through(std::string_view text, Handler& events) {
   // The library reads a NUL byte as the end of the input (so "{}\0junk" would pass) and skips a
   // leading byte-order mark. Neither belongs in JSON text: a NUL inside a string must be escaped.
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {
@@ -204,23 +270,43 @@ Expected<Value, std::string> parse(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) {
     return std::unexpected("invalid JSON at line 1 column 1: a byte-order mark is not allowed");
   }
-  Builder builder(Bounded::current(), text.size());
   bool ok = false;
   try {
-    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true,
-                                   false);
+    ok = nj::sax_parse(text.begin(), text.end(), &events, nj::input_format_t::json, true, false);
   } catch (const std::exception& ex) {
     return std::unexpected(tidy(ex.what()));
   }
-  if (!ok) {
-    if (builder.error.empty()) {
-      Position p = position_of(text, text.size());
-      return std::unexpected("invalid JSON at line " + std::to_string(p.line) + " column " +
-                             std::to_string(p.column));
-    }
-    return std::unexpected(tidy(builder.error));
+  if (ok) return {};
+  if (events.error.empty()) {
+    Position p = position_of(text, text.size());
+    return std::unexpected("invalid JSON at line " + std::to_string(p.line) + " column " + std::to_string(p.column));
   }
+  return std::unexpected(tidy(events.error));
+}
+
+}  // namespace
+
+std::size_t most_tree_bytes(std::size_t text_bytes) {
+  return kTreeBytesAllowance + kTreeBytesPerTextByte * text_bytes;
+}
+
+Expected<Value, std::string> parse(std::string_view text, const Bound* bound) {
+  std::vector<std::uint32_t> lengths;
+  if (bound) {
+    Measure measure(bound, most_tree_bytes(text.size()));
+    if (auto r = read_through(text, measure); !r) return std::unexpected(std::move(r.error()));
+    lengths = std::move(measure.lengths);
+    lengths.shrink_to_fit();
+  }
+  Builder builder(bound, bound ? &lengths : nullptr);
+  if (auto r = read_through(text, builder); !r) return std::unexpected(std::move(r.error()));
   return std::move(builder.root);
+}
+
+Expected<std::size_t, std::string> tree_bytes(std::string_view text) {
+  Measure measure(nullptr, std::numeric_limits<std::size_t>::max());
+  if (auto r = read_through(text, measure); !r) return std::unexpected(std::move(r.error()));
+  return measure.bytes();
 }
 
 }  // namespace harvo::json

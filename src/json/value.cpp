@@ -16,12 +16,12 @@ Value::Value(std::uint64_t u) {
   }
 }
 
-Value::Value(double d) { v_ = Real{d, format_double(d)}; }
+Value::Value(double d) : v_(BoxedReal(Real{d, format_double(d)})) {}
 
 double Value::as_double() const {
   if (auto i = if_int64()) return static_cast<double>(*i);
   if (auto u = if_uint64()) return static_cast<double>(*u);
-  return std::get<Real>(v_).value;
+  return as_real().value;
 }
 
 const Value* Value::find(std::string_view key) const {
@@ -57,7 +57,7 @@ std::string describe(const Value& v) {
     std::string operator()(bool b) const { return std::string("boolean `") + (b ? "true" : "false") + "`"; }
     std::string operator()(std::int64_t i) const { return "integer `" + std::to_string(i) + "`"; }
     std::string operator()(std::uint64_t u) const { return "integer `" + std::to_string(u) + "`"; }
-    std::string operator()(const Real& r) const { return "floating point `" + r.text + "`"; }
+    std::string operator()(const BoxedReal& r) const { return "floating point `" + (*r).text + "`"; }
     std::string operator()(const std::string& s) const { return "string " + to_text(Value(s)); }
     std::string operator()(const Array&) const { return "sequence"; }
     std::string operator()(const Object&) const { return "map"; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -28,9 +29,31 @@ struct Real {
   bool operator==(const Real& o) const { return value == o.value; }
 };
 
+// A Real in a block of its own. Numbers with a fraction are rare in our documents, while every
+// value of a tree is as large as the largest kind it may hold: kept in place, a Real's text would
+// make each of them a fifth larger.
+class BoxedReal {
+ public:
+  explicit BoxedReal(Real r) : real_(std::make_unique<Real>(std::move(r))) {}
+  BoxedReal(const BoxedReal& o) : real_(std::make_unique<Real>(*o.real_)) {}
+  BoxedReal(BoxedReal&&) noexcept = default;
+  BoxedReal& operator=(const BoxedReal& o) {
+    real_ = std::make_unique<Real>(*o.real_);
+    return *this;
+  }
+  BoxedReal& operator=(BoxedReal&&) noexcept = default;
+  ~BoxedReal() = default;
+
+  const Real& operator*() const { return *real_; }
+  bool operator==(const BoxedReal& o) const { return *real_ == *o.real_; }
+
+ private:
+  std::unique_ptr<Real> real_;
+};
+
 class Value {
  public:
-  using Storage = std::variant<Null, bool, std::int64_t, std::uint64_t, Real, std::string, Array, Object>;
+  using Storage = std::variant<Null, bool, std::int64_t, std::uint64_t, BoxedReal, std::string, Array, Object>;
 
   Value() = default;
   Value(Null) {}
@@ -40,7 +63,7 @@ class Value {
   Value(std::int64_t i) : v_(i) {}
   Value(std::uint64_t u);
   Value(double d);
-  Value(Real r) : v_(std::move(r)) {}
+  Value(Real r) : v_(BoxedReal(std::move(r))) {}
   Value(const char* s) : v_(std::string(s)) {}
   Value(std::string s) : v_(std::move(s)) {}
   Value(Array a) : v_(std::move(a)) {}
@@ -51,7 +74,7 @@ class Value {
   bool is_string() const { return std::holds_alternative<std::string>(v_); }
   bool is_array() const { return std::holds_alternative<Array>(v_); }
   bool is_object() const { return std::holds_alternative<Object>(v_); }
-  bool is_real() const { return std::holds_alternative<Real>(v_); }
+  bool is_real() const { return std::holds_alternative<BoxedReal>(v_); }
   // An integer written without fraction or exponent (signed, or unsigned above the signed range).
   bool is_integer() const {
     return std::holds_alternative<std::int64_t>(v_) || std::holds_alternative<std::uint64_t>(v_);
@@ -64,7 +87,7 @@ class Value {
   Array& as_array() { return std::get<Array>(v_); }
   const Object& as_object() const { return std::get<Object>(v_); }
   Object& as_object() { return std::get<Object>(v_); }
-  const Real& as_real() const { return std::get<Real>(v_); }
+  const Real& as_real() const { return *std::get<BoxedReal>(v_); }
   const std::int64_t* if_int64() const { return std::get_if<std::int64_t>(&v_); }
   const std::uint64_t* if_uint64() const { return std::get_if<std::uint64_t>(&v_); }
   // Any number as a double (for rates and other real-valued settings).

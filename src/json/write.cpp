@@ -200,7 +200,7 @@ Writer& Writer::value(const Value& v) {
     void operator()(bool b) { w.value(b); }
     void operator()(std::int64_t i) { w.value(i); }
     void operator()(std::uint64_t u) { w.value(u); }
-    void operator()(const Real& r) { w.value(r.value); }
+    void operator()(const BoxedReal& r) { w.value((*r).value); }
     void operator()(const std::string& s) { w.value(std::string_view(s)); }
     void operator()(const Array& a) {
       w.begin_array();

@@ -141,8 +141,8 @@ Expected<SchedulingRules, std::string> scheduling_rules_from_value(const json::V
   return rules;
 }
 
-Expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text) {
-  auto v = json::parse(text);
+Expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text, const json::Bound* bound) {
+  auto v = json::parse(text, bound);
   if (!v) return std::unexpected(v.error());
   return scheduling_rules_from_value(*v);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expected.hpp"
+#include "json/parse.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
@@ -96,8 +97,9 @@ void write(json::Writer& w, const SchedulingRules& r);
 
 Expected<SchedulingRules, std::string> scheduling_rules_from_value(const json::Value& v);
 // Exactly one JSON value with only JSON whitespace around it; a key given twice in one object of
-// the document is refused.
-Expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text);
+// the document is refused. `bound`: a text from elsewhere (json/parse.hpp).
+Expected<SchedulingRules, std::string> scheduling_rules_from_text(std::string_view text,
+                                                                  const json::Bound* bound = nullptr);
 std::string scheduling_rules_serialize(const SchedulingRules& rules);
 
 }  // namespace harvo::model

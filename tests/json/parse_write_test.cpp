@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "json/parse.hpp"
@@ -41,8 +42,8 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitWithoutCrashing) {
   EXPECT_TRUE(parse(ok));
 }
 
-// While a Bounded lives, a text is held to what a document of its length can need, and its parse
-// stops when asked; outside one, every text parses as before.
+// Under a bound, a text is held to what a document of its length can need, and its parse stops
+// when asked; without one, every text parses as before.
 TEST(JsonParse, ABoundedParseHoldsATextToItsLengthAndStopsWhenAsked) {
   std::string values = "[0";
   std::string records = "[{}";
@@ -50,21 +51,54 @@ TEST(JsonParse, ABoundedParseHoldsATextToItsLengthAndStopsWhenAsked) {
   while (records.size() < values.size()) records += R"(,{"name":"山田 花子","status":"active","fromMin":540})";
   values += "]";
   records += "]";
-  {
-    Bounded bounded([] { return false; });
-    auto refused = parse(values);
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("more values than a document of its length"), std::string::npos);
-    EXPECT_TRUE(parse(records));
-  }
+  const Bound bound;
+  auto refused = parse(values, &bound);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("more values than a document of its length"), std::string::npos);
+  EXPECT_TRUE(parse(records, &bound));
   EXPECT_TRUE(parse(values));
   int asked = 0;
-  Bounded stopping([&] { return ++asked > 1; });
-  auto stopped = parse(records);
+  const Bound stopping{[&] { return ++asked > 1; }};
+  auto stopped = parse(records, &stopping);
   ASSERT_FALSE(stopped);
   EXPECT_NE(stopped.error().find("stopped"), std::string::npos);
   EXPECT_EQ(asked, 2);
-  EXPECT_TRUE(parse(R"([{"a":1},[2,3]])"));  // too few values to be asked
+  EXPECT_TRUE(parse(R"([{"a":1},[2,3]])", &stopping));  // too few values to be asked
+}
+
+// A bounded parse builds what it measured and judged: every list and every long string holds its
+// values and no room to spare, whatever their lengths, so what a document costs does not depend on
+// where a list's growth happened to stop.
+TEST(JsonParse, ABoundedParseBuildsEveryListAtItsLength) {
+  std::string text = R"({"rows":[)";
+  for (int i = 0; i < 1000; ++i) {
+    text += (i > 0 ? "," : "") + std::string("[") + std::to_string(i) + R"(,"行)" + std::to_string(i) +
+            R"(の名前はそれなりに長い",)" + std::to_string(i % 7) + ".5," + (i % 2 ? "{}" : "[]") + "]";
+  }
+  text += R"(],"ids":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17],"name":"店の名前として長めの文字列"})";
+  const Bound bound;
+  auto tree = parse(text, &bound);
+  ASSERT_TRUE(tree) << tree.error();
+  int lists = 0;
+  auto exact = [&](const auto& self, const Value& v) -> bool {
+    if (v.is_string()) return v.as_string().capacity() == std::max(v.as_string().size(), std::string().capacity());
+    if (v.is_array()) {
+      ++lists;
+      const Array& a = v.as_array();
+      return a.capacity() == a.size() && std::all_of(a.begin(), a.end(), [&](const Value& e) { return self(self, e); });
+    }
+    if (v.is_object()) {
+      ++lists;
+      const Object& o = v.as_object();
+      return o.capacity() == o.size() && std::all_of(o.begin(), o.end(), [&](const Member& m) {
+               return m.first.capacity() == std::max(m.first.size(), std::string().capacity()) && self(self, m.second);
+             });
+    }
+    return true;
+  };
+  EXPECT_TRUE(exact(exact, *tree));
+  EXPECT_EQ(lists, 2003);
+  EXPECT_EQ(to_text(*tree), text);
 }
 
 TEST(JsonParse, ReportsLineAndColumn) {

@@ -13,8 +13,9 @@ Outcome<Changed> undo_operation(OpContext& ctx) {
   auto body = ctx.conn.query_optional<std::string>("SELECT body FROM company_history WHERE id=?1", *id);
   if (!body) return std::unexpected(user_error_text(body.error()));
   if (!*body) return std::unexpected(std::string(kHistoryRowMissing));
-  auto kept = read_company_json(**body);
-  if (!kept) return std::unexpected(user_error_text(Error::json(std::move(kept.error()))));
+  const json::Bound bound;
+  auto kept = read_company_json(**body, &bound);
+  if (!kept) return std::unexpected(std::string(kHistoryRowUnusable));
   const std::int64_t next_id = std::max(kept->nextId, ctx.company.nextId);
   const std::int64_t revision = ctx.company.revision;
   ctx.company = std::move(*kept);

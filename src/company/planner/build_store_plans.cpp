@@ -9,12 +9,12 @@ namespace {
 // `keep`: where each loaded database goes afterwards; without it each store's tables live only
 // while its plan input is built.
 Expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32_t year, std::uint32_t month,
-                                                   std::vector<db::Connection>* keep) {
+                                                   std::vector<db::Connection>* keep, const json::Bound* bound) {
   StorePlans out;
   for (const Branch& branch : company.stores) {
     auto conn = load_store_snapshot(branch);
     if (!conn) return std::unexpected(conn.error());
-    auto plan = db::load_plan_input(*conn, year, month);
+    auto plan = db::load_plan_input(*conn, year, month, bound);
     if (!plan) return std::unexpected(user_error_text(plan.error()));
     point_plan_at_people(*plan, branch.id, company);
     // A later branch with the same id replaces the earlier one.
@@ -27,15 +27,15 @@ Expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32
 }  // namespace
 
 Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
-                                                               std::uint32_t month) {
-  return plan_inputs(company, year, month, nullptr);
+                                                               std::uint32_t month, const json::Bound* bound) {
+  return plan_inputs(company, year, month, nullptr, bound);
 }
 
 Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month,
                                                                std::vector<db::Connection>& loaded) {
   loaded.clear();
-  auto plans = plan_inputs(company, year, month, &loaded);
+  auto plans = plan_inputs(company, year, month, &loaded, nullptr);
   if (!plans) loaded.clear();
   return plans;
 }

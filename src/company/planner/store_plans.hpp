@@ -15,6 +15,7 @@
 #include "company/records.hpp"
 #include "db/connection.hpp"
 #include "expected.hpp"
+#include "json/parse.hpp"
 #include "model/plan_input.hpp"
 #include "model/scheduling_rules.hpp"
 
@@ -48,8 +49,9 @@ std::optional<model::PlanStaff> company_plan_staff(const Person& person, std::in
 void point_plan_at_people(model::PlanInput& plan, std::int64_t branch_id, const Company& company);
 
 // Every member store's plan input of the month, or the first failure's text (no partial map).
+// `bound`: a document from elsewhere, whose stores' texts are held to it (json/parse.hpp).
 Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
-                                                               std::uint32_t month);
+                                                               std::uint32_t month, const json::Bound* bound = nullptr);
 // The same, also handing back each member store's loaded database in the order of
 // `company.stores` (only read from), for a caller that reads more of those tables.
 Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,

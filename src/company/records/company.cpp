@@ -47,8 +47,8 @@ void write(json::Writer& w, const Company& r) {
 
 std::string write_company_json(const Company& company) { return json::to_json_text(company); }
 
-Expected<Company, std::string> read_company_json(std::string_view text) {
-  auto value = json::parse(text);
+Expected<Company, std::string> read_company_json(std::string_view text, const json::Bound* bound) {
+  auto value = json::parse(text, bound);
   if (!value) return std::unexpected(value.error());
   Company company;
   if (auto r = read(*value, company); !r) return std::unexpected(r.error());

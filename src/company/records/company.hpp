@@ -17,6 +17,7 @@
 #include "company/records/planning_policy.hpp"
 #include "company/records/travel.hpp"
 #include "expected.hpp"
+#include "json/parse.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
@@ -46,7 +47,8 @@ void write(json::Writer& w, const Company& r);
 
 // The stored text: compact, every key in declared order, actualDays null when there are none.
 std::string write_company_json(const Company& company);
-// Only whitespace may follow the record; nothing partial is returned.
-Expected<Company, std::string> read_company_json(std::string_view text);
+// Only whitespace may follow the record; nothing partial is returned. `bound`: a text from
+// elsewhere (json/parse.hpp).
+Expected<Company, std::string> read_company_json(std::string_view text, const json::Bound* bound = nullptr);
 
 }  // namespace harvo::company

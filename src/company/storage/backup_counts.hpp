@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "db/connection.hpp"
+#include "json/parse.hpp"
 
 namespace harvo::company {
 
-// Reads only; fits db::CompanyBackupCounts.
-std::optional<std::pair<std::int64_t, std::int64_t>> company_backup_counts(db::Connection& conn);
+// Reads only, every text of the document under `bound`; fits db::CompanyBackupCounts.
+std::optional<std::pair<std::int64_t, std::int64_t>> company_backup_counts(db::Connection& conn,
+                                                                          const json::Bound& bound);
 
 }  // namespace harvo::company

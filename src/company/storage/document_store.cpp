@@ -75,13 +75,13 @@ void remember_text(std::string text, const Company& company) {
   last.company = company;
 }
 
-Expected<Company, std::string> read_company_text(std::string body) {
+Expected<Company, std::string> read_company_text(std::string body, const json::Bound* bound) {
   LastRead& last = last_read();
   {
     std::lock_guard lock(last.mutex);
     if (last.company && last.text == body) return *last.company;
   }
-  auto company = read_company_json(body);
+  auto company = read_company_json(body, bound);
   if (company) remember_text(std::move(body), *company);
   return company;
 }
@@ -99,7 +99,7 @@ Expected<void, std::string> validate_company(const Company& company) {
   return {};
 }
 
-Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn) {
+Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn, const json::Bound* bound) {
   auto st = conn.prepare("SELECT revision,body FROM company_state WHERE id=1");
   if (!st) return std::unexpected(user_error_text(st.error()));
   auto has = st->step();
@@ -109,7 +109,7 @@ Expected<std::optional<Company>, std::string> load_company_state(db::Connection&
   std::string body = st->text(1);
   st = db::Statement();
 
-  auto company = read_company_text(std::move(body));
+  auto company = read_company_text(std::move(body), bound);
   if (!company) return std::unexpected(std::string(kCompanyUnreadable));
   if (company->format != 1 && company->format != 2) return std::unexpected(std::string(kCompanyTooNew));
   // The column is the truth; the number inside the text is never trusted.

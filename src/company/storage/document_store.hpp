@@ -17,6 +17,7 @@
 #include "db/connection.hpp"
 #include "error_text.hpp"
 #include "expected.hpp"
+#include "json/parse.hpp"
 
 namespace harvo::company {
 
@@ -41,8 +42,10 @@ struct CompanyHistoryRow {
 Outcome<bool> company_mode_enabled(db::Connection& conn);
 
 // Nothing while company mode is off; else the document read, upgraded to the current format and
-// checked, carrying the stored revision.
-Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn);
+// checked, carrying the stored revision. `bound`: a store whose document came from a file from
+// elsewhere (json/parse.hpp).
+Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn,
+                                                                 const json::Bound* bound = nullptr);
 
 // The consistency of the document's references and values; changes nothing.
 Expected<void, std::string> validate_company(const Company& company);

@@ -1,6 +1,8 @@
 // The documents of a file someone chose (the company document with the stores in it, a store's
-// scheduling rules) are held to what a document of their length can need and to the time limit,
-// by the check and the restore alike.
+// scheduling rules and weekly hours) are held to what a document of their length can need and to
+// the time limit, by the check and the restore alike, and so is an entry of the company's history
+// that a restored copy brings, by the undo; the densest documents the commands write pass all of
+// them.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -10,11 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "commands/store_commands_fixture.hpp"
 #include "company/storage/backup_counts.hpp"
 #include "company/storage/company_fixture.hpp"
 #include "company/storage/document_store.hpp"
+#include "json/parse.hpp"
 #include "db/backups.hpp"
 #include "db/child_process.hpp"
 #include "db/open_store.hpp"
@@ -71,6 +77,36 @@ std::string crafted(std::size_t length, const std::string& head, const std::stri
   return text + tail;
 }
 
+// Objects nested as deep as a document may go, `{"a":{"a":…}}`, for a list of them.
+std::string nested_objects() {
+  std::string chain;
+  for (int i = 1; i < json::kMaxDepth; ++i) chain += R"({"a":)";
+  return chain + "0" + std::string(json::kMaxDepth - 1, '}');
+}
+
+// A usable company document of `length` bytes whose store's copy holds a text of values and nothing
+// else where `sql` puts its parameter.
+std::string with_a_store_text(std::size_t length, const char* sql) {
+  auto document = [&](const std::string& text) {
+    auto store = testing::seeded_store();
+    EXPECT_TRUE(store.execute(sql, text));
+    Company c = testing::small_company();
+    c.stores[0] = testing::branch_of(store, 1);
+    return write_company_json(c);
+  };
+  return document(crafted(length - document("").size(), "[", "0", "]"));
+}
+
+// A document read once is kept and read again only when its text changes: the program's own is
+// put aside here, in a store of its own in `folder`, so that a check or a restore reads a copy's
+// as it reads any chosen file's.
+void forget_the_last_document(const fs::path& folder) {
+  static int stores = 0;
+  auto other = db::open_and_migrate(folder / ("other-" + std::to_string(++stores) + ".hrvbk"));
+  Company small = testing::small_company();
+  ASSERT_TRUE(other && save_company_state(*other, small, 0, kCompanyStartLabel));
+}
+
 // What `call` adds to a process at its peak, in kilobytes, measured in a child of its own; -1
 // when `call` answers false.
 template <class Call>
@@ -94,13 +130,9 @@ std::int64_t peak_kb_added(Call&& call) {
   return kb.value_or(-1);
 }
 
-// A company document from a chosen file is held to what a document of its length can need: texts
-// built of values and nothing else are refused "not_ours" by the check and the restore, at no more
-// than twice the memory the check of a genuine document of the same length takes, which is taken.
-TEST(ChosenDocuments, ACraftedCompanyDocumentCostsNoMoreThanAGenuineOne) {
-  testing::StartedProgram p;
-  // A store's year of shifts, actual work and a saved copy, carried into the document by company
-  // mode as it carries every store's rows.
+// A store's year of shifts, actual work and a saved copy, carried into the company document by
+// company mode as it carries every store's rows.
+void company_of_a_shop_year(testing::StartedProgram& p) {
   ASSERT_TRUE(p.conn().exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
       "INSERT INTO staff (name) SELECT '人' || i FROM n; "
@@ -113,17 +145,21 @@ TEST(ChosenDocuments, ACraftedCompanyDocumentCostsNoMoreThanAGenuineOne) {
       "INSERT INTO shift_backup_row (backup_id, staff_id, date, kind, pattern_id) "
       "SELECT 1, staff_id, date, kind, pattern_id FROM shift_assignment"));
   ASSERT_EQ(p.call("company_enable"), R"({"ok":null})");
+}
+
+// A company document from a chosen file is held to what a document of its length can need: texts
+// built to cost more than any document the commands write (values and nothing else, objects nested
+// as deep as a document may go, a store's texts inside it) are refused "not_ours" by the check and
+// the restore, at no more than twice the memory the check of a genuine document of the same length
+// takes, which is taken.
+TEST(ChosenDocuments, ACraftedCompanyDocumentCostsNoMoreThanAGenuineOne) {
+  testing::StartedProgram p;
+  company_of_a_shop_year(p);
   const std::string genuine = *p.conn().query_value<std::string>("SELECT body FROM company_state");
   testing::TempFolder user;
   const fs::path genuine_file = user / "genuine.hrvbk";
   ASSERT_EQ(p.call("make_backup", path_arg(genuine_file)), R"({"ok":null})");
-  // A document read once is kept and read again only when its text changes: the program's own is
-  // put aside here, so that the check reads the copy's as it reads any chosen file's.
-  {
-    auto other = db::open_and_migrate(user / "other.hrvbk");
-    Company small = testing::small_company();
-    ASSERT_TRUE(other && save_company_state(*other, small, 0, kCompanyStartLabel));
-  }
+  forget_the_last_document(user.path());
   auto call = [&](const char* command, const fs::path& file) { return p.call(command, path_arg(file)); };
   const std::string not_ours = R"({"ok":{"kind":"not_ours","version":null,"staff":null,"shifts":null}})";
   const std::int64_t genuine_kb =
@@ -144,6 +180,11 @@ TEST(ChosenDocuments, ACraftedCompanyDocumentCostsNoMoreThanAGenuineOne) {
       {"lists in lists", crafted(genuine.size(), "[", "[[[[[[[[[[0]]]]]]]]]]", "]")},
       {"numbers deep inside", crafted(genuine.size(), deep, "0", std::string(150, ']'))},
       {"a usable document with numbers beside", crafted(genuine.size(), valid + R"(,"more":[)", "0", "]}")},
+      {"objects nested as deep as a document may go", crafted(genuine.size(), "[", nested_objects(), "]")},
+      {"a usable document whose store's rules are numbers",
+       with_a_store_text(genuine.size(), "INSERT INTO scheduling_rules (id, body) VALUES (1, ?1)")},
+      {"a usable document whose store's weekly hours are numbers",
+       with_a_store_text(genuine.size(), "INSERT INTO staff (name, weekly_hours) VALUES ('山田', ?1)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,9 +233,10 @@ TEST(ChosenDocuments, TheTimeLimitStopsTheCompanyDocumentsParse) {
 }
 
 
-// A store's scheduling rules in a chosen file are held the same way: a text of values is refused
-// by the restore at no more than twice the memory that a genuine document of the same length, the
-// densest the commands write (every role named in every need of many dates), takes to restore.
+// A store's own texts in a chosen file, its scheduling rules and each person's weekly hours, are
+// held the same way: a text of values is refused by the restore at no more than twice the memory
+// that a genuine document of the same length, the densest the commands write (every role named in
+// every need of many dates), takes to restore.
 TEST(ChosenDocuments, ACraftedRulesDocumentCostsNoMoreThanAGenuineOne) {
   testing::StartedProgram source;
   for (int r = 5; r <= 65; ++r) {
@@ -216,23 +258,186 @@ TEST(ChosenDocuments, ACraftedRulesDocumentCostsNoMoreThanAGenuineOne) {
   const std::string genuine = *source.conn().query_value<std::string>("SELECT body FROM scheduling_rules");
   testing::TempFolder user;
   const fs::path genuine_file = user / "genuine.hrvbk";
-  const fs::path crafted_file = user / "crafted.hrvbk";
   ASSERT_EQ(source.call("make_backup", path_arg(genuine_file)), R"({"ok":null})");
-  fs::copy_file(genuine_file, crafted_file);
-  {
-    auto conn = db::Connection::open(crafted_file, db::OpenMode::read_write);
-    ASSERT_TRUE(conn);
-    ASSERT_TRUE(conn->execute("UPDATE scheduling_rules SET body = ?1", crafted(genuine.size(), "[", "0", "]")));
-  }
-
+  struct Case {
+    const char* name;
+    const char* sql;  // puts its parameter, the crafted text, in the file
+  };
+  const Case cases[] = {
+      {"the rules", "UPDATE scheduling_rules SET body = ?1"},
+      {"a person's weekly hours", "INSERT INTO staff (name, weekly_hours) VALUES ('山田', ?1)"},
+  };
   testing::StartedProgram target;
-  const std::int64_t crafted_kb =
-      peak_kb_added([&] { return target.call("restore_backup", path_arg(crafted_file)) == R"({"err":"not_ours"})"; });
+  std::vector<std::int64_t> crafted_kb;
+  for (const Case& c : cases) {
+    const fs::path file = user / (std::string(c.name) + ".hrvbk");
+    fs::copy_file(genuine_file, file);
+    {
+      auto conn = db::Connection::open(file, db::OpenMode::read_write);
+      ASSERT_TRUE(conn);
+      ASSERT_TRUE(conn->execute(c.sql, crafted(genuine.size(), "[", "0", "]")));
+    }
+    crafted_kb.push_back(
+        peak_kb_added([&] { return target.call("restore_backup", path_arg(file)) == R"({"err":"not_ours"})"; }));
+  }
   const std::int64_t genuine_kb =
       peak_kb_added([&] { return target.call("restore_backup", path_arg(genuine_file)) == R"({"ok":null})"; });
   ASSERT_GT(genuine_kb, 0);
-  EXPECT_GT(crafted_kb, -1);
-  EXPECT_LT(crafted_kb, 2 * genuine_kb) << "the genuine document's restore: " << genuine_kb << " kB";
+  for (std::size_t i = 0; i < crafted_kb.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_GT(crafted_kb[i], -1);
+    EXPECT_LT(crafted_kb[i], 2 * genuine_kb) << "the genuine document's restore: " << genuine_kb << " kB";
+  }
+}
+
+// The revision of the company document that the program holds.
+std::int64_t revision_of(testing::StartedProgram& p) {
+  return *p.conn().query_value<std::int64_t>("SELECT revision FROM company_state");
+}
+
+// A company operation as the page sends it, on the revision the program holds.
+std::string company_op(testing::StartedProgram& p, std::string_view op, const std::string& payload) {
+  return p.call("company_command", R"({"op":")" + std::string(op) + R"(","payload":)" + payload +
+                                       R"(,"year":2026,"month":4,"revision":)" + std::to_string(revision_of(p)) + "}");
+}
+
+// Puts the whole company document in its history, through an operation of the page's.
+void keep_in_history(testing::StartedProgram& p) {
+  ASSERT_TRUE(company_op(p, "rules", R"({"defaultTravelMinutes":30,"travel":[],"earlyPatterns":[]})")
+                  .starts_with(R"({"ok":)"));
+}
+
+std::int64_t newest_entry(testing::StartedProgram& p) {
+  return *p.conn().query_value<std::int64_t>("SELECT MAX(id) FROM company_history");
+}
+
+std::string undo_to(testing::StartedProgram& p, std::int64_t entry) {
+  return company_op(p, "undo", R"({"id":)" + std::to_string(entry) + "}");
+}
+
+// A store of `roles` roles with `groups` coverage groups and `people` people, each naming every
+// role, and one more person holding the first role, made by the commands, in company mode.
+void every_role_named(testing::StartedProgram& p, int roles, int groups, int people) {
+  std::string ids;
+  for (int r = 1; r <= roles; ++r) {
+    if (r >= 5) {
+      ASSERT_TRUE(p.call("add_role", R"({"name":"仕事)" + std::to_string(r) + "\"}").starts_with(R"({"ok":)"));
+    }
+    ids += (r > 1 ? "," : "") + std::to_string(r);
+  }
+  for (int g = 0; g < groups; ++g) {
+    ASSERT_TRUE(p.call("save_coverage_group", R"({"group":{"name":"組)" + std::to_string(g) +
+                                                   R"(","normal":0,"busy":0,"quiet":0,"roleIds":[)" + ids + "]}}")
+                    .starts_with(R"({"ok":)"));
+  }
+  auto person = [&](int i, const std::string& roles_held) {
+    ASSERT_TRUE(p.call("save_staff", R"({"input":{"name":"人)" + std::to_string(i) +
+                                         R"(","employment":"part_time","status":"active","availableWeekdays":127,)"
+                                         R"("fixedWeekdays":0,"roleIds":[)" + roles_held + "]}}")
+                    .starts_with(R"({"ok":)"));
+  };
+  for (int i = 0; i < people; ++i) person(i, ids);
+  person(people, "1");
+  ASSERT_EQ(p.call("company_enable"), R"({"ok":null})");
+}
+
+// The densest documents the commands write are lists of short ids: a store's coverage groups and
+// its people naming every one of many roles (rows of two short ids in the store's copy, and the
+// people's lists of roles). Each passes the check and the restore, and, kept in the history, the
+// undo.
+TEST(ChosenDocuments, TheDensestDocumentsTheCommandsWritePass) {
+  struct Case {
+    const char* name;
+    int roles, groups, people;
+  };
+  // 64 × 1024 + 1 rows of people's roles: a list of rows that has just grown.
+  const Case cases[] = {
+      {"coverage groups naming every role", 999, 98, 0},
+      {"people holding every role", 1024, 0, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StartedProgram source;
+    every_role_named(source, c.roles, c.groups, c.people);
+    const std::string dense = *source.conn().query_value<std::string>("SELECT body FROM company_state");
+    // As dense as the documents the commands write come, by the parse's own measure.
+    auto needs = json::tree_bytes(dense);
+    ASSERT_TRUE(needs);
+    EXPECT_GT(*needs, 13 * dense.size());
+    testing::TempFolder user;
+    const fs::path copy = user / "dense.hrvbk";
+    ASSERT_EQ(source.call("make_backup", path_arg(copy)), R"({"ok":null})");
+
+    forget_the_last_document(user.path());
+    EXPECT_TRUE(source.call("check_backup", path_arg(copy)).starts_with(R"({"ok":{"kind":"ok")"));
+    forget_the_last_document(user.path());
+    testing::StartedProgram target;
+    ASSERT_EQ(target.call("restore_backup", path_arg(copy)), R"({"ok":null})");
+    keep_in_history(target);
+    const std::int64_t entry = newest_entry(target);
+    EXPECT_TRUE(undo_to(target, entry).starts_with(R"({"ok":)"));
+    EXPECT_TRUE(*target.conn().query_value<std::string>("SELECT body FROM company_history WHERE id = ?1", entry) ==
+                dense);
+  }
+}
+
+// A restored copy brings its company history as it was written there. The undo holds an entry to
+// what a document of its length can need: one built to cost more (values and nothing else, objects
+// nested as deep as a document may go) costs no more than twice the undo to the genuine entry it
+// stands for, and is told as an entry that cannot be used, as is one that is no document; the
+// document stays as it was.
+TEST(ChosenDocuments, AHistoryEntryCostsNoMoreThanAGenuineOne) {
+  testing::StartedProgram source;
+  company_of_a_shop_year(source);
+  keep_in_history(source);
+  const std::int64_t entry = newest_entry(source);
+  const std::string genuine =
+      *source.conn().query_value<std::string>("SELECT body FROM company_history WHERE id = ?1", entry);
+  testing::TempFolder user;
+  const fs::path genuine_file = user / "genuine.hrvbk";
+  ASSERT_EQ(source.call("make_backup", path_arg(genuine_file)), R"({"ok":null})");
+
+  // Each undo is measured in a program of its own, on the copy restored there.
+  auto undo_in_a_program_of_its_own = [&](const fs::path& file, auto&& answered) {
+    testing::StartedProgram p;
+    EXPECT_EQ(p.call("restore_backup", path_arg(file)), R"({"ok":null})");
+    const std::int64_t revision = revision_of(p);
+    const std::string body = *p.conn().query_value<std::string>("SELECT body FROM company_state");
+    const std::int64_t kb = peak_kb_added([&] { return answered(undo_to(p, entry)); });
+    return std::tuple{kb, revision == revision_of(p) &&
+                              body == *p.conn().query_value<std::string>("SELECT body FROM company_state")};
+  };
+  const auto [genuine_kb, kept] =
+      undo_in_a_program_of_its_own(genuine_file, [](const std::string& reply) { return reply.starts_with(R"({"ok":)"); });
+  ASSERT_GT(genuine_kb, 0);
+  EXPECT_FALSE(kept);
+
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"numbers", crafted(genuine.size(), "[", "0", "]")},
+      {"objects nested as deep as a document may go", crafted(genuine.size(), "[", nested_objects(), "]")},
+      {"a text that is no JSON", genuine.substr(0, genuine.size() / 2)},
+      {"JSON that is no document", crafted(genuine.size(), "[", R"({"format":2})", "]")},
+  };
+  const std::string unusable = R"({"err":"その控えは中身を読み込めないため、使えません"})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = user / (std::string(c.name) + ".hrvbk");
+    fs::copy_file(genuine_file, file);
+    {
+      auto conn = db::Connection::open(file, db::OpenMode::read_write);
+      ASSERT_TRUE(conn);
+      ASSERT_TRUE(conn->execute("UPDATE company_history SET body = ?1 WHERE id = ?2", c.text, entry));
+    }
+    const auto [kb, unchanged] =
+        undo_in_a_program_of_its_own(file, [&](const std::string& reply) { return reply == unusable; });
+    EXPECT_GT(kb, -1);
+    EXPECT_LT(kb, 2 * genuine_kb) << "the undo to the genuine entry: " << genuine_kb << " kB";
+    EXPECT_TRUE(unchanged);
+  }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
@@ -9,6 +11,8 @@ import { openBrowser, screenshot, SIZES, startServer, type Browser, type Server 
 // night window it does not accept, a wrong cost PIN. Each refusal must leave the document as it was
 // and tell the user the core's own reason where the user acted.
 const { year, month } = defaultMonth;
+// The core's own sentence for a kept version that is no document it can read.
+const UNUSABLE_ENTRY = "その控えは中身を読み込めないため、使えません";
 const day3 = dateText(year, month, 3);
 
 describe("company screens when the core refuses", () => {
@@ -211,6 +215,22 @@ describe("company screens when the core refuses", () => {
     await expect.poll(() => issues.filter({ hasText: "駅前店" }).count()).toBe(0);
     expect(await issues.filter({ hasText: "本店" }).count()).toBeGreaterThan(0);
     await store("駅前店").check();
+  });
+
+  it("tells a kept version that cannot be read for what it is, and keeps the document", async () => {
+    const before = await snapshot();
+    // A restored copy brings the history as it was written there: here its newest entry is no
+    // company document.
+    execFileSync("sqlite3", [
+      join(server.dataDir, "shift.db"),
+      "UPDATE company_history SET body = '[0,0,0]' WHERE id = (SELECT MAX(id) FROM company_history)",
+    ]);
+    await button(CT.frame.undo).click();
+    await page().getByRole("dialog", { name: CT.frame.undoTitle }).getByRole("button", { name: CT.frame.confirmRun }).click();
+    await expect.poll(() => page().locator("main [role=alert]").first().textContent()).toBe(UNUSABLE_ENTRY);
+    expect(await page().getByRole("dialog").count()).toBe(0);
+    expect(await snapshot()).toEqual(before);
+    await screenshot(page(), "company-unusable-entry-1366x800");
   });
 
   it("ran every step above without a script error", () => {
