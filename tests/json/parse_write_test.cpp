@@ -72,8 +72,17 @@ TEST(JsonParse, ABoundedParseHoldsATextToItsLengthAndStopsWhenAsked) {
 TEST(JsonParse, ABoundedParseBuildsEveryListAtItsLength) {
   std::string text = R"({"rows":[)";
   for (int i = 0; i < 1000; ++i) {
-    text += (i > 0 ? "," : "") + std::string("[") + std::to_string(i) + R"(,"行)" + std::to_string(i) +
-            R"(の名前はそれなりに長い",)" + std::to_string(i % 7) + ".5," + (i % 2 ? "{}" : "[]") + "]";
+    // Appended piece by piece: g++ 12 warns wrongly of overlapping copies in `"," + std::string(...)`.
+    if (i > 0) text += ',';
+    text += '[';
+    text += std::to_string(i);
+    text += R"(,"行)";
+    text += std::to_string(i);
+    text += R"(の名前はそれなりに長い",)";
+    text += std::to_string(i % 7);
+    text += ".5,";
+    text += i % 2 ? "{}" : "[]";
+    text += ']';
   }
   text += R"(],"ids":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17],"name":"店の名前として長めの文字列"})";
   const Bound bound;
