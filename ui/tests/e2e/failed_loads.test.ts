@@ -124,12 +124,14 @@ describe("views whose load failed", () => {
   const page = () => browser.page;
   const store = () => join(dataDir, "shift.db");
 
-  // Another program writes to the store (a row it takes back at once), so that the core reads the
-  // store from its file again, and the file's disk fails (or answers again) from the next read on.
+  // The file's disk fails from the next read on; then another program writes to the store (a row
+  // it takes back at once), so that the core reads the store from its file again. In this order no
+  // read of the page's still on its way can fill the core's cache between the two, to answer from
+  // it the reads a test means to fail.
   const failDisk = () => {
+    server.signal("SIGUSR2");
     const touch = "INSERT INTO app_setting (key, value) VALUES ('elsewhere', ''); DELETE FROM app_setting WHERE key = 'elsewhere';";
     execFileSync("sqlite3", [store(), "BEGIN; " + touch + " COMMIT;"]);
-    server.signal("SIGUSR2");
   };
   const diskBack = () => server.signal("SIGUSR2");
 
@@ -292,10 +294,10 @@ describe("views whose load failed", () => {
     await screenshot(page(), "failed-role-usage-disk-1366x800");
     diskBack();
     await rows.first().getByRole("button", { name: T.loadFailed.retry }).click();
-    await expect.poll(() => rows.locator("[data-load-failed]").count()).toBe(count - 1);
-    const usage = await rows.first().locator("td").nth(1).innerText();
-    expect(usage).not.toBe(T.roleCard.pending);
-    expect(usage).not.toContain(storePlaceUnreadable);
+    const [first] = ((await invokeInPage(page(), "list_roles")) as { ok: { id: number }[] }).ok;
+    const u = ((await invokeInPage(page(), "role_usage", { id: first.id })) as { ok: { staff: number; needs: number; dayNeeds: number; coverage: number } }).ok;
+    await expect.poll(() => rows.first().locator("td").nth(1).innerText()).toBe(T.roleCard.usedBy(u.staff, u.needs, u.dayNeeds, u.coverage));
+    expect(await rows.locator("[data-load-failed]").count()).toBe(count - 1);
   });
 
   it("tells the setup's counts and a pattern's use as not read, never as none, and reads them again", async () => {
