@@ -4,4 +4,5 @@ export const concerns = {
   dismissAll: "全部そのままでいい",
   close: "閉じる",
   none: "気になるところはありません",
+  unread: "気になるところを読めませんでした",
 } as const;

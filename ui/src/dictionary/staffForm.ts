@@ -39,4 +39,5 @@ export const staffForm = {
   save: "保存する",
   saved: "保存しました",
   savedHidden: "保存しました。在籍していない方は、上の「やめた方も見る」で見られます。",
+  shiftsUnread: "この月のシフトが読めていないので、まだ保存していません。読めてから、もう一度「保存する」を押してください。",
 } as const;

@@ -10,5 +10,6 @@ export const toolbar = {
   wishes: "休みの希望を入れる",
   make: "シフトを作る",
   concerns: "気になるところ",
+  concernsUnread: "気になるところ：読めません",
   savePrint: "保存・印刷する",
 } as const;

@@ -8,13 +8,12 @@ import { SetupWizard } from "../screens/setup/SetupWizard";
 import { ShiftDialogs, type ShiftDialog } from "../screens/shift/ShiftDialogs";
 import { ShiftGrid } from "../screens/shift/ShiftGrid";
 import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
-import { concernLineCount } from "../stores/findingGroups";
 import { StaffTab } from "../screens/staff/StaffTab";
 import { takeSaidBeforeReload } from "../screens/store/pageReload";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
-import { monthStore, onPatternsVanished, useShopLoad } from "../stores/monthStore";
+import { monthKey, monthStore, onPatternsVanished, useShopLoad } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
-import { monthPatternsVanished, shiftTableStore, useShiftsLoad } from "../stores/shiftTableStore";
+import { concernLines, monthPatternsVanished, shiftTableStore, useShiftsLoad } from "../stores/shiftTableStore";
 import { staffStore, useStaffLoad } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
@@ -284,7 +283,7 @@ export function AppRoot() {
       {tab === "shift" && (
         <div className={css.pane}>
           <ShiftToolbar
-            concerns={shifts.dismissed ? 0 : concernLineCount(shifts.concerns, shifts.legal?.findings ?? [])}
+            concerns={concernLines(shifts, monthKey(month.year, month.month))}
             canUndo={shifts.undoStack.length > 0}
             onOpenWishes={() => openDialog("wishes")}
             onMakeShift={() => openDialog("make")}

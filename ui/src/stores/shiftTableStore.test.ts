@@ -3,7 +3,8 @@ import { T } from "../dictionary";
 import type { Assignment, ShiftPattern } from "../frame/records";
 import { cellKey } from "./cellDuty";
 import { monthStore, onPatternsVanished } from "./monthStore";
-import { monthPatternsVanished, shiftTableStore, UNDO_LIMIT, type CellChange } from "./shiftTableStore";
+import { failedLoad, loaded } from "../frame/load";
+import { concernLines, monthPatternsVanished, shiftTableStore, UNDO_LIMIT, type CellChange } from "./shiftTableStore";
 import { installFakeHost, type FakeHost } from "./testBridge";
 
 const shifts0 = shiftTableStore.getState();
@@ -155,6 +156,8 @@ describe("hand changes of cells", () => {
     await state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
     expect(state().dutyOf(1, early.date)).toEqual({ kind: "rest" });
     expect(state().concerns).toHaveLength(1);
+    // What is kept is no longer the month's: its count is told as not read, never as before.
+    expect(concernLines(state(), "2027-1")).toEqual(failedLoad("読めません"));
     expect(state().notice).toBe("same");
     expect(await state().undo(2027, 1)).toBe("ok");
   });
@@ -239,6 +242,57 @@ describe("loading and making the month", () => {
     await monthStore.getState().reloadPatterns();
     expect(state().dutyOf(1, early.date)).toEqual({ kind: "custom", from: "9:00", to: "17:00", breakMin: 45 });
     expect(monthStore.getState().error).toBe("読めません");
+  });
+});
+
+describe("concerns that cannot be read", () => {
+  const legalLine = { findings: [finding("legal_daily_over", "2027-01-05")], month: [], avgDetail: [], flexSkipped: false, no36: false };
+  const failing = (h: FakeHost, name: string) => {
+    const answer = h.answers[name];
+    h.answers[name] = () => Promise.reject("読めません");
+    return () => (h.answers[name] = answer);
+  };
+
+  // Wherever the month's concerns are read, a part that fails leaves them not known: the toolbar and
+  // the save count no lines of them, and reading them again (once the store answers) brings them back.
+  const change = () => state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+  it.each<[string, string, "as it is read" | "once read", () => Promise<unknown>]>([
+    ["the diagnosis", "diagnose_current", "as it is read", () => state().loadMonth(2027, 1)],
+    ["the labour-law report", "legal_report", "as it is read", () => state().loadMonth(2027, 1)],
+    ["the diagnosis after a change", "diagnose_current", "once read", change],
+    ["the labour-law report after an undo", "legal_report", "once read", async () => (await change(), state().undo(2027, 1))],
+    ["the labour-law report after a make", "legal_report", "once read", async () => expect(await state().make(2027, 1)).toEqual({ concerns: null, filled: 1, total: 1 })],
+  ])("%s failing is told as not read, and read again", async (_, command, when, run) => {
+    const { h, setDiagnosis } = host({
+      make_shift: () => ({ before: [], after: [finding("long_run", "2027-01-06")], filled: 1, total: 1, elapsedMs: 1 }),
+      legal_report: () => legalLine,
+    });
+    setDiagnosis([finding("long_run", "2027-01-06")]);
+    if (when === "once read") {
+      await state().loadMonth(2027, 1);
+      expect(concernLines(state(), "2027-1")).toEqual(loaded(2));
+    }
+    const back = failing(h, command);
+    await run();
+    expect(state().status).toEqual(loaded("2027-1"));
+    expect(concernLines(state(), "2027-1")).toEqual(failedLoad("読めません"));
+    back();
+    await state().refreshConcerns(2027, 1);
+    expect(concernLines(state(), "2027-1")).toEqual(loaded(2));
+  });
+
+  it("are not known while the month's shifts failed, and come back with them", async () => {
+    const { h, setDiagnosis } = host();
+    setDiagnosis([finding("long_run", "2027-01-06")]);
+    const back = failing(h, "list_assignments");
+    await state().loadMonth(2027, 1);
+    expect(concernLines(state(), "2027-1")).toEqual(failedLoad("読めません"));
+    // Concerns are read only of shifts that were read.
+    await state().refreshConcerns(2027, 1);
+    expect(concernLines(state(), "2027-1").kind).toBe("failed");
+    back();
+    await state().loadMonth(2027, 1);
+    expect(concernLines(state(), "2027-1")).toEqual(loaded(1));
   });
 });
 

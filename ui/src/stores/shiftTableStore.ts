@@ -33,7 +33,8 @@ export interface UndoStep {
 }
 
 export interface MadeMonth {
-  concerns: number;
+  // The lines of the made month's concerns; null when they could not be read.
+  concerns: number | null;
   filled: number;
   total: number;
 }
@@ -47,6 +48,9 @@ export interface ShiftTableState {
   cells: Map<string, Assignment>;
   // The month's saved shifts: read (named by their month), on their way, or failed.
   status: Load<string>;
+  // The month's concerns (`concerns` and `legal`, read together after its shifts): read (named by
+  // their month), on their way, or failed.
+  concernsStatus: Load<string>;
   // "same", "up:N", "down:N" after a change of saved shifts, "undone" after an undo.
   notice: string | null;
   view: "normal" | "whole-month";
@@ -68,7 +72,6 @@ export interface ShiftTableState {
   canUndo: () => boolean;
   hasAnyShift: () => boolean;
   dutyOf: (staffId: number, date: string) => Duty | null;
-  refreshLegal: (year: number, month: number) => Promise<void>;
   refreshConcerns: (year: number, month: number) => Promise<void>;
   changeDuty: (year: number, month: number, staffId: number, date: string, duty: Duty, overMustRest?: boolean) => Promise<void>;
   changeMany: (year: number, month: number, changes: CellChange[]) => Promise<void>;
@@ -109,6 +112,29 @@ async function rollbackChanges(steps: UndoStep[]): Promise<unknown | null> {
 export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
   const current = (year: number, month: number) => get().year === year && get().month === month;
 
+  // The concerns of the month whose shifts were just read: its diagnosis (the one a make has just
+  // answered, when given) and its labour-law report, read together. A part that fails is told as
+  // failed, never as a month without concerns; a reread of the same month keeps what is shown
+  // meanwhile. Answers whether they were read.
+  const readConcerns = async (year: number, month: number, diagnosed?: Finding[]): Promise<boolean> => {
+    const key = monthKey(year, month);
+    if (get().cells.size === 0) {
+      set({ concerns: diagnosed ?? [], legal: null, concernsStatus: loaded(key) });
+      return true;
+    }
+    set({ concernsStatus: reloading(get().concernsStatus, key) });
+    try {
+      const concerns = diagnosed ?? ((await diagnoseCurrent(year, month)) as Finding[]);
+      const legal = (await legalReport(year, month, "plan")) as LegalReport;
+      if (!current(year, month)) return false;
+      set({ concerns, legal, concernsStatus: loaded(key) });
+      return true;
+    } catch (e) {
+      if (current(year, month)) set({ concernsStatus: failedLoad(e) });
+      return false;
+    }
+  };
+
   const made = async (year: number, month: number, run: () => Promise<unknown>): Promise<MadeMonth> => {
     set({ making: true });
     try {
@@ -130,10 +156,9 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
         highlight: null,
         undoStack: [],
       });
-      await get().refreshLegal(year, month);
-      const legal = get().legal?.findings ?? [];
+      const read = await readConcerns(year, month, result.after);
       return {
-        concerns: concernLineCount(result.after, legal),
+        concerns: read ? concernLineCount(result.after, get().legal?.findings ?? []) : null,
         filled: result.filled,
         total: result.total,
       };
@@ -148,6 +173,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     assignments: [],
     cells: new Map(),
     status: LOADING,
+    concernsStatus: LOADING,
     notice: null,
     view: "normal",
     showRole: true,
@@ -160,28 +186,22 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
 
     loadMonth: async (year, month) => {
       const key = monthKey(year, month);
-      set({ year, month, status: reloading(get().status, key) });
+      set({ year, month, status: reloading(get().status, key), concernsStatus: reloading(get().concernsStatus, key) });
+      let list: Assignment[];
       try {
-        const list = await listAssignments(year, month);
-        // The table is shown even when its diagnosis cannot be read; the concerns are advice.
-        const concerns = list.length > 0 ? await diagnoseCurrent(year, month).then((f) => f as Finding[], () => []) : [];
-        // A reply for a month the user has already left is dropped.
-        if (!current(year, month)) return;
-        set({
-          assignments: list,
-          cells: indexCells(list),
-          concerns,
-          status: loaded(key),
-          dismissed: false,
-          highlight: null,
-          undoStack: [],
-        });
-        await get().refreshLegal(year, month);
+        list = await listAssignments(year, month);
       } catch (e) {
+        // The concerns of shifts that could not be read are not known either.
         if (current(year, month)) {
-          set({ assignments: [], cells: new Map(), concerns: [], legal: null, undoStack: [], status: failedLoad(e) });
+          set({ assignments: [], cells: new Map(), concerns: [], legal: null, undoStack: [], status: failedLoad(e), concernsStatus: failedLoad(e) });
         }
+        return;
       }
+      // A reply for a month the user has already left is dropped.
+      if (!current(year, month)) return;
+      // The table is shown even when its concerns cannot be read: they are told failed on their own.
+      set({ assignments: list, cells: indexCells(list), status: loaded(key), dismissed: false, highlight: null, undoStack: [] });
+      await readConcerns(year, month);
     },
     load: (year, month) => get().loadMonth(year, month),
 
@@ -194,31 +214,20 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     hasAnyShift: () => get().cells.size > 0,
     dutyOf: (staffId, date) => dutyOfAssignment(get().cells.get(cellKey(staffId, date))),
 
-    refreshLegal: async (year, month) => {
-      if (get().cells.size === 0) {
-        set({ legal: null });
-        return;
-      }
-      try {
-        const legal = (await legalReport(year, month, "plan")) as LegalReport;
-        if (current(year, month)) set({ legal });
-      } catch {
-        // The labour-law part is advice; a month whose report cannot be read shows none.
-        if (current(year, month)) set({ legal: null });
-      }
-    },
-
     refreshConcerns: async (year, month) => {
-      const concerns = get().cells.size > 0 ? ((await diagnoseCurrent(year, month)) as Finding[]) : [];
-      if (!current(year, month)) return;
-      set({ concerns, dismissed: false });
-      await get().refreshLegal(year, month);
+      // Concerns are read only of shifts that were read; a month still loading reads them itself.
+      if (!current(year, month) || loadOf(get().status, monthKey(year, month)).kind !== "loaded") return;
+      set({ dismissed: false });
+      await readConcerns(year, month);
     },
 
     changeDuty: (year, month, staffId, date, duty, overMustRest = false) =>
       get().changeMany(year, month, [{ staffId, date, duty, overMustRest }]),
 
     changeMany: async (year, month, changes) => {
+      // The groups before the change, when they were read for this month: a count never read is
+      // not compared with.
+      const known = loadOf(get().concernsStatus, monthKey(year, month)).kind === "loaded";
       const before = groupFindings(get().concerns).length;
       const written: UndoStep[] = [];
       const after: Assignment[] = [];
@@ -242,18 +251,14 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
       for (const a of after) cells = withCell(cells, a.staffId, a.date, a).cells;
       set({ cells, assignments: [...cells.values()], undoStack: [...get().undoStack, written].slice(-UNDO_LIMIT) });
 
-      // The change is stored; a diagnosis that cannot be read leaves the concerns as they were.
-      const concerns = await diagnoseCurrent(year, month).then(
-        (list) => list as Finding[],
-        () => get().concerns,
-      );
-      const d = groupFindings(concerns).length - before;
+      // The change is stored; concerns that cannot be read afterwards are told failed, and the
+      // notice then says only that the change was made.
+      const read = await readConcerns(year, month);
+      const d = read && known ? groupFindings(get().concerns).length - before : 0;
       set({
-        concerns,
         dismissed: d > 0 ? false : get().dismissed,
         notice: d > 0 ? "up:" + d : d < 0 ? "down:" + -d : "same",
       });
-      await get().refreshLegal(year, month);
     },
 
     undo: async (year, month) => {
@@ -266,12 +271,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
         cells = withCell(cells, step.staffId, step.date, step.before).cells;
       }
       set({ cells, assignments: [...cells.values()], undoStack: stack.slice(0, -1) });
-      const concerns = await diagnoseCurrent(year, month).then(
-        (list) => list as Finding[],
-        () => get().concerns,
-      );
-      set({ concerns });
-      await get().refreshLegal(year, month);
+      await readConcerns(year, month);
       return "ok";
     },
 
@@ -312,4 +312,32 @@ export function useShiftsLoad(): ViewLoad {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   return { load: loadOf(status, monthKey(year, month)), retry: () => shiftTableStore.getState().loadMonth(year, month) };
+}
+
+// The month's concerns as a view waits for them: known only once the month's shifts are read.
+// Reading again reads what failed: the month with its concerns, or the concerns alone.
+export function concernsLoadOf(s: ShiftTableState, key: string): Load<string> {
+  const shifts = loadOf(s.status, key);
+  return shifts.kind !== "loaded" ? shifts : loadOf(s.concernsStatus, key);
+}
+
+export function useConcernsLoad(): ViewLoad {
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
+  const load = shiftTableStore((s) => concernsLoadOf(s, monthKey(year, month)));
+  return {
+    load,
+    retry: () => {
+      const s = shiftTableStore.getState();
+      return loadOf(s.status, monthKey(year, month)).kind === "failed" ? s.loadMonth(year, month) : s.refreshConcerns(year, month);
+    },
+  };
+}
+
+// The concern lines of the month on screen as its toolbar and its save count them: none once
+// dismissed, else the lines of what was read; not known while the concerns are not read.
+export function concernLines(s: ShiftTableState, key: string): Load<number> {
+  if (s.dismissed) return loaded(0);
+  const load = concernsLoadOf(s, key);
+  return load.kind === "loaded" ? loaded(concernLineCount(s.concerns, s.legal?.findings ?? [])) : load;
 }

@@ -45,11 +45,11 @@ export function deferred<T>() {
 
 
 // Tells the page's stores that what a test put in them was read: the staff lists, the shop, the
-// month on screen with its saved shifts, and the reports of the basis chosen.
+// month on screen with its saved shifts and their concerns, and the reports of the basis chosen.
 export function markLoaded(): void {
   const { year, month } = monthStore.getState();
   staffStore.setState((s) => ({ status: loaded(staffListKey(s.includeRetired)) }));
   monthStore.setState({ shopStatus: loaded(SHOP_KEY), monthStatus: loaded(monthKey(year, month)) });
-  shiftTableStore.setState({ year, month, status: loaded(monthKey(year, month)) });
+  shiftTableStore.setState({ year, month, status: loaded(monthKey(year, month)), concernsStatus: loaded(monthKey(year, month)) });
   recordsStore.setState((s) => ({ status: loaded(reportKey(year, month, s.basis)) }));
 }

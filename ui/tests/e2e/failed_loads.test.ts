@@ -124,12 +124,14 @@ describe("views whose load failed", () => {
   const page = () => browser.page;
   const store = () => join(dataDir, "shift.db");
 
-  // Another program writes to the store (a row it takes back at once), so that the core reads the
-  // store from its file again, and the file's disk fails (or answers again) from the next read on.
+  // The file's disk fails from the next read on; then another program writes to the store (a row
+  // it takes back at once), so that the core reads the store from its file again. In this order no
+  // read of the page's still on its way can fill the core's cache between the two, to answer from
+  // it the reads a test means to fail.
   const failDisk = () => {
+    server.signal("SIGUSR2");
     const touch = "INSERT INTO app_setting (key, value) VALUES ('elsewhere', ''); DELETE FROM app_setting WHERE key = 'elsewhere';";
     execFileSync("sqlite3", [store(), "BEGIN; " + touch + " COMMIT;"]);
-    server.signal("SIGUSR2");
   };
   const diskBack = () => server.signal("SIGUSR2");
 
@@ -220,6 +222,123 @@ describe("views whose load failed", () => {
     await expect.poll(() => views(page()).shiftCells.count()).toBe(9);
     await page().getByRole("tab", { name: T.nav.staff }).click();
     await expect.poll(() => page().locator("[data-screen=staff] tbody tr").count()).toBe(3);
+  });
+
+  it("tells the month's concerns, the shifts a staff change warns of and the roles' usage as not read, and reads each again", async () => {
+    const v = views(page());
+    const sent = sentCommands(page());
+    await page().getByRole("tab", { name: T.nav.shift }).click();
+    await expect.poll(() => v.shiftCells.count()).toBe(9);
+
+    // The concerns read again as the wishes dialog closes meet the failing disk: the toolbar tells
+    // them as not read, never as a month without concerns, and its button opens the failure.
+    const concerns = page().locator("[data-screen=shift-toolbar]").getByRole("button", { name: new RegExp(T.toolbar.concerns) });
+    failDisk();
+    await v.openWishes();
+    await v.closeWishes();
+    await expect.poll(() => concerns.innerText()).toBe("⚠ " + T.toolbar.concernsUnread);
+    await concerns.click();
+    const panel = page().locator("[data-screen=concerns]");
+    await expect.poll(() => panel.locator("[data-load-failed]").count()).toBe(1);
+    expect(await panel.innerText()).toContain(storePlaceUnreadable);
+    expect(await panel.innerText()).not.toContain(T.concerns.none);
+    await screenshot(page(), "failed-concerns-disk-1366x800");
+    diskBack();
+    await panel.getByRole("button", { name: T.loadFailed.retry }).click();
+    // Read again, the panel and the toolbar count the same lines.
+    const title = page().locator(`[id="${await panel.getAttribute("aria-labelledby")}"]`);
+    const linesOf = (text: string) => Array.from({ length: 100 }, (_, n) => n).find((n) => T.concerns.title(n) === text);
+    await expect.poll(async () => linesOf(await title.innerText())).toBeGreaterThan(0);
+    const lines = linesOf(await title.innerText())!;
+    expect(await panel.locator("[data-load-failed]").count()).toBe(0);
+    await panel.getByRole("button", { name: T.concerns.close }).last().click();
+    await expect.poll(() => concerns.innerText()).toBe("⚠ " + T.toolbar.concerns + " " + lines);
+
+    // The month after fails to load. Its shifts were not read, so a member leaving 在籍 is saved
+    // only once they are: the editor tells the failure with a retry, then asks with their shifts.
+    failDisk();
+    await v.nextMonth();
+    await expect.poll(() => v.grid.locator("[data-load-failed]").count()).toBe(1);
+    await page().getByRole("tab", { name: T.nav.staff }).click();
+    await page().locator("[data-screen=staff] tbody tr", { hasText: T.format.person("佐藤") }).click();
+    const editor = page().getByRole("dialog", { name: T.staffForm.titleEdit });
+    await editor.getByRole("button", { name: /くわしい条件/ }).click();
+    await editor.getByRole("radio", { name: T.option.status.leave }).check();
+    const beforeSave = sent.since();
+    await editor.getByRole("button", { name: T.staffForm.save, exact: true }).click();
+    const unread = editor.locator("[data-shifts-unread]");
+    await expect.poll(() => unread.locator("[data-load-failed]").count()).toBe(1);
+    expect(await unread.innerText()).toContain(T.staffForm.shiftsUnread);
+    expect(await unread.innerText()).toContain(storePlaceUnreadable);
+    diskBack();
+    await unread.getByRole("button", { name: T.loadFailed.retry }).click();
+    await expect.poll(() => unread.count()).toBe(0);
+    await editor.getByRole("button", { name: T.staffForm.save, exact: true }).click();
+    const question = page().getByRole("dialog", { name: T.confirm.title });
+    await expect.poll(() => question.innerText()).toContain(T.check.statusHidesShift("佐藤", 3).split("\n")[0]);
+    await question.getByRole("button", { name: T.confirm.cancel }).click();
+    await editor.getByRole("button", { name: T.staffForm.cancel, exact: true }).click();
+    await page().getByRole("dialog", { name: T.confirm.title }).getByRole("button", { name: T.confirm.close }).click();
+    await expect.poll(() => editor.count()).toBe(0);
+    expect(sent.after(beforeSave)).not.toContain("save_staff");
+
+    // Each role's usage that failed is told in its row with a retry, never left waiting.
+    failDisk();
+    await page().getByRole("tab", { name: T.nav.conditions }).click();
+    const roles = page().getByRole("region", { name: T.roleCard.title });
+    const rows = roles.locator("tbody tr");
+    await expect.poll(() => rows.locator("[data-load-failed]").count()).toBeGreaterThan(0);
+    const count = await rows.count();
+    await expect.poll(() => rows.locator("[data-load-failed]").count()).toBe(count);
+    expect(await rows.first().innerText()).toContain(storePlaceUnreadable);
+    await screenshot(page(), "failed-role-usage-disk-1366x800");
+    diskBack();
+    await rows.first().getByRole("button", { name: T.loadFailed.retry }).click();
+    const [first] = ((await invokeInPage(page(), "list_roles")) as { ok: { id: number }[] }).ok;
+    const u = ((await invokeInPage(page(), "role_usage", { id: first.id })) as { ok: { staff: number; needs: number; dayNeeds: number; coverage: number } }).ok;
+    await expect.poll(() => rows.first().locator("td").nth(1).innerText()).toBe(T.roleCard.usedBy(u.staff, u.needs, u.dayNeeds, u.coverage));
+    expect(await rows.locator("[data-load-failed]").count()).toBe(count - 1);
+  });
+
+  it("tells the setup's counts and a pattern's use as not read, never as none, and reads them again", async () => {
+    expect(await invokeInPage(page(), "set_setup_step", { step: 3 })).toEqual({ ok: null });
+    // The page starts on the setup's counts; their read meets the failing disk, the rest of the start not.
+    const held = await holdCommands(page(), (name) => name === "get_needs");
+    await page().reload();
+    const wizard = page().locator("[data-screen=setup]");
+    await expect.poll(() => wizard.getAttribute("data-step")).toBe("3");
+    await expect.poll(() => held.names()).toContain("get_needs");
+    failDisk();
+    await held.open();
+    await expect.poll(() => wizard.locator("[data-load-failed]").count()).toBe(1);
+    expect(await wizard.innerText()).toContain(storePlaceUnreadable);
+    expect(await wizard.getByPlaceholder("0").count()).toBe(0);
+    await screenshot(page(), "failed-setup-counts-disk-1366x800");
+    diskBack();
+    await wizard.getByRole("button", { name: T.loadFailed.retry }).click();
+    const fields = wizard.getByPlaceholder("0");
+    await expect.poll(() => fields.count()).toBeGreaterThan(0);
+    expect(await wizard.locator("[data-load-failed]").count()).toBe(0);
+    const patterns = ((await invokeInPage(page(), "list_patterns")) as { ok: ShiftPattern[] }).ok;
+    const needs = ((await invokeInPage(page(), "get_needs", { dayKind: "normal" })) as { ok: { roleId: number; patternId: number; count: number }[] }).ok;
+    const stored = needs.filter((c) => c.patternId === patterns[0].id).map((c) => String(c.count));
+    expect(stored.length).toBeGreaterThan(0);
+    expect((await fields.evaluateAll((inputs) => inputs.map((i) => (i as HTMLInputElement).value))).filter((v) => v !== "")).toEqual(stored);
+
+    // Deleting a pattern asks with its shifts in use as read: a count that failed is told, no question.
+    await wizard.getByRole("button", { name: T.setup.back, exact: true }).click();
+    await expect.poll(() => wizard.getAttribute("data-step")).toBe("2");
+    failDisk();
+    await wizard.getByRole("button", { name: T.conditions.remove }).first().click();
+    await expect.poll(() => wizard.getByRole("alert").allInnerTexts()).toContain(storePlaceUnreadable);
+    expect(await page().getByRole("dialog").count()).toBe(0);
+    diskBack();
+    await wizard.getByRole("button", { name: T.conditions.remove }).first().click();
+    const question = page().getByRole("dialog", { name: T.confirm.title });
+    // Three people with three shifts in each of two months, all of the first pattern.
+    await expect.poll(() => question.innerText()).toContain(T.check.deletePattern(patterns[0].name, 18).split("\n")[2]);
+    await question.getByRole("button", { name: T.confirm.cancel }).click();
+    expect(await invokeInPage(page(), "set_setup_step", { step: 9 })).toEqual({ ok: null });
   });
 });
 
@@ -322,5 +441,32 @@ describe("views whose store another program holds", () => {
     await v.records.getByRole("button", { name: T.loadFailed.retry }).click();
     await expect.poll(() => v.records.locator("td[data-date]").count()).toBeGreaterThan(0);
     expect(await v.records.innerText()).toContain(T.records.changedCount(1));
+  });
+
+  it("tells the month's concerns as not read while held, and reads them again once let go", { timeout: 120_000 }, async () => {
+    const v = views(page());
+    await page().getByRole("tab", { name: T.nav.shift }).click();
+    await expect.poll(() => v.shiftCells.count()).toBe(9);
+    const concerns = page().locator("[data-screen=shift-toolbar]").getByRole("button", { name: new RegExp(T.toolbar.concerns) });
+    const unread = "⚠ " + T.toolbar.concernsUnread;
+    await loadWhileHeld(
+      ["diagnose_current"],
+      "diagnose_current",
+      async () => {
+        await v.openWishes();
+        await v.closeWishes();
+      },
+      async () => ((await concerns.count()) === 1 && (await concerns.innerText()) === unread ? 1 : 0),
+    );
+    await concerns.click();
+    const panel = page().locator("[data-screen=concerns]");
+    await expect.poll(() => panel.locator("[data-load-failed]").count()).toBe(1);
+    // Waiting for the other program is what helps here: the card says so.
+    expect(await panel.innerText()).toContain(T.loadFailed.body);
+    expect(await panel.innerText()).not.toContain(T.concerns.none);
+    await panel.getByRole("button", { name: T.loadFailed.retry }).click();
+    await expect.poll(() => panel.locator("[data-load-failed]").count()).toBe(0);
+    await panel.getByRole("button", { name: T.concerns.close }).last().click();
+    await expect.poll(() => concerns.innerText()).toMatch(new RegExp("^⚠ " + T.toolbar.concerns + " \\d+$"));
   });
 });

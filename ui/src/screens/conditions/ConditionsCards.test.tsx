@@ -6,6 +6,7 @@ import { installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { CalendarCard } from "./CalendarCard";
 import { DayNeedsCard } from "./DayNeedsCard";
 import { PatternTableCard } from "./PatternTableCard";
+import { RoleTableCard } from "./RoleTableCard";
 import { T } from "../../dictionary";
 import { SchedulingRulesCard } from "./rules/SchedulingRulesCard";
 
@@ -110,6 +111,42 @@ describe("the pattern table", () => {
     fireEvent.click(screen.getAllByText(T.conditions.remove)[0]);
     await flush();
     expect(screen.getByRole("dialog").textContent).toContain(T.check.deletePattern("早番", 3));
+  });
+});
+
+describe("the role table", () => {
+  const two: Role[] = [...roles, { id: 2, name: "キッチン", sortOrder: 2, active: true }];
+  const used = { staff: 2, needs: 1, dayNeeds: 0, coverage: 0 };
+  const usageCell = (name: string) =>
+    (screen.getByLabelText(T.roleCard.colName + " " + name).closest("tr") as HTMLTableRowElement).cells[1].textContent;
+
+  it("tells a usage that failed in its row with a retry, never waiting on, and reads it again", async () => {
+    let fails = true;
+    host.answers.role_usage = (a) => (a.id === 2 && fails ? Promise.reject("読めません") : used);
+    render(<RoleTableCard roles={two} onSaved={() => undefined} />);
+    await flush();
+    expect(usageCell("ホール")).toBe(T.roleCard.usedBy(2, 1, 0, 0));
+    expect(usageCell("キッチン")).toBe("読めません" + T.loadFailed.retry);
+    fails = false;
+    fireEvent.click(screen.getByRole("button", { name: T.loadFailed.retry }));
+    await flush();
+    expect(usageCell("キッチン")).toBe(T.roleCard.usedBy(2, 1, 0, 0));
+  });
+
+  it("asks to remove a role only from its usage as read afresh", async () => {
+    let reads = 0;
+    // Read for the row, then failing when asked afresh, then read again.
+    host.answers.role_usage = () => (++reads === 2 ? Promise.reject("読めません") : used);
+    render(<RoleTableCard roles={roles} onSaved={() => undefined} />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: T.roleCard.remove }));
+    await flush();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: T.roleCard.remove }));
+    await flush();
+    expect(screen.getByRole("dialog").textContent).toContain(T.roleCard.cannotRemove("ホール", T.roleCard.usedBy(2, 1, 0, 0)).split("\n")[0]);
+    expect(sent("delete_role")).toEqual([]);
   });
 });
 

@@ -1,9 +1,11 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { addRole, deleteRole, renameRole, roleUsage, setRoleActive } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
-import { draftText, useDraftRows } from "../../frame/useDraftRows";
+import { Loaded } from "../../frame/Loaded";
+import { keyOf, useLoad } from "../../frame/useLoad";
+import { draftText, useDraftRows, type DraftRows } from "../../frame/useDraftRows";
 import type { Role, RoleUsage } from "../../frame/records";
 import { staffStore } from "../../stores/staffStore";
 import css from "./Card.module.css";
@@ -26,24 +28,9 @@ interface Dialog {
 
 export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () => void }) {
   const names = useDraftRows<number, string>();
-  const [usage, setUsage] = useState<Record<number, RoleUsage>>({});
   const [error, setError] = useState<string | null>(null);
   const [adding, setAdding] = useState<string | null>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
-
-  useEffect(() => {
-    let live = true;
-    setUsage({});
-    for (const r of roles) {
-      roleUsage(r.id).then(
-        (u) => live && setUsage((all) => ({ ...all, [r.id]: u })),
-        () => undefined,
-      );
-    }
-    return () => {
-      live = false;
-    };
-  }, [roles]);
 
   const run = async (action: () => Promise<unknown>) => {
     setError(null);
@@ -65,9 +52,10 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
     return true;
   };
 
-  const hide = (role: Role) =>
+  // `usage`: the row's, when it was read.
+  const hide = (role: Role, usage: RoleUsage | undefined) =>
     setDialog({
-      body: T.roleCard.confirmHide(role.name, usage[role.id] ? usageText(usage[role.id]) : T.roleCard.noUse),
+      body: T.roleCard.confirmHide(role.name, usage ? usageText(usage) : T.roleCard.noUse),
       okLabel: T.roleCard.hide,
       onOk: () => {
         setDialog(null);
@@ -75,16 +63,18 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
       },
     });
 
-  // The shown usage may predate a save in another card, so the decision asks afresh.
+  // The shown usage may predate a save in another card, so the decision asks afresh; a usage that
+  // could not be read is told as the failure (pressing again asks again), never as no use.
   const remove = async (role: Role) => {
-    let u = usage[role.id];
+    setError(null);
+    let u: RoleUsage;
     try {
       u = await roleUsage(role.id);
-      setUsage((all) => ({ ...all, [role.id]: u! }));
-    } catch {
-      // keep what is shown
+    } catch (e) {
+      setError(errorText(e));
+      return;
     }
-    if (u && inUse(u)) {
+    if (inUse(u)) {
       setDialog({
         body: T.roleCard.cannotRemove(role.name, usageText(u)),
         okLabel: T.roleCard.close,
@@ -124,34 +114,16 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
         </thead>
         <tbody>
           {roles.map((role) => (
-            <tr key={role.id} className={role.active ? undefined : css.dim}>
-              <td>
-                <input
-                  className={css.input}
-                  aria-label={`${T.roleCard.colName} ${role.name}`}
-                  {...draftText(names, role.id, role.name, (typed) => rename(role, typed))}
-                  onKeyDown={(e) => {
-                    if (e.key === "Enter") (e.target as HTMLInputElement).blur();
-                  }}
-                />
-                {!role.active && <span className={css.mark}>{T.roleCard.inactive}</span>}
-              </td>
-              <td style={{ fontSize: 13 }}>{usageText(usage[role.id])}</td>
-              <td style={{ whiteSpace: "nowrap", textAlign: "right" }}>
-                {role.active ? (
-                  <button type="button" className={css.secondary} onClick={() => hide(role)}>
-                    {T.roleCard.hide}
-                  </button>
-                ) : (
-                  <button type="button" className={css.secondary} onClick={() => void run(() => setRoleActive(role.id, true))}>
-                    {T.roleCard.reuse}
-                  </button>
-                )}{" "}
-                <button type="button" className={css.link} onClick={() => void remove(role)}>
-                  {T.roleCard.remove}
-                </button>
-              </td>
-            </tr>
+            <RoleRow
+              key={role.id}
+              role={role}
+              roles={roles}
+              names={names}
+              onRename={(typed) => rename(role, typed)}
+              onHide={(usage) => hide(role, usage)}
+              onReuse={() => void run(() => setRoleActive(role.id, true))}
+              onRemove={() => void remove(role)}
+            />
           ))}
         </tbody>
       </table>
@@ -192,5 +164,66 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
         />
       )}
     </section>
+  );
+}
+
+interface RowProps {
+  role: Role;
+  // The list the row is one of: a new list (after any change) reads the usage again.
+  roles: Role[];
+  names: DraftRows<number, string>;
+  onRename: (typed: string) => Promise<boolean>;
+  onHide: (usage: RoleUsage | undefined) => void;
+  onReuse: () => void;
+  onRemove: () => void;
+}
+
+function RoleRow({ role, roles, names, onRename, onHide, onReuse, onRemove }: RowProps) {
+  // A usage that failed to load is told in its cell with a retry, never left waiting.
+  const usage = useLoad(keyOf(role.id, roles), () => roleUsage(role.id));
+  return (
+    <tr className={role.active ? undefined : css.dim}>
+      <td>
+        <input
+          className={css.input}
+          aria-label={`${T.roleCard.colName} ${role.name}`}
+          {...draftText(names, role.id, role.name, onRename)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") (e.target as HTMLInputElement).blur();
+          }}
+        />
+        {!role.active && <span className={css.mark}>{T.roleCard.inactive}</span>}
+      </td>
+      <td style={{ fontSize: 13 }}>
+        <Loaded
+          loads={[usage]}
+          waiting={T.roleCard.pending}
+          failed={(error, retry) => (
+            <span className={css.failed} data-load-failed="">
+              {error}
+              <button type="button" className={css.retry} onClick={retry}>
+                {T.loadFailed.retry}
+              </button>
+            </span>
+          )}
+        >
+          {(u) => usageText(u)}
+        </Loaded>
+      </td>
+      <td style={{ whiteSpace: "nowrap", textAlign: "right" }}>
+        {role.active ? (
+          <button type="button" className={css.secondary} onClick={() => onHide(usage.load.kind === "loaded" ? usage.load.data : undefined)}>
+            {T.roleCard.hide}
+          </button>
+        ) : (
+          <button type="button" className={css.secondary} onClick={onReuse}>
+            {T.roleCard.reuse}
+          </button>
+        )}{" "}
+        <button type="button" className={css.link} onClick={onRemove}>
+          {T.roleCard.remove}
+        </button>
+      </td>
+    </tr>
   );
 }

@@ -179,6 +179,18 @@ describe("the save-and-print dialog", () => {
     expect(screen.queryByText("⚠ " + T.save.concernsBefore(lines))).toBeNull();
   });
 
+  it("warns of concerns that could not be read, never counting them as none", async () => {
+    host([]);
+    shiftTableStore.setState({ concerns: [], dismissed: false, legal: null, concernsStatus: { kind: "failed", error: "読めません" } });
+    const onOpenConcerns = vi.fn();
+    const onClose = vi.fn();
+    render(<SavePrintDialog onClose={onClose} onOpenConcerns={onOpenConcerns} />);
+    await settle();
+    expect(screen.getByText("⚠ " + T.concerns.unread)).toBeTruthy();
+    fireEvent.click(screen.getByText(T.save.concernsCheck));
+    expect(onOpenConcerns).toHaveBeenCalledOnce();
+  });
+
   it("takes the user to the concerns when asked to look first", async () => {
     host([]);
     shiftTableStore.setState({ concerns: [], dismissed: false, legal: { findings: [{ severity: "over", kind: "legal_no_36", staffId: 1, date: null, day: null, roleId: null, patternId: null, groupId: null, fromMin: null, toMin: null, otherStaffId: null, count: 60, count2: null, months: null }], month: [], avgDetail: [], flexSkipped: false, no36: true } });

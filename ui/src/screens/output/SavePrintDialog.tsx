@@ -33,7 +33,8 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const [done, setDone] = useState<string | null>(null);
   // Decided once, when the dialog opens.
   const [concerns] = useState(() => monthConcernCount());
-  const [warn, setWarn] = useState(() => concerns > 0);
+  // Concerns that could not be read are warned of as such, never taken as none.
+  const [warn, setWarn] = useState(() => concerns.kind === "failed" || (concerns.kind === "loaded" && concerns.data > 0));
 
   const busyRef = useRef(busy);
   busyRef.current = busy;
@@ -116,7 +117,7 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
         <div className={css.body}>
           {warn && (
             <div className={css.warning} role="alert">
-              <span>{"⚠ " + T.save.concernsBefore(concerns)}</span>
+              <span>{"⚠ " + (concerns.kind === "loaded" ? T.save.concernsBefore(concerns.data) : T.concerns.unread)}</span>
               <button
                 type="button"
                 onClick={() => {

@@ -1,7 +1,8 @@
 import { T } from "../../dictionary";
 import { printSheets } from "../../frame/printSheets";
-import { shiftTableStore } from "../../stores/shiftTableStore";
-import { concernLineCount } from "../../stores/findingGroups";
+import type { Load } from "../../frame/load";
+import { monthKey, monthStore } from "../../stores/monthStore";
+import { concernLines, shiftTableStore } from "../../stores/shiftTableStore";
 
 export type ExportKind = "png" | "pdf" | "excel";
 
@@ -21,15 +22,14 @@ export function saveDialogOptions(kind: ExportKind, year: number, month: number)
 }
 
 // The month's saved rows and its concern lines, as the shift table store holds them; dismissed
-// concerns count as none.
+// concerns count as none, and concerns not read are not known.
 export function monthHasShifts(): boolean {
   return shiftTableStore.getState().hasAnyShift();
 }
 
-export function monthConcernCount(): number {
-  const { concerns, legal, dismissed } = shiftTableStore.getState();
-  if (dismissed) return 0;
-  return concernLineCount(concerns, legal?.findings ?? []);
+export function monthConcernCount(): Load<number> {
+  const { year, month } = monthStore.getState();
+  return concernLines(shiftTableStore.getState(), monthKey(year, month));
 }
 
 export const PRINT_DELAY_MS = 60;

@@ -9,6 +9,7 @@ import { checkOpeningHours, checkPatternRow, mergeNormalNeeds, typedCount } from
 import { SetupWizard } from "./SetupWizard";
 
 const month0 = monthStore.getState();
+const STORE_PLACE_UNREADABLE = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。";
 const staff0 = staffStore.getState();
 
 const role = (id: number, name: string, active = true): Role => ({ id, name, sortOrder: id, active });
@@ -243,6 +244,24 @@ describe("setup wizard", () => {
     expect(screen.getAllByRole("button", { name: T.conditions.remove })).toHaveLength(2);
   });
 
+  it("a use count that cannot be read is told, and no question counts it as none", async () => {
+    const host = storeHost({ step: 2 });
+    let fail = true;
+    host.h.answers.pattern_in_use = () => (fail ? Promise.reject(STORE_PLACE_UNREADABLE) : 3);
+    await open(host);
+    fireEvent.click(screen.getAllByRole("button", { name: T.conditions.remove })[1]);
+    await settle();
+    expect(screen.getByRole("alert").textContent).toBe(STORE_PLACE_UNREADABLE);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    // Pressing again asks again.
+    fail = false;
+    fireEvent.click(screen.getAllByRole("button", { name: T.conditions.remove })[1]);
+    await settle();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByRole("dialog").textContent).toContain(T.check.deletePattern("遅番", 3).split("\n")[2]);
+    expect(host.h.names()).not.toContain("delete_pattern");
+  });
+
   it.each([
     ["17:00", "9:00", "45", T.check.endBeforeStart],
     ["9:00", "17時", "45", T.check.timeShape],
@@ -290,6 +309,22 @@ describe("setup wizard", () => {
       { roleId: 1, patternId: 10, count: 2 },
     ]);
     expect(screen.getByText(T.setup.s4Lead)).toBeTruthy();
+  });
+
+  it("step 3 tells counts that failed to load with a retry, never as none, and reads them again", async () => {
+    const needs: NeedCell[] = [
+      { roleId: 1, patternId: 10, count: 1 },
+      { roleId: 2, patternId: 10, count: 3 },
+    ];
+    const host = storeHost({ step: 3, needs });
+    let fail = true;
+    host.h.answers.get_needs = () => (fail ? Promise.reject(STORE_PLACE_UNREADABLE) : needs);
+    await open(host);
+    expect(screen.queryAllByPlaceholderText("0")).toHaveLength(0);
+    expect(document.querySelector("[data-load-failed]")?.textContent).toContain(STORE_PLACE_UNREADABLE);
+    fail = false;
+    await press(T.loadFailed.retry);
+    expect(screen.getAllByPlaceholderText<HTMLInputElement>("0").map((f) => f.value)).toEqual(["1", "3"]);
   });
 
   it("step 3 without a pattern leads back to the patterns", async () => {

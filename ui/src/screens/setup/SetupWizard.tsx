@@ -10,6 +10,8 @@ import {
 } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
+import { Loaded } from "../../frame/Loaded";
+import { useLoad } from "../../frame/useLoad";
 import { emptyStaffInput, type ShiftPattern } from "../../frame/records";
 import { hasWeekday, minutesText, toggleWeekday } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
@@ -45,6 +47,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
   const [mask, setMask] = useState(127);
   const [fromText, setFromText] = useState("11:00");
   const [toText, setToText] = useState("23:00");
+  // The counts typed, by role; the fields show them over the table's.
   const [counts, setCounts] = useState<Map<number, number>>(() => new Map());
   const [countTexts, setCountTexts] = useState<Map<number, string>>(() => new Map());
   const [error, setError] = useState("");
@@ -62,19 +65,11 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
     setToText(minutesText(store.openTo ?? 1380));
   }, [store]);
 
-  // The counts come from the table once, when the first pattern is known; typing wins over them.
+  // The counts come from the table as read for the first pattern; typing wins over them. Cells
+  // that failed to load are told with a retry, never as a shop that needs nobody. Without a
+  // pattern there is nothing to read: the step then leads back to the patterns.
   const firstPatternId = patterns[0]?.id;
-  const countsFetched = useRef(false);
-  useEffect(() => {
-    if (firstPatternId === undefined || countsFetched.current) return;
-    countsFetched.current = true;
-    getNeeds("normal")
-      .catch(() => [])
-      .then((cells) => {
-        const fetched = countsOfPattern(cells, firstPatternId);
-        setCounts((typed) => new Map([...fetched, ...typed]));
-      });
-  }, [firstPatternId]);
+  const needs = useLoad(String(firstPatternId), () => (firstPatternId === undefined ? Promise.resolve([]) : getNeeds("normal")));
 
   if (!store) return null;
 
@@ -124,7 +119,14 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
   const askDelete = async (pattern: ShiftPattern) => {
     setError("");
     if (patterns.length <= 1) return setError(T.setupExit.patternLastKeep);
-    const inUse = await patternInUse(pattern.id).catch(() => 0);
+    // The question tells the shifts the deletion changes as read: a count that could not be read is
+    // told as the failure (pressing again asks again), never as none.
+    let inUse: number;
+    try {
+      inUse = await patternInUse(pattern.id);
+    } catch (e) {
+      return setError(errorText(e));
+    }
     setToDelete({ pattern, inUse });
   };
 
@@ -294,26 +296,33 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
                     </button>
                   </>
                 ) : (
-                  <>
-                    {activeRoles.map((r) => (
-                      <label key={r.id} className={css.fieldRow}>
-                        <span className={css.label}>{r.name}</span>
-                        <input
-                          className={`${css.input} ${css.countInput}`}
-                          inputMode="numeric"
-                          placeholder="0"
-                          value={countTexts.get(r.id) ?? (counts.has(r.id) ? String(counts.get(r.id)) : "")}
-                          onChange={(e) => {
-                            const text = e.target.value;
-                            setCountTexts((m) => new Map(m).set(r.id, text));
-                            setCounts((m) => new Map(m).set(r.id, typedCount(text)));
-                          }}
-                        />
-                        <span>{T.setup.s3Unit}</span>
-                      </label>
-                    ))}
-                    <p className={css.hint}>{T.conditions.needsHint}</p>
-                  </>
+                  <Loaded loads={[needs]} compact>
+                    {(cells) => {
+                      const stored = countsOfPattern(cells, firstPatternId);
+                      return (
+                        <>
+                          {activeRoles.map((r) => (
+                            <label key={r.id} className={css.fieldRow}>
+                              <span className={css.label}>{r.name}</span>
+                              <input
+                                className={`${css.input} ${css.countInput}`}
+                                inputMode="numeric"
+                                placeholder="0"
+                                value={countTexts.get(r.id) ?? (stored.has(r.id) ? String(stored.get(r.id)) : "")}
+                                onChange={(e) => {
+                                  const text = e.target.value;
+                                  setCountTexts((m) => new Map(m).set(r.id, text));
+                                  setCounts((m) => new Map(m).set(r.id, typedCount(text)));
+                                }}
+                              />
+                              <span>{T.setup.s3Unit}</span>
+                            </label>
+                          ))}
+                          <p className={css.hint}>{T.conditions.needsHint}</p>
+                        </>
+                      );
+                    }}
+                  </Loaded>
                 )}
               </div>
             </section>

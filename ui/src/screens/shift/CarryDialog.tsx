@@ -22,7 +22,7 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
   // The counts are those the preview read; a preview that failed is told with a retry, never as a
   // last month without shifts or a draft of none.
   const preview = useLoad(monthKey(year, month), () => carryPreview(year, month) as Promise<CarryPreview>);
-  const [concerns, setConcerns] = useState(0);
+  const [concerns, setConcerns] = useState<number | null>(0);
   const [error, setError] = useState("");
   const alive = useAlive();
 

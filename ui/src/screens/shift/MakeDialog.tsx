@@ -107,10 +107,13 @@ export function DoneView({
 }: {
   screen: string;
   title: string;
-  concerns: number;
+  // null: the month was made, but its concerns could not be read.
+  concerns: number | null;
   onClose: () => void;
   onShowConcerns: () => void;
 }) {
+  // Concerns that could not be read are not none: the panel tells the failure with a retry.
+  const toSee = concerns === null || concerns > 0;
   return (
     <Modal onClose={onClose} screen={screen}>
       <ModalBody>
@@ -119,13 +122,13 @@ export function DoneView({
             ✓
           </div>
           <ModalTitle className={css.doneTitle}>{title}</ModalTitle>
-          <div className={concerns > 0 ? css.doneConcerns : css.doneClean}>
-            {concerns > 0 ? T.make.doneConcerns(concerns) : T.make.doneClean}
+          <div className={toSee ? css.doneConcerns : css.doneClean}>
+            {concerns === null ? T.concerns.unread : concerns > 0 ? T.make.doneConcerns(concerns) : T.make.doneClean}
           </div>
         </div>
       </ModalBody>
       <ModalFoot>
-        {concerns > 0 ? (
+        {toSee ? (
           <>
             <Button onClick={onClose}>{T.make.later}</Button>
             <Button
@@ -164,7 +167,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const beforeLoad = useLoad(monthKey(year, month), () => diagnoseBefore(year, month) as Promise<Finding[]>);
   // A month that could not be made lists what the pre-check found, when it was read.
   const before = beforeLoad.load.kind === "loaded" ? beforeLoad.load.data : [];
-  const [concerns, setConcerns] = useState(0);
+  const [concerns, setConcerns] = useState<number | null>(0);
   const [error, setError] = useState("");
   const [long, setLong] = useState(false);
   const alive = useAlive();

@@ -25,7 +25,7 @@ export function ShiftDialogs({ open, close, openDialog, onPinUnlocked }: ShiftDi
     const shifts = shiftTableStore.getState();
     if (shifts.hasAnyShift()) {
       const { year, month } = monthStore.getState();
-      void shifts.refreshConcerns(year, month).catch(() => undefined);
+      void shifts.refreshConcerns(year, month);
     }
   };
   return (

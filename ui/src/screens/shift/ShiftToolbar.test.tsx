@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
+import { failedLoad, loaded, LOADING, type Load } from "../../frame/load";
 import { monthStore } from "../../stores/monthStore";
 import { installFakeHost } from "../../stores/testBridge";
 import { ShiftToolbar } from "./ShiftToolbar";
@@ -8,14 +9,14 @@ import { ShiftToolbar } from "./ShiftToolbar";
 const month0 = monthStore.getState();
 const nothing = () => undefined;
 
-function show() {
+function show(concerns: Load<number> = loaded(0), onOpenConcerns: () => void = nothing) {
   render(
     <ShiftToolbar
-      concerns={0}
+      concerns={concerns}
       onOpenWishes={nothing}
       onMakeShift={nothing}
       onCarry={nothing}
-      onOpenConcerns={nothing}
+      onOpenConcerns={onOpenConcerns}
       onUndo={nothing}
       canUndo={false}
       onOpenBackups={nothing}
@@ -62,5 +63,24 @@ describe("the month toolbar's day range", () => {
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "◀ " + T.toolbar.prevMonth })));
     expect(screen.getByText("1日 〜 31日")).toBeTruthy();
     expect(screen.getByText(T.format.yearMonth(2027, 12))).toBeTruthy();
+  });
+});
+
+describe("the month toolbar's concerns button", () => {
+  // Concerns that could not be read are told so, never as none; the button then opens the panel,
+  // which tells the failure with a retry.
+  it.each<[string, Load<number>, string | null]>([
+    ["none read", loaded(0), null],
+    ["three read", loaded(3), "⚠ " + T.toolbar.concerns + " 3"],
+    ["still on their way", LOADING, null],
+    ["failed", failedLoad("読めません"), "⚠ " + T.toolbar.concernsUnread],
+  ])("with %s shows %s", (_, concerns, text) => {
+    const open = vi.fn();
+    show(concerns, open);
+    const button = screen.queryByRole("button", { name: new RegExp(T.toolbar.concerns) });
+    expect(button?.textContent ?? null).toBe(text);
+    if (!button) return;
+    fireEvent.click(button);
+    expect(open).toHaveBeenCalledOnce();
   });
 });

@@ -1,12 +1,14 @@
 import { T } from "../../dictionary";
+import type { Load } from "../../frame/load";
 import { daysInMonth } from "../../frame/time";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import css from "./ShiftToolbar.module.css";
 
 export interface ShiftToolbarProps {
-  // The number shown on the concerns button.
-  concerns: number;
+  // The number shown on the concerns button, as read: concerns that could not be read are told so
+  // on the button, which opens the panel that tells the failure with a retry.
+  concerns: Load<number>;
   onOpenWishes: () => void;
   onMakeShift: () => void;
   onCarry: () => void;
@@ -71,10 +73,16 @@ export function ShiftToolbar(props: ShiftToolbarProps) {
       <button type="button" className={css.primary} onClick={props.onMakeShift}>
         {T.toolbar.make}
       </button>
-      {props.concerns > 0 && (
+      {props.concerns.kind === "failed" && (
+        <button type="button" className={css.concerns} title={props.concerns.error} onClick={props.onOpenConcerns}>
+          <span className={css.dot} aria-hidden="true" />
+          {"⚠ " + T.toolbar.concernsUnread}
+        </button>
+      )}
+      {props.concerns.kind === "loaded" && props.concerns.data > 0 && (
         <button type="button" className={css.concerns} onClick={props.onOpenConcerns}>
           <span className={css.dot} aria-hidden="true" />
-          {"⚠ " + T.toolbar.concerns + " " + props.concerns}
+          {"⚠ " + T.toolbar.concerns + " " + props.concerns.data}
         </button>
       )}
       <button type="button" className={css.plain} onClick={props.onSavePrint}>

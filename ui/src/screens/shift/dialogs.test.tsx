@@ -82,6 +82,25 @@ describe("the make dialog", () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it("tells a made month whose concerns could not be read as such, and offers to look at them", async () => {
+    const row = { staffId: 1, date: "2027-01-05", kind: "pattern", patternId: 1, fromMin: null, toMin: null };
+    installFakeHost({
+      diagnose_before: () => [],
+      make_shift: () => ({ before: [], after: [], filled: 1, total: 1, elapsedMs: 1 }),
+      list_assignments: () => [row],
+      legal_report: () => Promise.reject("読めません"),
+    });
+    const onShowConcerns = vi.fn();
+    render(<MakeDialog onClose={vi.fn()} onShowConcerns={onShowConcerns} />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: T.make.go }));
+    await screen.findByText(T.concerns.unread, {}, { timeout: 10000 });
+    expect(screen.queryByText(T.make.doneClean)).toBeNull();
+    expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual([T.make.later, T.make.seeConcerns]);
+    fireEvent.click(screen.getByRole("button", { name: T.make.seeConcerns }));
+    expect(onShowConcerns).toHaveBeenCalledOnce();
+  });
+
   it("shows the refusal of the planner as it was written", async () => {
     installFakeHost({ diagnose_before: () => [], make_shift: () => Promise.reject("まず、スタッフを追加してください") });
     render(<MakeDialog onClose={vi.fn()} onShowConcerns={vi.fn()} />);
@@ -117,6 +136,27 @@ describe("the concerns panel", () => {
     fireEvent.click(screen.getByRole("button", { name: T.concerns.goThere }));
     expect(shiftTableStore.getState().highlight).toEqual({ staffId: 1, dayIndex: 2 });
     expect(onClose).toHaveBeenCalled();
+  });
+
+  it("tells concerns that failed with a retry, never as none, and reads them again", async () => {
+    const row = { staffId: 1, date: "2027-01-05", kind: "pattern" as const, patternId: 1, fromMin: null, toMin: null };
+    let fails = true;
+    installFakeHost({
+      diagnose_current: () => (fails ? Promise.reject("読めません") : [finding("days_gap", { staffId: 1 })]),
+      legal_report: () => ({ findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false }),
+    });
+    shiftTableStore.setState({ assignments: [row], cells: new Map([["1#2027-01-05", row]]), concerns: [], legal: null });
+    await act(() => shiftTableStore.getState().refreshConcerns(2027, 1));
+    render(<ConcernsPanel onClose={vi.fn()} />);
+    expect(screen.getByRole("dialog", { name: T.toolbar.concerns })).toBeTruthy();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    expect(screen.queryByText(T.concerns.none)).toBeNull();
+    expect(screen.queryByRole("button", { name: T.concerns.dismissAll })).toBeNull();
+    fails = false;
+    fireEvent.click(screen.getByRole("button", { name: T.loadFailed.retry }));
+    await flush();
+    expect(screen.getByRole("dialog", { name: T.concerns.title(1) })).toBeTruthy();
+    expect(screen.getByRole("button", { name: T.concerns.dismissAll })).toBeTruthy();
   });
 
   it("shows only the none text without any line, whatever the report's notes", () => {

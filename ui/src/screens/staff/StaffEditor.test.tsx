@@ -82,6 +82,29 @@ describe("the staff editor", () => {
     expect(onSave.mock.calls[0][0].status).toBe(to);
   });
 
+  it("saves a member leaving 在籍 only once the month's shifts are read, telling a failure with a retry", async () => {
+    const { year, month } = monthStore.getState();
+    let fails = true;
+    const list = [1, 2].map((d) => ({ staffId: 7, date: `${year}-${String(month).padStart(2, "0")}-0${d}`, kind: "pattern", patternId: 1, fromMin: null, toMin: null }));
+    installFakeHost({ list_assignments: () => (fails ? Promise.reject("読めません") : list), diagnose_current: () => [], legal_report: () => ({ findings: [] }) });
+    await act(() => shiftTableStore.getState().loadMonth(year, month));
+    const { onSave } = open({ ...member, status: "active" });
+    await act(async () => undefined);
+    fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
+    fireEvent.click(radio(T.option.status.leave));
+    fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+    await act(async () => undefined);
+    expect(onSave).not.toHaveBeenCalled();
+    expect(screen.getByText(T.staffForm.shiftsUnread)).toBeTruthy();
+    expect(screen.getByText("読めません")).toBeTruthy();
+    fails = false;
+    fireEvent.click(screen.getByRole("button", { name: T.loadFailed.retry }));
+    await waitFor(() => expect(screen.queryByText(T.staffForm.shiftsUnread)).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+    expect(screen.getByText(/この月のシフトが2日入っています/)).toBeTruthy();
+    expect(onSave).not.toHaveBeenCalled();
+  });
+
   it("hides wages while costs are locked, and still sends the stored ones", async () => {
     monthStore.setState({ store: store(true) });
     const { onSave } = open(member);

@@ -2,9 +2,10 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
+import { Loaded } from "../../frame/Loaded";
 import type { Role, StaffInput, TimeRange } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
-import { shiftTableStore } from "../../stores/shiftTableStore";
+import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
 import { WeeklyRangesEditor } from "../conditions/rules/TimeEditors";
 import css from "./StaffEditor.module.css";
 import {
@@ -45,6 +46,10 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   const [roleText, setRoleText] = useState<string | null>(null);
   const [adding, setAdding] = useState(false);
   const [confirm, setConfirm] = useState<null | { body: string; okLabel: string; onOk: () => void }>(null);
+  // The month's shifts, from which leaving "在籍" is warned about; asked for by a save that needs
+  // them while they are not read, which then shows their load (the failure with a retry) instead.
+  const shifts = useShiftsLoad();
+  const [shiftsAsked, setShiftsAsked] = useState(false);
   const nameRef = useRef<HTMLInputElement>(null);
   const wagesShown = useWagesShown();
   const isNew = initial.id === null;
@@ -94,8 +99,15 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
       setError(checked.error);
       return;
     }
+    const leaves = initial.id !== null && initial.status === "active" && checked.input.status !== "active";
+    // Whether the member has shifts this month is told only from shifts that were read: none read
+    // is not none there, so nothing is saved without the word of warning it may need.
+    if (leaves && shifts.load.kind !== "loaded") {
+      setShiftsAsked(true);
+      return;
+    }
     const n = shiftDays(shiftTableStore.getState().assignments, initial.id);
-    if (initial.status === "active" && checked.input.status !== "active" && n > 0) {
+    if (leaves && n > 0) {
       setConfirm({
         body: T.check.statusHidesShift(checked.input.name || "この方", n),
         okLabel: T.confirm.ok,
@@ -300,6 +312,14 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
                 <span className={css.label}>{T.staffForm.startedOn}</span>
                 {dateInput(texts.startedOn, (p) => patchTexts({ startedOn: p }), T.staffForm.startedOn)}
               </div>
+            </div>
+          )}
+          {shiftsAsked && shifts.load.kind !== "loaded" && (
+            <div data-shifts-unread="">
+              <p className={css.hint}>{T.staffForm.shiftsUnread}</p>
+              <Loaded loads={[shifts]} compact>
+                {() => null}
+              </Loaded>
             </div>
           )}
           {error !== null && (

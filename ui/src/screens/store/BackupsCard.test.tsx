@@ -23,6 +23,8 @@ afterEach(() => {
   delete window.__harvoBridge;
 });
 
+const STORE_PLACE_UNREADABLE = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。";
+
 const argsOf = (h: FakeHost, name: string) => h.calls.filter((c) => c[0] === name).map((c) => c[1]);
 
 async function card(answers: FakeHost["answers"], dialogs: { open?: unknown[]; save?: unknown[] } = {}) {
@@ -76,6 +78,21 @@ describe("backups card", () => {
       "2026年1月6日 09:00" + "1.5 メガバイト" + T.backup.autoRestore,
       "2026年1月5日 14:32（元に戻す直前）" + "0.0 メガバイト" + T.backup.autoRestore,
     ]);
+  });
+
+  it("tells a list that failed to load with a retry, never as no copies, and reads it again", async () => {
+    let fail = true;
+    const copy = { path: "/d/backup/auto-2026-01-06_0900.hrvbk", madeAt: "2026-01-06_0900", bytes: 10, auto: true };
+    await card({ list_auto_backups: () => (fail ? Promise.reject(STORE_PLACE_UNREADABLE) : [copy]) });
+    expect(document.querySelector("[data-load-failed]")?.textContent).toContain(STORE_PLACE_UNREADABLE);
+    expect(screen.queryByText(T.backup.autoEmpty)).toBeNull();
+    // The list's failure is the list's: the card's line for what the user did stays clear.
+    expect(screen.queryByRole("alert")).toBeNull();
+    fail = false;
+    fireEvent.click(screen.getByRole("button", { name: T.loadFailed.retry }));
+    await settle();
+    expect(document.querySelector("[data-load-failed]")).toBeNull();
+    expect([...document.querySelectorAll("li")].map((li) => li.textContent)).toEqual(["2026年1月6日 09:00" + "0.0 メガバイト" + T.backup.autoRestore]);
   });
 
   it("cancelling the save dialog calls nothing further", async () => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import {
   backupFileName,
@@ -9,10 +9,11 @@ import {
   restoreBackup,
   startupTrouble,
   type BackupCheck,
-  type BackupEntry,
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
+import { Loaded } from "../../frame/Loaded";
+import { useLoad } from "../../frame/useLoad";
 import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
@@ -54,23 +55,12 @@ async function leftWithoutStore(): Promise<boolean> {
 // `namesOpenStore`: the confirmation names the store that a restore replaces, where the open store
 // is one of several the user may switch between.
 export function BackupsCard({ namesOpenStore = false }: { namesOpenStore?: boolean }) {
-  const [copies, setCopies] = useState<BackupEntry[]>([]);
+  // A list that failed to load is told with a retry, never as a store without copies.
+  const copies = useLoad("auto-backups", listAutoBackups);
   const [pending, setPending] = useState<Pending | null>(null);
   const [success, setSuccess] = useState("");
   const [error, setError] = useState("");
   const busy = useRef(false);
-
-  const reloadList = useCallback(async () => {
-    try {
-      setCopies(await listAutoBackups());
-    } catch (e) {
-      setError(errorText(e));
-    }
-  }, []);
-
-  useEffect(() => {
-    void reloadList();
-  }, [reloadList]);
 
   const save = async () => {
     try {
@@ -78,7 +68,7 @@ export function BackupsCard({ namesOpenStore = false }: { namesOpenStore?: boole
       const path = await saveFileDialog({ defaultPath: suggested, filters: FILTERS });
       if (path === null) return;
       await makeBackup(path);
-      await reloadList();
+      copies.retry();
       setSuccess(T.backup.made(fileNameOf(path) || suggested));
       setError("");
     } catch (e) {
@@ -154,24 +144,28 @@ export function BackupsCard({ namesOpenStore = false }: { namesOpenStore?: boole
       )}
       <h3 className={css.subTitle}>{T.backup.autoTitle}</h3>
       <span className={css.hint}>{T.backup.auto}</span>
-      {copies.length === 0 ? (
-        <p className={css.empty}>{T.backup.autoEmpty}</p>
-      ) : (
-        <ul className={css.list}>
-          {copies.map((c) => {
-            const when = backupTimeText(c.madeAt);
-            return (
-              <li key={c.path} className={css.item}>
-                <span className={css.when}>{when}</span>
-                <span className={css.size}>{backupSizeText(c.bytes)}</span>
-                <button type="button" className={css.small} onClick={() => void inspect(c.path, when)}>
-                  {T.backup.autoRestore}
-                </button>
-              </li>
-            );
-          })}
-        </ul>
-      )}
+      <Loaded loads={[copies]} compact>
+        {(list) =>
+          list.length === 0 ? (
+            <p className={css.empty}>{T.backup.autoEmpty}</p>
+          ) : (
+            <ul className={css.list}>
+              {list.map((c) => {
+                const when = backupTimeText(c.madeAt);
+                return (
+                  <li key={c.path} className={css.item}>
+                    <span className={css.when}>{when}</span>
+                    <span className={css.size}>{backupSizeText(c.bytes)}</span>
+                    <button type="button" className={css.small} onClick={() => void inspect(c.path, when)}>
+                      {T.backup.autoRestore}
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          )
+        }
+      </Loaded>
       {pending && (
         <RestoreDialog
           pending={pending}
