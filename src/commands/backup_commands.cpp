@@ -60,7 +60,7 @@ Outcome<std::string> backup_file_name(startup::Db& db) {
 
 Outcome<std::vector<db::BackupEntry>> list_auto_backups(startup::Db& db, startup::DataDir& data_dir) {
   std::lock_guard lock(db.mutex);
-  return db::list_auto_backups(startup::open_store_folder(db, data_dir.path));
+  return user_result(db::list_auto_backups(startup::open_store_folder(db, data_dir.path)));
 }
 
 // The pre-restore copy of this minute takes the number after the highest one there, so that it

@@ -266,15 +266,18 @@ std::optional<BackupEntry> parse_auto_backup_entry(const fs::directory_entry& en
   return e;
 }
 
-std::vector<BackupEntry> list_auto_backups(const fs::path& store_folder) {
+Result<std::vector<BackupEntry>> list_auto_backups(const fs::path& store_folder) {
   std::vector<BackupEntry> out;
   std::error_code ec;
   fs::directory_iterator it(store_folder / "backup", ec);
-  if (ec) return out;
+  // Only the first automatic copy makes the folder.
+  if (ec == std::errc::no_such_file_or_directory) return out;
+  if (ec) return std::unexpected(Error::from_error_code(ec));
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
+    if (ec) return std::unexpected(Error::from_error_code(ec));
     if (auto e = parse_auto_backup_entry(*it)) out.push_back(std::move(*e));
   }
+  if (ec) return std::unexpected(Error::from_error_code(ec));
   // Newest first (copy_order: by label, and a minute's numbered copies by their number); equal
   // labels keep the listing's order.
   std::stable_sort(out.begin(), out.end(), [](const BackupEntry& a, const BackupEntry& b) {

@@ -86,9 +86,9 @@ void prune_auto_backups(const std::filesystem::path& store_folder, std::size_t k
 std::optional<BackupEntry> parse_auto_backup_entry(const std::filesystem::directory_entry& entry);
 
 // The automatic copies in <folder>/backup, newest first: by label, and copies of one minute that
-// share a label by their number (copy_number.hpp), read as a number. Empty when the folder cannot
-// be read.
-std::vector<BackupEntry> list_auto_backups(const std::filesystem::path& store_folder);
+// share a label by their number (copy_number.hpp), read as a number. Empty when there is no such
+// folder yet; a folder that is there but cannot be read is an error, never a list of no copies.
+Result<std::vector<BackupEntry>> list_auto_backups(const std::filesystem::path& store_folder);
 
 // Counts of a file holding company data (people, duties), or nothing when that data cannot be
 // loaded, every text of it read under the bound given. Supplied by company mode.

@@ -319,7 +319,8 @@ TEST(Backups, PruningLeavesCopiesStampedLaterAlone) {
 
 TEST(Backups, ListingReadsNamesAndOrdersNewestFirst) {
   TempFolder dir;
-  EXPECT_TRUE(list_auto_backups(dir.path()).empty());
+  ASSERT_TRUE(list_auto_backups(dir.path()));
+  EXPECT_TRUE(list_auto_backups(dir.path())->empty());
   fs::create_directories(dir / "backup");
   struct Case {
     std::string name;
@@ -340,7 +341,9 @@ TEST(Backups, ListingReadsNamesAndOrdersNewestFirst) {
       {"auto-\xff\xfe.hrvbk", std::nullopt},
   };
   for (const auto& c : cases) testing::write_file(dir / "backup" / c.name, std::string(c.name.size(), 'b'));
-  auto list = list_auto_backups(dir.path());
+  auto listed = list_auto_backups(dir.path());
+  ASSERT_TRUE(listed) << listed.error().message;
+  const std::vector<BackupEntry>& list = *listed;
   std::vector<std::string> made;
   for (const auto& e : list) {
     made.push_back(e.made_at);
@@ -368,9 +371,21 @@ TEST(Backups, CopiesOfOneMinuteListByTheirNumber) {
     newest_first.push_back(label);
   }
   for (const std::string& label : newest_first) testing::write_file(auto_backup_path(dir.path(), label), label);
+  auto list = list_auto_backups(dir.path());
+  ASSERT_TRUE(list) << list.error().message;
   std::vector<std::string> listed;
-  for (const BackupEntry& e : list_auto_backups(dir.path())) listed.push_back(e.made_at);
+  for (const BackupEntry& e : *list) listed.push_back(e.made_at);
   EXPECT_EQ(listed, newest_first);
+}
+
+// No folder yet is no copy yet; a folder that is there and cannot be read may hold every copy, and
+// a list of none would tell the user there is nothing to restore.
+TEST(Backups, AListingThatCannotReadTheFolderFailsRatherThanListNone) {
+  TempFolder dir;
+  testing::write_file(dir / "backup", "a file where the folder of copies belongs");
+  auto list = list_auto_backups(dir.path());
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().sys_errno, ENOTDIR);
 }
 
 TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
