@@ -83,8 +83,9 @@ describe("the month table", () => {
     await expect.poll(() => page().locator("[data-cell]").count()).toBe(staffIds.length * days);
     await toolbar().getByRole("button", { name: T.toolbar.make, exact: true }).click();
     await expect.poll(() => dialog("make-dialog").innerText()).toContain(T.make.confirmRange(year, month, days));
-    expect(await dialog("make-dialog").innerText()).toContain(T.make.knownStaff(staffIds.length));
-        expect(await dialog("make-dialog").innerText()).toContain(T.make.knownNeed(patterns.length * 2));
+    // The range is said at once; the counts once the check before making has been read.
+    await expect.poll(() => dialog("make-dialog").innerText()).toContain(T.make.knownStaff(staffIds.length));
+    expect(await dialog("make-dialog").innerText()).toContain(T.make.knownNeed(patterns.length * 2));
     await dialog("make-dialog").getByRole("button", { name: T.make.go }).click();
     await expect.poll(() => dialog("make-dialog").innerText(), { timeout: 30000 }).toContain(T.make.doneTitle(month));
     await screenshot(page(), "month-made-dialog");
