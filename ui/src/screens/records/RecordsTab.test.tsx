@@ -181,6 +181,28 @@ describe("the records table", () => {
     expect(screen.getByRole("alert").textContent).toBe("終わりの時間が、始まりの時間より前になっています");
     expect(screen.getByRole("dialog", { name: T.actual.title })).toBeTruthy();
   });
+
+  it("keeps the editor and the corrected day with the reason when the reset fails", async () => {
+    const refusal = "この操作は複数店舗の管理画面から行ってください";
+    const h = host({ clear_actual: () => Promise.reject(refusal) });
+    setStores();
+    render(<RecordsTab />);
+    await settle();
+    fireEvent.click(cellOf("花子", "2026-04-02"));
+    fireEvent.click(screen.getByText(T.actual.reset));
+    await settle();
+    const dialog = screen.getByRole("dialog", { name: T.actual.title });
+    expect(within(dialog).getByRole("alert").textContent).toBe(refusal);
+    expect(screen.queryByText(T.staffForm.saved)).toBeNull();
+    expect(marked(cellOf("花子", "2026-04-02"))).toBe(true);
+    // Nothing was read again as if the day had been reset; a second press says it again.
+    expect(h.names().filter((n) => n === "list_actual")).toHaveLength(1);
+    h.answers.clear_actual = () => null;
+    fireEvent.click(within(dialog).getByText(T.actual.reset));
+    await settle();
+    expect(screen.queryByRole("dialog", { name: T.actual.title })).toBeNull();
+    expect(screen.getByText(T.staffForm.saved)).toBeTruthy();
+  });
 });
 
 describe("the cost figures", () => {
@@ -211,6 +233,28 @@ describe("the cost figures", () => {
     });
     expect(screen.queryByRole("dialog", { name: T.cost.title })).toBeNull();
     expect(screen.getByText("🔒 " + T.records.costOpen)).toBeTruthy();
+  });
+
+  it("says why a PIN could not be checked, keeps it typed and opens nothing", async () => {
+    const failure = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。直らないときは、窓口へご連絡ください。";
+    const h = host({ check_pin: () => Promise.reject(failure) });
+    setStores(true);
+    render(<RecordsTab />);
+    await settle();
+    fireEvent.click(screen.getByText("🔒 " + T.records.costOpen));
+    const pin = screen.getByRole("dialog", { name: T.pin.ask });
+    const input = within(pin).getByLabelText(T.pin.ask) as HTMLInputElement;
+    fireEvent.change(input, { target: { value: "1234" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await settle();
+    expect(within(pin).getByRole("alert").textContent).toBe(failure);
+    expect(input.value).toBe("1234");
+    expect(screen.queryByRole("dialog", { name: T.cost.title })).toBeNull();
+    expect(recordsStore.getState().isUnlocked()).toBe(false);
+    h.answers.check_pin = () => true;
+    fireEvent.click(within(pin).getByText(T.pin.ok));
+    await settle();
+    expect(screen.getByRole("dialog", { name: T.cost.title })).toBeTruthy();
   });
 
   it("opens straight away when the store is not locked", async () => {
