@@ -85,15 +85,16 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
     await refresh();
   };
 
-  // What the last press answered stays, whether or not the state could be read after it.
-  const said = (
+  // What the last press answered stays, whether or not the state could be read after it; a failure
+  // told already by the read (the same disk, say) is not said twice.
+  const said = (told = "") => (
     <>
       {message !== "" && (
         <p className={css.success} role="status">
           {message}
         </p>
       )}
-      {error !== "" && (
+      {error !== "" && error !== told && (
         <p className={css.error} role="alert">
           {error}
         </p>
@@ -107,11 +108,11 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
       failed={(failure, retry) => (
         <Card title={T.update.title}>
           <LoadFailed error={failure} onRetry={retry} compact />
-          {said}
+          {said(failure)}
         </Card>
       )}
     >
-      {(read) => <UpdateStateBody state={read} busy={busy} said={said} onToggle={toggle} onCheck={checkNow} onInstall={install} />}
+      {(read) => <UpdateStateBody state={read} busy={busy} said={said()} onToggle={toggle} onCheck={checkNow} onInstall={install} />}
     </Loaded>
   );
 }
