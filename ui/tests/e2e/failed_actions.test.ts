@@ -5,7 +5,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type NeedCell, type ShiftPattern } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
-import { buildDir, invokeInPage, invokeNative, openPage, prepareDataDir, screenshot, startServer, type Browser, type Server } from "./harness";
+import { callNative } from "./companySetup";
+import { buildDir, invokeInPage, openPage, prepareDataDir, screenshot, startServer, type Browser, type Server } from "./harness";
 import { holdCommands } from "./heldCommands";
 
 // The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
@@ -22,16 +23,11 @@ const PIN = "2468";
 async function seededStore(): Promise<string> {
   const dataDir = await prepareDataDir();
   const setUp = await startServer(dataDir);
-  const call = async (name: string, args: unknown = {}) => {
-    const answer = await invokeNative(setUp, name, args);
-    if (answer.err !== undefined) throw new Error(`${name}: ${answer.err}`);
-    return answer.ok;
-  };
-  const store = (await call("get_store")) as Record<string, unknown>;
-  await call("save_store", { store: { ...store, name: "駅前店", openWeekdays: 127 } });
+  const call = <R = unknown>(name: string, args: unknown = {}) => callNative<R>(setUp, name, args);
+  await call("save_store", { store: { ...(await call<object>("get_store")), name: "駅前店", openWeekdays: 127 } });
   await call("set_setup_step", { step: 9 });
-  const patterns = (await call("list_patterns")) as ShiftPattern[];
-  const staffId = (await call("save_staff", { input: { ...emptyStaffInput, name: "佐藤" } })) as number;
+  const patterns = await call<ShiftPattern[]>("list_patterns");
+  const staffId = await call<number>("save_staff", { input: { ...emptyStaffInput, name: "佐藤" } });
   const assignment = { staffId, date: dateText(year, month, 1), kind: "pattern", patternId: patterns[0].id, fromMin: null, toMin: null, breakMin: null };
   await call("set_assignment", { assignment });
   const corrected = { staffId, date: dateText(year, month, 2), worked: true, startMin: 600, endMin: 1080, breakMin: 60, note: "" };

@@ -170,35 +170,27 @@ describe("the records table", () => {
     expect(screen.getByText(T.actual.planLabel + "：" + T.actual.noPlan)).toBeTruthy();
   });
 
-  it("keeps the editor open with the native refusal when the save fails", async () => {
-    host({ set_actual: () => Promise.reject("終わりの時間が、始まりの時間より前になっています") });
+  // A save or a reset that fails: the editor stays with the core's sentence, nothing is read again
+  // as if the day had changed, and a second press once the core agrees closes it.
+  it.each([
+    ["save", "set_actual", "2026-04-03", T.actual.save, "終わりの時間が、始まりの時間より前になっています"],
+    ["reset", "clear_actual", "2026-04-02", T.actual.reset, "この操作は複数店舗の管理画面から行ってください"],
+  ])("keeps the editor open with the native refusal when the %s fails", async (_, command, date, button, refusal) => {
+    const h = host({ [command]: () => Promise.reject(refusal) });
     setStores();
     render(<RecordsTab />);
     await settle();
-    fireEvent.click(cellOf("花子", "2026-04-03"));
-    fireEvent.click(screen.getByText(T.actual.save));
-    await settle();
-    expect(screen.getByRole("alert").textContent).toBe("終わりの時間が、始まりの時間より前になっています");
-    expect(screen.getByRole("dialog", { name: T.actual.title })).toBeTruthy();
-  });
-
-  it("keeps the editor and the corrected day with the reason when the reset fails", async () => {
-    const refusal = "この操作は複数店舗の管理画面から行ってください";
-    const h = host({ clear_actual: () => Promise.reject(refusal) });
-    setStores();
-    render(<RecordsTab />);
-    await settle();
-    fireEvent.click(cellOf("花子", "2026-04-02"));
-    fireEvent.click(screen.getByText(T.actual.reset));
+    const mark = marked(cellOf("花子", date));
+    fireEvent.click(cellOf("花子", date));
+    fireEvent.click(screen.getByText(button));
     await settle();
     const dialog = screen.getByRole("dialog", { name: T.actual.title });
     expect(within(dialog).getByRole("alert").textContent).toBe(refusal);
     expect(screen.queryByText(T.staffForm.saved)).toBeNull();
-    expect(marked(cellOf("花子", "2026-04-02"))).toBe(true);
-    // Nothing was read again as if the day had been reset; a second press says it again.
+    expect(marked(cellOf("花子", date))).toBe(mark);
     expect(h.names().filter((n) => n === "list_actual")).toHaveLength(1);
-    h.answers.clear_actual = () => null;
-    fireEvent.click(within(dialog).getByText(T.actual.reset));
+    h.answers[command] = () => null;
+    fireEvent.click(within(dialog).getByText(button));
     await settle();
     expect(screen.queryByRole("dialog", { name: T.actual.title })).toBeNull();
     expect(screen.getByText(T.staffForm.saved)).toBeTruthy();
