@@ -198,15 +198,20 @@ describe("the records table", () => {
 });
 
 describe("the cost figures", () => {
-  it("asks for the PIN while locked, then opens the panel; a lapsed unlock closes it", async () => {
-    vi.useFakeTimers({ now: 0, toFake: ["setTimeout", "clearTimeout", "Date"] });
-    const h = host({ check_pin: (a) => a.pin === "1234" });
+  // The records of a cost-locked store, and the PIN dialog its cost button opens.
+  async function openPinDialog() {
     setStores(true);
     render(<RecordsTab />);
     await settle();
     fireEvent.click(screen.getByText("🔒 " + T.records.costOpen));
     const pin = screen.getByRole("dialog", { name: T.pin.ask });
-    const input = within(pin).getByLabelText(T.pin.ask) as HTMLInputElement;
+    return { pin, input: within(pin).getByLabelText(T.pin.ask) as HTMLInputElement };
+  }
+
+  it("asks for the PIN while locked, then opens the panel; a lapsed unlock closes it", async () => {
+    vi.useFakeTimers({ now: 0, toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const h = host({ check_pin: (a) => a.pin === "1234" });
+    const { pin, input } = await openPinDialog();
     expect((within(pin).getByText(T.pin.ok) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.change(input, { target: { value: "9999" } });
     fireEvent.keyDown(input, { key: "Enter" });
@@ -230,12 +235,7 @@ describe("the cost figures", () => {
   it("says why a PIN could not be checked, keeps it typed and opens nothing", async () => {
     const failure = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。直らないときは、窓口へご連絡ください。";
     const h = host({ check_pin: () => Promise.reject(failure) });
-    setStores(true);
-    render(<RecordsTab />);
-    await settle();
-    fireEvent.click(screen.getByText("🔒 " + T.records.costOpen));
-    const pin = screen.getByRole("dialog", { name: T.pin.ask });
-    const input = within(pin).getByLabelText(T.pin.ask) as HTMLInputElement;
+    const { pin, input } = await openPinDialog();
     fireEvent.change(input, { target: { value: "1234" } });
     fireEvent.keyDown(input, { key: "Enter" });
     await settle();
