@@ -16,8 +16,8 @@ namespace {
 
 Outcome<update::UpdateState> update_state(startup::Db& db, platform::App& app) {
   std::lock_guard lock(db.mutex);
-  return update::compute_update_state(db.conn, config::kVersion, update::today_local_date(),
-                                      update::program_folder(app));
+  return user_result(update::compute_update_state(db.conn, config::kVersion, update::today_local_date(),
+                                                  update::program_folder(app)));
 }
 
 Outcome<void> set_update_check(startup::Db& db, bool on) {

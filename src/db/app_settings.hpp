@@ -10,7 +10,11 @@
 
 namespace harvo::db {
 
-// The stored value, or `fallback` when the row is missing or the read fails for any reason.
+// The stored value, or `fallback` when there is no row. A read that fails is that failure: a
+// setting the disk did not give is not its default.
+Result<std::string> read_app_setting(Connection& conn, std::string_view key, std::string_view fallback);
+
+// The same, with `fallback` for a read that fails as well.
 std::string get_app_setting(Connection& conn, std::string_view key, std::string_view fallback);
 
 // Inserts or replaces the value.

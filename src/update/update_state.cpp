@@ -46,13 +46,19 @@ std::string today_local_date() {
   return stamp.substr(0, stamp.find('_'));
 }
 
-UpdateState compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
-                                 bool install_space) {
+db::Result<UpdateState> compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
+                                             bool install_space) {
+  auto check = db::read_app_setting(conn, "update_check", "on");
+  if (!check) return std::unexpected(check.error());
+  auto last_checked = db::read_app_setting(conn, "update_last_checked", "");
+  if (!last_checked) return std::unexpected(last_checked.error());
+  auto found = db::read_app_setting(conn, "update_found", "");
+  if (!found) return std::unexpected(found.error());
   UpdateState s;
   s.current = std::string(current);
-  s.check_on = db::get_app_setting(conn, "update_check", "on") != "off";
-  s.last_checked = db::get_app_setting(conn, "update_last_checked", "");
-  s.found = db::get_app_setting(conn, "update_found", "");
+  s.check_on = *check != "off";
+  s.last_checked = std::move(*last_checked);
+  s.found = std::move(*found);
   s.should_check = s.check_on && s.last_checked != today;
   if (!s.found.empty() && !is_newer_version(s.found, current)) s.found.clear();
   s.can_install = install_space;
@@ -60,8 +66,8 @@ UpdateState compute_update_state(db::Connection& conn, std::string_view current,
   return s;
 }
 
-UpdateState compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
-                                 const std::filesystem::path& folder) {
+db::Result<UpdateState> compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
+                                             const std::filesystem::path& folder) {
   return compute_update_state(conn, current, today, has_install_space(folder));
 }
 

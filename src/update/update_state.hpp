@@ -37,10 +37,12 @@ bool has_install_space(const std::filesystem::path& folder);
 // Today's local date YYYY-MM-DD as SQLite tells it, or "unknown".
 std::string today_local_date();
 
-// Never fails: a setting that cannot be read takes its default. `conn` must be locked.
-UpdateState compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
-                                 bool install_space);
-UpdateState compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
-                                 const std::filesystem::path& folder);
+// A setting without a row takes its default; one that cannot be read fails the whole state, since
+// a default in its place could turn on again the check, and the installs at start, that the user
+// turned off. `conn` must be locked.
+db::Result<UpdateState> compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
+                                             bool install_space);
+db::Result<UpdateState> compute_update_state(db::Connection& conn, std::string_view current, std::string_view today,
+                                             const std::filesystem::path& folder);
 
 }  // namespace harvo::update

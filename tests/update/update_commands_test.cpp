@@ -52,13 +52,12 @@ TEST(UpdateCommands, ArgumentsAndDatabaseFailures) {
             0u);
   EXPECT_EQ(p.call("update_checked", R"({"found":7})").rfind(R"({"err":"invalid args `found`)", 0), 0u);
   ASSERT_TRUE(p.db().conn.exec("DROP TABLE app_setting"));
-  for (const char* call : {"set_update_check", "update_checked"}) {
+  // Nor does the state answer: the defaults in place of settings not read are not the user's.
+  for (const char* call : {"set_update_check", "update_checked", "update_state"}) {
     std::string reply = p.call(call, R"({"on":true,"found":"1.4.0"})");
     EXPECT_EQ(reply.rfind(R"({"err":")", 0), 0u) << reply;
     EXPECT_EQ(reply.find("no such table"), std::string::npos) << "the user's text, not SQLite's: " << reply;
   }
-  // The state still answers, with the defaults.
-  EXPECT_NE(p.call("update_state").find(R"("checkOn":true,"lastChecked":"","found":"")"), std::string::npos);
 }
 
 TEST(UpdateCommands, ApplyUpdateCopiesTheStoreBeforeAskingTheUpdater) {

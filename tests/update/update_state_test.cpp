@@ -79,15 +79,20 @@ TEST(UpdateState, ComputedFromTheStoredSettings) {
     put("update_check", c.check);
     put("update_last_checked", c.last);
     put("update_found", c.found);
-    EXPECT_EQ(json::to_json_text(compute_update_state(store.conn, "1.3.0", today, c.space)), c.json) << c.name;
+    auto state = compute_update_state(store.conn, "1.3.0", today, c.space);
+    ASSERT_TRUE(state) << c.name;
+    EXPECT_EQ(json::to_json_text(*state), c.json) << c.name;
   }
 }
 
-TEST(UpdateState, ASettingsTableThatCannotBeReadGivesTheDefaults) {
+// A switch the user turned off, and that cannot be read now, is never answered as the default "on":
+// the page would then check, and install, at start against the user's word.
+TEST(UpdateState, ASettingThatCannotBeReadFailsTheState) {
   testing::StoreDb store;
+  ASSERT_TRUE(db::set_app_setting(store.conn, "update_check", "off"));
   store.exec("DROP TABLE app_setting");
-  EXPECT_EQ(json::to_json_text(compute_update_state(store.conn, "1.3.0", "2026-12-14", true)),
-            R"({"current":"1.3.0","checkOn":true,"lastChecked":"","found":"","shouldCheck":true,"canInstall":true,"blocked":""})");
+  EXPECT_FALSE(compute_update_state(store.conn, "1.3.0", "2026-12-14", true));
+  EXPECT_FALSE(db::read_app_setting(store.conn, "update_check", "on"));
 }
 
 TEST(UpdateState, TodayIsTheLocalDate) {

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { T } from "../dictionary";
 import { installFakeHost } from "../stores/testBridge";
@@ -47,6 +47,24 @@ describe("the trouble screen of a store left where it lies", () => {
     await show("readonly", () => new Promise(() => undefined));
     expect(screen.queryByRole("heading")).toBeNull();
     expect(document.body.textContent).toBe("");
+  });
+
+  it("says why the manual did not open, and the screen stays", async () => {
+    const host = await show("too_new", () => null);
+    const failure = "使い方の紙が見つかりませんでした";
+    host.answers.open_manual = () => Promise.reject(failure);
+    fireEvent.click(screen.getByRole("button", { name: T.trouble.tooNewManual }));
+    await act(async () => {
+      for (let i = 0; i < 3; i++) await Promise.resolve();
+    });
+    expect(shownTexts()).toEqual([T.trouble.tooNew, T.trouble.tooNewWhat, failure]);
+    host.answers.open_manual = () => null;
+    fireEvent.click(screen.getByRole("button", { name: T.trouble.tooNewManual }));
+    await act(async () => {
+      for (let i = 0; i < 3; i++) await Promise.resolve();
+    });
+    expect(shownTexts()).toEqual([T.trouble.tooNew, T.trouble.tooNewWhat]);
+    expect(host.names()).toEqual(["open_manual", "open_manual"]);
   });
 
   it("asks no cause for the other troubles", async () => {

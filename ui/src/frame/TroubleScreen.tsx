@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { T } from "../dictionary";
 import { openManual, startupTroubleCause } from "./commands";
+import { errorText } from "./errorText";
 import css from "./TroubleScreen.module.css";
 
 interface Props {
@@ -62,6 +63,16 @@ function useCause(trouble: string): string | null | undefined {
 
 export function TroubleScreen({ trouble, onDismiss, onGoSettings }: Props) {
   const cause = useCause(trouble);
+  // Why the manual did not open: the screen stays, and a press that opened nothing says so.
+  const [manualError, setManualError] = useState("");
+  const showManual = async () => {
+    setManualError("");
+    try {
+      await openManual();
+    } catch (e) {
+      setManualError(errorText(e));
+    }
+  };
   // No words before the cause is known: the general ones may be untrue for it.
   if (cause === undefined) return <div className={css.screen} />;
   const shown = shownFor(trouble, cause);
@@ -84,7 +95,7 @@ export function TroubleScreen({ trouble, onDismiss, onGoSettings }: Props) {
             </button>
           )}
           {trouble === "too_new" && (
-            <button type="button" className={css.main} onClick={() => void openManual().catch(() => undefined)}>
+            <button type="button" className={css.main} onClick={() => void showManual()}>
               {T.trouble.tooNewManual}
             </button>
           )}
@@ -99,6 +110,7 @@ export function TroubleScreen({ trouble, onDismiss, onGoSettings }: Props) {
             </>
           )}
         </div>
+        {manualError !== "" && <p className={css.error}>{manualError}</p>}
       </section>
     </div>
   );

@@ -60,6 +60,43 @@ describe("the day needs card", () => {
     expect(sent("get_needs").map((a) => a.dayKind)).toEqual(["normal", "busy", "quiet"]);
   });
 
+  it.each([
+    ["saved, then read again", null],
+    ["kept on the grid with why, nothing read over them", "店のデータを置いている場所に書き込めません。"],
+  ])("edits meeting a pattern added are %s", async (_, refusal) => {
+    const stored = { ...defaults };
+    host.answers.get_needs = (a) => stored[a.dayKind as string];
+    host.answers.save_needs = (a) => {
+      if (refusal !== null) return Promise.reject(refusal);
+      stored[a.dayKind as string] = a.cells as (typeof stored)[string];
+      return null;
+    };
+    const card = (list: ShiftPattern[]) => <DayNeedsCard roles={roles} patterns={list} onSaved={() => undefined} />;
+    const { rerender } = render(card(patterns));
+    await flush();
+    fireEvent.change(screen.getByLabelText("ホール 遅番"), { target: { value: "4" } });
+    rerender(card([...patterns, { id: 12, name: "通し", startMin: 600, endMin: 1320, breakMin: 60, sortOrder: 3 }]));
+    await flush();
+    const typed = [
+      { roleId: 1, patternId: 10, count: 2 },
+      { roleId: 1, patternId: 11, count: 4 },
+    ];
+    expect(sent("save_needs")).toEqual([{ dayKind: "normal", cells: typed }]);
+    expect(sent("get_needs")).toHaveLength(refusal === null ? 2 : 1);
+    expect((screen.getByLabelText("ホール 遅番") as HTMLInputElement).value).toBe("4");
+    if (refusal === null) {
+      expect(stored.normal).toEqual(typed);
+      return;
+    }
+    expect(screen.getByText(refusal)).toBeTruthy();
+    // Still edits to save: choosing another kind saves them first, and stays while that fails.
+    fireEvent.click(screen.getByRole("button", { name: "忙しい日" }));
+    await flush();
+    expect(sent("save_needs")).toHaveLength(2);
+    expect(screen.getByRole("button", { name: "ふつうの日" }).getAttribute("aria-pressed")).toBe("true");
+    expect((screen.getByLabelText("ホール 遅番") as HTMLInputElement).value).toBe("4");
+  });
+
   it("switches without saving when nothing was edited", async () => {
     render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
     await flush();

@@ -39,13 +39,22 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   }, [kind]);
 
   // A pattern added or deleted: the shown kind's edits are kept by saving them before the grid reloads.
+  // Where that save fails, the grid keeps them, still to save, and says why: the stored cells read
+  // over them would lose them without a word.
   const patternCount = useRef(patterns.length);
   useEffect(() => {
     if (patternCount.current === patterns.length) return;
     patternCount.current = patterns.length;
     const { kind: k, cells: c, dirty: d } = state.current;
     void (async () => {
-      if (d) await saveNeeds(k, c).catch(() => undefined);
+      if (d) {
+        try {
+          await saveNeeds(k, c);
+        } catch (e) {
+          setError(errorText(e));
+          return;
+        }
+      }
       await show(k);
     })();
   }, [patterns.length]);

@@ -42,11 +42,14 @@ export function ActualWorkEditor({ target, onSave, onReset, onClose }: Props) {
   };
 
   const reset = async () => {
+    setError(null);
     setBusy(true);
     try {
       await onReset();
-    } catch {
-      // A failed reset leaves the editor as it was.
+    } catch (e) {
+      // The editor stays open with the day as it was, and says why, so that a reset that did not
+      // happen is not taken for one that did.
+      setError(errorText(e));
     } finally {
       setBusy(false);
     }

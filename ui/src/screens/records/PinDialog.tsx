@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
+import { errorText } from "../../frame/errorText";
 import { recordsStore } from "../../stores/recordsStore";
 import css from "./Dialog.module.css";
 import { RecordsDialog } from "./RecordsDialog";
@@ -12,7 +13,8 @@ interface Props {
 
 export function PinDialog({ onOk, onClose }: Props) {
   const [pin, setPin] = useState("");
-  const [wrong, setWrong] = useState(false);
+  // What the line under the field says: a PIN that was wrong, or why it could not be checked.
+  const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const input = useRef<HTMLInputElement>(null);
   useEscape(onClose);
@@ -21,12 +23,14 @@ export function PinDialog({ onOk, onClose }: Props) {
   const submit = async () => {
     if (pin === "" || busy) return;
     setBusy(true);
+    setError(null);
     let ok: boolean;
     try {
       // Sent exactly as typed: the PIN was set from the card, which trims, so spaces here are a typo.
       ok = await recordsStore.getState().unlock(pin);
-    } catch {
-      // A failed check leaves the dialog as it was.
+    } catch (e) {
+      // Not checked is not wrong: the PIN stays typed, to be sent again once the check can be made.
+      setError(errorText(e));
       setBusy(false);
       return;
     }
@@ -35,7 +39,7 @@ export function PinDialog({ onOk, onClose }: Props) {
       onOk();
       return;
     }
-    setWrong(true);
+    setError(T.pin.wrong);
     setPin("");
     input.current?.focus();
   };
@@ -68,7 +72,7 @@ export function PinDialog({ onOk, onClose }: Props) {
         value={pin}
         onChange={(e) => {
           setPin(e.target.value);
-          setWrong(false);
+          setError(null);
         }}
         onKeyDown={(e) => {
           if (e.key === "Enter") {
@@ -77,9 +81,9 @@ export function PinDialog({ onOk, onClose }: Props) {
           }
         }}
       />
-      {wrong && (
+      {error !== null && (
         <div className={css.error} role="alert">
-          {T.pin.wrong}
+          {error}
         </div>
       )}
     </RecordsDialog>

@@ -170,29 +170,48 @@ describe("the records table", () => {
     expect(screen.getByText(T.actual.planLabel + "：" + T.actual.noPlan)).toBeTruthy();
   });
 
-  it("keeps the editor open with the native refusal when the save fails", async () => {
-    host({ set_actual: () => Promise.reject("終わりの時間が、始まりの時間より前になっています") });
+  // A save or a reset that fails: the editor stays with the core's sentence, nothing is read again
+  // as if the day had changed, and a second press once the core agrees closes it.
+  it.each([
+    ["save", "set_actual", "2026-04-03", T.actual.save, "終わりの時間が、始まりの時間より前になっています"],
+    ["reset", "clear_actual", "2026-04-02", T.actual.reset, "この操作は複数店舗の管理画面から行ってください"],
+  ])("keeps the editor open with the native refusal when the %s fails", async (_, command, date, button, refusal) => {
+    const h = host({ [command]: () => Promise.reject(refusal) });
     setStores();
     render(<RecordsTab />);
     await settle();
-    fireEvent.click(cellOf("花子", "2026-04-03"));
-    fireEvent.click(screen.getByText(T.actual.save));
+    const mark = marked(cellOf("花子", date));
+    fireEvent.click(cellOf("花子", date));
+    fireEvent.click(screen.getByText(button));
     await settle();
-    expect(screen.getByRole("alert").textContent).toBe("終わりの時間が、始まりの時間より前になっています");
-    expect(screen.getByRole("dialog", { name: T.actual.title })).toBeTruthy();
+    const dialog = screen.getByRole("dialog", { name: T.actual.title });
+    expect(within(dialog).getByRole("alert").textContent).toBe(refusal);
+    expect(screen.queryByText(T.staffForm.saved)).toBeNull();
+    expect(marked(cellOf("花子", date))).toBe(mark);
+    expect(h.names().filter((n) => n === "list_actual")).toHaveLength(1);
+    h.answers[command] = () => null;
+    fireEvent.click(within(dialog).getByText(button));
+    await settle();
+    expect(screen.queryByRole("dialog", { name: T.actual.title })).toBeNull();
+    expect(screen.getByText(T.staffForm.saved)).toBeTruthy();
   });
 });
 
 describe("the cost figures", () => {
-  it("asks for the PIN while locked, then opens the panel; a lapsed unlock closes it", async () => {
-    vi.useFakeTimers({ now: 0, toFake: ["setTimeout", "clearTimeout", "Date"] });
-    const h = host({ check_pin: (a) => a.pin === "1234" });
+  // The records of a cost-locked store, and the PIN dialog its cost button opens.
+  async function openPinDialog() {
     setStores(true);
     render(<RecordsTab />);
     await settle();
     fireEvent.click(screen.getByText("🔒 " + T.records.costOpen));
     const pin = screen.getByRole("dialog", { name: T.pin.ask });
-    const input = within(pin).getByLabelText(T.pin.ask) as HTMLInputElement;
+    return { pin, input: within(pin).getByLabelText(T.pin.ask) as HTMLInputElement };
+  }
+
+  it("asks for the PIN while locked, then opens the panel; a lapsed unlock closes it", async () => {
+    vi.useFakeTimers({ now: 0, toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const h = host({ check_pin: (a) => a.pin === "1234" });
+    const { pin, input } = await openPinDialog();
     expect((within(pin).getByText(T.pin.ok) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.change(input, { target: { value: "9999" } });
     fireEvent.keyDown(input, { key: "Enter" });
@@ -211,6 +230,23 @@ describe("the cost figures", () => {
     });
     expect(screen.queryByRole("dialog", { name: T.cost.title })).toBeNull();
     expect(screen.getByText("🔒 " + T.records.costOpen)).toBeTruthy();
+  });
+
+  it("says why a PIN could not be checked, keeps it typed and opens nothing", async () => {
+    const failure = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。直らないときは、窓口へご連絡ください。";
+    const h = host({ check_pin: () => Promise.reject(failure) });
+    const { pin, input } = await openPinDialog();
+    fireEvent.change(input, { target: { value: "1234" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await settle();
+    expect(within(pin).getByRole("alert").textContent).toBe(failure);
+    expect(input.value).toBe("1234");
+    expect(screen.queryByRole("dialog", { name: T.cost.title })).toBeNull();
+    expect(recordsStore.getState().isUnlocked()).toBe(false);
+    h.answers.check_pin = () => true;
+    fireEvent.click(within(pin).getByText(T.pin.ok));
+    await settle();
+    expect(screen.getByRole("dialog", { name: T.cost.title })).toBeTruthy();
   });
 
   it("opens straight away when the store is not locked", async () => {

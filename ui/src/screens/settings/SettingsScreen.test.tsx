@@ -253,6 +253,39 @@ describe("update card", () => {
     expect(screen.queryByText(T.update.install)).toBeNull();
   });
 
+  it.each([
+    [true, false],
+    [false, true],
+    [true, true],
+  ])("a switch that fails (%s) or a state not read after it (%s) is told, the box never left as guessed", async (switchFails, readFails) => {
+    const refusal = "この操作は複数店舗の管理画面から行ってください";
+    const unread = "店のデータを置いている場所から読み込めません。";
+    let on = true;
+    let readable = true;
+    await card({
+      update_state: () => (readable ? { ...updateIdle, checkOn: on } : Promise.reject(unread)),
+      set_update_check: (a) => {
+        if (switchFails) return Promise.reject(refusal);
+        on = a.on as boolean;
+        return null;
+      },
+    });
+    const region = () => within(screen.getByRole("region", { name: T.update.title }));
+    readable = !readFails;
+    fireEvent.click(screen.getByLabelText(T.update.autoTitle));
+    await settle();
+    expect(region().queryByRole("alert")?.textContent ?? null).toBe(switchFails ? refusal : null);
+    if (readFails) {
+      expect(region().getByText(unread)).toBeTruthy();
+      expect(region().queryByLabelText(T.update.autoTitle)).toBeNull();
+      readable = true;
+      fireEvent.click(region().getByText(T.loadFailed.retry));
+      await settle();
+    }
+    expect(region().getByLabelText<HTMLInputElement>(T.update.autoTitle).checked).toBe(switchFails);
+    expect(on).toBe(switchFails);
+  });
+
   it("with a found version and too little space, says why and keeps the install button off", async () => {
     await card({ update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: false, blocked: "no_space" }) });
     expect(screen.getByText(T.update.found("1.5.0"))).toBeTruthy();

@@ -1,6 +1,8 @@
-import { useCallback, useState } from "react";
+import { useCallback, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { setUpdateCheck, updateState } from "../../frame/commands";
+import { errorText } from "../../frame/errorText";
+import { failedLoad, loaded, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
 import type { UpdateState } from "../../frame/records";
@@ -31,28 +33,29 @@ export function UpdateCard() {
 }
 
 function UpdateStateCard({ first }: { first: UpdateState }) {
-  const [state, setState] = useState<UpdateState>(first);
+  const [state, setState] = useState<Load<UpdateState>>(() => loaded(first));
   const [busy, setBusy] = useState<Busy>("none");
   const [message, setMessage] = useState("");
+  const [error, setError] = useState("");
 
-  // Read again after a change: one that cannot be read leaves the card as it was read last.
+  // Read again after a change. One that cannot be read is told with a retry in place of the state
+  // read before, which may no longer be what is stored (a switch that was saved, say).
   const refresh = useCallback(async () => {
     try {
-      setState(await updateState());
-    } catch {
-      /* silent by design */
+      setState(loaded(await updateState()));
+    } catch (e) {
+      setState(failedLoad(e));
     }
   }, []);
 
-  const found = state.found ?? "";
-  const idle = busy === "none";
-
   const toggle = async (on: boolean) => {
     setMessage("");
+    setError("");
     try {
       await setUpdateCheck(on);
-    } catch {
-      /* silent by design */
+    } catch (e) {
+      // The box shows the stored switch again once read; the line says why it did not change.
+      setError(errorText(e));
     }
     await refresh();
   };
@@ -60,6 +63,7 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
   const checkNow = async () => {
     setBusy("checking");
     setMessage("");
+    setError("");
     const result = await checkForUpdate();
     if (result.kind === "found") setMessage(T.update.found(result.version));
     else if (result.kind === "latest") setMessage(T.update.latest);
@@ -72,6 +76,7 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
   const install = async () => {
     setBusy("installing");
     setMessage("");
+    setError("");
     const result = await installUpdate();
     // After "ok" the native side replaces the program and starts it again; the card waits for that.
     if (result === "ok") return;
@@ -80,27 +85,67 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
     await refresh();
   };
 
+  // What the last press answered stays, whether or not the state could be read after it; a failure
+  // told already by the read (the same disk, say) is not said twice.
+  const said = (told = "") => (
+    <>
+      {message !== "" && (
+        <p className={css.success} role="status">
+          {message}
+        </p>
+      )}
+      {error !== "" && error !== told && (
+        <p className={css.error} role="alert">
+          {error}
+        </p>
+      )}
+    </>
+  );
+
+  return (
+    <Loaded
+      loads={[{ load: state, retry: refresh }]}
+      failed={(failure, retry) => (
+        <Card title={T.update.title}>
+          <LoadFailed error={failure} onRetry={retry} compact />
+          {said(failure)}
+        </Card>
+      )}
+    >
+      {(read) => <UpdateStateBody state={read} busy={busy} said={said()} onToggle={toggle} onCheck={checkNow} onInstall={install} />}
+    </Loaded>
+  );
+}
+
+interface BodyProps {
+  state: UpdateState;
+  busy: Busy;
+  said: ReactNode;
+  onToggle: (on: boolean) => Promise<void>;
+  onCheck: () => Promise<void>;
+  onInstall: () => Promise<void>;
+}
+
+function UpdateStateBody({ state, busy, said, onToggle, onCheck, onInstall }: BodyProps) {
+  const found = state.found ?? "";
+  const idle = busy === "none";
   return (
     <Card title={T.update.title} notes={[T.update.current(state.current)]}>
       {found !== "" && <p className={css.strong}>{T.update.found(found)}</p>}
       <label className={css.check}>
-        <input type="checkbox" checked={state.checkOn} onChange={(e) => void toggle(e.target.checked)} />
+        <input type="checkbox" checked={state.checkOn} onChange={(e) => void onToggle(e.target.checked)} />
         {T.update.autoTitle}
       </label>
       <p className={css.muted}>{T.update.autoBody}</p>
       <div className={css.row}>
-        <button type="button" className={css.button} disabled={!idle} onClick={() => void checkNow()}>
+        <button type="button" className={css.button} disabled={!idle} onClick={() => void onCheck()}>
           {busy === "checking" ? T.update.checking : T.update.checkNow}
         </button>
         <span className={css.muted}>
           {state.lastChecked === null ? T.update.neverChecked : T.update.lastChecked(longDateText(state.lastChecked))}
         </span>
       </div>
-      {message !== "" && (
-        <p className={css.success} role="status">
-          {message}
-        </p>
-      )}
+      {said}
       {found !== "" && (
         <>
           <p className={css.muted}>{T.update.oneWay}</p>
@@ -113,7 +158,7 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
               type="button"
               className={css.primary}
               disabled={!idle || !state.canInstall}
-              onClick={() => void install()}
+              onClick={() => void onInstall()}
             >
               {busy === "installing" ? T.update.installing : T.update.install}
             </button>

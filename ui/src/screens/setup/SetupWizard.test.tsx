@@ -365,13 +365,37 @@ describe("setup wizard", () => {
     expect(onDone).toHaveBeenCalledWith(makeNow);
   });
 
-  it("a failed final step save stays on the closing screen", async () => {
+  it("a failed final step save stays on the closing screen and says why", async () => {
     const host = storeHost({ step: 5 });
     host.h.answers.set_setup_step = () => Promise.reject("database is locked");
     await open(host);
     await press(T.setup.readyLater);
     expect(onDone).not.toHaveBeenCalled();
     expect(screen.getByText(T.setup.readyTitle)).toBeTruthy();
+    expect(screen.getByRole("alert").textContent).toBe(T.err.busy);
+    // Pressed again once the store answers, the setup ends and the line is gone.
+    host.h.answers.set_setup_step = () => null;
+    await press(T.setup.readyGo(month0.month));
+    expect(onDone).toHaveBeenCalledWith(true);
+  });
+
+  it("a pattern that could not be added is told, and the list stays as stored", async () => {
+    const host = storeHost({ step: 2 });
+    host.h.answers.save_pattern = () => Promise.reject(STORE_PLACE_UNREADABLE);
+    await open(host);
+    const listed = host.h.names().filter((n) => n === "list_patterns").length;
+    await press(T.conditions.patternAdd);
+    expect(screen.getByRole("alert").textContent).toBe(STORE_PLACE_UNREADABLE);
+    expect(screen.getAllByRole("button", { name: T.conditions.remove })).toHaveLength(3);
+    expect(host.h.names().filter((n) => n === "list_patterns")).toHaveLength(listed);
+    // Pressed again once the store answers, the new pattern is read with the others.
+    host.h.answers.save_pattern = () => {
+      host.state.patterns = [...host.state.patterns, pattern(13, T.conditions.newPattern)];
+      return 13;
+    };
+    await press(T.conditions.patternAdd);
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getAllByRole("button", { name: T.conditions.remove })).toHaveLength(4);
   });
 
   it("the settings link leaves the wizard", async () => {

@@ -108,10 +108,13 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
   };
 
   const finish = async (makeNow: boolean) => {
+    setError("");
     try {
       await setSetupStep(9);
-    } catch {
-      return; // stays on the closing screen
+    } catch (e) {
+      // The setup is not stored as finished: the closing screen stays and says why, or the next
+      // start would lead through the setup again with no word of it.
+      return setError(errorText(e));
     }
     onDone(makeNow);
   };
@@ -143,16 +146,22 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
   };
 
   const addPattern = async () => {
+    setError("");
     try {
       await savePattern({ id: null, name: T.conditions.newPattern, startMin: 540, endMin: 1020, breakMin: 45 });
       await monthStore.getState().reloadPatterns();
-    } catch {
-      /* the list simply stays as it was */
+    } catch (e) {
+      setError(errorText(e));
     }
   };
 
   const activeStaff = staff.filter((s) => s.status === "active");
   const activeRoles = roles.filter((r) => r.active);
+  const errorLine = error !== "" && (
+    <p className={css.error} role="alert">
+      {error}
+    </p>
+  );
   // Under the head, on every step: the user reads it before entering anything.
   const unkeptNote = unkept && (
     <p className={css.unkept} role="note">
@@ -175,6 +184,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
             <h1 className={css.readyTitle}>{T.setup.readyTitle}</h1>
             <p className={css.readyText}>{T.setup.readyBody(month)}</p>
             <p className={css.readyDid}>{T.setup.readyDid(store.name, patterns.length, activeStaff.length)}</p>
+            {errorLine}
           </div>
         </div>
         <div className={css.foot}>
@@ -356,11 +366,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
             </section>
           )}
           <p className={css.anytime}>{T.setup.anytime}</p>
-          {error !== "" && (
-            <p className={css.error} role="alert">
-              {error}
-            </p>
-          )}
+          {errorLine}
           <button type="button" className={css.link} onClick={onOpenSettings}>
             {T.setupExit.openSettings}
           </button>
