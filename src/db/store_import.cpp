@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 
 #include "db/attach_file.hpp"
@@ -51,8 +52,9 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   // every lock this process holds on it, SQLite's too. A file this process has open already is
   // never opened beside it (files::ReadFile): that is the store itself, under whatever name. A copy
   // of ours that cannot be opened now (not the user's to read, on a disk that fails) is told so,
-  // never as no copy of ours; what is no plain file is none.
-  auto opened = files::ReadFile::open(held);
+  // never as no copy of ours; what is no plain file is none. SQLite follows no link at a name it
+  // opens, so neither is one followed here: what it reads is what was opened.
+  auto opened = files::ReadFile::open_in(folder, chosen->name);
   if (!opened && files::held_by_this_process(opened.error())) {
     return std::unexpected(because(Unimported::Why::the_store));
   }
@@ -67,7 +69,10 @@ Imported<OutsideStore> OutsideStore::open(const fs::path& path, const fs::path& 
   auto kept = keeps_a_log(*opened);
   if (!kept) return std::unexpected(kept.error());
   const bool logged = *kept;
-  auto log = files::ReadFile::open(wal_path(held));
+  // A link at the log's name is no log of this file (it may lead to another file's log, whose rows
+  // would be read as this file's): SQLite cannot open it and so cannot read the file, which is told
+  // so here too.
+  auto log = files::ReadFile::open_in(folder, chosen->name + std::string(kLogEnding));
   if (!log && files::held_by_this_process(log.error())) return std::unexpected(because(Unimported::Why::the_store));
   const std::uint64_t log_bytes = log ? data_bytes(*log) : 0;
   SourceFiles chosen_files{std::move(*opened), std::move(log)};

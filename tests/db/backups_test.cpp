@@ -425,6 +425,29 @@ TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
   EXPECT_EQ(folder->kind, "not_ours");
 }
 
+// A link at a copy's log name is no log of the copy: SQLite follows no link there and so cannot read
+// the copy, and the check says so rather than read another store's log (whose rows would apply to
+// a copy of that store's own file) as the copy's.
+TEST(Backups, ALinkAtACopysLogIsNotReadAsItsLog) {
+  TempFolder dir;
+  const fs::path other = dir / "other.db";
+  testing::make_store_file(other, kSchemaVersion);
+  ASSERT_TRUE(testing::killed_in_child([&] {
+    auto c = Connection::open(other);
+    if (c && c->exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                     "INSERT INTO staff (name) VALUES ('よその人')")) {
+      std::raise(SIGKILL);
+    }
+  }));
+  const fs::path copy = dir / "copy.hrvbk";
+  fs::copy_file(other, copy);
+  fs::create_symlink(wal_path(other), wal_path(copy));
+  auto check = check_backup(copy, dir.path());
+  ASSERT_FALSE(check) << check->staff.value_or(-1);
+  EXPECT_EQ(check.error().why, Unimported::Why::unreadable);
+  EXPECT_EQ(query_int(other, "SELECT count(*) FROM staff"), 1);
+}
+
 // A copy the user may not reach is told so, as a copy the user may not read is: never as a file
 // that is no copy of ours. Such are a copy in a folder the user may not enter (another user's, of
 // mode 0700), and one chosen through another user's link in a shared folder (root's, sticky,
