@@ -34,16 +34,16 @@ bool exists_at(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-bool open_in_this_process(const Identity& identity) {
+Expected<bool, Error> open_in_this_process(const Identity& identity) {
   DIR* listing = ::opendir("/proc/self/fd");
-  // A process that cannot list its descriptors cannot tell: the file is taken as open.
-  if (!listing) return true;
+  if (!listing) return std::unexpected(Error::from_errno(errno));
   bool open = false;
+  int failed = 0;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
     if (!entry) {
-      open = errno != 0;
+      failed = errno;
       break;
     }
     int fd = -1;
@@ -61,6 +61,7 @@ bool open_in_this_process(const Identity& identity) {
     }
   }
   ::closedir(listing);
+  if (failed != 0) return std::unexpected(Error::from_errno(failed));
   return open;
 }
 

@@ -31,10 +31,11 @@ std::optional<Identity> identity_of(const std::filesystem::path& path);
 bool exists_at(const std::filesystem::path& path);
 
 // Whether this process has the file of `identity` open, through any descriptor that can hold a
-// lock (one opened for its identity alone cannot); also when the process cannot tell. The system
+// lock (one opened for its identity alone cannot); a process that cannot list its descriptors (out
+// of them, say) cannot tell, and fails as the listing did. The system
 // drops every lock a process holds on a file when it closes any descriptor of it, so a file that a
 // library of ours holds under locks is not opened and closed beside it (files/read_file.hpp).
-bool open_in_this_process(const Identity& identity);
+Expected<bool, Error> open_in_this_process(const Identity& identity);
 
 class Folder {
  public:

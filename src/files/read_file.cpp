@@ -47,7 +47,10 @@ Expected<ReadFile, Error> ReadFile::open_at(int at, const char* name, int follow
   if (::fstat(place.fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
   if (!S_ISREG(st.st_mode)) return std::unexpected(Error::from_errno(EISDIR));
   const Identity identity{st.st_dev, st.st_ino};
-  if (open_in_this_process(identity)) return std::unexpected(held_here());
+  // A process that cannot tell fails as any open that finds no descriptor free: a disk's failure.
+  const auto open_here = open_in_this_process(identity);
+  if (!open_here) return std::unexpected(open_here.error());
+  if (*open_here) return std::unexpected(held_here());
   // The very file looked at, opened again for reading: the system checks the user's rights on it
   // as for any open. O_NONBLOCK: an open that another program's lease would hold up fails at once.
   const std::string again = "/proc/self/fd/" + std::to_string(place.fd());

@@ -7,12 +7,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -155,6 +157,32 @@ TEST(ReadFile, OpensWhatItOpenedBeforeAndNothingElse) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ::chmod((dir / "closed").c_str(), 0700);
   ::close(socket);
+}
+
+// A process that has one descriptor left opens the name with it and then cannot list its own
+// descriptors: it cannot tell whether it holds the file, and says so as the failed open it is, never
+// as the file it holds already (which would name the store to the user).
+TEST(ReadFile, AProcessOutOfDescriptorsFailsToOpenRatherThanFindTheFileHeld) {
+  TempFolder dir;
+  write_file(dir / "copy.hrvbk", "twelve bytes");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit few{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(10);
+    int last = -1;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) last = fd;
+    if (errno != EMFILE || last < 0) ::_exit(11);
+    ::close(last);
+    auto opened = ReadFile::open(dir / "copy.hrvbk");
+    if (opened) ::_exit(12);
+    if (held_by_this_process(opened.error())) ::_exit(13);
+    ::_exit(opened.error().sys_errno == EMFILE ? 0 : 14);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
