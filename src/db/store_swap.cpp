@@ -94,6 +94,10 @@ Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incomin
   reached(SwapStep::copied);
   if (auto r = incoming.flush(); !r) return r;
   reached(SwapStep::flushed);
+  // Only now that our connections to the store are closed: a log or index with a second name may
+  // be the very one a connection of ours still writes, which moved away would take the store's
+  // latest changes with it.
+  set_aside_log_blockers(target);
   if (auto r = fold_log_into_file(target, waits); !r) return r;
   reached(SwapStep::log_folded);
   if (auto r = incoming.put_in_place(); !r) return r;
@@ -103,14 +107,13 @@ Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incomin
 
 Result<IncomingStore> IncomingStore::create(const fs::path& target) {
   // Whatever holds the store's name, the new store takes it where the folder can be written: what
-  // can never be a store goes aside as start-up sets it aside, and so do the blockers of its log.
-  // The user chose this store for the name: a link to a store out of reach goes aside too, kept
+  // can never be a store goes aside as start-up sets it aside (the blockers of its log go once the
+  // store is closed, at the swap). The user chose this store for the name: a link to a store out of reach goes aside too, kept
   // beside the new store, to be put back should that store be wanted again.
   const AtStoreName at = look_at_store_name(target);
   PutBack put_back(target, at == AtStoreName::never_a_store || at == AtStoreName::out_of_reach
                                ? set_aside(target, kUnreadableWhy)
                                : std::nullopt);
-  set_aside_log_blockers(target);
   auto place = files::open_target(target);
   if (!place) return std::unexpected(place.error());
   auto owned = std::make_unique<files::Target>(std::move(*place));

@@ -179,6 +179,22 @@ TEST(StoreSwap, ATakenFileKeepsTheChangesInItsLog) {
   EXPECT_EQ(names_in(dir.path()), (Names{"chosen", "live", "shift.db"}));
 }
 
+// A restore that goes no further than making its new file (the chosen file then fails its
+// check) leaves the open store's log under its name, a second name of it (a backup tool's, say)
+// notwithstanding: moved away under the connection, it would take the latest changes with it from
+// every later reader, and from the next start after a kill.
+TEST(StoreSwap, MakingTheNewFileLeavesTheOpenStoresLogInPlace) {
+  TempFolder dir;
+  const fs::path store = dir / "shift.db";
+  auto live = open_and_migrate(store);
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(live->exec("PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_TRUE(live->execute("INSERT INTO staff (name) VALUES (?1)", "ログの人"));
+  fs::create_hard_link(wal_path(store), dir / "second-name");
+  ASSERT_TRUE(IncomingStore::create(store));
+  EXPECT_EQ(testing::query_int(store, "SELECT COUNT(*) FROM staff WHERE name = 'ログの人'"), 1);
+}
+
 TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
   TempFolder dir;
   const fs::path store = dir / "shift.db";
