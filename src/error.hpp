@@ -22,8 +22,18 @@ struct Error {
     number,
   };
   // The sort of a file failure when the system gave no code of its own. `open_in_this_process`
-  // is the program's own refusal to open a file it has open already (files/read_file.hpp).
-  enum class Io { other, not_found, permission_denied, read_only, is_a_directory, storage_full, open_in_this_process };
+  // is the program's own refusal to open a file it has open already (files/read_file.hpp), and
+  // `refused_target` its refusal of a place that takes no file of its (files/target.hpp).
+  enum class Io {
+    other,
+    not_found,
+    permission_denied,
+    read_only,
+    is_a_directory,
+    storage_full,
+    open_in_this_process,
+    refused_target,
+  };
 
   Kind kind = Kind::message;
   std::string message;

@@ -174,7 +174,8 @@ std::string io_error_text(const Error& error) {
       case Error::Io::not_found: return std::string(kNotFound);
       case Error::Io::permission_denied:
       case Error::Io::read_only: return std::string(kCannotWrite);
-      case Error::Io::is_a_directory: return std::string(kSaveThere);
+      case Error::Io::is_a_directory:
+      case Error::Io::refused_target: return std::string(kSaveThere);
       case Error::Io::storage_full: return std::string(kDiskFull);
       case Error::Io::open_in_this_process:
       case Error::Io::other: break;

@@ -139,6 +139,7 @@ TEST(ErrorText, IoErrorTextByCodeThenKindThenMessage) {
       {with_kind(Error::Io::read_only), kCannotWrite},
       {with_kind(Error::Io::permission_denied), kCannotWrite},
       {with_kind(Error::Io::is_a_directory), kSaveThere},
+      {with_kind(Error::Io::refused_target), kSaveThere},
       {with_kind(Error::Io::storage_full), kDiskFull},
       {with_kind(Error::Io::other, "no such file"), kNotFound},
       {with_kind(Error::Io::other, "保存できませんでした"), "保存できませんでした"},

@@ -62,11 +62,12 @@ std::optional<fs::path> read_link_in(const Folder& folder, const std::string& na
 Error refused_target() {
   Error e = Error::from_errno(EISDIR);
   e.message = "the place takes no file of ours (os error " + std::to_string(EISDIR) + ")";
+  e.io = Error::Io::refused_target;
   return e;
 }
 
 bool is_refused_target(const Error& error) {
-  return error.kind == Error::Kind::file && error.message == refused_target().message;
+  return error.kind == Error::Kind::file && error.io == Error::Io::refused_target;
 }
 
 bool Target::holds_other_than_a_file() const {

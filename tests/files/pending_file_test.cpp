@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "db/store_files.hpp"
 #include "error_text.hpp"
 #include "db/temp_folder.hpp"
@@ -74,7 +76,9 @@ TEST(PendingFile, ReplacesNothingButAFile) {
   for (const char* name : {"pipe", "folder"}) {
     auto r = write_at(dir / name, "x");
     ASSERT_FALSE(r) << name;
-    EXPECT_EQ(r.error().io, Error::Io::is_a_directory) << name;
+    EXPECT_EQ(r.error().io, Error::Io::refused_target) << name;
+    // Told as the system tells a folder at the name.
+    EXPECT_EQ(io_error_text(r.error()), io_error_text(Error::from_errno(EISDIR))) << name;
   }
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_EQ(names_in(dir.path()), (Names{"folder", "pipe"}));

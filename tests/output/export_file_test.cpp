@@ -72,7 +72,7 @@ TEST(ExportFile, RefusesFoldersAndMissingFolders) {
   std::filesystem::create_directory(dir.path() / "folder.png");
   auto r = write_to(dir.path() / "folder.png", "x");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().io, Error::Io::is_a_directory);
+  EXPECT_EQ(r.error().io, Error::Io::refused_target);
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
