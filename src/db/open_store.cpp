@@ -43,14 +43,23 @@ std::optional<std::string> trouble_text(OpenStatus status) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> read_schema_version(const fs::path& file) {
-  // SQLite follows a longer chain of links than the system does.
-  if (look_at_store_name(file) != AtStoreName::file) return std::nullopt;
+namespace {
+
+// read_schema_version for a name already looked at and found to hold a file.
+std::optional<std::int64_t> schema_version_of_file(const fs::path& file) {
   auto conn = Connection::open(file, OpenMode::read_write);
   if (!conn) return std::nullopt;
   auto v = schema_version(*conn);
   if (!v) return std::nullopt;
   return *v;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> read_schema_version(const fs::path& file) {
+  // SQLite follows a longer chain of links than the system does.
+  if (look_at_store_name(file) != AtStoreName::file) return std::nullopt;
+  return schema_version_of_file(file);
 }
 
 Result<Connection> open_and_migrate(const fs::path& file) {
@@ -126,7 +135,8 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   // A name that can never be a store (a loop, a FIFO, a folder...) would keep every start off
   // the disk: it is the file's own fault, like a file that is no database.
   if (at != AtStoreName::never_a_store) {
-    std::optional<std::int64_t> version = read_schema_version(file);
+    // The name was looked at above; where nothing stood, the fresh store is there now.
+    std::optional<std::int64_t> version = at == AtStoreName::unknown ? std::nullopt : schema_version_of_file(file);
     if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
     if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
 
