@@ -79,38 +79,54 @@ std::optional<std::tuple<std::string, int>> aside_order(std::string_view name, s
   return std::tuple{std::string(stamp.base), stamp.number};
 }
 
+// A dated name of `why` in a folder, where it stands among the others (aside_order).
+struct Dated {
+  std::tuple<std::string, int> order;
+  fs::path path;
+};
+
+// The dated names of `why` that entries of `folder` stand for: `dated_name` answers the one an
+// entry's name stands for, if any.
+std::vector<Dated> dated_names_in(const fs::path& folder, std::string_view why,
+                                  const std::function<std::optional<std::string>(const std::string&)>& dated_name) {
+  std::vector<Dated> dated;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::optional<std::string> name = dated_name(it->path().filename().string());
+    if (!name) continue;
+    if (auto order = aside_order(*name, why)) dated.push_back({std::move(*order), folder / *name});
+  }
+  return dated;
+}
+
+// The newest of `dated` that `fits`.
+std::optional<fs::path> newest_that(const std::vector<Dated>& dated, const std::function<bool(const fs::path&)>& fits) {
+  const Dated* newest = nullptr;
+  for (const Dated& d : dated) {
+    if ((newest == nullptr || d.order > newest->order) && fits(d.path)) newest = &d;
+  }
+  return newest ? std::optional(newest->path) : std::nullopt;
+}
+
 // The newest name of `why` beside `file` whose log files are there but not its file, and were
 // moved there from a file of the very bytes `file` has now: where a set-aside that a kill cut short
 // put the log files of the file it then left in place, unchanged since.
 std::optional<fs::path> name_of_parted_logs(const fs::path& file, std::string_view why) {
   const fs::path folder = folder_of(file);
-  std::vector<std::pair<std::tuple<std::string, int>, fs::path>> parted;
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string log = it->path().filename().string();
+  const std::vector<Dated> parted = dated_names_in(folder, why, [&](const std::string& log) -> std::optional<std::string> {
     const std::string_view ending = log.ends_with(kLogEnding)        ? kLogEnding
                                     : log.ends_with(kLogIndexEnding) ? kLogIndexEnding
                                                                      : std::string_view();
-    if (ending.empty()) continue;
-    const std::string name = log.substr(0, log.size() - ending.size());
-    const fs::path aside = folder / name;
-    auto order = aside_order(name, why);
-    if (!order || files::exists_at(aside)) continue;
-    parted.emplace_back(std::move(*order), aside);
-  }
+    if (ending.empty()) return std::nullopt;
+    std::string name = log.substr(0, log.size() - ending.size());
+    if (files::exists_at(folder / name)) return std::nullopt;
+    return name;
+  });
   if (parted.empty()) return std::nullopt;
   // Read only when there is something to match it against: the file may be large.
   const std::optional<std::string> digest = digest_of(file);
   if (!digest) return std::nullopt;
-  std::optional<fs::path> newest;
-  const std::tuple<std::string, int>* newest_order = nullptr;
-  for (const auto& [order, aside] : parted) {
-    if ((newest_order == nullptr || order > *newest_order) && parted_from(aside, *digest)) {
-      newest_order = &order;
-      newest = aside;
-    }
-  }
-  return newest;
+  return newest_that(parted, [&](const fs::path& aside) { return parted_from(aside, *digest); });
 }
 
 // Moves what is at `from` to `to` when nothing is there: nothing is ever overwritten.
@@ -141,20 +157,12 @@ namespace {
 std::optional<fs::path> dated_link_of(const fs::path& file, std::string_view why) {
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0 || st.st_nlink < 2) return std::nullopt;
-  std::optional<fs::path> newest;
-  std::optional<std::tuple<std::string, int>> newest_order;
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(folder_of(file), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    auto order = aside_order(it->path().filename().string(), why);
+  const std::vector<Dated> dated =
+      dated_names_in(folder_of(file), why, [](const std::string& name) { return std::optional(name); });
+  return newest_that(dated, [&](const fs::path& aside) {
     struct stat named {};
-    if (!order || ::lstat(it->path().c_str(), &named) != 0) continue;
-    if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) continue;
-    if (!newest_order || *order > *newest_order) {
-      newest_order = std::move(order);
-      newest = it->path();
-    }
-  }
-  return newest;
+    return ::lstat(aside.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+  });
 }
 
 // Whether `a` and `b` are one file (links not followed).
