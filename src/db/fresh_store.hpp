@@ -5,7 +5,6 @@
 // ready, and stays where it is when none can be made (a full disk, a folder that cannot be
 // written).
 
-#include <array>
 #include <filesystem>
 
 #include "db/connection.hpp"
@@ -25,6 +24,5 @@ enum class FreshStoreStep {
   made,      // the fresh store is whole in its scratch folder; nothing has moved
   in_place,  // the fresh store holds the name
 };
-inline constexpr std::array kFreshStoreSteps{FreshStoreStep::made, FreshStoreStep::in_place};
 
 }  // namespace harvo::db
