@@ -115,8 +115,9 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   started.db->conn = std::move(conn);
   started.data_dir.path = data_dir;
   started.trouble.trouble = std::move(trouble);
-  // A selected store that could not be opened is told by its own trouble, not profile 1's cause.
-  if (started.trouble.trouble == "readonly") started.trouble.cause = std::move(cause);
+  // Only a store left on its stand-in ("readonly") has a cause; a selected store that could not be
+  // opened is told by its own trouble, over a profile 1 that opened.
+  started.trouble.cause = std::move(cause);
   return started;
 }
 
