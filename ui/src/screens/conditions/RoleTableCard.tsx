@@ -36,7 +36,7 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
     setError(null);
     try {
       await action();
-      await staffStore.getState().reloadRoles();
+      await staffStore.getState().load();
       onSaved();
       return true;
     } catch (e) {
