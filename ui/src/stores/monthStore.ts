@@ -11,7 +11,6 @@ import {
   saveStore,
   setWish,
 } from "../frame/commands";
-import { errorText } from "../frame/errorText";
 import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../frame/load";
 import type {
   CalendarDay,
@@ -276,7 +275,7 @@ export const monthStore = createStore<MonthState>((set, get) => {
         if (wish) await setWish(wish);
         else await clearWish(staffId, date);
       } catch (e) {
-        set({ wishes: previous, error: errorText(e) });
+        set({ wishes: previous });
         throw e;
       }
     },

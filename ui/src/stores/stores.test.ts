@@ -131,7 +131,6 @@ describe("monthStore", () => {
     held.reject("この人はもう在籍していません");
     await expect(pending).rejects.toBe("この人はもう在籍していません");
     expect(monthStore.getState().wishes).toEqual([]);
-    expect(monthStore.getState().error).toBe("この人はもう在籍していません");
   });
 
   it.each([
