@@ -159,10 +159,14 @@ describe("AppRoot start-up", () => {
     expect(screen.getByRole("tab", { selected: true }).textContent).toBe(T.nav.staff);
   });
 
-  it("shows a failed load's text unchanged in the error bar", async () => {
+  // The failure is the view's, with its retry; the error bar is for actions, so it is told once.
+  it("shows a failed load's text unchanged, once, where the view would be, with a retry", async () => {
     host({ list_staff: () => Promise.reject("スタッフの一覧を読めませんでした") });
     await start();
-    expect(screen.getByRole("alert").textContent).toBe("スタッフの一覧を読めませんでした");
+    const told = screen.getAllByText("スタッフの一覧を読めませんでした");
+    expect(told).toHaveLength(1);
+    expect(told[0].closest("[data-load-failed]")?.querySelector("button")?.textContent).toBe(T.loadFailed.retry);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("joins the stores: deleted patterns read the month's shifts again and leave nothing to undo", async () => {

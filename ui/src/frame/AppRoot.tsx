@@ -22,7 +22,7 @@ import { errorText } from "./errorText";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
 import { failedLoad, loaded, LOADING, type Load } from "./load";
 import { Loaded } from "./Loaded";
-import { StatusBar, usePlannedCost } from "./StatusBar";
+import { StatusBar } from "./StatusBar";
 import { Toast } from "./Toast";
 import type { UpdateState } from "./records";
 import { TroubleScreen } from "./TroubleScreen";
@@ -189,16 +189,6 @@ export function AppRoot() {
   const dismissTrouble = useCallback(() => setTrouble(null), []);
 
   const locked = useLocked(month.store?.costLocked === true);
-  const cost = usePlannedCost({
-    year: month.year,
-    month: month.month,
-    locked,
-    assignments: shifts.assignments,
-    staff: staff.staff,
-    patterns: month.patterns,
-    store: month.store,
-    tab,
-  });
 
   const shownTrouble = tab === "settings" ? null : trouble;
 
@@ -316,7 +306,15 @@ export function AppRoot() {
               <StatusBar
                 patterns={month.patterns}
                 showCost={hasShifts}
-                cost={cost}
+                locked={locked}
+                cost={{
+                  year: month.year,
+                  month: month.month,
+                  assignments: shifts.assignments,
+                  staff: staff.staff,
+                  patterns: month.patterns,
+                  store: month.store,
+                }}
                 onCost={() => (locked ? openDialog("pin") : setTab("records"))}
               />
             )}

@@ -137,7 +137,7 @@ describe("a month that failed to load", () => {
     await act(async () => {
       await monthStore.getState().reloadMonth();
       await shiftTableStore.getState().loadMonth(2027, 1);
-      await recordsStore.getState().load(2027, 1).catch(() => undefined);
+      await recordsStore.getState().load(2027, 1);
     });
     render(<>{draw()}</>);
     await flush();

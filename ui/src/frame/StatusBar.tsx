@@ -1,9 +1,11 @@
-import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { T } from "../dictionary";
 import { workReport } from "./commands";
+import { Loaded } from "./Loaded";
 import type { Assignment, ShiftPattern, Staff, Store } from "./records";
 import { minutesText, patternColorIndex } from "./time";
 import css from "./StatusBar.module.css";
+import { keyOf, useLoad } from "./useLoad";
 
 interface Swatch {
   key: string;
@@ -33,44 +35,45 @@ function legend(patterns: ShiftPattern[]): Swatch[] {
   ];
 }
 
+// What the planned labour cost of the month is worked out from: any change of them asks again.
 export interface CostInputs {
   year: number;
   month: number;
-  locked: boolean;
   assignments: Assignment[];
   staff: Staff[];
   patterns: ShiftPattern[];
   store: Store | null;
-  tab: string;
 }
 
-type CostValue = number | "unavailable";
-
-// The planned labour cost of the month. Any change of its inputs starts over; a reply fetched for
-// inputs that have since changed is never shown.
-export function usePlannedCost(inputs: CostInputs): "locked" | "loading" | CostValue {
-  const { year, month, locked, assignments, staff, patterns, store, tab } = inputs;
-  const hasShifts = assignments.length > 0;
-  const token = useMemo(
-    () => ({ year, month, locked, hasShifts, assignments, staff, patterns, store, tab }),
-    [year, month, locked, hasShifts, assignments, staff, patterns, store, tab],
+// The planned labour cost as the native side sums it, or why it could not, with a retry. Pressing
+// the sum leads on, whatever it shows.
+function PlannedCost({ inputs, onCost }: { inputs: CostInputs; onCost: () => void }) {
+  const { year, month, assignments, staff, patterns, store } = inputs;
+  const cost = useLoad(keyOf(year, month, assignments, staff, patterns, store), () =>
+    workReport(year, month, "plan").then((report) => report.cost.total),
   );
-  const [result, setResult] = useState<{ token: object; value: CostValue } | null>(null);
-
-  useEffect(() => {
-    if (token.locked || !token.hasShifts || !token.store) return;
-    let current = true;
-    workReport(token.year, token.month, "plan").then(
-      (report) => current && setResult({ token, value: report.cost.total }),
-      () => current && setResult({ token, value: "unavailable" }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [token]);
-
-  if (locked) return "locked";
-  return result && result.token === token ? result.value : "loading";
+  const sum = (value: string, title: string = T.status.costHint) => (
+    <button type="button" className={css.cost} title={title} onClick={onCost}>
+      {T.status.plannedCost}
+      {value}
+    </button>
+  );
+  return (
+    <Loaded
+      loads={[cost]}
+      waiting={sum(T.status.costLoading)}
+      failed={(error, retry) => (
+        <>
+          {sum(T.status.costUnavailable, error)}
+          <button type="button" className={css.retry} onClick={retry}>
+            {T.loadFailed.retry}
+          </button>
+        </>
+      )}
+    >
+      {(total) => sum(T.format.yen(total))}
+    </Loaded>
+  );
 }
 
 // Which ends of the sideways-scrolling legend hide swatches, so that the bar can fade them out
@@ -109,21 +112,15 @@ function useLegendEnds(ref: RefObject<HTMLDivElement | null>, content: unknown) 
 interface Props {
   patterns: ShiftPattern[];
   showCost: boolean;
-  cost: ReturnType<typeof usePlannedCost>;
+  // While the costs are locked, their sum is not even asked for.
+  locked: boolean;
+  cost: CostInputs;
   onCost: () => void;
 }
 
-export function StatusBar({ patterns, showCost, cost, onCost }: Props) {
+export function StatusBar({ patterns, showCost, locked, cost, onCost }: Props) {
   const legendRef = useRef<HTMLDivElement>(null);
   const ends = useLegendEnds(legendRef, patterns);
-  const valueText =
-    cost === "locked"
-      ? T.status.locked
-      : cost === "loading"
-        ? T.status.costLoading
-        : cost === "unavailable"
-          ? T.status.costUnavailable
-          : T.format.yen(cost);
   return (
     <footer className={css.bar}>
       <div
@@ -142,12 +139,15 @@ export function StatusBar({ patterns, showCost, cost, onCost }: Props) {
         ))}
       </div>
       <span className={css.spacer} />
-      {showCost && (
-        <button type="button" className={css.cost} title={T.status.costHint} onClick={onCost}>
-          {T.status.plannedCost}
-          {valueText}
-        </button>
-      )}
+      {showCost &&
+        (locked ? (
+          <button type="button" className={css.cost} title={T.status.costHint} onClick={onCost}>
+            {T.status.plannedCost}
+            {T.status.locked}
+          </button>
+        ) : (
+          <PlannedCost inputs={cost} onCost={onCost} />
+        ))}
       <span className={css.hint}>{T.legend.hint}</span>
     </footer>
   );

@@ -11,7 +11,6 @@ import {
   saveStore,
   setWish,
 } from "../frame/commands";
-import { errorText } from "../frame/errorText";
 import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../frame/load";
 import type {
   CalendarDay,
@@ -115,15 +114,16 @@ export const monthStore = createStore<MonthState>((set, get) => {
   };
   const shownKey = () => monthKey(get().year, get().month);
 
-  // A shop record read again after a change; a failure leaves the shop unlike what is stored, so
-  // it is told as failed (and reaches the caller), never kept on screen as if current.
+  // A shop record read again after a change that was made: the change stands whatever the reading
+  // does, so a failed reading is the shop's (told as failed, with a retry), never the change's.
+  // Reading one record makes the shop read only where the rest was; otherwise all is read.
   const rereadShop = async <T>(read: () => Promise<T>, apply: (value: T) => Partial<MonthState>) => {
+    if (get().shopStatus.kind !== "loaded") return get().load();
     try {
       const value = await read();
       set({ ...apply(value), shopStatus: loaded(SHOP_KEY) });
     } catch (e) {
       set({ shopStatus: failedLoad(e) });
-      throw e;
     }
   };
 
@@ -180,7 +180,7 @@ export const monthStore = createStore<MonthState>((set, get) => {
           monthStatus: loaded(key),
         });
       } catch (e) {
-        set({ error: errorText(e), loaded: true, shopStatus: failedLoad(e) });
+        set({ loaded: true, shopStatus: failedLoad(e) });
         if (shownKey() === key) set({ monthStatus: failedLoad(e) });
       }
     },
@@ -200,7 +200,7 @@ export const monthStore = createStore<MonthState>((set, get) => {
           monthStatus: loaded(key),
         });
       } catch (e) {
-        if (shownKey() === key) set({ error: errorText(e), monthStatus: failedLoad(e) });
+        if (shownKey() === key) set({ monthStatus: failedLoad(e) });
       }
     },
 
@@ -275,7 +275,7 @@ export const monthStore = createStore<MonthState>((set, get) => {
         if (wish) await setWish(wish);
         else await clearWish(staffId, date);
       } catch (e) {
-        set({ wishes: previous, error: errorText(e) });
+        set({ wishes: previous });
         throw e;
       }
     },

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WorkReport } from "../frame/records";
+import { LOADING } from "../frame/load";
 import { recordsStore, UNLOCK_MS } from "./recordsStore";
 import { deferred, installFakeHost } from "./testBridge";
 
@@ -37,7 +38,6 @@ describe("loading the month", () => {
     expect(s.report?.cost.total).toBe(totalOfPlan);
     expect(s.actualOf(1, "2026-04-01")?.worked).toBe(false);
     expect(s.actualOf(1, "2026-04-02")).toBeUndefined();
-    expect(s.loading).toBe(false);
     expect(s.status).toEqual({ kind: "loaded", data: "2026-4-" + basis });
   });
 
@@ -47,11 +47,10 @@ describe("loading the month", () => {
     await recordsStore.getState().load(2026, 4);
     installFakeHost({ work_report: () => held.promise, list_actual: () => [], legal_report: () => legal });
     const pending = recordsStore.getState().load(2026, 5);
-    expect(recordsStore.getState().loading).toBe(true);
+    expect(recordsStore.getState().status).toBe(LOADING);
     held.reject("ディスクがいっぱいです");
-    await expect(pending).rejects.toBe("ディスクがいっぱいです");
+    await pending;
     expect(recordsStore.getState().report?.cost.total).toBe(5);
-    expect(recordsStore.getState().loading).toBe(false);
     // What it had is April's: May's failed load is told as failed, never shown as April's reports.
     expect(recordsStore.getState().status).toEqual({ kind: "failed", error: "ディスクがいっぱいです" });
   });
@@ -68,7 +67,7 @@ describe("loading the month", () => {
     april.resolve(report("actual", 4));
     await first;
     expect(recordsStore.getState().report?.cost.total).toBe(5);
-    expect(recordsStore.getState().loading).toBe(false);
+    expect(recordsStore.getState().status).toEqual({ kind: "loaded", data: "2026-5-actual" });
   });
 
   it("saves a day, then reloads; a failed save reloads nothing", async () => {
@@ -80,6 +79,15 @@ describe("loading the month", () => {
     const refusing = installFakeHost({ set_actual: () => Promise.reject("働いた時間を入れてください") });
     await expect(recordsStore.getState().saveActual(2026, 4, day)).rejects.toBe("働いた時間を入れてください");
     expect(refusing.names()).toEqual(["set_actual"]);
+  });
+
+  it.each([
+    ["saved", () => recordsStore.getState().saveActual(2026, 4, { staffId: 1, date: "2026-04-01", worked: false, startMin: null, endMin: null, breakMin: null, note: "" })],
+    ["reset", () => recordsStore.getState().resetActual(2026, 4, 1, "2026-04-01")],
+  ] as const)("a day %s stays done when the reports then fail to read: the reports are told as failed", async (_, act) => {
+    installFakeHost({ set_actual: () => null, clear_actual: () => null, work_report: () => Promise.reject("読めません"), list_actual: () => [], legal_report: () => legal });
+    await act();
+    expect(recordsStore.getState().status).toEqual({ kind: "failed", error: "読めません" });
   });
 });
 

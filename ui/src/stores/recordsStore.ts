@@ -16,7 +16,6 @@ export interface RecordsState {
   planReport: WorkReport | null;
   legal: LegalReport | null;
   actuals: ActualWork[];
-  loading: boolean;
   // The reports on screen: read (named by their month and basis), on their way, or failed.
   status: Load<string>;
   unlockedUntil: number;
@@ -62,7 +61,6 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
     planReport: null,
     legal: null,
     actuals: [],
-    loading: false,
     status: LOADING,
     unlockedUntil: 0,
 
@@ -72,7 +70,7 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
       const { basis } = get();
       const ticket = ++loads;
       const key = reportKey(year, month, basis);
-      set({ loading: true, status: reloading(get().status, key) });
+      set({ status: reloading(get().status, key) });
       try {
         const [report, plan, actuals, legal] = await Promise.all([
           workReport(year, month, basis),
@@ -85,9 +83,6 @@ export const recordsStore = createStore<RecordsState>((set, get) => {
       } catch (e) {
         // The reports of another month or basis, or from before a change, are not shown for these.
         if (ticket === loads) set({ status: failedLoad(e) });
-        throw e;
-      } finally {
-        if (ticket === loads) set({ loading: false });
       }
     },
 
@@ -129,5 +124,5 @@ export function useRecordsLoad(): ViewLoad {
   const basis = recordsStore((s) => s.basis);
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
-  return { load: loadOf(status, reportKey(year, month, basis)), retry: () => recordsStore.getState().load(year, month).catch(() => undefined) };
+  return { load: loadOf(status, reportKey(year, month, basis)), retry: () => recordsStore.getState().load(year, month) };
 }

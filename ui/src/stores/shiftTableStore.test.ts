@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../dictionary";
 import type { Assignment, ShiftPattern } from "../frame/records";
 import { cellKey } from "./cellDuty";
-import { monthStore, onPatternsVanished } from "./monthStore";
+import { monthStore, onPatternsVanished, SHOP_KEY } from "./monthStore";
 import { failedLoad, loaded } from "../frame/load";
 import { concernLines, monthPatternsVanished, shiftTableStore, UNDO_LIMIT, type CellChange } from "./shiftTableStore";
 import { installFakeHost, type FakeHost } from "./testBridge";
@@ -225,7 +225,7 @@ describe("loading and making the month", () => {
     const gone: ShiftPattern = { id: 3, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 };
     const { h, db } = host({ list_patterns: () => [] });
     await state().loadMonth(2027, 1);
-    monthStore.setState({ patterns: [gone] });
+    monthStore.setState({ patterns: [gone], shopStatus: loaded(SHOP_KEY) });
     const mended: Assignment = { ...early, kind: "custom", patternId: null, fromMin: 540, toMin: 1020, breakMin: 45 };
     db.set(cellKey(early.staffId, early.date), mended);
     await monthStore.getState().reloadPatterns();
@@ -235,7 +235,7 @@ describe("loading and making the month", () => {
 
     db.set(cellKey(early.staffId, early.date), early);
     await state().loadMonth(2027, 1);
-    monthStore.setState({ patterns: [gone] });
+    monthStore.setState({ patterns: [gone], shopStatus: loaded(SHOP_KEY) });
     h.answers.list_assignments = () => {
       throw "読めません";
     };
@@ -330,7 +330,7 @@ describe("undo after a pattern is deleted", () => {
       if ((a.assignment as Assignment).patternId === 3) throw notFound;
       return plain(a);
     };
-    monthStore.setState({ patterns: [early3] });
+    monthStore.setState({ patterns: [early3], shopStatus: loaded(SHOP_KEY) });
     await monthStore.getState().reloadPatterns();
 
     expect(await state().undo(2027, 1)).toBe("none");
@@ -347,7 +347,7 @@ describe("undo after a pattern is deleted", () => {
     h.answers.list_assignments = () => {
       throw "読めません";
     };
-    monthStore.setState({ patterns: [early3] });
+    monthStore.setState({ patterns: [early3], shopStatus: loaded(SHOP_KEY) });
     await monthStore.getState().reloadPatterns();
     expect(state().canUndo()).toBe(false);
     expect(monthStore.getState().error).toBe("読めません");

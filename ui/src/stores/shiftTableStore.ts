@@ -316,7 +316,7 @@ export function useShiftsLoad(): ViewLoad {
 
 // The month's concerns as a view waits for them: known only once the month's shifts are read.
 // Reading again reads what failed: the month with its concerns, or the concerns alone.
-export function concernsLoadOf(s: ShiftTableState, key: string): Load<string> {
+function concernsLoadOf(s: ShiftTableState, key: string): Load<string> {
   const shifts = loadOf(s.status, key);
   return shifts.kind !== "loaded" ? shifts : loadOf(s.concernsStatus, key);
 }

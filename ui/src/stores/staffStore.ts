@@ -1,5 +1,4 @@
 import { addRole, listRoles, listStaff, saveStaff } from "../frame/commands";
-import { errorText } from "../frame/errorText";
 import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../frame/load";
 import type { Role, Staff, StaffInput } from "../frame/records";
 import { createStore } from "./createStore";
@@ -10,30 +9,36 @@ export interface StaffState {
   includeRetired: boolean;
   loading: boolean;
   loaded: boolean;
+  // Nothing here fails as an action of its own (a change's failure reaches its caller, a failed
+  // reading is the lists' status); kept for whoever clears the page's stores at once.
   error: string | null;
   // The lists on screen: read (for the retired shown or not), on their way, or failed.
   status: Load<string>;
   load: () => Promise<void>;
   setIncludeRetired: (flag: boolean) => Promise<void>;
   save: (input: StaffInput) => Promise<void>;
-  reloadRoles: () => Promise<void>;
   addRole: (name: string) => Promise<void>;
 }
 
 // What the lists hold: the staff with or without the retired.
 export const staffListKey = (includeRetired: boolean) => (includeRetired ? "with-retired" : "current");
 
+// Counts loads, so that only the latest one's lists are kept.
+let loads = 0;
+
 export const staffStore = createStore<StaffState>((set, get) => {
-  // A list read again after a change: a failure leaves the lists unlike what is stored, so they are
-  // told as failed (and the failure reaches the caller), never kept on screen as if current.
+  // A list read again after a change that was made: the change stands whatever the reading does, so
+  // a failed reading is the lists' (told as failed, with a retry), never the change's. Reading one
+  // list makes the lists read only where the others were; otherwise all are read.
   const reread = async <T>(read: () => Promise<T>, apply: (value: T) => Partial<StaffState>) => {
     const key = staffListKey(get().includeRetired);
+    const was = get().status;
+    if (was.kind !== "loaded" || was.data !== key) return get().load();
     try {
       const value = await read();
       set({ ...apply(value), status: loaded(key) });
     } catch (e) {
       set({ status: failedLoad(e) });
-      throw e;
     }
   };
 
@@ -47,39 +52,27 @@ export const staffStore = createStore<StaffState>((set, get) => {
     status: LOADING,
 
     load: async () => {
-      const key = staffListKey(get().includeRetired);
-      set({ loading: true, error: null, status: reloading(get().status, key) });
+      const { includeRetired } = get();
+      const key = staffListKey(includeRetired);
+      const ticket = ++loads;
+      set({ loading: true, status: reloading(get().status, key) });
       try {
-        const [roles, staff] = await Promise.all([listRoles(), listStaff(get().includeRetired)]);
-        set({ roles, staff, loading: false, loaded: true, status: loaded(key) });
+        const [roles, staff] = await Promise.all([listRoles(), listStaff(includeRetired)]);
+        // Lists asked for before a later load (the retired shown or not) are not that load's.
+        if (ticket === loads) set({ roles, staff, loading: false, loaded: true, status: loaded(key) });
       } catch (e) {
-        set({ error: errorText(e), loading: false, loaded: true, status: failedLoad(e) });
+        if (ticket === loads) set({ loading: false, loaded: true, status: failedLoad(e) });
       }
     },
 
     setIncludeRetired: async (flag) => {
-      set({ includeRetired: flag, status: reloading(get().status, staffListKey(flag)) });
-      try {
-        await reread(() => listStaff(flag), (staff) => ({ staff }));
-      } catch (e) {
-        set({ error: errorText(e) });
-      }
+      set({ includeRetired: flag });
+      await get().load();
     },
 
     save: async (input) => {
       await saveStaff(input);
       await reread(() => listStaff(get().includeRetired), (staff) => ({ staff }));
-    },
-
-    reloadRoles: async () => {
-      try {
-        await reread(
-          () => Promise.all([listRoles(), listStaff(get().includeRetired)]),
-          ([roles, staff]) => ({ roles, staff }),
-        );
-      } catch (e) {
-        set({ error: errorText(e) });
-      }
     },
 
     addRole: async (name) => {

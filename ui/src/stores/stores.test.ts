@@ -96,13 +96,19 @@ describe("monthStore", () => {
     expect(s.dayKindOf(3)).toBe("normal");
   });
 
-  it("shows a failed load as the user's text and still counts as loaded", async () => {
+  // The failure is told once, by the views waiting for the load (with a retry), not also as an
+  // action's failure.
+  it("tells a failed load in the user's text by its status alone, and still counts as loaded", async () => {
     const host = fullHost();
     host.answers.get_store = () => {
       throw "database is locked";
     };
     await monthStore.getState().load();
-    expect(monthStore.getState()).toMatchObject({ loaded: true, error: T.err.busy, store: null });
+    const failed = { kind: "failed", error: T.err.busy };
+    expect(monthStore.getState()).toMatchObject({ loaded: true, error: null, store: null, shopStatus: failed, monthStatus: failed });
+    host.answers.list_wishes = () => Promise.reject("読めません");
+    await monthStore.getState().reloadMonth();
+    expect(monthStore.getState()).toMatchObject({ error: null, monthStatus: { kind: "failed", error: "読めません" } });
   });
 
   it("crosses the year going back and reloads that month", async () => {
@@ -125,7 +131,6 @@ describe("monthStore", () => {
     held.reject("この人はもう在籍していません");
     await expect(pending).rejects.toBe("この人はもう在籍していません");
     expect(monthStore.getState().wishes).toEqual([]);
-    expect(monthStore.getState().error).toBe("この人はもう在籍していません");
   });
 
   it.each([
@@ -157,6 +162,30 @@ describe("monthStore", () => {
     await monthStore.getState().reloadMonth();
     expect(monthStore.getState().monthStatus).toEqual(loaded(monthKey(2026, 2)));
     expect(monthStore.getState().planDays[0].date).toBe("2026-02-01");
+  });
+
+  // A change that was made is done even where the shop cannot be read again after it: the shop is
+  // told as failed, the change not as refused (a second press would make it twice).
+  it.each<[string, () => Promise<void>, string]>([
+    ["the store saved", () => monthStore.getState().saveStoreInfo(store), "save_store"],
+    ["patterns changed", () => monthStore.getState().reloadPatterns(), "list_patterns"],
+    ["coverage changed", () => monthStore.getState().reloadCoverage(), "list_coverage_groups"],
+  ])("after %s, a failed reading of the shop is the shop's", async (_, change, asked) => {
+    const host = fullHost();
+    host.answers.save_store = () => null;
+    await monthStore.getState().load();
+    const reads = ["get_store", "list_patterns", "list_coverage_groups"] as const;
+    const answers = reads.map((name) => host.answers[name]);
+    for (const name of reads) host.answers[name] = () => Promise.reject("読めません");
+    await change();
+    expect(monthStore.getState()).toMatchObject({ shopStatus: { kind: "failed", error: "読めません" }, error: null });
+    // Read again only where the rest of the shop was read: a failed shop is read whole.
+    host.calls.length = 0;
+    reads.forEach((name, i) => (host.answers[name] = answers[i]));
+    await change();
+    expect(host.names()).toContain("get_scheduling_rules");
+    expect(host.names()).toContain(asked);
+    expect(monthStore.getState().shopStatus).toEqual(loaded(SHOP_KEY));
   });
 
   it("keeps what is shown while the same shop and month are read again, and waits for another month", async () => {
@@ -211,15 +240,16 @@ describe("staffStore", () => {
     await staffStore.getState().setIncludeRetired(true);
     await staffStore.getState().load();
     expect(host.calls).toContainEqual(["list_staff", { includeRetired: true }]);
-    expect(staffStore.getState()).toMatchObject({ loading: false, loaded: true, error: null, staff: [{ id: 3 }] });
+    expect(staffStore.getState()).toMatchObject({ loading: false, loaded: true, staff: [{ id: 3 }] });
   });
 
-  // A list read again after a change that cannot be read no longer tells what is stored.
-  it.each<[string, () => Promise<unknown>]>([
-    ["showing the retired", () => staffStore.getState().setIncludeRetired(true)],
-    ["a save", () => staffStore.getState().save({ id: null } as never).catch(() => undefined)],
-    ["a new role", () => staffStore.getState().addRole("レジ").catch(() => undefined)],
-  ])("tells the lists as failed when they cannot be read again after %s", async (_, change) => {
+  // A list read again after a change that cannot be read no longer tells what is stored; the change
+  // itself was made, so it is done (the caller is not told to make it again).
+  it.each<[string, () => Promise<unknown>, string | null]>([
+    ["showing the retired", () => staffStore.getState().setIncludeRetired(true), null],
+    ["a save", () => staffStore.getState().save({ id: null } as never), "save_staff"],
+    ["a new role", () => staffStore.getState().addRole("レジ"), "add_role"],
+  ])("tells the lists as failed when they cannot be read again after %s", async (_, change, made) => {
     const host = installFakeHost({ list_roles: () => [], list_staff: () => [{ id: 3 }], save_staff: () => 4, add_role: () => 5 });
     await staffStore.getState().load();
     expect(staffStore.getState().status.kind).toBe("loaded");
@@ -227,12 +257,28 @@ describe("staffStore", () => {
     host.answers.list_roles = () => Promise.reject("読めません");
     await change();
     expect(staffStore.getState().status).toEqual({ kind: "failed", error: "読めません" });
+    if (made) expect(host.names().filter((n) => n === made)).toHaveLength(1);
   });
 
-  it("keeps a failed load's text and lets a failed save reach the caller", async () => {
+  // One list read again makes the lists read only where the other was read too.
+  it.each([
+    ["read", () => [{ id: 3 }], ["add_role", "list_roles"]],
+    ["failed", () => Promise.reject("読めません"), ["add_role", "list_roles", "list_staff"]],
+  ] as const)("after a new role, reads only the roles where the lists were %s before", async (_, firstStaff, asked) => {
+    const host = installFakeHost({ list_roles: () => [], list_staff: firstStaff, add_role: () => 5 });
+    await staffStore.getState().load();
+    host.answers.list_staff = () => [{ id: 3 }];
+    host.answers.list_roles = () => [{ id: 5 }];
+    host.calls.length = 0;
+    await staffStore.getState().addRole("レジ");
+    expect(host.names()).toEqual(asked);
+    expect(staffStore.getState()).toMatchObject({ status: { kind: "loaded" }, roles: [{ id: 5 }], staff: [{ id: 3 }] });
+  });
+
+  it("tells a failed load by its status alone and lets a failed save reach the caller", async () => {
     installFakeHost({ list_roles: () => [] });
     await staffStore.getState().load();
-    expect(staffStore.getState()).toMatchObject({ loading: false, loaded: true, error: T.err.missing });
+    expect(staffStore.getState()).toMatchObject({ loading: false, loaded: true, error: null, status: { kind: "failed", error: T.err.missing } });
     await expect(staffStore.getState().save({ id: null } as never)).rejects.toBe("Command save_staff not found");
   });
 });

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { emptySchedulingRules, type Role, type ShiftPattern } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { CalendarCard } from "./CalendarCard";
 import { DayNeedsCard } from "./DayNeedsCard";
 import { PatternTableCard } from "./PatternTableCard";
@@ -58,6 +58,18 @@ describe("the day needs card", () => {
     await flush();
     expect(sent("save_needs")).toEqual([{ dayKind: "busy", cells: [{ roleId: 1, patternId: 11, count: 99 }] }]);
     expect(sent("get_needs").map((a) => a.dayKind)).toEqual(["normal", "busy", "quiet"]);
+  });
+
+  it("shows the chosen kind's cells when the kind left answers after it", async () => {
+    const normal = deferred<unknown>();
+    host.answers.get_needs = (a) => (a.dayKind === "normal" ? normal.promise : defaults[a.dayKind as string]);
+    render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: "忙しい日" }));
+    await flush();
+    normal.resolve(defaults.normal);
+    await flush();
+    expect((screen.getByLabelText("ホール 早番") as HTMLInputElement).value).toBe("3");
   });
 
   it.each([

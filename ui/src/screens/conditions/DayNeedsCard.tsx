@@ -22,15 +22,20 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   const state = useRef({ kind, cells, dirty });
   state.current = { kind, cells, dirty };
 
+  // Only the latest reading's answer is kept: one for a kind left meanwhile, arriving after it,
+  // would put that kind's cells under this one's name.
+  const ticket = useRef(0);
   const show = async (k: string) => {
+    const mine = ++ticket.current;
     try {
       const got = await getNeeds(k);
+      if (mine !== ticket.current) return;
       setCells(got);
       setRead(loaded(k));
       setDirty(false);
       setError(null);
     } catch (e) {
-      setRead(failedLoad(e));
+      if (mine === ticket.current) setRead(failedLoad(e));
     }
   };
 

@@ -10,8 +10,8 @@ import type { Role, RoleUsage } from "../../frame/records";
 import { staffStore } from "../../stores/staffStore";
 import css from "./Card.module.css";
 
-export function usageText(u: RoleUsage | undefined): string {
-  return u ? T.roleCard.usedBy(u.staff, u.needs, u.dayNeeds, u.coverage) : T.roleCard.pending;
+export function usageText(u: RoleUsage): string {
+  return T.roleCard.usedBy(u.staff, u.needs, u.dayNeeds, u.coverage);
 }
 
 export function inUse(u: RoleUsage): boolean {
@@ -36,7 +36,7 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
     setError(null);
     try {
       await action();
-      await staffStore.getState().reloadRoles();
+      await staffStore.getState().load();
       onSaved();
       return true;
     } catch (e) {

@@ -35,7 +35,6 @@ describe("the conditions cards' own checks", () => {
     expect(usageText(u)).toBe(text);
     expect(inUse(u)).toBe(used);
   });
-  it("shows … until the usage arrives", () => expect(usageText(undefined)).toBe("…"));
 });
 
 describe("need cells", () => {

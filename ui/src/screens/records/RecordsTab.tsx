@@ -42,10 +42,7 @@ export function RecordsTab() {
   const staffLoad = useStaffLoad();
 
   useEffect(() => {
-    recordsStore
-      .getState()
-      .load(year, month)
-      .catch(() => undefined);
+    void recordsStore.getState().load(year, month);
   }, [year, month, basis]);
 
   return (

@@ -352,6 +352,57 @@ describe("setup wizard", () => {
     expect(screen.getByText("田中さん")).toBeTruthy();
   });
 
+  it("a member saved whose list then fails to be read is saved once: the editor closes and the list tells the failure", async () => {
+    const host = storeHost({ step: 4 });
+    await open(host);
+    await press(T.setup.s4Add);
+    const editor = within(screen.getByRole("dialog"));
+    fireEvent.change(editor.getAllByRole("textbox")[0], { target: { value: "田中" } });
+    host.h.answers.list_staff = () => Promise.reject(STORE_PLACE_UNREADABLE);
+    fireEvent.click(editor.getByRole("button", { name: T.staffForm.create }));
+    await settle();
+    expect(argsOf(host.h, "save_staff")).toHaveLength(1);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.querySelector("[data-load-failed]")?.textContent).toContain(STORE_PLACE_UNREADABLE);
+    expect(screen.queryByText(T.setup.s4Empty)).toBeNull();
+    host.h.answers.list_staff = () => host.state.staff;
+    await press(T.loadFailed.retry);
+    expect(screen.getByText("田中さん")).toBeTruthy();
+  });
+
+  // Neither a shop without staff or roles, nor a step to move on from: the failure and a retry.
+  it.each([
+    ["the staff at step 3", 3, "list_staff"],
+    ["the staff at step 4", 4, "list_staff"],
+    ["the roles at step 3", 3, "list_roles"],
+  ] as const)("%s that failed to load is told in place of the step, with a retry", async (_, step, failing) => {
+    const host = storeHost({ step });
+    const answer = host.h.answers[failing];
+    host.h.answers[failing] = () => Promise.reject(STORE_PLACE_UNREADABLE);
+    await open(host);
+    expect(document.querySelector("[data-load-failed]")?.textContent).toContain(STORE_PLACE_UNREADABLE);
+    expect(screen.queryByText(T.setup.s4Empty)).toBeNull();
+    expect(screen.queryByRole("button", { name: T.setup.next })).toBeNull();
+    host.h.answers[failing] = answer;
+    await press(T.loadFailed.retry);
+    expect(screen.getByText(T.setup.step(step, 4))).toBeTruthy();
+    expect(screen.getByRole("button", { name: T.setup.next })).toBeTruthy();
+  });
+
+  it("a shop that fails to be read again after a move is told, never left on screen to edit", async () => {
+    const host = storeHost({ step: 1 });
+    await open(host);
+    const answer = host.h.answers.get_store;
+    host.h.answers.get_store = () => Promise.reject(STORE_PLACE_UNREADABLE);
+    await press(T.setup.next);
+    expect(host.state.store.setupStep).toBe(2);
+    expect(document.querySelector("[data-load-failed]")?.textContent).toContain(STORE_PLACE_UNREADABLE);
+    expect(screen.queryByText(T.setup.s2Lead)).toBeNull();
+    host.h.answers.get_store = answer;
+    await press(T.loadFailed.retry);
+    expect(screen.getByText(T.setup.s2Lead)).toBeTruthy();
+  });
+
   it.each([
     [T.setup.readyLater, false],
     [T.setup.readyGo(month0.month), true],

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import {
   deletePattern,
@@ -11,11 +11,12 @@ import {
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
 import { Loaded } from "../../frame/Loaded";
+import { LoadFailed } from "../../frame/LoadFailed";
 import { useLoad } from "../../frame/useLoad";
 import { emptyStaffInput, type ShiftPattern } from "../../frame/records";
 import { hasWeekday, minutesText, toggleWeekday } from "../../frame/time";
-import { monthStore } from "../../stores/monthStore";
-import { staffStore } from "../../stores/staffStore";
+import { monthStore, useShopLoad } from "../../stores/monthStore";
+import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { StaffEditor } from "../staff/StaffEditor";
 import { checkOpeningHours, countsOfPattern, mergeNormalNeeds, typedCount } from "./setupLogic";
 import { SetupPatternRows } from "./SetupPatternRow";
@@ -41,6 +42,10 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
   const month = monthStore((s) => s.month);
   const staff = staffStore((s) => s.staff);
   const roles = staffStore((s) => s.roles);
+  // Every step is drawn, and moves on, only from the shop and the staff as read: a list that failed
+  // to load is no shop without staff or roles, and nothing is saved over what was not read.
+  const shop = useShopLoad();
+  const staffList = useStaffLoad();
 
   const [step, setStep] = useState(1);
   const [name, setName] = useState("");
@@ -48,7 +53,6 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
   const [fromText, setFromText] = useState("11:00");
   const [toText, setToText] = useState("23:00");
   // The counts typed, by role; the fields show them over the table's.
-  const [counts, setCounts] = useState<Map<number, number>>(() => new Map());
   const [countTexts, setCountTexts] = useState<Map<number, string>>(() => new Map());
   const [error, setError] = useState("");
   const [editorOpen, setEditorOpen] = useState(false);
@@ -94,6 +98,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
       }
       if (step === 3 && firstPatternId !== undefined) {
         const cells = await getNeeds("normal");
+        const counts = new Map(Array.from(countTexts, ([id, text]) => [id, typedCount(text)]));
         await saveNeeds("normal", mergeNormalNeeds(cells, firstPatternId, counts, roles));
       }
       const stored = Math.min(CLOSING, Math.max(0, target));
@@ -162,6 +167,18 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
       {error}
     </p>
   );
+  const whenRead = (draw: () => ReactNode) => (
+    <Loaded
+      loads={[shop, staffList]}
+      failed={(error, retry) => (
+        <div className={css.body}>
+          <LoadFailed error={error} onRetry={retry} />
+        </div>
+      )}
+    >
+      {draw}
+    </Loaded>
+  );
   // Under the head, on every step: the user reads it before entering anything.
   const unkeptNote = unkept && (
     <p className={css.unkept} role="note">
@@ -176,26 +193,30 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
           <span className={css.title}>{T.setup.title}</span>
         </div>
         {unkeptNote}
-        <div className={css.body}>
-          <div className={css.ready}>
-            <div className={css.readyMark} aria-hidden="true">
-              ✓
+        {whenRead(() => (
+          <>
+            <div className={css.body}>
+              <div className={css.ready}>
+                <div className={css.readyMark} aria-hidden="true">
+                  ✓
+                </div>
+                <h1 className={css.readyTitle}>{T.setup.readyTitle}</h1>
+                <p className={css.readyText}>{T.setup.readyBody(month)}</p>
+                <p className={css.readyDid}>{T.setup.readyDid(store.name, patterns.length, activeStaff.length)}</p>
+                {errorLine}
+              </div>
             </div>
-            <h1 className={css.readyTitle}>{T.setup.readyTitle}</h1>
-            <p className={css.readyText}>{T.setup.readyBody(month)}</p>
-            <p className={css.readyDid}>{T.setup.readyDid(store.name, patterns.length, activeStaff.length)}</p>
-            {errorLine}
-          </div>
-        </div>
-        <div className={css.foot}>
-          <button type="button" className={css.button} onClick={() => void finish(false)}>
-            {T.setup.readyLater}
-          </button>
-          <span className={css.spacer} />
-          <button type="button" className={css.primary} onClick={() => void finish(true)}>
-            {T.setup.readyGo(month)}
-          </button>
-        </div>
+            <div className={css.foot}>
+              <button type="button" className={css.button} onClick={() => void finish(false)}>
+                {T.setup.readyLater}
+              </button>
+              <span className={css.spacer} />
+              <button type="button" className={css.primary} onClick={() => void finish(true)}>
+                {T.setup.readyGo(month)}
+              </button>
+            </div>
+          </>
+        ))}
       </div>
     );
   }
@@ -212,178 +233,181 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
         </span>
       </div>
       {unkeptNote}
-      <div className={css.body}>
-        <div className={css.column}>
-          {step === 1 && (
-            <section>
-              <h1 className={css.lead}>{T.setup.s1Lead}</h1>
-              <p className={css.sub}>{T.setup.s1Sub}</p>
-              <div className={css.panel}>
-                <label className={css.fieldRow}>
-                  <span className={css.label}>{T.setup.storeName}</span>
-                  <input
-                    className={`${css.input} ${css.nameInput}`}
-                    placeholder={T.setup.storeNamePlaceholder}
-                    value={name}
-                    onChange={(e) => setName(e.target.value)}
-                  />
-                </label>
-                <div className={css.fieldRow}>
-                  <span className={css.label}>{T.setup.closedWeekdays}</span>
-                  <div className={css.weekdays} role="group" aria-label={T.setup.closedWeekdays}>
-                    {T.format.weekdays.map((letter, wd) => {
-                      const closed = !hasWeekday(mask, wd);
-                      return (
-                        <button
-                          key={wd}
-                          type="button"
-                          aria-pressed={closed}
-                          className={closed ? `${css.weekday} ${css.weekdayOn}` : css.weekday}
-                          onClick={() => setMask((m) => toggleWeekday(m, wd))}
-                        >
-                          {letter}
-                        </button>
-                      );
-                    })}
+      {whenRead(() => (
+        <>
+          <div className={css.body}>
+            <div className={css.column}>
+              {step === 1 && (
+                <section>
+                  <h1 className={css.lead}>{T.setup.s1Lead}</h1>
+                  <p className={css.sub}>{T.setup.s1Sub}</p>
+                  <div className={css.panel}>
+                    <label className={css.fieldRow}>
+                      <span className={css.label}>{T.setup.storeName}</span>
+                      <input
+                        className={`${css.input} ${css.nameInput}`}
+                        placeholder={T.setup.storeNamePlaceholder}
+                        value={name}
+                        onChange={(e) => setName(e.target.value)}
+                      />
+                    </label>
+                    <div className={css.fieldRow}>
+                      <span className={css.label}>{T.setup.closedWeekdays}</span>
+                      <div className={css.weekdays} role="group" aria-label={T.setup.closedWeekdays}>
+                        {T.format.weekdays.map((letter, wd) => {
+                          const closed = !hasWeekday(mask, wd);
+                          return (
+                            <button
+                              key={wd}
+                              type="button"
+                              aria-pressed={closed}
+                              className={closed ? `${css.weekday} ${css.weekdayOn}` : css.weekday}
+                              onClick={() => setMask((m) => toggleWeekday(m, wd))}
+                            >
+                              {letter}
+                            </button>
+                          );
+                        })}
+                      </div>
+                    </div>
+                    <p className={css.hint}>{T.setup.closedHint}</p>
+                    <div className={css.fieldRow}>
+                      <span className={css.label}>{T.setup.openHours}</span>
+                      <input
+                        className={`${css.input} ${css.timeInput}`}
+                        aria-label={T.setup.openHours + " はじまり"}
+                        value={fromText}
+                        onChange={(e) => setFromText(e.target.value)}
+                      />
+                      <span>〜</span>
+                      <input
+                        className={`${css.input} ${css.timeInput}`}
+                        aria-label={T.setup.openHours + " おわり"}
+                        value={toText}
+                        onChange={(e) => setToText(e.target.value)}
+                      />
+                    </div>
                   </div>
-                </div>
-                <p className={css.hint}>{T.setup.closedHint}</p>
-                <div className={css.fieldRow}>
-                  <span className={css.label}>{T.setup.openHours}</span>
-                  <input
-                    className={`${css.input} ${css.timeInput}`}
-                    aria-label={T.setup.openHours + " はじまり"}
-                    value={fromText}
-                    onChange={(e) => setFromText(e.target.value)}
-                  />
-                  <span>〜</span>
-                  <input
-                    className={`${css.input} ${css.timeInput}`}
-                    aria-label={T.setup.openHours + " おわり"}
-                    value={toText}
-                    onChange={(e) => setToText(e.target.value)}
-                  />
-                </div>
-              </div>
-            </section>
-          )}
-          {step === 2 && (
-            <section>
-              <h1 className={css.lead}>{T.setup.s2Lead}</h1>
-              <p className={css.sub}>{T.setup.s2Sub}</p>
-              <div className={css.panel}>
-                <table className={css.patterns}>
-                  <thead>
-                    <tr>
-                      <th>{T.conditions.colName}</th>
-                      <th>{T.conditions.colFrom}</th>
-                      <th>{T.conditions.colTo}</th>
-                      <th>{T.conditions.colBreak}</th>
-                      <th />
-                    </tr>
-                  </thead>
-                  <tbody>
-                    <SetupPatternRows patterns={patterns} onDelete={(p) => void askDelete(p)} />
-                  </tbody>
-                </table>
-                <button type="button" className={css.addButton} onClick={() => void addPattern()}>
-                  {T.conditions.patternAdd}
-                </button>
-              </div>
-              <p className={css.hint}>{T.setup.s2Foot}</p>
-            </section>
-          )}
-          {step === 3 && (
-            <section>
-              <h1 className={css.lead}>{T.setup.s3Lead}</h1>
-              <p className={css.sub}>{T.setup.s3Sub}</p>
-              <div className={css.panel}>
-                {firstPatternId === undefined ? (
-                  <>
-                    <p className={css.text}>{T.setup.needPatternFirst}</p>
-                    <button type="button" className={css.addButton} onClick={() => void moveTo(2)}>
-                      {T.setupExit.backToPatterns}
+                </section>
+              )}
+              {step === 2 && (
+                <section>
+                  <h1 className={css.lead}>{T.setup.s2Lead}</h1>
+                  <p className={css.sub}>{T.setup.s2Sub}</p>
+                  <div className={css.panel}>
+                    <table className={css.patterns}>
+                      <thead>
+                        <tr>
+                          <th>{T.conditions.colName}</th>
+                          <th>{T.conditions.colFrom}</th>
+                          <th>{T.conditions.colTo}</th>
+                          <th>{T.conditions.colBreak}</th>
+                          <th />
+                        </tr>
+                      </thead>
+                      <tbody>
+                        <SetupPatternRows patterns={patterns} onDelete={(p) => void askDelete(p)} />
+                      </tbody>
+                    </table>
+                    <button type="button" className={css.addButton} onClick={() => void addPattern()}>
+                      {T.conditions.patternAdd}
                     </button>
-                  </>
-                ) : (
-                  <Loaded loads={[needs]} compact>
-                    {(cells) => {
-                      const stored = countsOfPattern(cells, firstPatternId);
-                      return (
-                        <>
-                          {activeRoles.map((r) => (
-                            <label key={r.id} className={css.fieldRow}>
-                              <span className={css.label}>{r.name}</span>
-                              <input
-                                className={`${css.input} ${css.countInput}`}
-                                inputMode="numeric"
-                                placeholder="0"
-                                value={countTexts.get(r.id) ?? (stored.has(r.id) ? String(stored.get(r.id)) : "")}
-                                onChange={(e) => {
-                                  const text = e.target.value;
-                                  setCountTexts((m) => new Map(m).set(r.id, text));
-                                  setCounts((m) => new Map(m).set(r.id, typedCount(text)));
-                                }}
-                              />
-                              <span>{T.setup.s3Unit}</span>
-                            </label>
-                          ))}
-                          <p className={css.hint}>{T.conditions.needsHint}</p>
-                        </>
-                      );
-                    }}
-                  </Loaded>
-                )}
-              </div>
-            </section>
-          )}
-          {step === 4 && (
-            <section>
-              <h1 className={css.lead}>{T.setup.s4Lead}</h1>
-              <p className={css.sub}>{T.setup.s4Sub}</p>
-              <div className={css.panel}>
-                {activeStaff.length === 0 ? (
-                  <p className={css.empty}>{T.setup.s4Empty}</p>
-                ) : (
-                  <ul className={css.staffList}>
-                    {activeStaff.map((s) => {
-                      const roleNames = s.roleIds
-                        .map((id) => roles.find((r) => r.id === id)?.name)
-                        .filter((n): n is string => n !== undefined);
-                      return (
-                        <li key={s.id} className={css.staffItem}>
-                          <span className={css.staffName}>{T.format.person(s.name)}</span>
-                          {roleNames.length > 0 && <span className={css.staffRoles}>{roleNames.join("・")}</span>}
-                        </li>
-                      );
-                    })}
-                  </ul>
-                )}
-                <button type="button" className={css.addButton} onClick={() => setEditorOpen(true)}>
-                  {T.setup.s4Add}
-                </button>
-              </div>
-            </section>
-          )}
-          <p className={css.anytime}>{T.setup.anytime}</p>
-          {errorLine}
-          <button type="button" className={css.link} onClick={onOpenSettings}>
-            {T.setupExit.openSettings}
-          </button>
-        </div>
-      </div>
-      <div className={css.foot}>
-        <button type="button" className={css.button} onClick={() => void moveTo(step - 1)}>
-          {T.setup.back}
-        </button>
-        <span className={css.spacer} />
-        <button type="button" className={css.button} onClick={() => void moveTo(step + 1)}>
-          {T.setup.skip}
-        </button>
-        <button type="button" className={css.primary} onClick={() => void moveTo(step + 1)}>
-          {T.setup.next}
-        </button>
-      </div>
+                  </div>
+                  <p className={css.hint}>{T.setup.s2Foot}</p>
+                </section>
+              )}
+              {step === 3 && (
+                <section>
+                  <h1 className={css.lead}>{T.setup.s3Lead}</h1>
+                  <p className={css.sub}>{T.setup.s3Sub}</p>
+                  <div className={css.panel}>
+                    {firstPatternId === undefined ? (
+                      <>
+                        <p className={css.text}>{T.setup.needPatternFirst}</p>
+                        <button type="button" className={css.addButton} onClick={() => void moveTo(2)}>
+                          {T.setupExit.backToPatterns}
+                        </button>
+                      </>
+                    ) : (
+                      <Loaded loads={[needs]} compact>
+                        {(cells) => {
+                          const stored = countsOfPattern(cells, firstPatternId);
+                          return (
+                            <>
+                              {activeRoles.map((r) => (
+                                <label key={r.id} className={css.fieldRow}>
+                                  <span className={css.label}>{r.name}</span>
+                                  <input
+                                    className={`${css.input} ${css.countInput}`}
+                                    inputMode="numeric"
+                                    placeholder="0"
+                                    value={countTexts.get(r.id) ?? (stored.has(r.id) ? String(stored.get(r.id)) : "")}
+                                    onChange={(e) => {
+                                      const text = e.target.value;
+                                      setCountTexts((m) => new Map(m).set(r.id, text));
+                                    }}
+                                  />
+                                  <span>{T.setup.s3Unit}</span>
+                                </label>
+                              ))}
+                              <p className={css.hint}>{T.conditions.needsHint}</p>
+                            </>
+                          );
+                        }}
+                      </Loaded>
+                    )}
+                  </div>
+                </section>
+              )}
+              {step === 4 && (
+                <section>
+                  <h1 className={css.lead}>{T.setup.s4Lead}</h1>
+                  <p className={css.sub}>{T.setup.s4Sub}</p>
+                  <div className={css.panel}>
+                    {activeStaff.length === 0 ? (
+                      <p className={css.empty}>{T.setup.s4Empty}</p>
+                    ) : (
+                      <ul className={css.staffList}>
+                        {activeStaff.map((s) => {
+                          const roleNames = s.roleIds
+                            .map((id) => roles.find((r) => r.id === id)?.name)
+                            .filter((n): n is string => n !== undefined);
+                          return (
+                            <li key={s.id} className={css.staffItem}>
+                              <span className={css.staffName}>{T.format.person(s.name)}</span>
+                              {roleNames.length > 0 && <span className={css.staffRoles}>{roleNames.join("・")}</span>}
+                            </li>
+                          );
+                        })}
+                      </ul>
+                    )}
+                    <button type="button" className={css.addButton} onClick={() => setEditorOpen(true)}>
+                      {T.setup.s4Add}
+                    </button>
+                  </div>
+                </section>
+              )}
+              <p className={css.anytime}>{T.setup.anytime}</p>
+              {errorLine}
+              <button type="button" className={css.link} onClick={onOpenSettings}>
+                {T.setupExit.openSettings}
+              </button>
+            </div>
+          </div>
+          <div className={css.foot}>
+            <button type="button" className={css.button} onClick={() => void moveTo(step - 1)}>
+              {T.setup.back}
+            </button>
+            <span className={css.spacer} />
+            <button type="button" className={css.button} onClick={() => void moveTo(step + 1)}>
+              {T.setup.skip}
+            </button>
+            <button type="button" className={css.primary} onClick={() => void moveTo(step + 1)}>
+              {T.setup.next}
+            </button>
+          </div>
+        </>
+      ))}
       {toDelete && (
         <ConfirmDialog
           body={T.check.deletePattern(toDelete.pattern.name.trim() || T.conditions.newPattern, toDelete.inUse)}
@@ -399,7 +423,6 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
           roles={roles}
           onSave={async (input) => {
             await staffStore.getState().save(input);
-            await staffStore.getState().load();
             setEditorOpen(false);
           }}
           onClose={() => setEditorOpen(false)}

@@ -42,6 +42,8 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
   const monthLoad = useMonthLoad();
   const [mode, setMode] = useState<Mode>("rest");
   const [target, setTarget] = useState<Target | null>(null);
+  // A rest wish the native side refused: told here, where it was clicked.
+  const [error, setError] = useState<string | null>(null);
   const m = monthStore.getState();
   const days = Array.from({ length: m.days() }, (_, i) => i);
   const rows = staff.filter((s) => s.status === "active");
@@ -53,7 +55,8 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
   const click = (e: React.MouseEvent<HTMLTableCellElement>, staffId: number, staffName: string, i: number) => {
     if (!m.isOpen(i)) return;
     if (mode === "rest") {
-      void m.cycleRestWish(staffId, i).catch(() => undefined);
+      setError(null);
+      m.cycleRestWish(staffId, i).catch((e: unknown) => setError(errorText(e)));
       return;
     }
     const r = e.currentTarget.getBoundingClientRect();
@@ -102,6 +105,11 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
             {T.wishes.legendTime}
           </span>
         </div>
+        {error !== null && (
+          <div className={css.error} role="alert">
+            {error}
+          </div>
+        )}
         <Loaded loads={[staffLoad, monthLoad]}>
           {() =>
             rows.length === 0 ? (
