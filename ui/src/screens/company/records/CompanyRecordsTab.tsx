@@ -2,6 +2,7 @@ import { Fragment, useState } from "react";
 import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { companyCommand } from "../../../frame/commands";
+import { dataOf } from "../../../frame/load";
 import { Loaded } from "../../../frame/Loaded";
 import { useLoad } from "../../../frame/useLoad";
 import { clockText, dateText, daysInMonth, durationText, weekdayOf } from "../../../frame/time";
@@ -50,7 +51,7 @@ export function CompanyRecordsTab() {
   const editorOpen = editing !== null || wageEditing;
   useDirtyFlag("records", editorOpen);
 
-  const report = reportLoad.load.kind === "loaded" ? reportLoad.load.data : null;
+  const report = dataOf(reportLoad.load);
   const days = Array.from({ length: daysInMonth(year, month) }, (_, i) => i + 1);
   const dates = days.map((d) => dateText(year, month, d));
   const people = recordPeople(view, report, filter);
