@@ -10,7 +10,7 @@ import { companyStore } from "../companyStore";
 import css from "../Dialog.module.css";
 import { DialogFoot } from "../DialogFoot";
 import rec from "./Records.module.css";
-import { readWages, reportKey, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } from "./recordsLogic";
+import { readWages, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } from "./recordsLogic";
 import tab from "../Tab.module.css";
 import type { CompanyCostReport, Person } from "../types";
 import { Message } from "../Message";
@@ -117,9 +117,12 @@ function ReportDialog({
   const [shown, setShown] = useState<"stores" | "people" | "wages">("stores");
   const [wagePerson, setWagePerson] = useState<Person | null>(null);
 
-  // The report of this month, basis and revision as read; one that failed is told with a retry.
-  const reportLoad = useLoad(keyOf(reportKey(year, month, basis, revision), pins), () =>
-    companyCommand("cost_report", year, month, { basis, pins }) as Promise<CompanyCostReport>,
+  // The report of this month, basis and PINs as read; one that failed is told with a retry. A change
+  // of the company's data reads it again with the figures read before kept meanwhile.
+  const reportLoad = useLoad(
+    keyOf(year, month, basis, pins),
+    () => companyCommand("cost_report", year, month, { basis, pins }) as Promise<CompanyCostReport>,
+    revision,
   );
 
   const openWage = (p: Person | null) => {
