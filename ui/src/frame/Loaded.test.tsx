@@ -130,6 +130,49 @@ describe("a view's own load", () => {
     expect(result.current.load).toEqual(loaded("読み直した答え"));
   });
 
+  it("reads again on a new version or a retry keeping what was read, until a failure is told", async () => {
+    const reads: ReturnType<typeof deferred<string>>[] = [];
+    const ask = () => {
+      reads.push(deferred<string>());
+      return reads[reads.length - 1].promise;
+    };
+    const { result, rerender } = renderHook(({ key, version }) => useLoad(key, ask, version), {
+      initialProps: { key: "1月", version: 0 },
+    });
+    reads[0].resolve("一回目");
+    await settle();
+    rerender({ key: "1月", version: 1 });
+    expect(result.current.load).toEqual(loaded("一回目"));
+    reads[1].resolve("二回目");
+    await settle();
+    expect(result.current.load).toEqual(loaded("二回目"));
+    act(() => void result.current.retry());
+    expect(result.current.load).toEqual(loaded("二回目"));
+    reads[2].reject("読めません");
+    await settle();
+    expect(result.current.load).toEqual({ kind: "failed", error: "読めません" });
+    act(() => void result.current.retry());
+    expect(result.current.load).toBe(LOADING);
+    reads[3].resolve("三回目");
+    await settle();
+    rerender({ key: "2月", version: 1 });
+    expect(result.current.load).toBe(LOADING);
+    expect(reads).toHaveLength(5);
+  });
+
+  it("waits without asking while there is nothing to ask, and asks once there is", async () => {
+    const ask = vi.fn(() => Promise.resolve("答え"));
+    const { result, rerender } = renderHook(({ ready }) => useLoad("1月", ready ? ask : null), { initialProps: { ready: false } });
+    await settle();
+    expect(result.current.load).toBe(LOADING);
+    expect(ask).not.toHaveBeenCalled();
+    rerender({ ready: true });
+    await settle();
+    expect(result.current.load).toEqual(loaded("答え"));
+    rerender({ ready: false });
+    expect(result.current.load).toBe(LOADING);
+  });
+
   it("keys objects by who they are and plain values by their text", () => {
     const list = [1];
     expect(keyOf(2027, list, null)).toBe(keyOf(2027, list, null));

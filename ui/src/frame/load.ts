@@ -36,3 +36,14 @@ export interface ViewLoad<T = unknown> {
 export function reloading(load: Load<string>, key: string): Load<string> {
   return load.kind === "loaded" && load.data === key ? load : LOADING;
 }
+
+// What a load read, or null while it has not (on its way, or failed): for what is offered only
+// once it was read (a button, a count), never as data standing in for a failure.
+export function dataOf<T>(load: Load<T>): T | null {
+  return load.kind === "loaded" ? load.data : null;
+}
+
+// Whether every one of the loads was read: what acts on them is offered only then.
+export function allRead(...loads: ViewLoad[]): boolean {
+  return loads.every((l) => l.load.kind === "loaded");
+}

@@ -1,23 +1,29 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { failedLoad, loaded, LOADING, type Load, type ViewLoad } from "./load";
 
-// Reads something for a view while it is shown: again whenever `key` (what the answer depends on)
-// changes, and on `retry`. An answer for an older key, or one that comes after the view is gone,
-// is dropped; meanwhile the view waits, it never keeps the answer of another key on screen.
-export function useLoad<T>(key: string, ask: () => Promise<T>): ViewLoad<T> {
+// Reads something for a view while it is shown. A new `key` (what the answer is of: a month, a
+// store) waits afresh: the answer of another key is never kept on screen. A retry, or a new
+// `version` (the same thing changed, say after an edit), reads it again while what was read stays
+// on screen, so the view and whatever is open in it stay put until the new answer; a failed read
+// again is told in its place. An answer for an older read, or one that comes after the view is
+// gone, is dropped. An `ask` of null has nothing to read yet: the view waits.
+export function useLoad<T>(key: string, ask: (() => Promise<T>) | null, version: string | number = 0): ViewLoad<T> {
   const [state, setState] = useState<{ key: string; load: Load<T> }>({ key, load: LOADING });
   const askRef = useRef(ask);
   askRef.current = ask;
   const ticket = useRef(0);
+  const ready = ask !== null;
 
   const read = useCallback(() => {
     const mine = ++ticket.current;
-    setState({ key, load: LOADING });
-    askRef.current().then(
+    const asking = askRef.current;
+    setState((s) => (ready && s.key === key && s.load.kind === "loaded" ? s : { key, load: LOADING }));
+    if (asking === null) return;
+    asking().then(
       (data) => mine === ticket.current && setState({ key, load: loaded(data) }),
       (e) => mine === ticket.current && setState({ key, load: failedLoad(e) }),
     );
-  }, [key]);
+  }, [key, ready]);
 
   useEffect(() => {
     read();
@@ -26,7 +32,7 @@ export function useLoad<T>(key: string, ask: () => Promise<T>): ViewLoad<T> {
     return () => {
       tickets.current++;
     };
-  }, [read]);
+  }, [read, version]);
 
   return { load: state.key === key ? state.load : LOADING, retry: read };
 }

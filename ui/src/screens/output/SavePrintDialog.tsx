@@ -3,8 +3,8 @@ import { T } from "../../dictionary";
 import { exportShift, previewShift, shiftSvg } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { saveFileDialog } from "../../frame/fileDialogs";
-import { failedLoad, loaded, LOADING, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
+import { keyOf, useLoad } from "../../frame/useLoad";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
 import { monthConcernCount, monthHasShifts, printSheet, saveDialogOptions, type ExportKind } from "./monthOutput";
@@ -26,8 +26,6 @@ const CHOICES: { kind: ExportKind | "print"; name: string; why: string }[] = [
 export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
-  const [preview, setPreview] = useState<Load<string>>(LOADING);
-  const [readAgain, setReadAgain] = useState(0);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [done, setDone] = useState<string | null>(null);
@@ -48,18 +46,7 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const shiftsRead = shifts.load.kind === "loaded";
   const hasShifts = shiftTableStore(() => monthHasShifts());
 
-  useEffect(() => {
-    let alive = true;
-    setPreview(LOADING);
-    if (!shiftsRead || !hasShifts) return;
-    previewShift(year, month).then(
-      (url) => alive && setPreview(loaded(url)),
-      (e) => alive && setPreview(failedLoad(e)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, [year, month, hasShifts, shiftsRead, readAgain]);
+  const preview = useLoad(keyOf(year, month), shiftsRead && hasShifts ? () => previewShift(year, month) : null);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -103,7 +90,7 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
     }
   };
 
-  const enabled = preview.kind === "loaded" && !busy;
+  const enabled = preview.load.kind === "loaded" && !busy;
 
   return (
     <Backdrop className={css.backdrop} data-dialog="save-print" onDismiss={busy ? null : onClose}>
@@ -169,7 +156,7 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
               {() =>
                 hasShifts && (
                   <Loaded
-                    loads={[{ load: preview, retry: () => setReadAgain((n) => n + 1) }]}
+                    loads={[preview]}
                     compact
                     waiting={<span className={css.loading}>{T.save.loading}</span>}
                   >

@@ -1,7 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
+import { getLegalSettings } from "../../frame/commands";
 import type { Finding, LegalReport, Staff } from "../../frame/records";
+import { useLoad } from "../../frame/useLoad";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { staffStore } from "../../stores/staffStore";
@@ -52,6 +54,11 @@ async function settle() {
   });
 }
 
+// The card as a screen shows it: drawn from the settings that screen read.
+function LegalCard(props: { onDirty?: (dirty: boolean) => void; onSaved?: () => void }) {
+  return <LegalSettingsCard settings={useLoad("legal", getLegalSettings)} {...props} />;
+}
+
 function legalHost(over: FakeHost["answers"] = {}) {
   return installFakeHost({ get_legal_settings: () => settings, save_legal_settings: () => null, ...over });
 }
@@ -71,7 +78,7 @@ describe("the labour-law settings card", () => {
   it("shows the load failure in place of the form, never usual values to save, and reads again", async () => {
     let readable = false;
     const h = legalHost({ get_legal_settings: () => (readable ? settings : Promise.reject("データベースを開けません")) });
-    render(<LegalSettingsCard />);
+    render(<LegalCard />);
     await settle();
     expect(screen.getByText(T.legal.title)).toBeTruthy();
     expect(screen.getByText("データベースを開けません")).toBeTruthy();
@@ -86,7 +93,7 @@ describe("the labour-law settings card", () => {
 
   it("sends only what changed: the 44-hour shop, no legal holiday, a typed limit", async () => {
     const h = legalHost();
-    render(<LegalSettingsCard />);
+    render(<LegalCard />);
     await settle();
     fireEvent.click(screen.getByLabelText(T.legal.weeklyPick44));
     fireEvent.click(within(screen.getByRole("radiogroup", { name: T.legal.legalHolidayWeekday })).getByText(T.legal.legalHolidayNone));
@@ -111,7 +118,7 @@ describe("the labour-law settings card", () => {
 
   it("hides the agreement's details while unchecked, keeping their values", async () => {
     const h = legalHost();
-    render(<LegalSettingsCard />);
+    render(<LegalCard />);
     await settle();
     expect((screen.getByLabelText(T.legal.otYearStart) as HTMLSelectElement).value).toBe("4");
     fireEvent.change(screen.getByLabelText(T.legal.otYearStart), { target: { value: "10" } });
@@ -127,7 +134,7 @@ describe("the labour-law settings card", () => {
 
   it("refuses a fractional age, naming it, and keeps what was typed after a native refusal", async () => {
     const h = legalHost({ save_legal_settings: () => Promise.reject("0より小さい数は入れられません") });
-    render(<LegalSettingsCard />);
+    render(<LegalCard />);
     await settle();
     fireEvent.change(screen.getByLabelText(T.legal.minorAge), { target: { value: "18.5" } });
     fireEvent.click(screen.getByText(T.staffForm.save));
@@ -143,7 +150,7 @@ describe("the labour-law settings card", () => {
   it("tells the company screen when it is dirty, and puts the saved values back on request", async () => {
     legalHost();
     const onDirty = vi.fn();
-    render(<LegalSettingsCard onDirty={onDirty} onSaved={() => undefined} />);
+    render(<LegalCard onDirty={onDirty} onSaved={() => undefined} />);
     await settle();
     expect(onDirty).toHaveBeenLastCalledWith(false);
     fireEvent.change(screen.getByLabelText(T.legal.rateNight), { target: { value: "0.3" } });
@@ -155,7 +162,7 @@ describe("the labour-law settings card", () => {
 
   it("shows the break rules read-only in hours", async () => {
     legalHost();
-    render(<LegalSettingsCard />);
+    render(<LegalCard />);
     await settle();
     expect(screen.getByText(T.legal.breakRule("6時間", "45分"))).toBeTruthy();
     expect(screen.getByText(T.legal.breakRule("8時間", "1時間"))).toBeTruthy();

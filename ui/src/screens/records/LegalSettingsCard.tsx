@@ -1,11 +1,11 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
-import { getLegalSettings, saveLegalSettings } from "../../frame/commands";
+import { saveLegalSettings } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
 import type { LegalSettings } from "../../frame/records";
-import { useLoad } from "../../frame/useLoad";
+import type { ViewLoad } from "../../frame/load";
 import css from "./Card.module.css";
 import { buildPairs, hourFieldText, readNumber, typeHours, valuesFromSettings, type LegalValues } from "./legalForm";
 
@@ -27,9 +27,9 @@ function Group({ title, children }: { title?: ReactNode; children: ReactNode }) 
 }
 
 // The form starts from the settings as stored; settings that could not be read are told as such,
-// never offered as a form of usual values that a save would write over the stored ones.
-export function LegalSettingsCard(props: Props) {
-  const settings = useLoad("legal", getLegalSettings);
+// never offered as a form of usual values that a save would write over the stored ones. The settings
+// are read once by the screen, whose other cards (the night hours) are drawn from the same read.
+export function LegalSettingsCard({ settings, ...props }: Props & { settings: ViewLoad<LegalSettings> }) {
   return (
     <Loaded
       loads={[settings]}

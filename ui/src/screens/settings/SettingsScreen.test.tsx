@@ -203,9 +203,15 @@ describe("settings screen", () => {
     expect(night().queryByLabelText(T.settings.nightTitle + " はじまり")).toBeNull();
     expect(night().queryByText(T.staffForm.save)).toBeNull();
     expect(night().getByText(T.err.busy)).toBeTruthy();
+    // The labour-law card is drawn from the same read: its failure is told too, and one read again
+    // brings both back.
+    const legal = () => screen.getByText(T.legal.title).closest("section")!;
+    expect(within(legal()).getByText(T.err.busy)).toBeTruthy();
     readable = true;
     fireEvent.click(night().getByText(T.loadFailed.retry));
     await settle();
+    expect(h.names().filter((n) => n === "get_legal_settings")).toHaveLength(2);
+    expect(within(legal()).getByText(T.staffForm.save)).toBeTruthy();
     expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " はじまり").value).toBe("21:00");
     expect(night().getByLabelText<HTMLInputElement>(T.settings.nightTitle + " おわり").value).toBe("6:00");
     expect(argsOf(h, "save_legal_settings")).toEqual([]);

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { getLegalSettings, openManual, saveLegalSettings } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import type { ViewLoad } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import type { LegalSettings } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
@@ -47,10 +48,9 @@ export function nightPairs(from: number, to: number): [string, string][] {
   ];
 }
 
-// The night hours as stored, read when the card opens: never the usual hours standing in for ones
-// that could not be read, which a save would then write over the stored ones.
-function NightCard() {
-  const settings = useLoad("night", getLegalSettings);
+// The night hours as stored: never the usual hours standing in for ones that could not be read,
+// which a save would then write over the stored ones.
+function NightCard({ settings }: { settings: ViewLoad<LegalSettings> }) {
   return (
     <Card title={T.settings.nightTitle} notes={[T.settings.nightBody]}>
       <Loaded loads={[settings]} compact>
@@ -129,6 +129,8 @@ function AboutCard() {
 // the shop, where the failure hid more than this screen (the frame's start).
 export function SettingsScreen({ onRetry }: { onRetry?: () => void }) {
   const shop = useShopLoad();
+  // The night hours and the labour-law card are read once, each card telling a failure on its own.
+  const legal = useLoad("legal", getLegalSettings);
   return (
     <div className={css.screen} data-screen="settings">
       <Loaded loads={[onRetry ? { ...shop, retry: onRetry } : shop]}>
@@ -136,8 +138,8 @@ export function SettingsScreen({ onRetry }: { onRetry?: () => void }) {
           <div className={css.column}>
             <ManualCard />
             <CostLockCard />
-            <NightCard />
-            <LegalSettingsCard />
+            <NightCard settings={legal} />
+            <LegalSettingsCard settings={legal} />
             <CompanyStartCard />
             <BackupsCard namesOpenStore />
             <UpdateCard />

@@ -1,8 +1,7 @@
-import { useCallback, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { setUpdateCheck, updateState } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { failedLoad, loaded, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
 import type { UpdateState } from "../../frame/records";
@@ -13,40 +12,16 @@ import { longDateText, updateResultText } from "./updateTexts";
 
 type Busy = "none" | "checking" | "installing";
 
-// The card is drawn from the update state as read; a first read that failed is told with a retry,
-// never a card of guessed settings whose switch would then be set from them.
+// The card is drawn from the update state as read; a state that failed to be read is told with a
+// retry, never a card of guessed settings whose switch would then be set from them. After a change
+// it is read again: one that cannot be read is told in place of the state read before, which may no
+// longer be what is stored (a switch that was saved, say).
 export function UpdateCard() {
-  const first = useLoad("update", updateState);
-  return (
-    <Loaded
-      loads={[first]}
-      waiting={null}
-      failed={(error, retry) => (
-        <Card title={T.update.title}>
-          <LoadFailed error={error} onRetry={retry} compact />
-        </Card>
-      )}
-    >
-      {(read) => <UpdateStateCard first={read} />}
-    </Loaded>
-  );
-}
-
-function UpdateStateCard({ first }: { first: UpdateState }) {
-  const [state, setState] = useState<Load<UpdateState>>(() => loaded(first));
+  const state = useLoad("update", updateState);
   const [busy, setBusy] = useState<Busy>("none");
   const [message, setMessage] = useState("");
   const [error, setError] = useState("");
-
-  // Read again after a change. One that cannot be read is told with a retry in place of the state
-  // read before, which may no longer be what is stored (a switch that was saved, say).
-  const refresh = useCallback(async () => {
-    try {
-      setState(loaded(await updateState()));
-    } catch (e) {
-      setState(failedLoad(e));
-    }
-  }, []);
+  const refresh = state.retry;
 
   const toggle = async (on: boolean) => {
     setMessage("");
@@ -57,7 +32,7 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
       // The box shows the stored switch again once read; the line says why it did not change.
       setError(errorText(e));
     }
-    await refresh();
+    refresh();
   };
 
   const checkNow = async () => {
@@ -70,7 +45,7 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
     else if (result.kind === "not_ready") setMessage(T.update.notReady);
     else setMessage(T.update.offline);
     setBusy("none");
-    await refresh();
+    refresh();
   };
 
   const install = async () => {
@@ -82,7 +57,7 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
     if (result === "ok") return;
     setMessage(updateResultText(result));
     setBusy("none");
-    await refresh();
+    refresh();
   };
 
   // What the last press answered stays, whether or not the state could be read after it; a failure
@@ -104,7 +79,8 @@ function UpdateStateCard({ first }: { first: UpdateState }) {
 
   return (
     <Loaded
-      loads={[{ load: state, retry: refresh }]}
+      loads={[state]}
+      waiting={null}
       failed={(failure, retry) => (
         <Card title={T.update.title}>
           <LoadFailed error={failure} onRetry={retry} compact />

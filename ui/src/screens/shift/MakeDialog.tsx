@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { diagnoseBefore } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { allRead, dataOf } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { groupFindings } from "../../stores/findingGroups";
@@ -166,7 +167,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const monthLoad = useMonthLoad();
   const beforeLoad = useLoad(monthKey(year, month), () => diagnoseBefore(year, month) as Promise<Finding[]>);
   // A month that could not be made lists what the pre-check found, when it was read.
-  const before = beforeLoad.load.kind === "loaded" ? beforeLoad.load.data : [];
+  const before = dataOf(beforeLoad.load);
   const [concerns, setConcerns] = useState<number | null>(0);
   const [error, setError] = useState("");
   const [long, setLong] = useState(false);
@@ -222,7 +223,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   if (step === "error") {
     return (
       <FailedView screen="make-dialog" title={T.make.failedTitle} error={error} width={560} onClose={onClose}>
-        {before.length > 0 && (
+        {before && before.length > 0 && (
           <ul className={css.list}>
             {before.slice(0, LISTED).map((f, i) => (
               <li key={i} className={f.severity === "blocking" ? css.blocking : ""}>
@@ -271,13 +272,11 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
       </ModalBody>
       <ModalFoot>
         <Button onClick={onClose}>{T.make.cancel}</Button>
-        <Loaded loads={[staffLoad, monthLoad, beforeLoad]} failed={() => null} waiting={null}>
-          {() => (
-            <Button kind="primary" onClick={() => void go()}>
-              {T.make.go}
-            </Button>
-          )}
-        </Loaded>
+        {allRead(staffLoad, monthLoad, beforeLoad) && (
+          <Button kind="primary" onClick={() => void go()}>
+            {T.make.go}
+          </Button>
+        )}
       </ModalFoot>
     </Modal>
   );

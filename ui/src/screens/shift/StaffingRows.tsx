@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { staffingDetail } from "../../frame/commands";
 import { Loaded } from "../../frame/Loaded";
 import type { Role } from "../../frame/records";
@@ -56,12 +56,15 @@ export function StaffingRows({ dayIndexes, wholeMonth, showRole }: Props) {
   const staff = staffStore((s) => s.staff);
   const roles = staffStore((s) => s.roles);
 
-  const [open, setOpen] = useState<DayStaffing | null>(null);
+  // The date whose detail is open; drawn from the days as last read.
+  const [open, setOpen] = useState<string | null>(null);
 
-  // Read again whenever anything it is made from changes; a late answer for an older state is dropped.
-  const key = keyOf(year, month, rules, patterns, calendar, needByDay, wishes, assignments, staff, roles);
-  const detail = useLoad(key, () => staffingDetail(year, month) as Promise<DayStaffing[]>);
+  // Another month waits for its own rows. An edit of this month reads them again while the rows read
+  // before stay, so the footer does not blink on each cell and a detail open in it stays open.
+  const changed = keyOf(rules, patterns, calendar, needByDay, wishes, assignments, staff, roles);
+  const detail = useLoad(keyOf(year, month), () => staffingDetail(year, month) as Promise<DayStaffing[]>, changed);
   useEffect(() => setOpen(null), [year, month]);
+  const close = useCallback(() => setOpen(null), []);
 
   const span = dayIndexes.length + (wholeMonth ? 0 : 1);
   const title = (
@@ -91,53 +94,56 @@ export function StaffingRows({ dayIndexes, wholeMonth, showRole }: Props) {
         </tr>
       )}
     >
-      {(days) => (
-        <>
-          <tr>
-            {title}
-            {dayIndexes.map((i) => {
-              const day = days[i];
-              return (
-                <td key={i} className={`${css.footCell} ${day && day.missing > 0 ? css.short : ""}`} data-staffing={i}>
-                  {day && (
-                    <button
-                      type="button"
-                      className={day.missing > 0 ? rows.shortButton : rows.button}
-                      onClick={() => setOpen(day)}
-                    >
-                      {day.missing > 0 ? S.short(day.missing) : S.detail}
-                    </button>
-                  )}
-                </td>
-              );
-            })}
-            {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.lastCell}</td>}
-          </tr>
-          {showRole &&
-            rolesWithNeeds(days, roles).map((role) => (
-              <tr key={role.id}>
-                <th className={css.footHead} scope="row">
-                  {role.name}
-                </th>
-                {dayIndexes.map((i) => {
-                  const day = days[i];
-                  const c = day ? roleCell(day, role.id) : null;
-                  return (
-                    <td key={i} className={`${css.footCell} ${c?.short ? css.short : ""}`}>
-                      {c && day && (
-                        <button type="button" className={rows.roleButton} onClick={() => setOpen(day)}>
-                          {c.have + "/" + c.need}
-                        </button>
-                      )}
-                    </td>
-                  );
-                })}
-                {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.roleLastCell}</td>}
-              </tr>
-            ))}
-          {open && <DayStaffingDialog day={open} onClose={() => setOpen(null)} />}
-        </>
-      )}
+      {(days) => {
+        const shown = days.find((d) => d.date === open);
+        return (
+          <>
+            <tr>
+              {title}
+              {dayIndexes.map((i) => {
+                const day = days[i];
+                return (
+                  <td key={i} className={`${css.footCell} ${day && day.missing > 0 ? css.short : ""}`} data-staffing={i}>
+                    {day && (
+                      <button
+                        type="button"
+                        className={day.missing > 0 ? rows.shortButton : rows.button}
+                        onClick={() => setOpen(day.date)}
+                      >
+                        {day.missing > 0 ? S.short(day.missing) : S.detail}
+                      </button>
+                    )}
+                  </td>
+                );
+              })}
+              {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.lastCell}</td>}
+            </tr>
+            {showRole &&
+              rolesWithNeeds(days, roles).map((role) => (
+                <tr key={role.id}>
+                  <th className={css.footHead} scope="row">
+                    {role.name}
+                  </th>
+                  {dayIndexes.map((i) => {
+                    const day = days[i];
+                    const c = day ? roleCell(day, role.id) : null;
+                    return (
+                      <td key={i} className={`${css.footCell} ${c?.short ? css.short : ""}`}>
+                        {c && day && (
+                          <button type="button" className={rows.roleButton} onClick={() => setOpen(day.date)}>
+                            {c.have + "/" + c.need}
+                          </button>
+                        )}
+                      </td>
+                    );
+                  })}
+                  {!wholeMonth && <td className={`${css.footSum} ${rows.note}`}>{S.roleLastCell}</td>}
+                </tr>
+              ))}
+            {shown && <DayStaffingDialog day={shown} onClose={close} />}
+          </>
+        );
+      }}
     </Loaded>
   );
 }

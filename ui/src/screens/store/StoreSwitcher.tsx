@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import {
   createStoreProfile,
   listStoreProfiles,
@@ -6,8 +6,8 @@ import {
   type StoreProfileList,
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { failedLoad, loaded, LOADING, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
+import { keyOf, useLoad } from "../../frame/useLoad";
 import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
 import { pageReload } from "./pageReload";
@@ -29,25 +29,13 @@ const MAX_NAME = 80;
 export function StoreSwitcher({ disabled }: { disabled: boolean }) {
   const shopName = monthStore((s) => s.store?.name);
   // The stores as read; a list that failed is told with a retry, never as no stores. While it is read
-  // again the list read last stays.
-  const [list, setList] = useState<Load<StoreProfileList>>(LOADING);
+  // again (another name, a switch turned on or off, a store added) the list read last stays.
+  const list = useLoad<StoreProfileList>("stores", listStoreProfiles, keyOf(shopName, disabled));
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const busyRef = useRef(false);
-
-  const load = useCallback(async () => {
-    try {
-      setList(loaded(await listStoreProfiles()));
-    } catch (e) {
-      setList(failedLoad(e));
-    }
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load, shopName, disabled]);
 
   const switchTo = async (id: number) => {
     busyRef.current = true;
@@ -81,14 +69,14 @@ export function StoreSwitcher({ disabled }: { disabled: boolean }) {
     }
     setAdding(false);
     setName("");
-    await load();
+    list.retry();
     await switchTo(id);
   };
 
   return (
     <div className={css.bar} data-store-switcher="">
       <Loaded
-        loads={[{ load: list, retry: load }]}
+        loads={[list]}
         waiting={null}
         failed={(failure, retry) => (
           <span className={css.alert} role="alert">

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { CT } from "../../../dictionary/company";
+import { allRead } from "../../../frame/load";
 import { Loaded } from "../../../frame/Loaded";
 import { monthStore } from "../../../stores/monthStore";
 import { BackupsCard } from "../../store/BackupsCard";
@@ -158,50 +159,48 @@ export function CompanyScreen() {
         </div>
         <span className={css.spacer} />
         {/* What acts on the month shown is offered only from its view as read. */}
-        <Loaded loads={[viewLoad]} failed={() => null} waiting={null}>
-          {() => (
-            <>
-              {UNDO_TABS.includes(tab) && (
+        {allRead(viewLoad) && (
+          <>
+            {UNDO_TABS.includes(tab) && (
+              <button
+                type="button"
+                className={css.tool}
+                disabled={busy || !newest}
+                onClick={() => newest && setPending({ title: F.undoTitle, body: F.undoBody(newest.label), op: "undo", payload: { id: newest.id } })}
+              >
+                {F.undo}
+              </button>
+            )}
+            {BOARD_TABS.includes(tab) && (
+              <>
                 <button
                   type="button"
                   className={css.tool}
-                  disabled={busy || !newest}
-                  onClick={() => newest && setPending({ title: F.undoTitle, body: F.undoBody(newest.label), op: "undo", payload: { id: newest.id } })}
+                  disabled={busy || noStores}
+                  onClick={() => setPending({ title: F.carryTitle, body: F.carryBody, op: "carry", payload: { storeIds: selected } })}
                 >
-                  {F.undo}
+                  {F.carry}
                 </button>
-              )}
-              {BOARD_TABS.includes(tab) && (
-                <>
-                  <button
-                    type="button"
-                    className={css.tool}
-                    disabled={busy || noStores}
-                    onClick={() => setPending({ title: F.carryTitle, body: F.carryBody, op: "carry", payload: { storeIds: selected } })}
-                  >
-                    {F.carry}
-                  </button>
-                  <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setJinjer(true)}>
-                    {F.jinjer}
-                  </button>
-                  <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setPrinting(true)}>
-                    {F.print}
-                  </button>
-                  <button
-                    type="button"
-                    className={css.toolPrimary}
-                    disabled={busy || noStores}
-                    onClick={() =>
-                      setPending({ title: F.generateTitle, body: F.generateBody, op: "generate", payload: { storeIds: selected } })
-                    }
-                  >
-                    {busy ? F.working : F.generate}
-                  </button>
-                </>
-              )}
-            </>
-          )}
-        </Loaded>
+                <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setJinjer(true)}>
+                  {F.jinjer}
+                </button>
+                <button type="button" className={css.tool} disabled={busy || noStores} onClick={() => setPrinting(true)}>
+                  {F.print}
+                </button>
+                <button
+                  type="button"
+                  className={css.toolPrimary}
+                  disabled={busy || noStores}
+                  onClick={() =>
+                    setPending({ title: F.generateTitle, body: F.generateBody, op: "generate", payload: { storeIds: selected } })
+                  }
+                >
+                  {busy ? F.working : F.generate}
+                </button>
+              </>
+            )}
+          </>
+        )}
       </div>
 
       <main className={css.main}>
@@ -268,16 +267,14 @@ export function CompanyScreen() {
         <span>{F.footTail}</span>
       </footer>
 
-      <Loaded loads={[viewLoad]} failed={() => null} waiting={null}>
-        {() => (
-          <>
-            {pending && <ConfirmOp pending={pending} onClose={() => setPending(null)} />}
-            {adding && <AddStoreDialog onClose={() => setAdding(false)} />}
-            {printing && <PrintDialog onClose={() => setPrinting(false)} />}
-            {jinjer && <JinjerDialog onClose={() => setJinjer(false)} />}
-          </>
-        )}
-      </Loaded>
+      {allRead(viewLoad) && (
+        <>
+          {pending && <ConfirmOp pending={pending} onClose={() => setPending(null)} />}
+          {adding && <AddStoreDialog onClose={() => setAdding(false)} />}
+          {printing && <PrintDialog onClose={() => setPrinting(false)} />}
+          {jinjer && <JinjerDialog onClose={() => setJinjer(false)} />}
+        </>
+      )}
     </div>
   );
 }

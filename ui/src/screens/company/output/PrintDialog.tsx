@@ -2,6 +2,7 @@ import { useMemo, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { CT } from "../../../dictionary/company";
 import { companyExport, companyPrint } from "../../../frame/commands";
+import { allRead, dataOf } from "../../../frame/load";
 import { Loaded } from "../../../frame/Loaded";
 import { keyOf, useLoad } from "../../../frame/useLoad";
 import { cleanSvg } from "../../../frame/printSheets";
@@ -34,7 +35,7 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
   const who = kind === "person" ? personId : null;
   // The pages as made for this choice; pages that failed are told with a retry, never counted as none.
   const pagesLoad = useLoad(keyOf(year, month, kind, who, selected), () => companyPrint(year, month, kind, selected, who));
-  const pages = pagesLoad.load.kind === "loaded" ? pagesLoad.load.data : NO_PAGES;
+  const pages = dataOf(pagesLoad.load) ?? NO_PAGES;
 
   const shown = useMemo(() => pages.map(cleanSvg), [pages]);
 
@@ -85,9 +86,7 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
             </select>
           </label>
         )}
-        <Loaded loads={[pagesLoad]} failed={() => null} waiting={null}>
-          {(read) => <span className={css.hint}>{O.pages(read.length)}</span>}
-        </Loaded>
+        {allRead(pagesLoad) && <span className={css.hint}>{O.pages(pages.length)}</span>}
       </div>
       <p className={css.hint}>{O.printHint}</p>
       {hasConstraint && <p className={css.warn}>{O.printWarn}</p>}

@@ -10,7 +10,7 @@ import { companyStore } from "../companyStore";
 import css from "../Dialog.module.css";
 import { DialogFoot } from "../DialogFoot";
 import rec from "./Records.module.css";
-import { readWages, reportKey, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } from "./recordsLogic";
+import { readWages, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } from "./recordsLogic";
 import tab from "../Tab.module.css";
 import type { CompanyCostReport, Person } from "../types";
 import { Message } from "../Message";
@@ -117,9 +117,12 @@ function ReportDialog({
   const [shown, setShown] = useState<"stores" | "people" | "wages">("stores");
   const [wagePerson, setWagePerson] = useState<Person | null>(null);
 
-  // The report of this month, basis and revision as read; one that failed is told with a retry.
-  const reportLoad = useLoad(keyOf(reportKey(year, month, basis, revision), pins), () =>
-    companyCommand("cost_report", year, month, { basis, pins }) as Promise<CompanyCostReport>,
+  // The report of this month, basis and PINs as read; one that failed is told with a retry. A change
+  // of the company's data reads it again with the figures read before kept meanwhile.
+  const reportLoad = useLoad(
+    keyOf(year, month, basis, pins),
+    () => companyCommand("cost_report", year, month, { basis, pins }) as Promise<CompanyCostReport>,
+    revision,
   );
 
   const openWage = (p: Person | null) => {
@@ -127,7 +130,6 @@ function ReportDialog({
     onWageEditing(p !== null);
   };
 
-  const report = reportLoad.load.kind === "loaded" ? reportLoad.load.data : null;
   const name = (id: number) => personById(view, id)?.staff.name ?? "";
   const nameOfStore = (id: number) => storeName(view, id) ?? "";
 
@@ -148,163 +150,161 @@ function ReportDialog({
           <strong>{basis === "actual" ? C.basisActual : C.basisPlan}</strong>
         </p>
         <p className={css.hint}>{C.hint}</p>
-        {/* Everything below is drawn from `report`, which is there only once it was read. */}
         <Loaded
           loads={[reportLoad]}
           failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
           waiting={<p className={css.hint}>{C.loading}</p>}
         >
-          {() => null}
-        </Loaded>
-        {report && (
-          <>
-            <div className={rec.figures}>
-              <span className={rec.figure}>
-                {C.total}
-                <strong>{C.yen(report.total)}</strong>
+          {(report) => (
+            <>
+              <div className={rec.figures}>
+                <span className={rec.figure}>
+                  {C.total}
+                  <strong>{C.yen(report.total)}</strong>
+                </span>
+                <span className={rec.figure}>
+                  {C.selectedTotal}
+                  <strong>{C.yen(selectedTotal(report, selected))}</strong>
+                </span>
+              </div>
+              <span className={rec.tabs}>
+                {(
+                  [
+                    ["stores", C.viewStores],
+                    ["people", C.viewPeople],
+                    ["wages", C.viewWages],
+                  ] as const
+                ).map(([k, label]) => (
+                  <button key={k} type="button" className={rec.seg} aria-pressed={shown === k} onClick={() => setShown(k)}>
+                    {label}
+                  </button>
+                ))}
               </span>
-              <span className={rec.figure}>
-                {C.selectedTotal}
-                <strong>{C.yen(selectedTotal(report, selected))}</strong>
-              </span>
-            </div>
-            <span className={rec.tabs}>
-              {(
-                [
-                  ["stores", C.viewStores],
-                  ["people", C.viewPeople],
-                  ["wages", C.viewWages],
-                ] as const
-              ).map(([k, label]) => (
-                <button key={k} type="button" className={rec.seg} aria-pressed={shown === k} onClick={() => setShown(k)}>
-                  {label}
-                </button>
-              ))}
-            </span>
-            {report.wagesUnset.length > 0 && <p className={css.warn}>{C.wagesUnset(report.wagesUnset.length)}</p>}
-            {report.ratesUnset.length > 0 && <p className={css.warn}>{C.ratesUnset}</p>}
-            {shown === "stores" && (
-              <>
-                <p className={css.hint}>{C.storesHint}</p>
+              {report.wagesUnset.length > 0 && <p className={css.warn}>{C.wagesUnset(report.wagesUnset.length)}</p>}
+              {report.ratesUnset.length > 0 && <p className={css.warn}>{C.ratesUnset}</p>}
+              {shown === "stores" && (
+                <>
+                  <p className={css.hint}>{C.storesHint}</p>
+                  <table className={tab.table}>
+                    <thead>
+                      <tr>
+                        <th>{C.colStore}</th>
+                        <th className={rec.num}>{C.colMinutes}</th>
+                        <th className={rec.num}>{C.colStaff}</th>
+                        <th className={rec.num}>{C.colCost}</th>
+                      </tr>
+                    </thead>
+                    <tbody>
+                      {report.stores
+                        .filter((s) => selected.includes(s.storeId))
+                        .map((s) => (
+                          <Fragment key={s.storeId}>
+                            <tr>
+                              <td>
+                                <strong>{nameOfStore(s.storeId)}</strong>
+                              </td>
+                              <td className={rec.num}>{durationText(s.minutes)}</td>
+                              <td className={rec.num}>{C.people(s.staff.length)}</td>
+                              <td className={rec.num}>{C.yen(s.total)}</td>
+                            </tr>
+                            <tr>
+                              <td colSpan={4}>
+                                <details>
+                                  <summary>{C.perPerson}</summary>
+                                  {s.staff.map((e) => (
+                                    <div key={e.personId} className={css.row} style={{ justifyContent: "space-between" }}>
+                                      <span>{name(e.personId)}</span>
+                                      <span>{C.staffLine(e.days, durationText(e.minutes))}</span>
+                                      <span>{C.yen(e.total)}</span>
+                                    </div>
+                                  ))}
+                                </details>
+                              </td>
+                            </tr>
+                          </Fragment>
+                        ))}
+                    </tbody>
+                  </table>
+                </>
+              )}
+              {shown === "people" && (
                 <table className={tab.table}>
                   <thead>
                     <tr>
-                      <th>{C.colStore}</th>
-                      <th className={rec.num}>{C.colMinutes}</th>
-                      <th className={rec.num}>{C.colStaff}</th>
-                      <th className={rec.num}>{C.colCost}</th>
+                      {[C.colPerson, C.colDays, C.colWork, C.colOvertime, C.colBase, C.colExtra, C.colMonthly, C.colCommute, C.colAllowance, C.colTotal].map(
+                        (h, i) => (
+                          <th key={h} className={i > 0 ? rec.num : undefined}>
+                            {h}
+                          </th>
+                        ),
+                      )}
                     </tr>
                   </thead>
                   <tbody>
-                    {report.stores
-                      .filter((s) => selected.includes(s.storeId))
-                      .map((s) => (
-                        <Fragment key={s.storeId}>
-                          <tr>
-                            <td>
-                              <strong>{nameOfStore(s.storeId)}</strong>
-                            </td>
-                            <td className={rec.num}>{durationText(s.minutes)}</td>
-                            <td className={rec.num}>{C.people(s.staff.length)}</td>
-                            <td className={rec.num}>{C.yen(s.total)}</td>
-                          </tr>
-                          <tr>
-                            <td colSpan={4}>
-                              <details>
-                                <summary>{C.perPerson}</summary>
-                                {s.staff.map((e) => (
-                                  <div key={e.personId} className={css.row} style={{ justifyContent: "space-between" }}>
-                                    <span>{name(e.personId)}</span>
-                                    <span>{C.staffLine(e.days, durationText(e.minutes))}</span>
-                                    <span>{C.yen(e.total)}</span>
-                                  </div>
-                                ))}
-                              </details>
-                            </td>
-                          </tr>
-                        </Fragment>
+                    {report.staff
+                      .filter((r) => r.days > 0)
+                      .map((r) => (
+                        <tr key={r.staffId}>
+                          <td>{name(r.staffId)}</td>
+                          <td className={rec.num}>{C.days(r.days)}</td>
+                          <td className={rec.num}>{durationText(r.workMin)}</td>
+                          <td className={rec.num}>{durationText(r.overtimeMin)}</td>
+                          <td className={rec.num}>{C.yen(r.base)}</td>
+                          <td className={rec.num}>
+                            {C.yen(r.nightExtra + r.overtimeExtra + r.overtimeOverExtra + r.holidayExtra)}
+                            <span className={rec.detail}>{C.night + C.yen(r.nightExtra)}</span>
+                            <span className={rec.detail}>{C.overtime + C.yen(r.overtimeExtra + r.overtimeOverExtra)}</span>
+                            <span className={rec.detail}>{C.holiday + C.yen(r.holidayExtra)}</span>
+                          </td>
+                          <td className={rec.num}>{C.yen(r.monthly)}</td>
+                          <td className={rec.num}>{C.yen(r.commute)}</td>
+                          <td className={rec.num}>{C.yen(r.allowance)}</td>
+                          <td className={rec.num}>
+                            <strong>{C.yen(r.total)}</strong>
+                          </td>
+                        </tr>
                       ))}
                   </tbody>
                 </table>
-              </>
-            )}
-            {shown === "people" && (
-              <table className={tab.table}>
-                <thead>
-                  <tr>
-                    {[C.colPerson, C.colDays, C.colWork, C.colOvertime, C.colBase, C.colExtra, C.colMonthly, C.colCommute, C.colAllowance, C.colTotal].map(
-                      (h, i) => (
-                        <th key={h} className={i > 0 ? rec.num : undefined}>
-                          {h}
-                        </th>
-                      ),
-                    )}
-                  </tr>
-                </thead>
-                <tbody>
-                  {report.staff
-                    .filter((r) => r.days > 0)
-                    .map((r) => (
-                      <tr key={r.staffId}>
-                        <td>{name(r.staffId)}</td>
-                        <td className={rec.num}>{C.days(r.days)}</td>
-                        <td className={rec.num}>{durationText(r.workMin)}</td>
-                        <td className={rec.num}>{durationText(r.overtimeMin)}</td>
-                        <td className={rec.num}>{C.yen(r.base)}</td>
-                        <td className={rec.num}>
-                          {C.yen(r.nightExtra + r.overtimeExtra + r.overtimeOverExtra + r.holidayExtra)}
-                          <span className={rec.detail}>{C.night + C.yen(r.nightExtra)}</span>
-                          <span className={rec.detail}>{C.overtime + C.yen(r.overtimeExtra + r.overtimeOverExtra)}</span>
-                          <span className={rec.detail}>{C.holiday + C.yen(r.holidayExtra)}</span>
-                        </td>
-                        <td className={rec.num}>{C.yen(r.monthly)}</td>
-                        <td className={rec.num}>{C.yen(r.commute)}</td>
-                        <td className={rec.num}>{C.yen(r.allowance)}</td>
-                        <td className={rec.num}>
-                          <strong>{C.yen(r.total)}</strong>
-                        </td>
+              )}
+              {shown === "wages" && (
+                <>
+                  <p className={css.hint}>{C.wagesHint}</p>
+                  <table className={tab.table}>
+                    <thead>
+                      <tr>
+                        <th>{C.colPerson}</th>
+                        <th>{C.colHome}</th>
+                        <th className={rec.num}>{C.colHourly}</th>
+                        <th className={rec.num}>{C.colMonthlyWage}</th>
+                        <th className={rec.num}>{C.colCommuteFee}</th>
+                        <th className={rec.num}>{C.colAllowanceFee}</th>
+                        <th />
                       </tr>
-                    ))}
-                </tbody>
-              </table>
-            )}
-            {shown === "wages" && (
-              <>
-                <p className={css.hint}>{C.wagesHint}</p>
-                <table className={tab.table}>
-                  <thead>
-                    <tr>
-                      <th>{C.colPerson}</th>
-                      <th>{C.colHome}</th>
-                      <th className={rec.num}>{C.colHourly}</th>
-                      <th className={rec.num}>{C.colMonthlyWage}</th>
-                      <th className={rec.num}>{C.colCommuteFee}</th>
-                      <th className={rec.num}>{C.colAllowanceFee}</th>
-                      <th />
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {view.people.map((p) => (
-                      <tr key={p.staff.id}>
-                        <td>{p.staff.name}</td>
-                        <td>{nameOfStore(p.homeStoreId)}</td>
-                        <td className={rec.num}>{yenOrUnset(p.staff.hourlyWage)}</td>
-                        <td className={rec.num}>{yenOrUnset(p.staff.monthlyWage)}</td>
-                        <td className={rec.num}>{yenOrUnset(p.staff.commuteFee)}</td>
-                        <td className={rec.num}>{yenOrUnset(p.staff.allowance)}</td>
-                        <td className={rec.num}>
-                          <button type="button" className={css.button} aria-label={C.editLabel(p.staff.name)} onClick={() => openWage(p)}>
-                            {C.edit}
-                          </button>
-                        </td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </>
-            )}
-          </>
-        )}
+                    </thead>
+                    <tbody>
+                      {view.people.map((p) => (
+                        <tr key={p.staff.id}>
+                          <td>{p.staff.name}</td>
+                          <td>{nameOfStore(p.homeStoreId)}</td>
+                          <td className={rec.num}>{yenOrUnset(p.staff.hourlyWage)}</td>
+                          <td className={rec.num}>{yenOrUnset(p.staff.monthlyWage)}</td>
+                          <td className={rec.num}>{yenOrUnset(p.staff.commuteFee)}</td>
+                          <td className={rec.num}>{yenOrUnset(p.staff.allowance)}</td>
+                          <td className={rec.num}>
+                            <button type="button" className={css.button} aria-label={C.editLabel(p.staff.name)} onClick={() => openWage(p)}>
+                              {C.edit}
+                            </button>
+                          </td>
+                        </tr>
+                      ))}
+                    </tbody>
+                  </table>
+                </>
+              )}
+            </>
+          )}
+        </Loaded>
       </CompanyDialog>
       {wagePerson && <WageEditor person={wagePerson} pins={pins} onClose={() => openWage(null)} />}
     </>

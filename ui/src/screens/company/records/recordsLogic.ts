@@ -6,9 +6,6 @@ import type { CompanyCostReport, CompanyView, CompanyWorkReport, Person, WorkBlo
 const R = CT.records;
 const C = CT.cost;
 
-export const reportKey = (year: number, month: number, basis: string, revision: number) =>
-  year + "-" + month + "-" + basis + "-" + revision;
-
 export function recordPeople(view: CompanyView, report: CompanyWorkReport | null, filter: string): Person[] {
   const withDay = new Set((report?.days ?? []).map((d) => d.personId));
   return view.people.filter((p) => (p.staff.status === "active" || withDay.has(p.staff.id)) && p.staff.name.includes(filter));

@@ -1,10 +1,11 @@
-import { useLayoutEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { getLegalSettings, saveLegalSettings, setCostLock } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
 import { Loaded } from "../../../frame/Loaded";
 import { useLoad } from "../../../frame/useLoad";
+import type { LegalSettings } from "../../../frame/records";
 import { clockText, parseTimeText } from "../../../frame/time";
 import { MIN_PIN_LENGTH } from "../../records/CostLockCard";
 import { LegalSettingsCard } from "../../records/LegalSettingsCard";
@@ -31,27 +32,17 @@ export function pinLongEnough(text: string): boolean {
 }
 
 export function StoreCostCard({ store }: { store: StoreDetail }) {
-  const [night, setNight] = useState<[string, string]>(["", ""]);
-  const [saved, setSaved] = useState<[string, string]>(["", ""]);
   const [pin, setPin] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
   const [legalDirty, setLegalDirty] = useState(false);
+  const [nightDirty, setNightDirty] = useState(false);
 
-  // The night hours are edited only from what was read of them; hours that failed to load are told
-  // with a retry, never empty fields that a save would write over the stored ones.
-  const settings = useLoad("night", getLegalSettings);
-  const read = settings.load.kind === "loaded" ? settings.load.data : null;
-  // Set before the row is first painted, so no empty field shows meanwhile.
-  useLayoutEffect(() => {
-    if (read === null) return;
-    const pair: [string, string] = [clockText(Number(read.nightFromMin ?? 1320)), clockText(Number(read.nightToMin ?? 1740))];
-    setNight(pair);
-    setSaved(pair);
-  }, [read]);
+  // The night hours and the labour-law card below are drawn from one read of the settings.
+  const settings = useLoad("legal", getLegalSettings);
 
-  const dirty = legalDirty || pin !== "" || night[0] !== saved[0] || night[1] !== saved[1];
+  const dirty = legalDirty || nightDirty || pin !== "";
   useDirtyFlag("settings", dirty);
 
   const act = async (work: () => Promise<string>) => {
@@ -69,31 +60,17 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
     }
   };
 
+  const wrongShape = () => {
+    setNotice("");
+    setError(T.check.timeShape);
+  };
+
   const lock = (on: boolean) =>
     act(async () => {
       await setCostLock(on, on ? pin : null);
       setPin("");
       return on ? S.pinDone : S.pinRemoved;
     });
-
-  const saveNight = () => {
-    const window = nightWindow(night[0], night[1]);
-    if (window === null) {
-      setNotice("");
-      setError(T.check.timeShape);
-      return;
-    }
-    void act(async () => {
-      await saveLegalSettings([
-        ["night_from_min", String(window[0])],
-        ["night_to_min", String(window[1])],
-      ]);
-      const pair: [string, string] = [clockText(window[0]), clockText(window[1])];
-      setNight(pair);
-      setSaved(pair);
-      return S.nightSaved;
-    });
-  };
 
   return (
     <>
@@ -136,42 +113,82 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
           )}
           <h3 className={css.cardTitle}>{S.nightTitle}</h3>
           <Loaded loads={[settings]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}>
-            {() => (
-              <div className={css.row}>
-                <label className={css.row}>
-                  {S.nightFrom}
-                  <input
-                    className={css.select}
-                    style={{ width: 90 }}
-                    aria-label={S.nightFromLabel}
-                    value={night[0]}
-                    onChange={(e) => setNight([e.target.value, night[1]])}
-                  />
-                </label>
-                <label className={css.row}>
-                  {S.nightTo}
-                  <input
-                    className={css.select}
-                    style={{ width: 90 }}
-                    aria-label={S.nightToLabel}
-                    value={night[1]}
-                    onChange={(e) => setNight([night[0], e.target.value])}
-                  />
-                </label>
-                <button type="button" className={css.primary} onClick={saveNight}>
-                  {S.nightSave}
-                </button>
-                <button type="button" className={css.button} onClick={() => setNight(saved)}>
-                  {S.nightBack}
-                </button>
-              </div>
-            )}
+            {(read) => <NightRow settings={read} act={act} onWrongShape={wrongShape} onDirty={setNightDirty} />}
           </Loaded>
           <Message text={error} className={css.error} role="alert" />
           <Message text={notice} className={css.notice} role="status" />
         </fieldset>
       </section>
-      <LegalSettingsCard onDirty={setLegalDirty} onSaved={() => void reloadView()} />
+      <LegalSettingsCard settings={settings} onDirty={setLegalDirty} onSaved={() => void reloadView()} />
     </>
+  );
+}
+
+interface NightRowProps {
+  settings: LegalSettings;
+  act: (work: () => Promise<string>) => Promise<void>;
+  onWrongShape: () => void;
+  onDirty: (dirty: boolean) => void;
+}
+
+// The night hours are edited only from what was read of them; hours that failed to load are told
+// with a retry, never empty fields that a save would write over the stored ones.
+function NightRow({ settings, act, onWrongShape, onDirty }: NightRowProps) {
+  const [saved, setSaved] = useState<[string, string]>(() => [
+    clockText(Number(settings.nightFromMin ?? 1320)),
+    clockText(Number(settings.nightToMin ?? 1740)),
+  ]);
+  const [night, setNight] = useState(saved);
+  const dirty = night[0] !== saved[0] || night[1] !== saved[1];
+  useEffect(() => onDirty(dirty), [onDirty, dirty]);
+  useEffect(() => () => onDirty(false), [onDirty]);
+
+  const saveNight = () => {
+    const window = nightWindow(night[0], night[1]);
+    if (window === null) {
+      onWrongShape();
+      return;
+    }
+    void act(async () => {
+      await saveLegalSettings([
+        ["night_from_min", String(window[0])],
+        ["night_to_min", String(window[1])],
+      ]);
+      const pair: [string, string] = [clockText(window[0]), clockText(window[1])];
+      setNight(pair);
+      setSaved(pair);
+      return S.nightSaved;
+    });
+  };
+
+  return (
+    <div className={css.row}>
+      <label className={css.row}>
+        {S.nightFrom}
+        <input
+          className={css.select}
+          style={{ width: 90 }}
+          aria-label={S.nightFromLabel}
+          value={night[0]}
+          onChange={(e) => setNight([e.target.value, night[1]])}
+        />
+      </label>
+      <label className={css.row}>
+        {S.nightTo}
+        <input
+          className={css.select}
+          style={{ width: 90 }}
+          aria-label={S.nightToLabel}
+          value={night[1]}
+          onChange={(e) => setNight([night[0], e.target.value])}
+        />
+      </label>
+      <button type="button" className={css.primary} onClick={saveNight}>
+        {S.nightSave}
+      </button>
+      <button type="button" className={css.button} onClick={() => setNight(saved)}>
+        {S.nightBack}
+      </button>
+    </div>
   );
 }
