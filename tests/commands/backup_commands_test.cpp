@@ -37,13 +37,15 @@ namespace harvo::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kChosenHeld;
+using testing::kStoreHeld;
 using testing::made_copy;
 using testing::names_in;
+using testing::path_arg;
 using testing::query_int;
 using testing::query_text;
+using testing::staff_named;
 using testing::StartedProgram;
-
-std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
 
 // A restore that the store's own place refuses, after the page's "元に戻せませんでした。いまのデータは
 // そのままです。".
@@ -56,10 +58,6 @@ constexpr const char* kOpenStoreItself =
 // Whether a backup list names an automatic copy in that store folder's "backup" folder.
 bool lists_a_copy_in(const std::string& listed, const fs::path& store_folder) {
   return listed.find((store_folder / "backup" / "auto-").string()) != std::string::npos;
-}
-
-std::int64_t staff_named(db::Connection& c, const std::string& name) {
-  return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
 }
 
 
@@ -230,7 +228,7 @@ TEST(BackupCommands, ACopyHeldByAnotherProgramIsToldSoInSeconds) {
     for (const char* command : {"check_backup", "restore_backup"}) {
       const auto started = std::chrono::steady_clock::now();
       EXPECT_EQ(p.call(command, path_arg(copy)),
-                R"({"err":"そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。"})")
+                kChosenHeld)
           << command;
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6)) << command;
     }
@@ -258,50 +256,43 @@ TEST(BackupCommands, ACopyNotReadInTimeIsToldSo) {
 }
 
 // The store's own file held by another program (a database viewer that writes it, another that
-// keeps reading it): the restore waits for it a few seconds at most, says that the store's data is
-// open elsewhere, and leaves the store as it was.
+// keeps reading it, one that has kept it to itself since before the program started, which then
+// runs on the stand-in and would copy the store on disk first): the restore waits for it a few
+// seconds at most, never SQLite's own five, says that the store's data is open elsewhere, and
+// leaves the store as it was.
 TEST(BackupCommands, AStoreHeldByAnotherProgramIsToldSoAndKept) {
   testing::TempFolder user;
   const fs::path copy = made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
-  for (const char* holding : {"BEGIN IMMEDIATE; INSERT INTO role (name, sort_order) VALUES ('書く人', 9)",
-                              "BEGIN; SELECT COUNT(*) FROM staff"}) {
+  struct Case {
+    const char* holding;
+    bool from_start;
+  };
+  const Case cases[] = {
+      {"BEGIN IMMEDIATE; INSERT INTO role (name, sort_order) VALUES ('書く人', 9)", false},
+      {"BEGIN; SELECT COUNT(*) FROM staff", false},
+      {"PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO role (name, sort_order) VALUES ('書く人', 9)",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holding);
     StartedProgram p;
     ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
-    auto holder = db::Connection::open(p.dir() / "shift.db", db::OpenMode::read_write);
-    ASSERT_TRUE(holder && holder->exec(holding)) << holding;
+    if (c.from_start) p.started().db->conn = db::Connection();
+    testing::OtherProgram holder(p.dir() / "shift.db", c.holding);
+    ASSERT_TRUE(holder.ready());
+    if (c.from_start) {
+      p.restart();
+      ASSERT_EQ(p.started().trouble.trouble, "readonly");
+    }
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(p.call("restore_backup", path_arg(copy)),
-              R"({"err":"店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。"})")
-        << holding;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6)) << holding;
-    holder = db::Connection();
-    EXPECT_EQ(staff_named(p.conn(), "今の人"), 1) << holding;
-    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0) << holding;
+    EXPECT_EQ(p.call("restore_backup", path_arg(copy)), kStoreHeld);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    holder.let_go();
+    auto store = db::Connection::open(p.dir() / "shift.db", db::OpenMode::read_only);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(staff_named(*store, "今の人"), 1);
+    EXPECT_EQ(staff_named(*store, "控えの人"), 0);
   }
-}
-
-// Held since the start, so that the program runs on the stand-in: the store on disk, which the
-// restore would copy first, is told as held within the same few seconds, and is kept.
-TEST(BackupCommands, AStoreHeldSinceTheStartIsToldSoInSeconds) {
-  testing::TempFolder user;
-  const fs::path copy = made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
-  StartedProgram p;
-  ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "今の人"));
-  p.started().db->conn = db::Connection();
-  auto holder = db::Connection::open(p.dir() / "shift.db", db::OpenMode::read_write);
-  ASSERT_TRUE(holder && holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
-                                     "INSERT INTO role (name, sort_order) VALUES ('書く人', 9)"));
-  p.restart();
-  ASSERT_EQ(p.started().trouble.trouble, "readonly");
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(p.call("restore_backup", path_arg(copy)),
-            R"({"err":"店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。"})");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  holder = db::Connection();
-  auto store = db::Connection::open(p.dir() / "shift.db", db::OpenMode::read_only);
-  ASSERT_TRUE(store);
-  EXPECT_EQ(staff_named(*store, "今の人"), 1);
-  EXPECT_EQ(staff_named(*store, "控えの人"), 0);
 }
 
 // The open store's own file is told as such, not as a file that is missing, and nothing is made.

@@ -20,6 +20,7 @@
 #include "db/read_cost.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "db/time_limit.hpp"
 #include "files/folder_watcher.hpp"
 #include "files/scratch_folder.hpp"
 #include "files/small_disk.hpp"
@@ -29,19 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
+using testing::kChosenHeld;
+using testing::kStoreHeld;
 using testing::names_in;
+using testing::path_arg;
+using testing::staff_named;
 using testing::StartedProgram;
 
-std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
-
-std::int64_t staff_named(db::Connection& c, const std::string& name) {
-  return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
-}
-
-constexpr const char* kChosenHeld =
-    R"({"err":"そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。"})";
-constexpr const char* kStoreHeld =
-    R"({"err":"店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。"})";
 constexpr const char* kNotInTime =
     R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
     R"(少し待ってから、もう一度お試しください。"})";
@@ -125,8 +120,9 @@ TEST(CheckReading, AFileAnotherProgramHasOpenIsReadWhereItLiesOrToldHeld) {
 }
 
 // A restore that meets other programs' locks on the chosen copy and then on the store waits for
-// them a few seconds in all, not a few seconds for each: the copy let go after two and a half
-// seconds leaves half a second to the store, which is then told as held, and kept.
+// them a few seconds in all, not a few seconds for each: the copy let go after a second and a half
+// leaves the rest of the few seconds to the store, which is then told as held, and kept. Waits of
+// their own for each file would take some four and a half seconds.
 TEST(CheckReading, ARestoreWaitsForOtherProgramsAFewSecondsInAll) {
   testing::TempFolder user;
   const fs::path copy = testing::made_copy(user.path(), "INSERT INTO staff (name) VALUES ('控えの人')");
@@ -135,16 +131,18 @@ TEST(CheckReading, ARestoreWaitsForOtherProgramsAFewSecondsInAll) {
   testing::OtherProgram copy_holder(copy, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE");
   testing::OtherProgram store_reader(p.dir() / "shift.db", "BEGIN; SELECT COUNT(*) FROM staff");
   ASSERT_TRUE(copy_holder.ready() && store_reader.ready());
+  constexpr std::chrono::milliseconds kLetGoAfter{1500};
+  const auto started = steady_clock::now();
   std::thread letting_go([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_until(started + kLetGoAfter);
     copy_holder.let_go();
   });
-  const auto started = steady_clock::now();
   EXPECT_EQ(p.call("restore_backup", path_arg(copy)), kStoreHeld);
   const auto took = steady_clock::now() - started;
   letting_go.join();
-  EXPECT_GE(took, std::chrono::milliseconds(2500));
-  EXPECT_LT(took, std::chrono::milliseconds(4200));  // each file's own few seconds: 5.5 s
+  EXPECT_GE(took, kLetGoAfter);
+  EXPECT_GE(took, db::kLockWaitInAll);
+  EXPECT_LT(took, db::kLockWaitInAll + std::chrono::seconds(1));
   store_reader.let_go();
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
   EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0);

@@ -18,17 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::names_in;
+using testing::path_arg;
+using testing::staff_named;
 using testing::StartedProgram;
 
 constexpr const char* kBusy =
     R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
     R"(少し待ってから、もう一度お試しください。"})";
-
-std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
-
-std::int64_t staff_named(db::Connection& c, const std::string& name) {
-  return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
-}
 
 // Where the work stalls, how long, and when it got there after the command began.
 std::atomic<db::JudgeStep> stall_at{db::JudgeStep::counted};

@@ -1,9 +1,12 @@
 #pragma once
 
-// A started program on a temp data folder, for calling commands the way the page does.
+// A started program on a temp data folder, for calling commands the way the page does, and what
+// those calls take and answer.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "commands/dispatcher.hpp"
@@ -57,5 +60,21 @@ class StartedProgram {
   commands::Services services_;
   commands::Dispatcher dispatcher_;
 };
+
+// The arguments of a command that takes a file.
+inline std::string path_arg(const std::filesystem::path& p) {
+  return "{\"path\":" + StartedProgram::quoted(p.string()) + "}";
+}
+
+// How many people of that name the store holds.
+inline std::int64_t staff_named(db::Connection& c, const std::string& name) {
+  return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
+}
+
+// The replies of a command whose chosen file, or whose store, another program holds.
+inline constexpr const char* kChosenHeld =
+    R"({"err":"そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。"})";
+inline constexpr const char* kStoreHeld =
+    R"({"err":"店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。"})";
 
 }  // namespace harvo::testing

@@ -21,10 +21,10 @@ namespace harvo::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::path_arg;
 using testing::StartedProgram;
 
 std::string err(std::string_view text) { return "{\"err\":" + StartedProgram::quoted(std::string(text)) + "}"; }
-std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
 
 constexpr std::string_view kOpenStoreItself =
     "選んだファイルは、いま使っている店のデータそのものです。前に保存したデータのファイルを選んでください。";

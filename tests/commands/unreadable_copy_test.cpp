@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::names_in;
+using testing::path_arg;
+using testing::staff_named;
 using testing::StartedProgram;
-
-std::string path_arg(const fs::path& p) { return "{\"path\":" + StartedProgram::quoted(p.string()) + "}"; }
 
 constexpr const char* kUnreadable =
     R"({"err":"選んだファイルを読む途中で、ファイルを置いている場所から読めなくなりました。)"
@@ -29,10 +29,6 @@ constexpr const char* kUnreadable =
 constexpr const char* kDenied =
     R"({"err":"選んだファイルを読む許可がありません。ファイルの持ち主に読めるようにしてもらうか、)"
     R"(別のファイルを選んでください。"})";
-
-std::int64_t staff_named(db::Connection& c, const std::string& name) {
-  return *c.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = ?1", name);
-}
 
 // The store of a shop with many people, some 35 MB: SQLite reads it in thousands of pages, and a
 // private copy of it in over 500 pieces. One more person is added after it, in the store's log.

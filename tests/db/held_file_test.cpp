@@ -70,14 +70,19 @@ TEST(HeldFile, AFileIsInUseWhereverAProgramKeepsItOpen) {
     bool with_index;
     Holder holder;
     bool in_use;
+    // Whether the log's index lies on the disk while the file is asked.
+    bool index_on_disk;
+    // Whether a process other than this one finds the file's shared range locked, and the index's
+    // in-use byte where the index lies on the disk.
+    bool locks_seen_by_others;
   };
   const Case cases[] = {
-      {"no program, no index", false, nobody, false},
-      {"no program, a stale index", true, nobody, false},
-      {"another program reading it", true, another_program("SELECT COUNT(*) FROM staff"), true},
+      {"no program, no index", false, nobody, false, false, false},
+      {"no program, a stale index", true, nobody, false, true, false},
+      {"another program reading it", true, another_program("SELECT COUNT(*) FROM staff"), true, true, true},
       {"another program keeping it to itself", false,
-       another_program("PRAGMA locking_mode = EXCLUSIVE; INSERT INTO staff (name) VALUES ('書く人')"), true},
-      {"this process", true, this_process, true},
+       another_program("PRAGMA locking_mode = EXCLUSIVE; INSERT INTO staff (name) VALUES ('書く人')"), true, false, true},
+      {"this process", true, this_process, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,12 +91,10 @@ TEST(HeldFile, AFileIsInUseWhereverAProgramKeepsItOpen) {
     make_live_store(file, c.with_index);
     const std::shared_ptr<void> holder = c.holder(file);
     EXPECT_EQ(in_use(file), c.in_use);
-    if (std::string_view(c.what) == "another program keeping it to itself") {
-      EXPECT_FALSE(fs::exists(shm_path(file)));  // no index anywhere on the disk
-    }
-    if (std::string_view(c.what) == "this process") {
-      EXPECT_EQ(testing::locked_for_others(shm_path(file), kIndexInUseByte, 1), std::optional(true));
-      EXPECT_EQ(testing::locked_for_others(file, kSharedFirst, 510), std::optional(true));
+    EXPECT_EQ(fs::exists(shm_path(file)), c.index_on_disk);
+    EXPECT_EQ(testing::locked_for_others(file, kSharedFirst, 510), std::optional(c.locks_seen_by_others));
+    if (c.index_on_disk) {
+      EXPECT_EQ(testing::locked_for_others(shm_path(file), kIndexInUseByte, 1), std::optional(c.locks_seen_by_others));
     }
   }
 }

@@ -220,19 +220,14 @@ TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
 
 // Another program that reads the store keeps its log from being folded in, and so the swap: it is
 // waited for only within the command's few seconds of waits, whatever of them the command spent
-// already (on the chosen file, say), and never for SQLite's own longer wait. The store stays as it
-// was, its log with it.
+// already (on the chosen file, say), and never for SQLite's own longer wait. The waits spent before
+// and the swap's own take the few seconds together, and only about them. The store stays as it was,
+// its log with it.
 TEST(StoreSwap, AReaderOfTheStoreIsWaitedForOnlyWithinTheCommandsWaits) {
   using std::chrono::milliseconds;
   using std::chrono::steady_clock;
-  struct Case {
-    milliseconds spent;
-    milliseconds least;
-    milliseconds most;
-  };
-  for (const Case& c : {Case{milliseconds(0), milliseconds(2900), milliseconds(4200)},
-                        Case{milliseconds(2000), milliseconds(900), milliseconds(2200)}}) {
-    SCOPED_TRACE("waits spent before: " + std::to_string(c.spent.count()) + " ms");
+  for (const milliseconds before : {milliseconds(0), milliseconds(2000)}) {
+    SCOPED_TRACE("waits spent before: " + std::to_string(before.count()) + " ms");
     TempFolder dir;
     const fs::path store = dir / "shift.db";
     make_store_with_log(store);
@@ -240,7 +235,10 @@ TEST(StoreSwap, AReaderOfTheStoreIsWaitedForOnlyWithinTheCommandsWaits) {
     auto reader = Connection::open(store, OpenMode::read_only);
     ASSERT_TRUE(reader && reader->exec("BEGIN; SELECT COUNT(*) FROM staff"));
     LockWaits waits;
-    for (const auto started = steady_clock::now(); steady_clock::now() - started < c.spent;) ASSERT_TRUE(waits.pause());
+    // A pause may sleep longer than asked: what the waits took is measured, not assumed.
+    const auto warming = steady_clock::now();
+    while (steady_clock::now() - warming < before) ASSERT_TRUE(waits.pause());
+    const auto spent = steady_clock::now() - warming;
     auto incoming = IncomingStore::create(store);
     ASSERT_TRUE(incoming && incoming->file().write(testing::read_file(dir / "chosen.hrvbk")));
     const auto started = steady_clock::now();
@@ -248,8 +246,8 @@ TEST(StoreSwap, AReaderOfTheStoreIsWaitedForOnlyWithinTheCommandsWaits) {
     const auto took = steady_clock::now() - started;
     ASSERT_FALSE(swapped);
     EXPECT_TRUE(held_elsewhere(swapped.error())) << swapped.error().message;
-    EXPECT_GE(took, c.least);
-    EXPECT_LT(took, c.most);
+    EXPECT_GE(spent + took, kLockWaitInAll);
+    EXPECT_LT(spent + took, kLockWaitInAll + milliseconds(1200));
     reader = Connection();
     auto opened = open_store_db(dir.path());
     ASSERT_TRUE(opened);

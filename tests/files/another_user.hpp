@@ -12,6 +12,10 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
+#include <string>
+
+#include "db/child_process.hpp"
 
 namespace harvo::testing {
 
@@ -27,13 +31,20 @@ inline bool become_another_user() {
 }
 }  // namespace detail
 
+// Runs `body` (answering a text) as the other user; answers that text, or nothing when the process
+// could not become that user or died.
+template <class Body>
+std::optional<std::string> text_as_another_user(Body&& body) {
+  return text_from_child([&]() -> std::string {
+    if (!detail::become_another_user()) ::_exit(1);
+    return body();
+  });
+}
+
 // Runs `body` (answering whether it did what it was to do) as the other user; answers that.
 template <class Body>
 bool as_another_user(Body&& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(detail::become_another_user() && body() ? 0 : 1);
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return text_as_another_user([&]() -> std::string { return body() ? "done" : "not done"; }) == "done";
 }
 
 // The other user at work beside the test until it is stopped: `step` runs again and again in that

@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +21,7 @@
 
 #include "db/other_program.hpp"
 #include "db/temp_folder.hpp"
+#include "files/another_user.hpp"
 #include "files/small_disk.hpp"
 
 namespace harvo::files {
@@ -140,21 +140,20 @@ TEST(ReadFile, OpensWhatItOpenedBeforeAndNothingElse) {
     }
   }
 
-  // As another user (root may read anything): a file without the right to read it, or in a folder
-  // without the right to enter it, is refused as the system refuses it.
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+  // As another user (root may read anything), the test's folder open to them: a file without the
+  // right to read it, or in a folder without the right to enter it, is refused as the system
+  // refuses it, while a file they may read opens. A test run without root is itself such a user.
+  ::chmod(dir.path().c_str(), 0755);
+  const auto refused_as_the_system_refuses = [&] {
     int refused = 0;
     for (const fs::path& file : {dir / "unreadable.hrvbk", dir / "closed" / "inside.hrvbk"}) {
       auto opened = ReadFile::open(file);
       if (!opened && opened.error().io == Error::Io::permission_denied) ++refused;
     }
-    ::_exit(refused == 2 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return refused == 2 && ReadFile::open(dir / "copy.hrvbk").has_value();
+  };
+  EXPECT_TRUE(testing::may_act_as_another_user() ? testing::as_another_user(refused_as_the_system_refuses)
+                                                 : refused_as_the_system_refuses());
   ::chmod((dir / "closed").c_str(), 0700);
   ::close(socket);
 }

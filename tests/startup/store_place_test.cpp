@@ -3,7 +3,6 @@
 // opened), what it moved where, and the bytes of every file linked in from elsewhere, first while
 // the trouble lasts and then at the start after it has passed.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "db/set_aside.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/another_user.hpp"
 #include "files/failing_reads.hpp"
 #include "files/small_disk.hpp"
 #include "startup/startup.hpp"
@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 const Names kFourPeople{"佐藤", "鈴木", "高橋", "田中"};
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
 
 // A data folder and, beside it, what lies elsewhere: another disk, a user's documents, another
 // profile's store.
@@ -74,12 +72,9 @@ std::string start_and_tell(const fs::path& data) {
          (started->db->conn.filename() ? "file" : "memory") + people;
 }
 
-std::string as_nobody(const fs::path& data) {
-  auto told = testing::text_from_child([&]() -> std::string {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0) return "no right";
-    return start_and_tell(data);
-  });
-  return told.value_or("the start died");
+std::string start_as_another_user(const fs::path& data) {
+  return testing::text_as_another_user([&] { return start_and_tell(data); })
+      .value_or("no start: not become the other user, or died");
 }
 
 std::string told(const std::string& trouble, const std::string& cause, bool on_file, const Names& people) {
@@ -123,13 +118,13 @@ struct Expect {
 struct Case {
   const char* what;
   // Makes the case, answering what must live as long as it does (a disk mounted for it); nothing
-  // when this system cannot make it (no right to mount).
+  // when this system cannot make it (no right to mount, or to act as another user).
   std::function<std::optional<std::any>(const Place&)> make;
   Expect during;
   // What ends the trouble (the disk mounted again, room made), and the next start.
   std::function<void(const Place&)> end = nullptr;
   Expect after = {};
-  bool nobody = false;  // started as another user than the files' (root sees every file)
+  bool another_user = false;  // started as another user than the files' (root sees every file)
   // Files (by their path below the root) that must keep their bytes.
   std::vector<std::string> kept = {};
   // Held while the trouble lasts (a disk that fails its reads).
@@ -148,7 +143,7 @@ void check_start(const Case& c, const Place& place, bool during) {
   std::string answer;
   {
     std::any held = during && c.hold ? c.hold(place) : std::any();
-    answer = c.nobody ? as_nobody(place.data()) : start_and_tell(place.data());
+    answer = c.another_user ? start_as_another_user(place.data()) : start_and_tell(place.data());
   }
   EXPECT_EQ(answer, expect.told);
   const bool opened_file = answer.find(" file") != std::string::npos;
@@ -216,16 +211,22 @@ std::function<std::optional<std::any>(const Place&)> link_to(
   };
 }
 
-void give_to_nobody(const fs::path& p) {
-  ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0) << p;
+void give_to_another_user(const fs::path& p) {
+  ASSERT_EQ(::chown(p.c_str(), testing::kAnotherUser, testing::kAnotherGroup), 0) << p;
 }
 
-// The data folder and the store as another user's, who starts the program; the root of the test
-// open to them.
-void store_of_nobody(const Place& place) {
-  ::chmod(place.root.c_str(), 0755);
-  make_store_of_four(place.data() / "shift.db");
-  for (const fs::path& p : {place.data(), place.data() / "shift.db"}) give_to_nobody(p);
+// The data folder and the store as another user's, who starts the program, the root of the test
+// open to them, and then what `then` makes of it. Not made without the right to act as another
+// user.
+std::function<std::optional<std::any>(const Place&)> store_of_another_user(std::function<void(const Place&)> then) {
+  return [then](const Place& place) -> std::optional<std::any> {
+    if (!testing::may_act_as_another_user()) return std::nullopt;
+    ::chmod(place.root.c_str(), 0755);
+    make_store_of_four(place.data() / "shift.db");
+    for (const fs::path& p : {place.data(), place.data() / "shift.db"}) give_to_another_user(p);
+    then(place);
+    return std::any();
+  };
 }
 
 std::vector<Case> start_up_cases() {
@@ -327,27 +328,15 @@ std::vector<Case> start_up_cases() {
        {told("readonly", "first_start", false, {})}, [](const Place& p) { fs::remove(p.data() / "ballast"); },
        {told("-", "-", true, {})}},
       {"our store at mode 0000",
-       [](const Place& p) {
-         store_of_nobody(p);
-         fs::permissions(p.data() / "shift.db", fs::perms::none);
-         return std::any();
-       },
-       rights, [](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms(0644)); }, four_opened, true},
+       store_of_another_user([](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms::none); }), rights, [](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms(0644)); }, four_opened, true},
       {"our store owned by another user",
-       [](const Place& p) {
-         store_of_nobody(p);
+       store_of_another_user([](const Place& p) {
          EXPECT_EQ(::chown((p.data() / "shift.db").c_str(), 0, 0), 0);
          fs::permissions(p.data() / "shift.db", fs::perms(0600));
-         return std::any();
-       },
-       rights, [](const Place& p) { give_to_nobody(p.data() / "shift.db"); }, four_opened, true},
+       }),
+       rights, [](const Place& p) { give_to_another_user(p.data() / "shift.db"); }, four_opened, true},
       {"a data folder the user may not enter",
-       [](const Place& p) {
-         store_of_nobody(p);
-         fs::permissions(p.data(), fs::perms(0600));
-         return std::any();
-       },
-       rights, [](const Place& p) { fs::permissions(p.data(), fs::perms(0755)); }, four_opened, true},
+       store_of_another_user([](const Place& p) { fs::permissions(p.data(), fs::perms(0600)); }), rights, [](const Place& p) { fs::permissions(p.data(), fs::perms(0755)); }, four_opened, true},
   };
 }
 
@@ -368,7 +357,7 @@ void run_case(const Case& c, std::string& not_made) {
 TEST(StorePlace, EachStartTellsWhatItFoundAndMovesOnlyWhatCanNeverBeAStore) {
   std::string not_made;
   for (const Case& c : start_up_cases()) run_case(c, not_made);
-  if (!not_made.empty()) GTEST_SKIP() << "no right to mount for:" << not_made;
+  if (!not_made.empty()) GTEST_SKIP() << "no right to mount a disk or to act as another user for:" << not_made;
 }
 
 // What the start that sets a thing aside may be killed at: the fresh store whole beside it, its
