@@ -10,6 +10,7 @@
 #include "db/store_shape.hpp"
 #include "files/pending_file.hpp"
 #include "files/scratch_folder.hpp"
+#include "files/target.hpp"
 #include "json/parse.hpp"
 
 namespace harvo::db {
@@ -113,6 +114,8 @@ Result<void> make_backup_folder(const fs::path& auto_path) {
   const fs::path folder = folder_of(auto_path);
   std::error_code ec;
   fs::create_directory(folder, ec);
+  // Something that is no folder holds its name: a place that takes no copy, not a wait that mends.
+  if (ec == std::errc::file_exists) return std::unexpected(files::refused_target());
   if (ec) return std::unexpected(Error::from_error_code(ec));
   return flush_folder(folder_of(folder));
 }

@@ -20,6 +20,7 @@
 
 #include "commands/made_copy.hpp"
 #include "commands/store_commands_fixture.hpp"
+#include "error_text.hpp"
 #include "db/backups.hpp"
 #include "db/child_process.hpp"
 #include "db/migrations.hpp"
@@ -816,7 +817,8 @@ TEST(BackupCommands, ARestoreKeepsTheLinkToAStoreOutOfReachBesideIt) {
   // The copy before the restore cannot be made where the copies go.
   fs::remove_all(p.dir() / "backup");
   testing::write_file(p.dir() / "backup", "a file where the copies' folder goes");
-  EXPECT_TRUE(p.call("restore_backup", path_arg(source / "saved.hrvbk")).starts_with(R"({"err":)"));
+  EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")),
+            R"({"err":")" + std::string(kStorePlaceUnwritable) + R"("})");
   EXPECT_TRUE(fs::is_symlink(p.dir() / "shift.db"));
   EXPECT_EQ(fs::read_symlink(p.dir() / "shift.db"), linked);
   EXPECT_EQ(testing::set_aside_name(p.dir(), "よめませんでした"), "");
