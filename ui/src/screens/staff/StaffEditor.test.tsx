@@ -5,12 +5,14 @@ import { emptyStaffInput, type Role, type StaffInput, type Store } from "../../f
 import { monthKey, monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
+import { staffListKey, staffStore } from "../../stores/staffStore";
 import { installFakeHost } from "../../stores/testBridge";
 import { StaffEditor } from "./StaffEditor";
 
 const month0 = monthStore.getState();
 const shifts0 = shiftTableStore.getState();
 const records0 = recordsStore.getState();
+const staff0 = staffStore.getState();
 const roles: Role[] = [
   { id: 1, name: "ホール", sortOrder: 1, active: true },
   { id: 2, name: "洗い場", sortOrder: 2, active: false },
@@ -53,12 +55,14 @@ const radio = (label: string) => screen.getByRole("radio", { name: label });
 beforeEach(() => {
   installFakeHost({ list_assignments: () => [] });
   monthStore.setState({ store: store(false) });
+  staffStore.setState({ roles, status: { kind: "loaded", data: staffListKey(false) } });
 });
 afterEach(() => {
   cleanup();
   monthStore.setState(month0, true);
   shiftTableStore.setState(shifts0, true);
   recordsStore.setState(records0, true);
+  staffStore.setState(staff0, true);
 });
 
 describe("the staff editor", () => {
@@ -143,6 +147,17 @@ describe("the staff editor", () => {
     await waitFor(() => expect(screen.queryByPlaceholderText(T.staffForm.newRolePlaceholder)).toBeNull());
     expect(onAddRole).toHaveBeenCalledTimes(calls);
     if (calls) expect(onAddRole).toHaveBeenCalledWith("レジ");
+  });
+
+  it("offers no role to choose or add from a roles list whose reading failed, and reads it again", async () => {
+    const load = vi.fn(async () => undefined);
+    staffStore.setState({ status: { kind: "failed", error: "ディスクから読めませんでした" }, load });
+    open(member);
+    expect(screen.queryByRole("checkbox", { name: "ホール" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "＋ " + T.staffForm.addRole })).toBeNull();
+    expect(screen.getByText(/ディスクから読めませんでした/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: T.loadFailed.retry }));
+    expect(load).toHaveBeenCalledTimes(1);
   });
 
   it("shows a failed save in the box and stays open", async () => {

@@ -6,6 +6,7 @@ import { Loaded } from "../../frame/Loaded";
 import type { Role, StaffInput, TimeRange } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
+import { useStaffLoad } from "../../stores/staffStore";
 import { WeeklyRangesEditor } from "../conditions/rules/TimeEditors";
 import css from "./StaffEditor.module.css";
 import {
@@ -49,6 +50,10 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   // The month's shifts, from which leaving "在籍" is warned about; asked for by a save that needs
   // them while they are not read, which then shows their load (the failure with a retry) instead.
   const shifts = useShiftsLoad();
+  // The roles to choose from are the staff lists' own: once a reading of them fails (after a role
+  // was added, say), the choices are that failure with its retry, so a role that was added is
+  // never offered to be added again from a list that does not show it.
+  const rolesRead = useStaffLoad();
   const [shiftsAsked, setShiftsAsked] = useState(false);
   const nameRef = useRef<HTMLInputElement>(null);
   const wagesShown = useWagesShown();
@@ -205,45 +210,49 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
 
           <div className={css.field}>
             <span className={css.label}>{T.staffForm.roles}</span>
-            <span className={css.choices}>
-              {visibleRoles.map((r) => (
-                <label key={r.id} className={css.choice}>
-                  <input
-                    type="checkbox"
-                    checked={work.roleIds.includes(r.id)}
-                    onChange={(e) =>
-                      patch({ roleIds: e.target.checked ? [...work.roleIds, r.id] : work.roleIds.filter((id) => id !== r.id) })
-                    }
-                  />
-                  {r.name}
-                </label>
-              ))}
-              {roleText === null ? (
-                <button type="button" className={css.linkButton} onClick={() => setRoleText("")}>
-                  {"＋ " + T.staffForm.addRole}
-                </button>
-              ) : (
-                <span className={css.inline}>
-                  <input
-                    autoFocus
-                    placeholder={T.staffForm.newRolePlaceholder}
-                    value={roleText}
-                    onChange={(e) => setRoleText(e.target.value)}
-                    onKeyDown={(e) => {
-                      if (e.key === "Enter") void submitRole();
-                      if (e.key === "Escape") {
-                        e.preventDefault();
-                        e.stopPropagation();
-                        setRoleText(null);
-                      }
-                    }}
-                  />
-                  <button type="button" className={css.small} disabled={adding} onClick={() => void submitRole()}>
-                    {T.staffForm.addRoleSubmit}
-                  </button>
+            <Loaded loads={[rolesRead]} compact>
+              {() => (
+                <span className={css.choices}>
+                  {visibleRoles.map((r) => (
+                    <label key={r.id} className={css.choice}>
+                      <input
+                        type="checkbox"
+                        checked={work.roleIds.includes(r.id)}
+                        onChange={(e) =>
+                          patch({ roleIds: e.target.checked ? [...work.roleIds, r.id] : work.roleIds.filter((id) => id !== r.id) })
+                        }
+                      />
+                      {r.name}
+                    </label>
+                  ))}
+                  {roleText === null ? (
+                    <button type="button" className={css.linkButton} onClick={() => setRoleText("")}>
+                      {"＋ " + T.staffForm.addRole}
+                    </button>
+                  ) : (
+                    <span className={css.inline}>
+                      <input
+                        autoFocus
+                        placeholder={T.staffForm.newRolePlaceholder}
+                        value={roleText}
+                        onChange={(e) => setRoleText(e.target.value)}
+                        onKeyDown={(e) => {
+                          if (e.key === "Enter") void submitRole();
+                          if (e.key === "Escape") {
+                            e.preventDefault();
+                            e.stopPropagation();
+                            setRoleText(null);
+                          }
+                        }}
+                      />
+                      <button type="button" className={css.small} disabled={adding} onClick={() => void submitRole()}>
+                        {T.staffForm.addRoleSubmit}
+                      </button>
+                    </span>
+                  )}
                 </span>
               )}
-            </span>
+            </Loaded>
           </div>
 
           <div className={css.field}>

@@ -26,5 +26,5 @@ export function useFileOutput() {
     }
   };
 
-  return { busy, setBusy, error, setError, notice, saveAs };
+  return { busy, error, setError, notice, saveAs };
 }
