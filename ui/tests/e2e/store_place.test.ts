@@ -14,10 +14,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import { buildDir, freshDataDir, openPage, prepareDataDir, screenshot, startServer, type Page } from "./harness";
-
-// The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
-const failingReads = join(buildDir, "libharvo_failing_reads.so");
+import { failingDiskEnv, failingReads } from "./failingDisk";
+import { freshDataDir, openPage, prepareDataDir, screenshot, startServer, type Page } from "./harness";
 const people = ["一", "二", "三", "四"];
 
 let cleanups: (() => Promise<void> | void)[] = [];
@@ -102,12 +100,7 @@ describe("where the store lies at start", () => {
   it("tells reads of the store that the disk fails as the disk, and moves nothing", async () => {
     expect(existsSync(failingReads)).toBe(true);
     const dataDir = await shopOfFour();
-    const { page, stop } = await start(dataDir, {
-      LD_PRELOAD: failingReads,
-      HARVO_FAILING_READS_FILE: join(dataDir, "shift.db"),
-      HARVO_FAILING_READS_FROM: "1",
-      HARVO_FAILING_READS_AT_LOAD: "1",
-    });
+    const { page, stop } = await start(dataDir, failingDiskEnv(dataDir, { atLoad: true }));
     const words = T.trouble.causes.disk;
     expect(await troubleShown(page)).toEqual([words.title, words.text, words.what]);
     await stop();
