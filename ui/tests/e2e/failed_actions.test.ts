@@ -85,7 +85,7 @@ describe("actions that meet a failing disk", () => {
       await field.press("Enter");
       await expect.poll(() => ask.getByRole("alert").innerText()).toContain(STORE_PLACE);
     });
-    expect(await ask.getByRole("alert").innerText()).not.toBe(T.pin.wrong);
+    expect(await ask.getByRole("alert").innerText()).not.toContain(T.pin.wrong);
     expect(await field.inputValue()).toBe(PIN);
     expect(await page().getByRole("dialog", { name: T.cost.title }).count()).toBe(0);
     // The disk answers again: the same PIN, sent again, opens the costs.
