@@ -32,9 +32,13 @@ describe("the copies list of a folder that cannot be read", () => {
 
     rmSync(folder);
     renameSync(aside, folder);
+    const copies = ((await card.call("list_auto_backups")) as unknown[]).length;
+    expect(copies).toBeGreaterThan(0);
     await retry.click();
-    await expect.poll(() => page().getByText(T.loadFailed.retry).count()).toBe(0);
+    // Each copy is drawn as a row with its own restore button.
+    const rows = page().getByRole("button", { name: T.backup.autoRestore, exact: true });
+    await expect.poll(() => rows.count()).toBe(copies);
+    expect(await page().getByText(T.loadFailed.retry).count()).toBe(0);
     expect(await page().getByText(T.backup.autoEmpty).count()).toBe(0);
-    expect(((await card.call("list_auto_backups")) as unknown[]).length).toBeGreaterThan(0);
   });
 });

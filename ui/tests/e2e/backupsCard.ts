@@ -1,7 +1,7 @@
-import { expect } from "vitest";
 import { T } from "../../src/dictionary";
 import type { Store } from "../../src/frame/records";
 import { invokeInPage, openBrowser, SIZES, startServer, type Browser, type Server } from "./harness";
+import { askRestore } from "./restoreFlow";
 
 // A shop set up and the settings tab open on the backups card, in the real page against the real
 // native core on a fresh data folder.
@@ -36,10 +36,7 @@ export async function openBackupsCard(): Promise<BackupsCard> {
     browser,
     call,
     async choose(path) {
-      const answers = JSON.stringify([path]);
-      const reply = await fetch(new URL("__test/dialog-answers", server.url), { method: "POST", body: answers });
-      expect(reply.ok).toBe(true);
-      await page.getByRole("button", { name: T.backup.restoreBtn, exact: true }).click();
+      await askRestore(server, page, path);
     },
     async close() {
       await browser.close();

@@ -1,4 +1,3 @@
-import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -6,11 +5,10 @@ import { T } from "../../src/dictionary";
 import { emptyStaffInput, type NeedCell, type ShiftPattern } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative } from "./companySetup";
-import { buildDir, invokeInPage, openPage, prepareDataDir, screenshot, startServer, type Browser, type Server } from "./harness";
+import { failingDiskEnv, failingReads, whileDiskFails } from "./failingDisk";
+import { invokeInPage, openPage, prepareDataDir, screenshot, startServer, type Browser, type Server } from "./harness";
 import { holdCommands } from "./heldCommands";
 
-// The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
-const failingReads = join(buildDir, "libharvo_failing_reads.so");
 // How the core tells a store whose disk fails: in words of the place where the shop's data lie.
 const STORE_PLACE = "店のデータを置いている場所";
 
@@ -44,37 +42,12 @@ describe("actions that meet a failing disk", () => {
   const page = () => browser.page;
   const store = () => join(dataDir, "shift.db");
 
-  // The file's disk fails from the next read on. Everything written so far is first folded into the
-  // file, then another program writes to the store (a day's row it takes back at once), so that the
-  // core reads the store from its file again, where every read now fails: of the settings too, which
-  // the write leaves in the log alone.
-  const failDisk = () => {
-    execFileSync("sqlite3", [store(), ".timeout 5000", "PRAGMA wal_checkpoint(TRUNCATE);"]);
-    server.signal("SIGUSR2");
-    const day = "'1999-01-01'";
-    const touch = `INSERT INTO calendar_day (date, kind, note) VALUES (${day}, 'busy', ''); DELETE FROM calendar_day WHERE date = ${day};`;
-    execFileSync("sqlite3", [store(), "BEGIN; " + touch + " COMMIT;"]);
-  };
-  const diskBack = () => server.signal("SIGUSR2");
-  // The disk fails while `act` runs, and answers again after it, whatever happened.
-  const whileDiskFails = async (act: () => Promise<void>) => {
-    failDisk();
-    try {
-      await act();
-    } finally {
-      diskBack();
-    }
-  };
   const stored = async <T>(name: string, args: unknown = {}) => ((await invokeInPage(page(), name, args)) as { ok: T }).ok;
   const tab = (name: string) => page().getByRole("tab", { name }).click();
 
   beforeAll(async () => {
     dataDir = await seededStore();
-    server = await startServer(dataDir, {
-      LD_PRELOAD: failingReads,
-      HARVO_FAILING_READS_FILE: join(dataDir, "shift.db"),
-      HARVO_FAILING_READS_FROM: "1",
-    });
+    server = await startServer(dataDir, failingDiskEnv(dataDir));
     browser = await openPage(server);
     await page().getByRole("tab", { name: T.nav.records }).waitFor();
   });
@@ -94,7 +67,7 @@ describe("actions that meet a failing disk", () => {
 
     await day2.click();
     const editor = page().getByRole("dialog", { name: T.actual.title });
-    await whileDiskFails(async () => {
+    await whileDiskFails(server, store(), async () => {
       await editor.getByRole("button", { name: T.actual.reset }).click();
       await expect.poll(() => editor.getByRole("alert").innerText()).toContain(STORE_PLACE);
     });
@@ -108,11 +81,11 @@ describe("actions that meet a failing disk", () => {
     const ask = page().getByRole("dialog", { name: T.pin.ask });
     const field = ask.getByLabel(T.pin.ask);
     await field.fill(PIN);
-    await whileDiskFails(async () => {
+    await whileDiskFails(server, store(), async () => {
       await field.press("Enter");
       await expect.poll(() => ask.getByRole("alert").innerText()).toContain(STORE_PLACE);
     });
-    expect(await ask.getByRole("alert").innerText()).not.toBe(T.pin.wrong);
+    expect(await ask.getByRole("alert").innerText()).not.toContain(T.pin.wrong);
     expect(await field.inputValue()).toBe(PIN);
     expect(await page().getByRole("dialog", { name: T.cost.title }).count()).toBe(0);
     // The disk answers again: the same PIN, sent again, opens the costs.
@@ -131,7 +104,7 @@ describe("actions that meet a failing disk", () => {
     await box.waitFor();
     const checkOn = await box.isChecked();
 
-    await whileDiskFails(async () => {
+    await whileDiskFails(server, store(), async () => {
       await pinCard.getByRole("button", { name: T.pin.turnOff }).click();
       await expect.poll(() => pinCard.getByRole("alert").innerText()).toContain(STORE_PLACE);
       await box.click();
@@ -162,7 +135,7 @@ describe("actions that meet a failing disk", () => {
     const held = await holdCommands(page(), (name) => name === "save_needs");
     await page().getByRole("region", { name: T.conditions.patternTitle }).getByRole("button", { name: T.conditions.patternAdd }).click();
     await expect.poll(() => held.names()).toEqual(["save_needs"]);
-    await whileDiskFails(async () => {
+    await whileDiskFails(server, store(), async () => {
       await held.open();
       await expect.poll(() => needs.innerText()).toContain(STORE_PLACE);
     });
@@ -180,7 +153,7 @@ describe("actions that meet a failing disk", () => {
     await expect.poll(() => wizard.getAttribute("data-step")).toBe("2");
     const rows = wizard.getByRole("button", { name: T.conditions.remove });
     const count = await rows.count();
-    await whileDiskFails(async () => {
+    await whileDiskFails(server, store(), async () => {
       await wizard.getByRole("button", { name: T.conditions.patternAdd }).click();
       await expect.poll(() => wizard.getByRole("alert").innerText()).toContain(STORE_PLACE);
     });
@@ -190,7 +163,7 @@ describe("actions that meet a failing disk", () => {
     expect(await invokeInPage(page(), "set_setup_step", { step: 5 })).toEqual({ ok: null });
     await page().reload();
     await wizard.getByText(T.setup.readyTitle).waitFor();
-    await whileDiskFails(async () => {
+    await whileDiskFails(server, store(), async () => {
       await wizard.getByRole("button", { name: T.setup.readyLater }).click();
       await expect.poll(() => wizard.getByRole("alert").innerText()).toContain(STORE_PLACE);
     });

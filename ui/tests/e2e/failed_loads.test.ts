@@ -6,11 +6,11 @@ import { T } from "../../src/dictionary";
 import { COMPANY_STATUS_FAILED } from "../../src/frame/AppRoot";
 import { emptyStaffInput, type ShiftPattern } from "../../src/frame/records";
 import { dateText, defaultMonth, monthAfter } from "../../src/frame/time";
+import { callNative } from "./companySetup";
+import { failingDiskEnv, failingReads, whileDiskFails } from "./failingDisk";
 import {
-  buildDir,
   holdWithPython,
   invokeInPage,
-  invokeNative,
   openPage,
   prepareDataDir,
   screenshot,
@@ -21,8 +21,6 @@ import {
 } from "./harness";
 import { holdCommands } from "./heldCommands";
 
-// The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
-const failingReads = join(buildDir, "libharvo_failing_reads.so");
 const storePlaceUnreadable =
   "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。直らないときは、窓口へご連絡ください。";
 
@@ -37,21 +35,17 @@ const names = ["佐藤", "鈴木", "高橋"];
 async function seededStore(): Promise<{ dataDir: string; staffIds: number[] }> {
   const dataDir = await prepareDataDir();
   const setUp = await startServer(dataDir);
-  const call = async (name: string, args: unknown = {}) => {
-    const answer = await invokeNative(setUp, name, args);
-    if (answer.err !== undefined) throw new Error(`${name}: ${answer.err}`);
-    return answer.ok;
-  };
-  const store = (await call("get_store")) as Record<string, unknown>;
+  const call = <R = unknown>(name: string, args: unknown = {}) => callNative<R>(setUp, name, args);
+  const store = await call<Record<string, unknown>>("get_store");
   await call("save_store", { store: { ...store, name: "駅前店", openWeekdays: 127 } });
   await call("set_setup_step", { step: 9 });
-  let patterns = (await call("list_patterns")) as ShiftPattern[];
+  let patterns = await call<ShiftPattern[]>("list_patterns");
   if (patterns.length === 0) {
     await call("save_pattern", { pattern: { id: null, name: "早番", startMin: 540, endMin: 1020, breakMin: 60 } });
-    patterns = (await call("list_patterns")) as ShiftPattern[];
+    patterns = await call<ShiftPattern[]>("list_patterns");
   }
   const staffIds: number[] = [];
-  for (const name of names) staffIds.push((await call("save_staff", { input: { ...emptyStaffInput, name } })) as number);
+  for (const name of names) staffIds.push(await call<number>("save_staff", { input: { ...emptyStaffInput, name } }));
   for (const { year, month } of [m0, m1]) {
     for (const [i, staffId] of staffIds.entries()) {
       for (const day of [1, 2, 4 + i]) {
@@ -124,24 +118,9 @@ describe("views whose load failed", () => {
   const page = () => browser.page;
   const store = () => join(dataDir, "shift.db");
 
-  // The file's disk fails from the next read on; then another program writes to the store (a row
-  // it takes back at once), so that the core reads the store from its file again. In this order no
-  // read of the page's still on its way can fill the core's cache between the two, to answer from
-  // it the reads a test means to fail.
-  const failDisk = () => {
-    server.signal("SIGUSR2");
-    const touch = "INSERT INTO app_setting (key, value) VALUES ('elsewhere', ''); DELETE FROM app_setting WHERE key = 'elsewhere';";
-    execFileSync("sqlite3", [store(), "BEGIN; " + touch + " COMMIT;"]);
-  };
-  const diskBack = () => server.signal("SIGUSR2");
-
   beforeAll(async () => {
     ({ dataDir, staffIds } = await seededStore());
-    server = await startServer(dataDir, {
-      LD_PRELOAD: failingReads,
-      HARVO_FAILING_READS_FILE: join(dataDir, "shift.db"),
-      HARVO_FAILING_READS_FROM: "1",
-    });
+    server = await startServer(dataDir, failingDiskEnv(dataDir));
     browser = await openPage(server);
     await views(page()).shiftCells.nth(8).waitFor();
   });
@@ -155,33 +134,33 @@ describe("views whose load failed", () => {
     expect(existsSync(failingReads)).toBe(true);
     const v = views(page());
     const sent = sentCommands(page());
-    failDisk();
-    await v.nextMonth();
-    const failedFrom = sent.since();
+    await whileDiskFails(server, store(), async () => {
+      await v.nextMonth();
+      const failedFrom = sent.since();
 
-    await expectFailedMonth(page(), storePlaceUnreadable);
-    // The disk's own sentence says what to do; no guess that another program holds the data.
-    expect(await v.grid.innerText()).not.toContain(T.loadFailed.body);
-    await screenshot(page(), "failed-month-disk-1366x800");
+      await expectFailedMonth(page(), storePlaceUnreadable);
+      // The disk's own sentence says what to do; no guess that another program holds the data.
+      expect(await v.grid.innerText()).not.toContain(T.loadFailed.body);
+      await screenshot(page(), "failed-month-disk-1366x800");
 
-    await v.openWishes();
-    await expect.poll(() => v.wishes.locator("[data-load-failed]").count()).toBe(1);
-    expect(await v.wishes.locator("[data-wish]").count()).toBe(0);
-    expect(await v.wishes.innerText()).not.toContain(T.wishes.empty);
-    await v.closeWishes();
+      await v.openWishes();
+      await expect.poll(() => v.wishes.locator("[data-load-failed]").count()).toBe(1);
+      expect(await v.wishes.locator("[data-wish]").count()).toBe(0);
+      expect(await v.wishes.innerText()).not.toContain(T.wishes.empty);
+      await v.closeWishes();
 
-    await page().getByRole("tab", { name: T.nav.records }).click();
-    await expect.poll(() => v.records.locator("[data-load-failed]").count()).toBe(1);
-    const onRecords = await v.records.innerText();
-    expect(onRecords).toContain(storePlaceUnreadable);
-    expect(onRecords).not.toContain(T.records.changedCount(0));
-    expect(await v.records.locator("td[data-date]").count()).toBe(0);
-    expect(await v.records.getByRole("button", { name: T.records.costOpen }).count()).toBe(0);
-    // Nothing was written from what failed to load.
-    expect(sent.after(failedFrom).filter((n) => /^(set|clear|save|delete)_/.test(n))).toEqual([]);
+      await page().getByRole("tab", { name: T.nav.records }).click();
+      await expect.poll(() => v.records.locator("[data-load-failed]").count()).toBe(1);
+      const onRecords = await v.records.innerText();
+      expect(onRecords).toContain(storePlaceUnreadable);
+      expect(onRecords).not.toContain(T.records.changedCount(0));
+      expect(await v.records.locator("td[data-date]").count()).toBe(0);
+      expect(await v.records.getByRole("button", { name: T.records.costOpen }).count()).toBe(0);
+      // Nothing was written from what failed to load.
+      expect(sent.after(failedFrom).filter((n) => /^(set|clear|save|delete)_/.test(n))).toEqual([]);
+    });
 
     // The disk answers again: each view's retry brings back what it hid.
-    diskBack();
     await v.records.getByRole("button", { name: T.loadFailed.retry }).click();
     await expect.poll(() => v.records.locator("td[data-date]").count()).toBeGreaterThan(0);
     const read = await v.records.innerText();
@@ -205,18 +184,17 @@ describe("views whose load failed", () => {
   });
 
   it("opened again while the disk fails, says what failed and reading again brings back the tabs", async () => {
-    failDisk();
-    await page().reload();
     const bar = page().getByRole("alert").first();
-    await expect.poll(() => bar.innerText()).toContain(COMPANY_STATUS_FAILED + storePlaceUnreadable);
-    expect(await bar.innerText()).not.toContain("控え");
-    expect(await page().getByRole("tab").count()).toBe(0);
-    const settings = page().locator("[data-screen=settings]");
-    await expect.poll(() => settings.locator("[data-load-failed]").count()).toBe(1);
-    await screenshot(page(), "failed-start-disk-1366x800");
-    expect(await settings.innerText()).not.toContain(T.loadFailed.body);
-
-    diskBack();
+    await whileDiskFails(server, store(), async () => {
+      await page().reload();
+      await expect.poll(() => bar.innerText()).toContain(COMPANY_STATUS_FAILED + storePlaceUnreadable);
+      expect(await bar.innerText()).not.toContain("控え");
+      expect(await page().getByRole("tab").count()).toBe(0);
+      const settings = page().locator("[data-screen=settings]");
+      await expect.poll(() => settings.locator("[data-load-failed]").count()).toBe(1);
+      await screenshot(page(), "failed-start-disk-1366x800");
+      expect(await settings.innerText()).not.toContain(T.loadFailed.body);
+    });
     await bar.getByRole("button", { name: T.loadFailed.retry }).click();
     await expect.poll(() => page().getByRole("tab").count()).toBe(5);
     await expect.poll(() => views(page()).shiftCells.count()).toBe(9);
@@ -233,17 +211,17 @@ describe("views whose load failed", () => {
     // The concerns read again as the wishes dialog closes meet the failing disk: the toolbar tells
     // them as not read, never as a month without concerns, and its button opens the failure.
     const concerns = page().locator("[data-screen=shift-toolbar]").getByRole("button", { name: new RegExp(T.toolbar.concerns) });
-    failDisk();
-    await v.openWishes();
-    await v.closeWishes();
-    await expect.poll(() => concerns.innerText()).toBe("⚠ " + T.toolbar.concernsUnread);
-    await concerns.click();
     const panel = page().locator("[data-screen=concerns]");
-    await expect.poll(() => panel.locator("[data-load-failed]").count()).toBe(1);
-    expect(await panel.innerText()).toContain(storePlaceUnreadable);
-    expect(await panel.innerText()).not.toContain(T.concerns.none);
-    await screenshot(page(), "failed-concerns-disk-1366x800");
-    diskBack();
+    await whileDiskFails(server, store(), async () => {
+      await v.openWishes();
+      await v.closeWishes();
+      await expect.poll(() => concerns.innerText()).toBe("⚠ " + T.toolbar.concernsUnread);
+      await concerns.click();
+      await expect.poll(() => panel.locator("[data-load-failed]").count()).toBe(1);
+      expect(await panel.innerText()).toContain(storePlaceUnreadable);
+      expect(await panel.innerText()).not.toContain(T.concerns.none);
+      await screenshot(page(), "failed-concerns-disk-1366x800");
+    });
     await panel.getByRole("button", { name: T.loadFailed.retry }).click();
     // Read again, the panel and the toolbar count the same lines.
     const title = page().locator(`[id="${await panel.getAttribute("aria-labelledby")}"]`);
@@ -256,21 +234,22 @@ describe("views whose load failed", () => {
 
     // The month after fails to load. Its shifts were not read, so a member leaving 在籍 is saved
     // only once they are: the editor tells the failure with a retry, then asks with their shifts.
-    failDisk();
-    await v.nextMonth();
-    await expect.poll(() => v.grid.locator("[data-load-failed]").count()).toBe(1);
-    await page().getByRole("tab", { name: T.nav.staff }).click();
-    await page().locator("[data-screen=staff] tbody tr", { hasText: T.format.person("佐藤") }).click();
     const editor = page().getByRole("dialog", { name: T.staffForm.titleEdit });
-    await editor.getByRole("button", { name: /くわしい条件/ }).click();
-    await editor.getByRole("radio", { name: T.option.status.leave }).check();
-    const beforeSave = sent.since();
-    await editor.getByRole("button", { name: T.staffForm.save, exact: true }).click();
     const unread = editor.locator("[data-shifts-unread]");
-    await expect.poll(() => unread.locator("[data-load-failed]").count()).toBe(1);
-    expect(await unread.innerText()).toContain(T.staffForm.shiftsUnread);
-    expect(await unread.innerText()).toContain(storePlaceUnreadable);
-    diskBack();
+    const beforeSave = await whileDiskFails(server, store(), async () => {
+      await v.nextMonth();
+      await expect.poll(() => v.grid.locator("[data-load-failed]").count()).toBe(1);
+      await page().getByRole("tab", { name: T.nav.staff }).click();
+      await page().locator("[data-screen=staff] tbody tr", { hasText: T.format.person("佐藤") }).click();
+      await editor.getByRole("button", { name: /くわしい条件/ }).click();
+      await editor.getByRole("radio", { name: T.option.status.leave }).check();
+      const mark = sent.since();
+      await editor.getByRole("button", { name: T.staffForm.save, exact: true }).click();
+      await expect.poll(() => unread.locator("[data-load-failed]").count()).toBe(1);
+      expect(await unread.innerText()).toContain(T.staffForm.shiftsUnread);
+      expect(await unread.innerText()).toContain(storePlaceUnreadable);
+      return mark;
+    });
     await unread.getByRole("button", { name: T.loadFailed.retry }).click();
     await expect.poll(() => unread.count()).toBe(0);
     await editor.getByRole("button", { name: T.staffForm.save, exact: true }).click();
@@ -283,16 +262,16 @@ describe("views whose load failed", () => {
     expect(sent.after(beforeSave)).not.toContain("save_staff");
 
     // Each role's usage that failed is told in its row with a retry, never left waiting.
-    failDisk();
-    await page().getByRole("tab", { name: T.nav.conditions }).click();
-    const roles = page().getByRole("region", { name: T.roleCard.title });
-    const rows = roles.locator("tbody tr");
-    await expect.poll(() => rows.locator("[data-load-failed]").count()).toBeGreaterThan(0);
-    const count = await rows.count();
-    await expect.poll(() => rows.locator("[data-load-failed]").count()).toBe(count);
-    expect(await rows.first().innerText()).toContain(storePlaceUnreadable);
-    await screenshot(page(), "failed-role-usage-disk-1366x800");
-    diskBack();
+    const rows = page().getByRole("region", { name: T.roleCard.title }).locator("tbody tr");
+    const count = await whileDiskFails(server, store(), async () => {
+      await page().getByRole("tab", { name: T.nav.conditions }).click();
+      await expect.poll(() => rows.locator("[data-load-failed]").count()).toBeGreaterThan(0);
+      const all = await rows.count();
+      await expect.poll(() => rows.locator("[data-load-failed]").count()).toBe(all);
+      expect(await rows.first().innerText()).toContain(storePlaceUnreadable);
+      await screenshot(page(), "failed-role-usage-disk-1366x800");
+      return all;
+    });
     await rows.first().getByRole("button", { name: T.loadFailed.retry }).click();
     const [first] = ((await invokeInPage(page(), "list_roles")) as { ok: { id: number }[] }).ok;
     const u = ((await invokeInPage(page(), "role_usage", { id: first.id })) as { ok: { staff: number; needs: number; dayNeeds: number; coverage: number } }).ok;
@@ -308,13 +287,13 @@ describe("views whose load failed", () => {
     const wizard = page().locator("[data-screen=setup]");
     await expect.poll(() => wizard.getAttribute("data-step")).toBe("3");
     await expect.poll(() => held.names()).toContain("get_needs");
-    failDisk();
-    await held.open();
-    await expect.poll(() => wizard.locator("[data-load-failed]").count()).toBe(1);
-    expect(await wizard.innerText()).toContain(storePlaceUnreadable);
-    expect(await wizard.getByPlaceholder("0").count()).toBe(0);
-    await screenshot(page(), "failed-setup-counts-disk-1366x800");
-    diskBack();
+    await whileDiskFails(server, store(), async () => {
+      await held.open();
+      await expect.poll(() => wizard.locator("[data-load-failed]").count()).toBe(1);
+      expect(await wizard.innerText()).toContain(storePlaceUnreadable);
+      expect(await wizard.getByPlaceholder("0").count()).toBe(0);
+      await screenshot(page(), "failed-setup-counts-disk-1366x800");
+    });
     await wizard.getByRole("button", { name: T.loadFailed.retry }).click();
     const fields = wizard.getByPlaceholder("0");
     await expect.poll(() => fields.count()).toBeGreaterThan(0);
@@ -328,11 +307,11 @@ describe("views whose load failed", () => {
     // Deleting a pattern asks with its shifts in use as read: a count that failed is told, no question.
     await wizard.getByRole("button", { name: T.setup.back, exact: true }).click();
     await expect.poll(() => wizard.getAttribute("data-step")).toBe("2");
-    failDisk();
-    await wizard.getByRole("button", { name: T.conditions.remove }).first().click();
-    await expect.poll(() => wizard.getByRole("alert").allInnerTexts()).toContain(storePlaceUnreadable);
-    expect(await page().getByRole("dialog").count()).toBe(0);
-    diskBack();
+    await whileDiskFails(server, store(), async () => {
+      await wizard.getByRole("button", { name: T.conditions.remove }).first().click();
+      await expect.poll(() => wizard.getByRole("alert").allInnerTexts()).toContain(storePlaceUnreadable);
+      expect(await page().getByRole("dialog").count()).toBe(0);
+    });
     await wizard.getByRole("button", { name: T.conditions.remove }).first().click();
     const question = page().getByRole("dialog", { name: T.confirm.title });
     // Three people with three shifts in each of two months, all of the first pattern.

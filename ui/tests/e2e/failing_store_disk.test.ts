@@ -1,12 +1,10 @@
 import { existsSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput } from "../../src/frame/records";
-import { buildDir, invokeNative, openPage, prepareDataDir, startServer, type Browser, type Server } from "./harness";
+import { failingDiskEnv, failingReads, switchDisk } from "./failingDisk";
+import { invokeNative, openPage, prepareDataDir, startServer, type Browser, type Server } from "./harness";
 
-// The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
-const failingReads = join(buildDir, "libharvo_failing_reads.so");
 const storePlaceUnreadable =
   "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。直らないときは、窓口へご連絡ください。";
 
@@ -25,12 +23,8 @@ describe("a store whose disk fails to read", () => {
     await invokeNative(setUp, "set_setup_step", { step: 9 });
     for (const name of ["佐藤 花子", "鈴木 一郎"]) await invokeNative(setUp, "save_staff", { input: { ...emptyStaffInput, name } });
     await setUp.stop();
-    server = await startServer(dataDir, {
-      LD_PRELOAD: failingReads,
-      HARVO_FAILING_READS_FILE: join(dataDir, "shift.db"),
-      HARVO_FAILING_READS_FROM: "1",
-    });
-    server.signal("SIGUSR2");
+    server = await startServer(dataDir, failingDiskEnv(dataDir));
+    switchDisk(server);
     browser = await openPage(server);
   });
 
@@ -53,7 +47,7 @@ describe("a store whose disk fails to read", () => {
     expect(onStaff).not.toContain(T.staff.emptyTitle);
     expect(await screen.getByRole("button", { name: T.staff.add }).count()).toBe(0);
 
-    server.signal("SIGUSR2");
+    switchDisk(server);
     await screen.getByRole("button", { name: T.loadFailed.retry }).click();
     await expect.poll(() => screen.locator("tbody tr").count()).toBe(2);
     expect(await screen.innerText()).toContain(T.staff.title + "\u3000" + T.staff.count(2));

@@ -15,7 +15,7 @@ import {
   type Page,
   type Server,
 } from "./harness";
-import { askRestore, confirmAndStartOver, shopOfThree, sqlite, undoAfterEach } from "./restoreFlow";
+import { askRestore, confirmAndStartOver, shopWith, sqlite, undoAfterEach } from "./restoreFlow";
 
 // What the native core answers for a restore while another program holds the store.
 const STORE_HELD_ELSEWHERE = "店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。";
@@ -45,7 +45,7 @@ const later = undoAfterEach();
 // A shop of five people whose day's copy holds the first three, held by another program from
 // before the start: the program runs on a stand-in and the page shows the "readonly" screen.
 async function startHeld() {
-  const { dataDir, files } = await shopOfThree(later);
+  const { dataDir, files } = await shopWith(later);
   const store = join(dataDir, "shift.db");
   const copy = join(files, "控え.hrvbk");
   const first = await startServer(dataDir);

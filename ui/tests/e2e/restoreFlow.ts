@@ -23,17 +23,15 @@ export function undoAfterEach(): Later {
   return (u) => undo.push(u);
 }
 
-// A data folder whose store "居酒屋 まる" has finished its setup and has three people, and a
-// folder for the copies a test makes; both go after the test.
-export async function shopOfThree(later: Later) {
+// A data folder whose store "居酒屋 まる" has finished its setup and has `people` (three unless
+// told), and a folder for the copies a test makes; both go after the test.
+export async function shopWith(later: Later, people = ["一", "二", "三"]) {
   const dataDir = await prepareDataDir(freshDataDir());
   const files = mkdtempSync(join(tmpdir(), "harvo-e2e-files-"));
   later(() => rmSync(dataDir, { recursive: true, force: true }));
   later(() => rmSync(files, { recursive: true, force: true }));
-  sqlite(
-    join(dataDir, "shift.db"),
-    "UPDATE store SET name = '居酒屋 まる', setup_step = 9; INSERT INTO staff (name) VALUES ('一'), ('二'), ('三');",
-  );
+  const names = people.map((n) => `('${n}')`).join(", ");
+  sqlite(join(dataDir, "shift.db"), `UPDATE store SET name = '居酒屋 まる', setup_step = 9; INSERT INTO staff (name) VALUES ${names};`);
   return { dataDir, files };
 }
 

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { invokeInPage, invokeNative, openPage, screenshot, startServer, type Server } from "./harness";
-import { askRestore, confirmAndStartOver, shopOfThree, undoAfterEach } from "./restoreFlow";
+import { askRestore, confirmAndStartOver, shopWith, undoAfterEach } from "./restoreFlow";
 
 const later = undoAfterEach();
 
@@ -12,7 +12,7 @@ const later = undoAfterEach();
 // store's file is then replaced by something that can never be a store, so that every start
 // opens the first store instead and says so.
 async function secondStoreUnusable() {
-  const { dataDir, files } = await shopOfThree(later);
+  const { dataDir, files } = await shopWith(later);
   const copy = join(files, "二号店.hrvbk");
   const setUp = await startServer(dataDir);
   try {

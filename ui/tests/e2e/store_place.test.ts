@@ -1,4 +1,3 @@
-import { execFileSync } from "node:child_process";
 import {
   existsSync,
   lstatSync,
@@ -12,32 +11,14 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import { buildDir, freshDataDir, openPage, prepareDataDir, screenshot, startServer, type Page } from "./harness";
+import { failingDiskEnv, failingReads } from "./failingDisk";
+import { openPage, screenshot, startServer, type Page } from "./harness";
+import { shopWith, undoAfterEach } from "./restoreFlow";
 
-// The native build's library that stands for a disk whose reads fail (tests/support/failing_reads.c).
-const failingReads = join(buildDir, "libharvo_failing_reads.so");
 const people = ["一", "二", "三", "四"];
-
-let cleanups: (() => Promise<void> | void)[] = [];
-
-afterEach(async () => {
-  for (const c of cleanups.reverse()) await c();
-  cleanups = [];
-});
-
-// A data folder whose shop has finished its setup and has four people.
-async function shopOfFour(): Promise<string> {
-  const dataDir = await prepareDataDir(freshDataDir());
-  cleanups.push(() => rmSync(dataDir, { recursive: true, force: true }));
-  const names = people.map((n) => `('${n}')`).join(", ");
-  execFileSync("sqlite3", [
-    join(dataDir, "shift.db"),
-    `UPDATE store SET name = '居酒屋 まる', setup_step = 9; INSERT INTO staff (name) VALUES ${names};`,
-  ]);
-  return dataDir;
-}
+const later = undoAfterEach();
 
 async function start(dataDir: string, env: Record<string, string> = {}) {
   const server = await startServer(dataDir, env);
@@ -48,7 +29,7 @@ async function start(dataDir: string, env: Record<string, string> = {}) {
       await browser.close();
       await server.stop();
     })());
-  cleanups.push(stop);
+  later(stop);
   return { server, page: browser.page, stop };
 }
 
@@ -72,9 +53,9 @@ async function opensAsItWas(dataDir: string) {
 
 describe("where the store lies at start", () => {
   it("tells a store on a disk not mounted as a place to connect, and moves nothing", async () => {
-    const dataDir = await shopOfFour();
+    const { dataDir } = await shopWith(later, people);
     const elsewhere = mkdtempSync(join(tmpdir(), "harvo-e2e-disk-"));
-    cleanups.push(() => rmSync(elsewhere, { recursive: true, force: true }));
+    later(() => rmSync(elsewhere, { recursive: true, force: true }));
     // The store lies on another disk, which is not mounted at this start.
     mkdirSync(join(elsewhere, "unplugged"));
     for (const name of ["shift.db", "shift.db-wal", "shift.db-shm"]) {
@@ -101,13 +82,8 @@ describe("where the store lies at start", () => {
 
   it("tells reads of the store that the disk fails as the disk, and moves nothing", async () => {
     expect(existsSync(failingReads)).toBe(true);
-    const dataDir = await shopOfFour();
-    const { page, stop } = await start(dataDir, {
-      LD_PRELOAD: failingReads,
-      HARVO_FAILING_READS_FILE: join(dataDir, "shift.db"),
-      HARVO_FAILING_READS_FROM: "1",
-      HARVO_FAILING_READS_AT_LOAD: "1",
-    });
+    const { dataDir } = await shopWith(later, people);
+    const { page, stop } = await start(dataDir, failingDiskEnv(dataDir, { atLoad: true }));
     const words = T.trouble.causes.disk;
     expect(await troubleShown(page)).toEqual([words.title, words.text, words.what]);
     await stop();
