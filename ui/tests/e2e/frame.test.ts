@@ -206,7 +206,11 @@ describe("native refusals", () => {
     const refusals = [...answers.values()].flatMap((a) => (a.err === undefined ? [] : [a.err]));
     for (const text of refusals) expect(text).toMatch(JAPANESE);
     await shootBoth(dataDir, "refused-load", async (p) => {
-      await expect.poll(() => p.getByRole("alert").innerText()).toBeOneOf(refusals);
+      // Told in the view that could not be read, with its retry, once: not again in a bar above it.
+      const told = p.locator("[data-load-failed] div");
+      await expect.poll(() => told.count()).toBeGreaterThan(0);
+      for (const text of await told.allInnerTexts()) expect(refusals).toContain(text);
+      expect(await p.getByRole("alert").count()).toBe(0);
       expect(await p.getByRole("tab").allInnerTexts()).toEqual(Object.values(T.nav));
     });
   });
