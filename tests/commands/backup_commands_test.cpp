@@ -247,10 +247,7 @@ TEST(BackupCommands, ACopyNotReadInTimeIsToldSo) {
   StartedProgram p;
   db::set_least_import_time_limit(std::chrono::milliseconds(0));
   for (const char* command : {"check_backup", "restore_backup"}) {
-    EXPECT_EQ(p.call(command, path_arg(copy)),
-              R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
-              R"(少し待ってから、もう一度お試しください。"})")
-        << command;
+    EXPECT_EQ(p.call(command, path_arg(copy)), testing::kChosenNotInTime) << command;
   }
   db::set_least_import_time_limit(std::chrono::seconds(25));
   EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0);

@@ -31,15 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 using testing::kChosenHeld;
+using testing::kChosenNotInTime;
 using testing::kStoreHeld;
 using testing::names_in;
 using testing::path_arg;
 using testing::staff_named;
 using testing::StartedProgram;
 
-constexpr const char* kNotInTime =
-    R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
-    R"(少し待ってから、もう一度お試しください。"})";
 
 // The scratch folders made in the folders watched, while it lives.
 class ScratchFoldersMade {
@@ -179,7 +177,7 @@ TEST(CheckReading, APrivateCopyStopsAtTheTimeLimit) {
     ~LeastLimit() { db::set_least_import_time_limit(std::chrono::seconds(25)); }
   } least;
   for (const char* command : {"check_backup", "restore_backup"}) {
-    EXPECT_EQ(p.call(command, path_arg(chosen)), kNotInTime) << command;
+    EXPECT_EQ(p.call(command, path_arg(chosen)), kChosenNotInTime) << command;
   }
   EXPECT_EQ(names_in(p.dir()), before);
   EXPECT_EQ(names_in(user / "temporary"), std::vector<std::string>{});

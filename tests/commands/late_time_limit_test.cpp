@@ -17,14 +17,12 @@ namespace harvo::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kChosenNotInTime;
 using testing::names_in;
 using testing::path_arg;
 using testing::staff_named;
 using testing::StartedProgram;
 
-constexpr const char* kBusy =
-    R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
-    R"(少し待ってから、もう一度お試しください。"})";
 
 // Where the work stalls, how long, and when it got there after the command began.
 std::atomic<db::JudgeStep> stall_at{db::JudgeStep::counted};
@@ -85,7 +83,7 @@ TEST(LateTimeLimit, ALimitInTheLastStepsIsToldAsBusy) {
     const std::uint64_t bytes = fs::file_size(c.copy);
     stall_for = db::import_time_limit({bytes, bytes}) + std::chrono::milliseconds(500);
     command_began = std::chrono::steady_clock::now();
-    EXPECT_EQ(p.call(c.command, path_arg(c.copy)), kBusy);
+    EXPECT_EQ(p.call(c.command, path_arg(c.copy)), kChosenNotInTime);
     EXPECT_TRUE(stalled.load());
     EXPECT_LT(reached_after.load(), kLeast);
     EXPECT_EQ(names_in(p.dir() / "backup"), kept);

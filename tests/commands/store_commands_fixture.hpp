@@ -76,5 +76,9 @@ inline constexpr const char* kChosenHeld =
     R"({"err":"そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。"})";
 inline constexpr const char* kStoreHeld =
     R"({"err":"店のデータが、いま別のソフトで開かれています。そのソフトを閉じてから、もう一度お試しください。"})";
+// The reply of a check or a restore whose chosen file was not read within its time.
+inline constexpr const char* kChosenNotInTime =
+    R"({"err":"選んだファイルを時間内に読み終えられませんでした。ほかのソフトで開いていれば閉じて、)"
+    R"(少し待ってから、もう一度お試しください。"})";
 
 }  // namespace harvo::testing
