@@ -30,13 +30,15 @@ Outcome<void> set_update_check(startup::Db& db, bool on) {
 
 Outcome<void> update_checked(startup::Db& db, const std::optional<std::string>& found) {
   std::lock_guard lock(db.mutex);
+  auto tx = db.conn.transaction();
+  if (!tx) return std::unexpected(user_error_text(tx.error()));
   if (auto r = db::set_app_setting(db.conn, "update_last_checked", update::today_local_date()); !r) {
     return std::unexpected(user_error_text(r.error()));
   }
   if (auto r = db::set_app_setting(db.conn, "update_found", found.value_or("")); !r) {
     return std::unexpected(user_error_text(r.error()));
   }
-  return {};
+  return user_result(tx->commit());
 }
 
 // Runs beside the other commands on a task of the host's; it reaches the store only through Db's

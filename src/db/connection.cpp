@@ -361,7 +361,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 Result<Transaction> Connection::transaction() {
-  if (auto r = exec("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
+  if (auto r = exec("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
   return Transaction(this);
 }
 

@@ -233,7 +233,11 @@ class Connection {
     return out;
   }
 
-  // "BEGIN DEFERRED"; the guard rolls back on destruction unless committed.
+  // The one way a write of more than one statement begins: "BEGIN IMMEDIATE", so the write lock
+  // is taken before anything is read and waited for as long as any lone write waits. A transaction
+  // that read first holds a view of the file that SQLite cannot upgrade by waiting: it would be
+  // refused at once while another program writes. Reads need none and take none. The guard rolls
+  // back on destruction unless committed.
   Result<Transaction> transaction();
 
   std::int64_t last_insert_rowid() const;

@@ -25,6 +25,17 @@ Imported<void> fill(Connection& into, std::string_view sql, const Deadline& dead
   return {};
 }
 
+Imported<Transaction> begin_fill(Connection& into, const Deadline& deadline) {
+  auto tx = into.transaction();
+  if (!tx) return std::unexpected(refused_by_fill(tx.error(), deadline));
+  return std::move(*tx);
+}
+
+Imported<void> end_fill(Transaction& tx, const Deadline& deadline) {
+  if (auto r = tx.commit(); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
+  return {};
+}
+
 // Every row of one table of the file, value for value as the file stores it, into the same
 // columns of ours in the attached store, within SQLite; our column types, keys and checks judge
 // each row as it goes in. The columns are named, so SQLite never copies the file's records whole.
@@ -87,19 +98,22 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (auto r = run_migrations(into, version); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   // The rows our migrations seed give way to the file's, and our indexes are built once the rows
   // are in, rather than row by row in the file's order.
-  std::string emptied = "BEGIN; DELETE FROM main.sqlite_sequence;";
+  std::string emptied = "DELETE FROM main.sqlite_sequence;";
   for (const auto& [table, columns] : judged_.shape->tables) {
     if (table != kVersionTable) emptied += "DELETE FROM main." + identifier(table) + ";";
   }
+  auto emptying = begin_fill(into, deadline);
+  if (!emptying) return std::unexpected(emptying.error());
   if (auto r = fill(into, emptied, deadline); !r) return r;
   auto indexes = drop_indexes(into, deadline);
   if (!indexes) return std::unexpected(indexes.error());
-  if (auto r = fill(into, "COMMIT", deadline); !r) return r;
+  if (auto r = end_fill(*emptying, deadline); !r) return r;
   const std::optional<std::string> path = into.filename();
   if (!path) return std::unexpected(not_ours());
   auto counters = take_rows(*path);
   if (!counters) return std::unexpected(counters.error());
-  if (auto r = fill(into, "BEGIN", deadline); !r) return r;
+  auto indexing = begin_fill(into, deadline);
+  if (!indexing) return std::unexpected(indexing.error());
   for (const std::string& index : *indexes) {
     if (auto r = fill(into, index, deadline); !r) return r;
   }
@@ -107,7 +121,8 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   auto broken = into.query_optional<std::string>("PRAGMA main.foreign_key_check");
   if (!broken) return std::unexpected(refused_by_fill(broken.error(), deadline));
   if (*broken) return std::unexpected(not_ours());
-  if (auto r = fill(into, "COMMIT; PRAGMA foreign_keys = ON", deadline); !r) return r;
+  if (auto r = end_fill(*indexing, deadline); !r) return r;
+  if (auto r = fill(into, "PRAGMA foreign_keys = ON", deadline); !r) return r;
   if (auto r = run_migrations(into); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   // Read back as the store's commands read it, still under the limit: a read that the limit or our
   // disk stopped says so, and only a value the commands cannot read makes the file none of ours.

@@ -309,19 +309,13 @@ Result<std::int64_t> schema_version(Connection& conn, std::string_view schema) {
 }
 
 Result<void> apply_migration(Connection& conn, int version, std::string_view script) {
-  if (auto r = conn.exec("BEGIN"); !r) return r;
-  auto body = conn.exec(script);
-  if (body) {
-    if (auto recorded = conn.execute("INSERT INTO schema_version (version) VALUES (?1)", version); !recorded) {
-      body = std::unexpected(recorded.error());
-    }
+  auto tx = conn.transaction();
+  if (!tx) return std::unexpected(tx.error());
+  if (auto r = conn.exec(script); !r) return r;
+  if (auto r = conn.execute("INSERT INTO schema_version (version) VALUES (?1)", version); !r) {
+    return std::unexpected(r.error());
   }
-  if (!body) {
-    // The script's failure is the one to report; a failed rollback would only hide it.
-    (void)conn.exec("ROLLBACK");
-    return body;
-  }
-  return conn.exec("COMMIT");
+  return tx->commit();
 }
 
 Result<void> run_migrations(Connection& conn, int version) {

@@ -25,7 +25,7 @@ std::span<const std::string_view> migration_scripts();
 // steps stay committed. A database at `version` or newer is left untouched.
 Result<void> run_migrations(Connection& conn, int version = kSchemaVersion);
 
-// Applies one step atomically ("BEGIN", script, record the number, "COMMIT").
+// Applies one step atomically: the script and the record of its number in one transaction.
 Result<void> apply_migration(Connection& conn, int version, std::string_view script);
 
 // The largest version recorded in `schema_version` of the database `schema` ("main", or one

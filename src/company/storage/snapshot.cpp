@@ -153,9 +153,14 @@ Expected<db::Connection, std::string> load_store_snapshot(const Branch& branch) 
   auto conn = db::open_migrated_memory();
   if (!conn) return std::unexpected(user_error_text(conn.error()));
   // Rows go in table by table, so references are checked once at the end instead of per row.
-  if (auto r = conn->exec("PRAGMA foreign_keys=OFF;BEGIN"); !r) return std::unexpected(user_error_text(r.error()));
-  if (auto filled = fill_tables(*conn, branch); !filled) return std::unexpected(filled.error());
-  if (auto r = conn->exec("COMMIT;PRAGMA foreign_keys=ON;"); !r) return std::unexpected(user_error_text(r.error()));
+  if (auto r = conn->exec("PRAGMA foreign_keys=OFF"); !r) return std::unexpected(user_error_text(r.error()));
+  {
+    auto tx = conn->transaction();
+    if (!tx) return std::unexpected(user_error_text(tx.error()));
+    if (auto filled = fill_tables(*conn, branch); !filled) return std::unexpected(filled.error());
+    if (auto r = tx->commit(); !r) return std::unexpected(user_error_text(r.error()));
+  }
+  if (auto r = conn->exec("PRAGMA foreign_keys=ON"); !r) return std::unexpected(user_error_text(r.error()));
   auto broken = conn->query_optional<std::string>("PRAGMA foreign_key_check");
   if (!broken) return std::unexpected(user_error_text(broken.error()));
   if (*broken) return std::unexpected(std::string(kSnapshotBrokenLink));
