@@ -78,7 +78,9 @@ fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
 
 // The copy of what the restore is about to replace. While the open database is an in-memory
 // stand-in, the real store data is the file on disk, so that file is what gets copied. A lock
-// another program holds on it is waited for only within `waits`.
+// another program holds on it is waited for only within `waits`. A store put in place of one that
+// could not serve, with nothing entered since, gets none (make_auto_backup_file): it holds nothing
+// to come back, and its copy would push a copy of the shop's out of the keep.
 db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy,
                                      db::LockWaits& waits) {
   const fs::path target = folder / "shift.db";
@@ -218,7 +220,8 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   incoming.reset();
   auto restored = reopen(target);
   if (!restored) {
-    // A failed put-back shows in the reopen below, which then answers with its own error.
+    // A failed put-back (or none, of a replacement that held nothing) shows in the reopen below,
+    // which then answers with its own error.
     (void)db::replace_db_file(target, copy);
     auto previous = reopen(target);
     if (!previous) return std::unexpected(restore_error_text(previous.error()));

@@ -6,6 +6,7 @@
 #include "db/copy_number.hpp"
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
+#include "db/replacement_store.hpp"
 #include "db/step_hook.hpp"
 #include "db/store_shape.hpp"
 #include "files/pending_file.hpp"
@@ -183,6 +184,8 @@ Result<void> make_backup_file(Connection& conn, const files::Target& target) {
 }
 
 Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
+  // Holding nothing of the shop's, its copy would only push the shop's own copies out of their keep.
+  if (is_untouched_replacement(conn)) return {};
   if (auto r = make_backup_folder(path); !r) return r;
   auto target = files::open_target(path);
   if (!target) return std::unexpected(target.error());

@@ -62,7 +62,9 @@ std::filesystem::path auto_backup_path(const std::filesystem::path& store_folder
 Result<void> make_backup_file(Connection& conn, const files::Target& target);
 
 // An automatic copy to `path` (from auto_backup_path): as make_backup_file, after making the
-// store folder's "backup" folder when it is missing; the store folder is the one above it.
+// store folder's "backup" folder when it is missing; the store folder is the one above it. Of a
+// store that took the place of one that could not serve, with nothing entered since
+// (replacement_store.hpp), no copy is made, and none is missed.
 Result<void> make_auto_backup_file(Connection& conn, const std::filesystem::path& path);
 // The same for a store file that cannot be read as a database: its bytes, as they are.
 Result<void> copy_auto_backup_file(const std::filesystem::path& source, const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
+#include "db/replacement_store.hpp"
 #include "db/set_aside.hpp"
 #include "files/folder.hpp"
 #include "files/scratch_folder.hpp"
@@ -24,13 +25,17 @@ void reached(FreshStoreStep step) { StepHook<FreshStoreStep>::reached(step); }
 // The fresh store, migrated and then flushed whole: until it takes the store's name it is nobody's,
 // and a kill leaves it to go with its scratch folder, so it needs no journal on the disk nor a
 // flush of each step. Once its connection is closed the file stands alone, with no log that would
-// have to move with it; its log mode is set where it is opened under the store's name.
-Result<void> make_fresh_store(const files::ScratchFolder& scratch) {
+// have to move with it; its log mode is set where it is opened under the store's name. One made to
+// replace another is marked as such before it is flushed (replacement_store.hpp).
+Result<void> make_fresh_store(const files::ScratchFolder& scratch, bool replacement) {
   {
     auto fresh = Connection::open(scratch.path() / kFreshName, OpenMode::read_write_create);
     if (!fresh) return std::unexpected(fresh.error());
     if (auto r = fresh->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"); !r) return r;
     if (auto r = run_migrations(*fresh); !r) return r;
+    if (replacement) {
+      if (auto r = mark_as_replacement(*fresh); !r) return r;
+    }
   }
   // No connection holds it now: a descriptor of its own takes no lock of SQLite's with it.
   const int fd = ::openat(scratch.folder().fd(), std::string(kFreshName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -49,7 +54,8 @@ Result<void> put_fresh_store(const fs::path& file) {
   if (!folder) return std::unexpected(folder.error());
   auto scratch = files::ScratchFolder::make_in(*folder);
   if (!scratch) return std::unexpected(scratch.error());
-  if (auto r = make_fresh_store(*scratch); !r) return r;
+  const bool replacement = files::exists_at(file);
+  if (auto r = make_fresh_store(*scratch, replacement); !r) return r;
   reached(FreshStoreStep::made);
 
   const std::string name = file.filename().string();
@@ -61,7 +67,7 @@ Result<void> put_fresh_store(const fs::path& file) {
     reached(FreshStoreStep::in_place);
     return {};
   };
-  if (!files::exists_at(file)) return put_in();
+  if (!replacement) return put_in();
   return set_aside_for(file, kUnreadableWhy, put_in);
 }
 

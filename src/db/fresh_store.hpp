@@ -15,8 +15,10 @@ namespace harvo::db {
 // Makes a fresh, migrated store in a scratch folder of the store's folder, flushed whole, then
 // puts it under the name `file`, setting aside what stands there for it (set_aside_for, as
 // unusable). A kill at any step leaves either what was there under the name (the scratch folder
-// goes at the next start) or the fresh store there with the old thing under its dated name. On
-// failure the name holds what it held (nothing, at a first start), and the error tells why.
+// goes at the next start) or the fresh store there with the old thing under its dated name. A
+// store made in place of something is a replacement (replacement_store.hpp) from the first moment
+// it holds the name. On failure the name holds what it held (nothing, at a first start), and the
+// error tells why.
 Result<void> put_fresh_store(const std::filesystem::path& file);
 
 // The points at which tests stop the process, besides those of the set-aside (AsideStep).

@@ -6,6 +6,7 @@
 #include "db/open_store.hpp"
 #include "db/private_copy.hpp"
 #include "db/profiles.hpp"
+#include "db/replacement_store.hpp"
 #include "files/folder.hpp"
 
 namespace harvo::startup {
@@ -96,13 +97,19 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
     }
   }
   db::Connection& conn = replaced ? active : profile1;
+  // The fresh store that an earlier start put in place of a store that could not serve is told as
+  // that start told it, whenever it is the store to work on, until something is entered in it or a
+  // copy restored over it: the way out is still the newest copy, and its daily copy (skipped above)
+  // would push that one out.
+  const bool untouched_replacement = !trouble && !replaced && db::is_untouched_replacement(profile1);
+  if (untouched_replacement) trouble = "broken";
 
   fs::path folder = db::store_db_folder(conn, data_dir);
   if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, stamp, "store");
 
-  // The registry name follows the shop name, but never the empty name of a fallback database,
-  // nor profile 1's name given to another selected profile in company mode.
-  if (!fallback && open_is_selected) {
+  // The registry name follows the shop name, but never the empty name of a fallback database or
+  // of a replacement, nor profile 1's name given to another selected profile in company mode.
+  if (!fallback && !untouched_replacement && open_is_selected) {
     if (auto name = conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
       // Only the store list's label: it must not stop the start, and the next start writes it again.
       (void)db::rename_current_profile(data_dir, *name);

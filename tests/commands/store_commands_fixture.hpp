@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "commands/dispatcher.hpp"
@@ -19,6 +20,11 @@ namespace harvo::testing {
 class StartedProgram {
  public:
   StartedProgram() { restart(); }
+  // Started on a data folder that `prepare` lays out first.
+  explicit StartedProgram(const std::function<void(const std::filesystem::path&)>& prepare) {
+    prepare(dir_.path());
+    restart();
+  }
 
   // Runs the start-up step again on the same folder, as a new start of the program would.
   void restart() {
@@ -30,6 +36,9 @@ class StartedProgram {
     services_.data_dir = &started_.data_dir;
     services_.trouble = &started_.trouble;
   }
+
+  // The program ended: nothing of it holds the store until the next restart.
+  void stop() { started_ = {}; }
 
   // {"ok":…} or {"err":"…"} as the test server answers.
   std::string call(std::string_view name, const std::string& args = "{}") {

@@ -10,6 +10,7 @@
 
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
+#include "db/temp_folder.hpp"
 
 namespace harvo::testing {
 
@@ -43,6 +44,15 @@ inline std::string query_text(const std::filesystem::path& file, const std::stri
   if (!c) return "<no file>";
   auto v = c->query_value<std::string>(sql);
   return v ? *v : "<" + v.error().message + ">";
+}
+
+// A store file whose first bytes a failing disk overwrote: no database any more. Its connections
+// must be closed.
+inline void damage(const std::filesystem::path& file) {
+  std::string bytes = read_file(file);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes.replace(0, 100, std::string(100, '\xff'));
+  write_file(file, bytes);
 }
 
 // File names in a folder, sorted; empty when it does not exist.

@@ -33,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+using testing::damage;
 
 const Names kFourPeople{"佐藤", "鈴木", "高橋", "田中"};
 
@@ -49,14 +50,6 @@ void make_store_of_four(const fs::path& file) {
   auto conn = db::open_and_migrate(file);
   ASSERT_TRUE(conn);
   ASSERT_TRUE(conn->exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋'), ('田中')"));
-}
-
-// Its first bytes overwritten: no database any more.
-void damage(const fs::path& file) {
-  std::string bytes = testing::read_file(file);
-  ASSERT_GT(bytes.size(), 100u);
-  bytes.replace(0, 100, std::string(100, '\xff'));
-  testing::write_file(file, bytes);
 }
 
 // What a start answered, in one line: the trouble, its cause, whether it opened a file, and the
@@ -368,8 +361,8 @@ const KillStep kKillSteps[] = {db::FreshStoreStep::made, db::AsideStep::logs_mov
 
 // A kill at any step of setting aside what cannot serve leaves the thing under its own name or
 // under its dated one with its log files, and the next start finishes the work: the thing under
-// one dated name as it was, a fresh store under the name, nothing left of the killed start. Until
-// the fresh store has the name, that next start is the one that tells it ("broken").
+// one dated name as it was, a fresh store under the name, nothing left of the killed start. That
+// next start tells it ("broken"), whether it put the fresh store there or found it there.
 TEST(StorePlace, AKillAtAnyStepOfSettingAsideLeavesWhatTheNextStartFinishes) {
   struct Thing {
     const char* what;
@@ -391,7 +384,6 @@ TEST(StorePlace, AKillAtAnyStepOfSettingAsideLeavesWhatTheNextStartFinishes) {
   };
   for (const Thing& thing : things) {
     for (const KillStep& step : kKillSteps) {
-      const bool in_place = step == KillStep(db::FreshStoreStep::in_place);
       const std::string label = std::string(thing.what) + ", step " + std::to_string(step.index()) + "." +
                                 std::to_string(std::visit([](auto s) { return static_cast<int>(s); }, step));
       SCOPED_TRACE(label);
@@ -404,7 +396,7 @@ TEST(StorePlace, AKillAtAnyStepOfSettingAsideLeavesWhatTheNextStartFinishes) {
         std::visit([](auto s) { testing::die_at(s); }, step);
         (void)db::open_store_db(data);
       }));
-      EXPECT_EQ(start_and_tell(data), told(in_place ? "-" : "broken", "-", true, {}));
+      EXPECT_EQ(start_and_tell(data), told("broken", "-", true, {}));
 
       // The thing under one dated name, each log file under one, and nothing else but the fresh
       // store (whose own log files come and go with its connection). Log files moved ahead of a

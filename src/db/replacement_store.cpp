@@ -1,0 +1,84 @@
+#include "db/replacement_store.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/migrated_memory.hpp"
+#include "db/migrations.hpp"
+#include "db/store_shape.hpp"
+
+namespace harvo::db {
+namespace {
+
+// No migration or check of ours reads this number, and a store made by our migrations (a restored
+// one too) has 0 there.
+constexpr std::int64_t kReplacementMark = 0x48617276;
+
+// Rows read of each table: more than a fresh store holds in any table, so that a table holding
+// more differs within them, and a store full of data costs no more to judge than a fresh one.
+constexpr int kRowsRead = 100;
+
+// What the user enters lies in every table but the update check's own settings, which it writes
+// on its own, and the schema's version, which is the migrations'.
+bool holds_entries(std::string_view table) { return table != "app_setting" && table != kVersionTable; }
+
+// One statement that reads, table by table, how many rows it read (up to kRowsRead, in the order of
+// their row ids) and their values as one text: every table of entries, and SQLite's id counters,
+// which keep what was added and removed again.
+std::optional<std::string> contents_query() {
+  const StoreShape* shape = store_shape(kSchemaVersion);
+  if (!shape) return std::nullopt;
+  std::string sql;
+  const auto read = [&](const std::string& table, const std::set<std::string>& columns) {
+    std::string row;
+    for (const std::string& column : columns) row += (row.empty() ? "" : " || char(31) || ") + ("quote(" + identifier(column) + ")");
+    sql += (sql.empty() ? "" : " UNION ALL ");
+    sql += "SELECT count(*), group_concat(r, char(30) ORDER BY k) FROM (SELECT rowid AS k, " + row + " AS r FROM main." +
+           identifier(table) + " ORDER BY rowid LIMIT " + std::to_string(kRowsRead) + ")";
+  };
+  for (const auto& [table, columns] : shape->tables) {
+    if (holds_entries(table)) read(table, columns);
+  }
+  read("sqlite_sequence", {"name", "seq"});
+  return sql;
+}
+
+using Contents = std::vector<std::pair<std::int64_t, std::optional<std::string>>>;
+
+Result<Contents> contents_of(Connection& conn, const std::string& sql) {
+  return conn.query_list(sql, [](const Statement& s) {
+    return std::pair(s.int64(0), s.get<std::optional<std::string>>(1));
+  });
+}
+
+}  // namespace
+
+Result<void> mark_as_replacement(Connection& fresh) {
+  return fresh.exec("PRAGMA user_version = " + std::to_string(kReplacementMark));
+}
+
+bool is_untouched_replacement(Connection& store) {
+  auto mark = store.query_value<std::int64_t>("PRAGMA user_version");
+  if (!mark || *mark != kReplacementMark) return false;
+  const std::optional<std::string> sql = contents_query();
+  auto fresh = open_migrated_memory();
+  if (!sql || !fresh) return false;
+  auto held = contents_of(store, *sql);
+  auto seeded = contents_of(*fresh, *sql);
+  if (!held || !seeded) return false;
+  // A fresh store that filled a table to the rows read could not be told from one with more.
+  if (std::any_of(seeded->begin(), seeded->end(), [](const auto& table) { return table.first >= kRowsRead; })) {
+    return false;
+  }
+  if (*held == *seeded) return true;
+  // Something was entered: from now on the store is the shop's. A store that cannot be written
+  // keeps its mark, and the next question finds the same.
+  (void)store.exec("PRAGMA user_version = 0");
+  return false;
+}
+
+}  // namespace harvo::db

@@ -1,0 +1,57 @@
+// The fresh store put in place of one that could not serve gets no automatic copy (the daily one,
+// nor those before a restore, an update or company mode) while it holds only what a fresh store
+// holds; whatever the user changes in it makes it the shop's store, copied as any other. A fresh
+// store made where nothing stood is copied as any other from the start.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/backups.hpp"
+#include "db/fresh_store.hpp"
+#include "db/open_store.hpp"
+#include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+#include "files/folder.hpp"
+
+namespace harvo::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReplacementStore, IsCopiedOnceAnythingButTheUpdateChecksSettingsChanges) {
+  struct Case {
+    const char* what;
+    bool replacement;  // made in place of a file that is no database, or where nothing stood
+    const char* sql;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"nothing changed", true, "", false},
+      {"the update check's own settings",
+       true, "UPDATE app_setting SET value = 'off'; INSERT INTO app_setting (key, value) VALUES ('update_found', '9.9')",
+       false},
+      {"a person", true, "INSERT INTO staff (name) VALUES ('一')", true},
+      {"a person added and removed again", true, "INSERT INTO staff (name) VALUES ('一'); DELETE FROM staff", true},
+      {"the shop's name", true, "UPDATE store SET name = '駅前店'", true},
+      {"a labour-law setting", true, "UPDATE legal_setting SET value = value || '0' WHERE rowid = 1", true},
+      {"a seeded need removed", true, "DELETE FROM need_default WHERE rowid = 1", true},
+      {"a first store, nothing changed", false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    const fs::path file = dir / "shift.db";
+    if (c.replacement) testing::write_file(file, "not a database");
+    ASSERT_TRUE(put_fresh_store(file));
+    auto store = open_and_migrate(file);
+    ASSERT_TRUE(store && store->exec(c.sql));
+
+    const fs::path copy = auto_backup_path(dir.path(), "2026-01-05_0000");
+    ASSERT_TRUE(make_auto_backup_file(*store, copy));
+    EXPECT_EQ(files::exists_at(copy), c.copied);
+  }
+}
+
+}  // namespace
+}  // namespace harvo::db
