@@ -142,6 +142,8 @@ std::string refusal_text(const db::Unimported& why) {
     case db::Unimported::Why::busy: return std::string(kChosenFileBusy);
     // In the words every command uses for a file that another program has open.
     case db::Unimported::Why::held: return io_error_text(Error::from_errno(EBUSY));
+    // And for a file that is not there.
+    case db::Unimported::Why::missing: return io_error_text(Error::from_errno(ENOENT));
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
     case db::Unimported::Why::denied: return std::string(kChosenFileDenied);
     case db::Unimported::Why::the_store: return std::string(kOpenStoreItself);
