@@ -42,6 +42,16 @@ Error::Io io_kind(int err) {
 
 }  // namespace
 
+bool unreachable_place(int err) {
+  switch (err) {
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ESTALE: return true;
+    default: return false;
+  }
+}
+
 Error Error::from_errno(int err) {
   Error e;
   e.kind = Kind::file;

@@ -63,4 +63,9 @@ struct Error {
   static Error from_error_code(const std::error_code& ec) { return from_errno(ec.value()); }
 };
 
+// Whether the system's error number says that the place of a file cannot be reached now: a network
+// share whose connection dropped, whose host is gone, or that no longer knows a file it had open.
+// Nothing there is lost, and nothing but connecting the place again ends it.
+bool unreachable_place(int err);
+
 }  // namespace harvo

@@ -20,6 +20,11 @@ constexpr std::string_view kMissingPartner =
 constexpr std::string_view kDuplicate = "同じものがすでに登録されています。";
 constexpr std::string_view kBusy = "いま別の処理をしています。少し待ってから、もう一度お試しください。";
 constexpr std::string_view kForeignFile = "そのファイルは、このソフトのデータではないようです。";
+// The store's own place cannot be reached now: waiting or another try mends nothing until it is
+// connected again, and a file the program had open there stays cut off until it starts again.
+constexpr std::string_view kStorePlaceUnreachable =
+    "店のデータを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+    "その場所をつないでから、このソフトを閉じて、もう一度開いてください。";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -149,6 +154,7 @@ std::string user_error_text(std::string_view message) {
 }
 
 std::string user_error_text(const Error& error) {
+  if (unreachable_place(error.sys_errno)) return std::string(kStorePlaceUnreachable);
   if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);
   if (error.kind == Error::Kind::database) {
     if (auto sentence = database_code_sentence(error.db_code, kStorePlaceUnwritable)) return std::string(*sentence);

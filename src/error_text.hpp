@@ -35,7 +35,8 @@ inline constexpr std::string_view kFallback = "うまくいきませんでした
 // The one mapping from any failure to the Japanese sentence the user sees. Never empty. A failure
 // that carries SQLite's code or the system's kind is told by it; one of the program's own store
 // (any database failure, a file of its folders) that the place refuses is told as the store's
-// place, since the user chose none, and so is a read of it that the disk failed.
+// place, since the user chose none, and so is a read of it that the disk failed, and a place that
+// cannot be reached now.
 std::string user_error_text(std::string_view message);
 std::string user_error_text(const Error& error);
 

@@ -38,9 +38,12 @@ Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std
   auto target = check_save_path(db, path, [](const Error&) { return std::string(kSaveThere); });
   if (!target) return std::unexpected(target.error());
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
-  // The copy is written in the chosen place: what fails there is told as that place's.
+  // The copy is written in the chosen place: what fails there is told as that place's, but for a
+  // store whose own place cannot be reached now, which no other place for the copy mends.
   auto copied = [&](db::Connection& store) -> Outcome<void> {
-    if (auto r = db::make_backup_file(store, *target); !r) return std::unexpected(save_error_text(r.error()));
+    auto r = db::make_backup_file(store, *target);
+    if (!r && unreachable_place(store.last_file_errno())) return refuse(kNoStoreToCopy);
+    if (!r) return std::unexpected(save_error_text(r.error()));
     return {};
   };
   if (db.conn.filename()) return copied(db.conn);
@@ -144,6 +147,8 @@ std::string refusal_text(const db::Unimported& why) {
     case db::Unimported::Why::busy: return std::string(kChosenFileBusy);
     // In the words every command uses for a file that another program has open.
     case db::Unimported::Why::held: return io_error_text(Error::from_errno(EBUSY));
+    // And for a file that is not there.
+    case db::Unimported::Why::missing: return io_error_text(Error::from_errno(ENOENT));
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
     case db::Unimported::Why::denied: return std::string(kChosenFileDenied);
     case db::Unimported::Why::the_store: return std::string(kOpenStoreItself);

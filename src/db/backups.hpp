@@ -102,8 +102,8 @@ using CompanyBackupCounts =
 // (store_import.hpp, with its private copies in `scratch_parent`) and counted as it lies: a file
 // that is no store of ours, or is damaged, is "not_ours", one of a newer version "too_new". A file
 // that cannot be judged now is refused as the restore refuses it: held by another program (held),
-// not read in time (busy), on a disk that fails (unreadable), not the user's to read (denied), or
-// with no room for its private copy (disk). A file this process has open (the store itself, under
+// not read in time (busy), on a disk that fails (unreadable), not the user's to read (denied), not
+// there (missing), or with no room for its private copy (disk). A file this process has open (the store itself, under
 // any name) is refused as the_store before anything of it is read.
 Imported<BackupCheck> check_backup(const std::filesystem::path& path, const std::filesystem::path& scratch_parent,
                                    const CompanyBackupCounts& company = nullptr);

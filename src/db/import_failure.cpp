@@ -47,6 +47,9 @@ Unimported refused_opening(int err, const Reading& reading) {
   switch (err) {
     case EACCES:
     case EPERM: return because(Unimported::Why::denied);
+    // Nothing read tells what it is: a copy that a sync program replaces just then is one of ours.
+    case ENOENT:
+    case ENOTDIR: return because(Unimported::Why::missing);
     case EIO: return unread(read_error(err), reading);
     default: return not_ours();
   }

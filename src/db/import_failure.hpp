@@ -26,6 +26,7 @@ struct Unimported {
     held,        // held by another program past the few seconds a command waits for it
     unreadable,  // the disk that holds it failed while it was read
     denied,      // the user may not read it
+    missing,     // nothing at its name, or no folder on its way: gone, or not there yet
     the_store,   // the store this program has open (or one of its log files), under any name
   };
   Why why = Why::not_ours;
@@ -68,7 +69,7 @@ Error read_error(int err);
 Unimported unread(const Error& error, const Reading& reading);
 
 // A file or folder the system would not open (`err`, its number): one the user may not read, one
-// on a disk that fails, or none that can be a store.
+// on a disk that fails, one that is not there, or none that can be a store.
 Unimported refused_opening(int err, const Reading& reading);
 
 // Whether a read on the file's connection failed on a disk: of the file read (attached as "src"),

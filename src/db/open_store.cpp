@@ -1,5 +1,6 @@
 #include "db/open_store.hpp"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -54,6 +55,27 @@ std::optional<std::int64_t> schema_version_of_file(const fs::path& file) {
   return *v;
 }
 
+// A store file just opened, with the log mode and foreign keys every store has, brought up to date.
+Result<Connection> migrated(Result<Connection> conn) {
+  if (!conn) return conn;
+  if (auto r = conn->exec("PRAGMA journal_mode = WAL"); !r) return std::unexpected(r.error());
+  if (auto r = conn->exec("PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
+  if (auto r = run_migrations(*conn); !r) return std::unexpected(r.error());
+  return conn;
+}
+
+// The store opened for writing. Where the system refuses to let it be written (another user's
+// file, a read-only disk), SQLite opens it for reading instead, and every save would then fail:
+// it is refused as SQLite refuses a write to it. Asked before anything reads it, since reading a
+// store in log mode makes its log files beside it.
+Result<Connection> open_writable(const fs::path& file) {
+  auto conn = Connection::open(file, OpenMode::read_write_create);
+  if (conn && sqlite3_db_readonly(conn->handle(), "main") == 1) {
+    return std::unexpected(Error::database("attempt to write a readonly database", SQLITE_READONLY));
+  }
+  return conn;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> read_schema_version(const fs::path& file) {
@@ -63,12 +85,7 @@ std::optional<std::int64_t> read_schema_version(const fs::path& file) {
 }
 
 Result<Connection> open_and_migrate(const fs::path& file) {
-  auto conn = Connection::open(file, OpenMode::read_write_create);
-  if (!conn) return conn;
-  if (auto r = conn->exec("PRAGMA journal_mode = WAL"); !r) return std::unexpected(r.error());
-  if (auto r = conn->exec("PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
-  if (auto r = run_migrations(*conn); !r) return std::unexpected(r.error());
-  return conn;
+  return migrated(Connection::open(file, OpenMode::read_write_create));
 }
 
 Result<Connection> open_store_on_disk(const fs::path& folder, LockWaits* waits) {
@@ -135,12 +152,15 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   // A name that can never be a store (a loop, a FIFO, a folder...) would keep every start off
   // the disk: it is the file's own fault, like a file that is no database.
   if (at != AtStoreName::never_a_store) {
+    auto conn = open_writable(file);
     // The name was looked at above; where nothing stood, the fresh store is there now.
-    std::optional<std::int64_t> version = at == AtStoreName::unknown ? std::nullopt : schema_version_of_file(file);
-    if (version && *version > kSchemaVersion) return in_memory(OpenStatus::too_new);
-    if (version && *version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
-
-    auto conn = open_and_migrate(file);
+    if (conn && at != AtStoreName::unknown) {
+      if (auto version = schema_version(*conn)) {
+        if (*version > kSchemaVersion) return in_memory(OpenStatus::too_new);
+        if (*version > 0 && *version < kSchemaVersion) backup_before_upgrade(data_dir, file, *version);
+      }
+    }
+    conn = migrated(std::move(conn));
     if (conn) return OpenedStore{std::move(*conn), OpenStatus::ok};
     // A full, read-only or failing disk, or a file another program holds, is no fault of the
     // file: it stays as it is, to open as it was once the trouble has passed.

@@ -18,9 +18,10 @@ namespace harvo::db {
 
 enum class OpenStatus {
   broken = 0,    // the file itself could not be used; it was set aside and a fresh file made
-  readonly = 1,  // the disk or another program kept the file from opening, the link at its name
-                 // leads to a place that is not there now, or no fresh file could be made to
-                 // replace it; an in-memory database for this run, the file untouched
+  readonly = 1,  // the disk, the system or another program kept the file from opening or from
+                 // being written, the link at its name leads to a place that is not there now, or
+                 // no fresh file could be made to replace it; an in-memory database for this run,
+                 // the file untouched
   too_new = 2,   // written by a newer release; left untouched; an in-memory database
   ok = 3,
 };

@@ -3,12 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <deque>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "error.hpp"
 
 namespace harvo::db {
 namespace fs = std::filesystem;
@@ -26,28 +27,28 @@ struct Followed {
   fs::path at;  // where they end, for `somewhere`
 };
 
-std::string joined(const std::deque<std::string>& parts) {
-  std::string out;
-  for (const std::string& part : parts) out.append(part).push_back('/');
-  return out;
-}
-
 // Follows the links on the way to `name` one at a time, as the system resolves a path but with no
-// limit of its own, so that a loop (which never ends) is told from a long chain (which does). The
-// resolution is fixed by where it stands and what is left to resolve: coming back to both is a
-// loop.
+// limit of its own, so that a loop (which never ends) is told from a long chain (which does). What
+// is left to resolve is a stack, its top the next part. A link met again at the same place, with
+// nothing of what was left at its first meeting taken meanwhile, is a loop: whatever it led to came
+// back to it, and will again, each time with more left to resolve (a link into itself,
+// "shift.db -> shift.db/x") or with the same.
 Followed follow_links(const fs::path& name) {
   std::error_code ec;
   const fs::path start = fs::absolute(name, ec);
   if (ec) return {};
-  std::deque<std::string> todo;
+  std::vector<std::string> todo;
   for (const fs::path& part : start.relative_path()) todo.push_back(part.string());
+  std::reverse(todo.begin(), todo.end());
   fs::path done = "/";
-  std::set<std::pair<std::string, std::string>> seen;
+  // Each link met, and how much was left to resolve below it then; dropped once some of that is
+  // taken.
+  std::vector<std::pair<fs::path, std::size_t>> met;
   for (int step = 0; step < kMostSteps; ++step) {
     if (todo.empty()) return {LinksEnd::somewhere, done};
-    const std::string part = std::move(todo.front());
-    todo.pop_front();
+    const std::string part = std::move(todo.back());
+    todo.pop_back();
+    std::erase_if(met, [&](const auto& m) { return m.second > todo.size(); });
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       done = done.parent_path();  // `done` holds no link: its parent is the real one
@@ -62,13 +63,16 @@ Followed follow_links(const fs::path& name) {
       done = std::move(here);
       continue;
     }
-    if (!seen.emplace(here.string(), joined(todo)).second) return {LinksEnd::loop, {}};
+    if (std::any_of(met.begin(), met.end(), [&](const auto& m) { return m.first == here; })) {
+      return {LinksEnd::loop, {}};
+    }
+    met.emplace_back(here, todo.size());
     const fs::path to = fs::read_symlink(here, ec);
     if (ec) return {};
     if (to.is_absolute()) done = "/";
     std::vector<std::string> parts;
     for (const fs::path& p : to.relative_path()) parts.push_back(p.string());
-    todo.insert(todo.begin(), parts.begin(), parts.end());
+    todo.insert(todo.end(), parts.rbegin(), parts.rend());
   }
   return {LinksEnd::too_far, {}};
 }
@@ -94,6 +98,7 @@ AtStoreName look_at_store_name(const fs::path& name) {
   if (::lstat(name.c_str(), &st) != 0) return errno == ENOENT ? AtStoreName::nothing : AtStoreName::unknown;
   if (!S_ISLNK(st.st_mode)) return by_type(st);
   if (::stat(name.c_str(), &st) == 0) return by_type(st);
+  if (unreachable_place(errno)) return AtStoreName::out_of_reach;
   switch (errno) {
     case ENOENT:
     case ENOTDIR: return AtStoreName::out_of_reach;

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<TroubleCause> cause_of_errno(int err) {
+  if (unreachable_place(err)) return TroubleCause::unreachable;
   switch (err) {
     case EACCES:
     case EPERM: return TroubleCause::rights;

@@ -13,7 +13,8 @@
 namespace harvo::db {
 
 enum class TroubleCause {
-  unreachable,   // the store's name is a link to a place that is not there now (a disk not mounted)
+  unreachable,   // the store's place is not there now: a link at its name to a disk not mounted, or a
+                 // network share whose connection dropped
   disk,          // the disk failed a read of the store (or another transfer)
   rights,        // the system refused this user the store or its folder
   full,          // the disk has no room

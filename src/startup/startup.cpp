@@ -1,6 +1,8 @@
 #include "startup/startup.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
@@ -15,6 +17,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
+
+// The data folder's place is not there now (a link to a disk that is not connected, a network share
+// whose connection dropped): nothing may be made in its stead, and what lies there comes back
+// with it.
+constexpr std::string_view kDataFolderUnreachable =
+    "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+    "その場所をつないでから、このソフトをもう一度開いてください。";
+
+// Whether making the data folder failed because its place is not there now. The system answers a
+// name on its way that leads nowhere (a link to a place that is missing) as a name already taken,
+// since only a folder can be made there.
+bool place_not_there(const std::error_code& ec) { return ec.value() == EEXIST || unreachable_place(ec.value()); }
 
 // The day's copy of one store folder, made once a day; a failed copy is only reported.
 void daily_copy(const fs::path& folder, db::Connection& conn, const std::string& stamp, const char* what) {
@@ -54,6 +68,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (ec) return std::unexpected(Error::from_error_code(ec).message);
   if (fs::path resolved = fs::weakly_canonical(data_dir, ec); !ec) data_dir = std::move(resolved);
   fs::create_directories(data_dir, ec);
+  if (ec && place_not_there(ec)) return std::unexpected(std::string(kDataFolderUnreachable));
   if (ec) return std::unexpected(Error::from_error_code(ec).message);
 
   auto opened = db::open_store_db(data_dir);

@@ -53,6 +53,7 @@ using testing::StartedProgram;
 constexpr const char* kStorePlaceRefused =
     R"({"err":"店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。)"
     R"(直らないときは、窓口へご連絡ください。"})";
+constexpr const char* kNotFound = R"({"err":"ファイルが見つかりませんでした。場所を確かめてください。"})";
 constexpr const char* kOpenStoreItself =
     R"({"err":"選んだファイルは、いま使っている店のデータそのものです。前に保存したデータのファイルを選んでください。"})";
 
@@ -187,9 +188,22 @@ TEST(BackupCommands, RefusedRestoresWriteNothing) {
   auto before = names_in(p.dir() / "backup");
   EXPECT_EQ(p.call("restore_backup", path_arg(p.dir() / "new.hrvbk")), R"({"err":"too_new"})");
   EXPECT_EQ(p.call("restore_backup", path_arg(p.dir() / "text.hrvbk")), R"({"err":"not_ours"})");
-  EXPECT_EQ(p.call("restore_backup", path_arg(p.dir() / "missing.hrvbk")), R"({"err":"not_ours"})");
+  EXPECT_EQ(p.call("restore_backup", path_arg(p.dir() / "missing.hrvbk")), kNotFound);
   EXPECT_EQ(names_in(p.dir() / "backup"), before);
   EXPECT_EQ(staff_named(p.conn(), "今の人"), 1);
+}
+
+// A copy that is not there now, or whose folder is not, is told as not found by the check and the
+// restore alike: nothing was read, so nothing says it is no copy of ours (a sync program may be
+// putting it back just then).
+TEST(BackupCommands, ACopyThatIsNotThereIsToldNotFound) {
+  testing::TempFolder user;
+  StartedProgram p;
+  for (const fs::path& chosen : {user / "控え.hrvbk", user / "消えたフォルダー" / "控え.hrvbk"}) {
+    SCOPED_TRACE(chosen);
+    EXPECT_EQ(p.call("check_backup", path_arg(chosen)), kNotFound);
+    EXPECT_EQ(p.call("restore_backup", path_arg(chosen)), kNotFound);
+  }
 }
 
 // No size alone makes a copy of ours none: the program's own copies grow with the company

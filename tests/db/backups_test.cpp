@@ -408,7 +408,6 @@ TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
            Case{"empty.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
            Case{"other.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
            Case{"v0.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
-           Case{"missing.hrvbk", R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})"},
            Case{"v15.hrvbk", R"({"kind":"too_new","version":15,"staff":null,"shifts":null})"},
            Case{"v9.hrvbk", R"({"kind":"ok","version":9,"staff":2,"shifts":1})"},
            Case{"v2.hrvbk", R"({"kind":"ok","version":2,"staff":1,"shifts":null})"},
@@ -419,6 +418,10 @@ TEST(Backups, CheckTellsOursFromNewerAndForeignFiles) {
     EXPECT_EQ(json::to_json_text(*check), c.json) << c.file;
     EXPECT_EQ(testing::read_file(dir / c.file), before) << c.file;
   }
+  // Nothing read, nothing judged: a file that is not there is no answer of the file's.
+  auto missing = check_backup(dir / "missing.hrvbk", dir.path());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().why, Unimported::Why::missing);
   EXPECT_FALSE(fs::exists(dir / "missing.hrvbk"));
   auto folder = check_backup(dir.path(), dir.path());
   ASSERT_TRUE(folder);

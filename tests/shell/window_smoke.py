@@ -288,7 +288,7 @@ def data_folder_on_a_missing_disk(home):
     os.symlink(os.path.join(home, "not-mounted", "harvo"), os.path.join(home, DATA_FOLDER))
 
 
-def failing_start(home, name, make):
+def failing_start(home, name, make, says):
     """A start-up step that fails tells the user why in a box, and on the standard error stream,
     and the program ends once the box is closed."""
     make(home)
@@ -304,6 +304,7 @@ def failing_start(home, name, make):
         written = open(err_path, encoding="utf-8", errors="replace").read().strip()
         check(written.startswith(said) and written in shown,
               f"{name}: the box shows what is written to the standard error stream ({shown!r}, {written!r})")
+        check(says in shown, f"{name}: the box says {says!r} ({shown!r})")
         check(not windows_of("harvo", Atspi.Role.FRAME), f"{name}: no main window is left beside the box")
         screenshot(f"shell-start-failure-{name}.png")
         check(process.poll() is None, f"{name}: the program waits for the user to read the box")
@@ -319,9 +320,9 @@ def failing_start(home, name, make):
 
 
 def failing_starts(fresh_home):
-    for name, make in [("parent-is-a-file", data_folder_under_a_file),
-                       ("link-to-a-missing-disk", data_folder_on_a_missing_disk)]:
-        failing_start(fresh_home(), name, make)
+    for name, make, says in [("parent-is-a-file", data_folder_under_a_file, "Not a directory"),
+                             ("link-to-a-missing-disk", data_folder_on_a_missing_disk, "いまつながりません")]:
+        failing_start(fresh_home(), name, make, says)
 
     env = program_env(fresh_home())
     env.pop("DISPLAY", None)

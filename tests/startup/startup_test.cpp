@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/dropping_share.hpp"
 #include "files/small_disk.hpp"
 
 namespace harvo::startup {
@@ -83,12 +88,65 @@ TEST(Startup, RelativeOrLinkedDataFolderIsProfileOnesFolder) {
   EXPECT_EQ(names_in(root / "real" / "app" / "backup"), std::vector<std::string>{today_copy()});
 }
 
+// A data folder that cannot be made stops the start with why. One whose place is not there now
+// says so, and what lies on the way to it is left as it was: it comes back with its place.
 TEST(Startup, FolderThatCannotBeMadeStopsTheStart) {
-  TempFolder root;
-  testing::write_file(root / "file", "a file where a folder should be");
-  auto s = run_startup(root / "file" / "app");
-  ASSERT_FALSE(s);
-  EXPECT_NE(s.error().find("os error 20"), std::string::npos) << s.error();
+  const std::string not_there =
+      "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+      "その場所をつないでから、このソフトをもう一度開いてください。";
+  struct Case {
+    const char* what;
+    // Makes the case under the root and answers the data folder; nothing when this system cannot.
+    std::function<std::optional<fs::path>(const fs::path& root, std::optional<testing::DroppingShare>&)> make;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a file where a folder should be",
+       [](const fs::path& root, auto&) -> std::optional<fs::path> {
+         testing::write_file(root / "file", "a file where a folder should be");
+         return root / "file" / "app";
+       },
+       "Not a directory (os error 20)"},
+      {"a link to a disk that is not connected",
+       [](const fs::path& root, auto&) -> std::optional<fs::path> {
+         fs::create_symlink(root / "disk" / "app", root / "app");
+         return root / "app";
+       },
+       not_there},
+      {"a link on the way to a disk that is not connected",
+       [](const fs::path& root, auto&) -> std::optional<fs::path> {
+         fs::create_symlink(root / "disk", root / "share");
+         return root / "share" / "app";
+       },
+       not_there},
+      {"a folder on a network share whose connection dropped",
+       [](const fs::path& root, auto& share) -> std::optional<fs::path> {
+         fs::create_directories(root / "server" / "app");
+         fs::create_directories(root / "share");
+         share.emplace(root / "server", root / "share");
+         if (!share->connected()) return std::nullopt;
+         share->drop();
+         return root / "share" / "app";
+       },
+       not_there},
+  };
+  std::string not_made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder root;
+    std::optional<testing::DroppingShare> share;
+    const std::optional<fs::path> data = c.make(root.path(), share);
+    if (!data) {
+      not_made += std::string(" ") + c.what;
+      continue;
+    }
+    const std::vector<std::string> before = names_in(root.path());
+    auto s = run_startup(*data);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), c.says);
+    EXPECT_EQ(names_in(root.path()), before);
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "no right to mount a share for:" << not_made;
 }
 
 // Each trouble state: its text, its connection, and what it leaves on disk.

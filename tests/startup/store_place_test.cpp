@@ -19,12 +19,16 @@
 
 #include "db/child_process.hpp"
 #include "db/fresh_store.hpp"
+#include "db/log_files.hpp"
 #include "db/open_store.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/another_user.hpp"
+#include "files/dropping_share.hpp"
 #include "files/failing_reads.hpp"
+#include "files/mode_blind_disk.hpp"
+#include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
 #include "startup/startup.hpp"
 
@@ -41,6 +45,8 @@ const Names kFourPeople{"佐藤", "鈴木", "高橋", "田中"};
 // profile's store.
 struct Place {
   fs::path root;
+  // What the case made that must live as long as it does (a disk mounted for it).
+  std::any made;
   fs::path data() const { return root / "data"; }
   fs::path elsewhere() const { return root / "elsewhere"; }
 };
@@ -50,6 +56,32 @@ void make_store_of_four(const fs::path& file) {
   auto conn = db::open_and_migrate(file);
   ASSERT_TRUE(conn);
   ASSERT_TRUE(conn->exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋'), ('田中')"));
+}
+
+// A store of four whose last person lies in its log beside it: the program that saved it was
+// killed before it folded the log in.
+void make_store_of_four_in_its_log(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  {
+    auto conn = db::open_and_migrate(file);
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋')"));
+  }
+  ASSERT_TRUE(testing::write_then_die(file, "INSERT INTO staff (name) VALUES ('田中')"));
+  ASSERT_GT(fs::file_size(db::wal_path(file)), 0u);
+}
+
+// A store of four on a share of elsewhere's, its connection dropped, and the store's name a link
+// to it there.
+std::optional<std::any> link_to_a_dropped_share(const Place& p) {
+  make_store_of_four(p.elsewhere() / "server" / "shift.db");
+  fs::create_directories(p.elsewhere() / "share");
+  auto share = std::make_shared<testing::DroppingShare>(p.elsewhere() / "server", p.elsewhere() / "share");
+  if (!share->connected()) return std::nullopt;
+  share->drop();
+  fs::create_directories(p.data());
+  fs::create_symlink(p.elsewhere() / "share" / "shift.db", p.data() / "shift.db");
+  return std::any(share);
 }
 
 // What a start answered, in one line: the trouble, its cause, whether it opened a file, and the
@@ -257,6 +289,18 @@ std::vector<Case> start_up_cases() {
       {"a loop of links",
        link_to("back", [](const Place& p, const fs::path& at) { fs::create_symlink(p.data() / "shift.db", at); }),
        set_aside},
+      // Each turn round it leaves more to follow: a loop all the same, however long SQLite would try.
+      {"a link into itself",
+       [](const Place& p) {
+         fs::create_directories(p.data());
+         fs::create_symlink("shift.db/x", p.data() / "shift.db");
+         return std::any();
+       },
+       set_aside},
+      // The link stays where it is: the store comes back with the share.
+      {"a link to a store on a network share whose connection dropped", link_to_a_dropped_share, unreachable,
+       [](const Place& p) { ASSERT_TRUE(std::any_cast<std::shared_ptr<testing::DroppingShare>>(p.made)->reconnect()); },
+       four_opened},
       {"a link to a FIFO",
        link_to("fifo", [](const Place&, const fs::path& at) { EXPECT_EQ(::mkfifo(at.c_str(), 0644), 0); }), set_aside},
       {"a link to a folder", link_to("folder", [](const Place&, const fs::path& at) { fs::create_directory(at); }),
@@ -328,6 +372,33 @@ std::vector<Case> start_up_cases() {
          fs::permissions(p.data() / "shift.db", fs::perms(0600));
        }),
        rights, [](const Place& p) { give_to_another_user(p.data() / "shift.db"); }, four_opened, true},
+      // As after a start as the administrator: the user may read the store, but not write it.
+      {"our store left as the administrator's",
+       store_of_another_user([](const Place& p) {
+         EXPECT_EQ(::chown((p.data() / "shift.db").c_str(), 0, 0), 0);
+         fs::permissions(p.data() / "shift.db", fs::perms(0644));
+       }),
+       rights, [](const Place& p) { give_to_another_user(p.data() / "shift.db"); }, four_opened, true},
+      // Whose the system says a file is tells nothing: what it lets the user do does.
+      {"our store on a share that shows every file as another's, open to everyone",
+       [](const Place& p) -> std::optional<std::any> {
+         if (!testing::may_act_as_another_user()) return std::nullopt;
+         ::chmod(p.root.c_str(), 0755);
+         make_store_of_four(p.elsewhere() / "server" / "shift.db");
+         fs::create_directories(p.data());
+         auto share = std::make_shared<testing::ModeBlindDisk>(p.elsewhere() / "server", p.data(), "0777");
+         if (!share->mounted()) return std::nullopt;
+         return std::any(share);
+       },
+       four_opened, nullptr, {}, true},
+      {"a store with its log on a read-only disk",
+       [](const Place& p) -> std::optional<std::any> {
+         make_store_of_four_in_its_log(p.data() / "shift.db");
+         if (!testing::ReadOnlyMount(p.data()).read_only()) return std::nullopt;
+         return std::any();
+       },
+       {told("readonly", "not_writable", false, {})}, [](const Place&) {}, four_opened, false, {},
+       [](const Place& p) -> std::any { return std::make_shared<testing::ReadOnlyMount>(p.data()); }},
       {"a data folder the user may not enter",
        store_of_another_user([](const Place& p) { fs::permissions(p.data(), fs::perms(0600)); }), rights, [](const Place& p) { fs::permissions(p.data(), fs::perms(0755)); }, four_opened, true},
   };
@@ -335,12 +406,13 @@ std::vector<Case> start_up_cases() {
 
 void run_case(const Case& c, std::string& not_made) {
   testing::TempFolder root;
-  const Place place{root.path()};
-  const std::optional<std::any> made = c.make(place);
+  Place place{root.path()};
+  std::optional<std::any> made = c.make(place);
   if (!made) {
     not_made += std::string(" ") + c.what;
     return;
   }
+  place.made = std::move(*made);
   check_start(c, place, true);
   if (!c.end) return;
   c.end(place);
