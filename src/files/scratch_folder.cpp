@@ -54,12 +54,59 @@ bool keeps_no_modes(const Folder& folder, const struct stat& st) {
   return false;
 }
 
-// Whether the folder opened under the name just made is the one made: an empty folder of this
-// user's alone, or on a disk that keeps no modes, where no folder is anyone's alone, an empty one of
-// this user's. A folder that holds anything is never taken, and so never emptied.
-bool made_here(const struct stat& made, const Folder& self) {
-  const bool ours = S_ISDIR(made.st_mode) && made.st_uid == ::geteuid() && is_empty(self);
-  return ours && (private_to_this_user(made) || keeps_no_modes(self, made));
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes `name` in `parent` when it still holds the folder `self` and that folder is empty; a folder
+// that stands there in its place is someone else's, and one that holds anything stays.
+void remove_while_named(const Folder& parent, const std::string& name, const Folder& self) {
+  struct stat mine {}, named {};
+  if (::fstat(self.fd(), &mine) != 0) return;
+  if (::fstatat(parent.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(mine, named)) return;
+  ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR);
+}
+
+// The owner the disk shows for a file this user makes in `folder`: one is made there anew (O_EXCL,
+// so it is the file made whatever happens to names meanwhile), asked through its own descriptor,
+// and removed while its name still holds it.
+Expected<uid_t, Error> owner_shown_in(const Folder& folder) {
+  constexpr const char* kProbe = "owner.probe";
+  const int fd = ::openat(folder.fd(), kProbe, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(Error::from_errno(errno));
+  struct stat made {}, named {};
+  const bool known = ::fstat(fd, &made) == 0;
+  const int err = errno;
+  if (known && ::fstatat(folder.fd(), kProbe, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(made, named)) {
+    ::unlinkat(folder.fd(), kProbe, 0);
+  }
+  ::close(fd);
+  if (!known) return std::unexpected(Error::from_errno(err));
+  return made.st_uid;
+}
+
+// Whether the folder opened under the name just made is the one made. A folder that holds anything
+// is never taken, and so never emptied. An empty one of this user's is, when it is this user's
+// alone or lies on a disk that keeps no modes, where no folder is anyone's alone.
+// A folder that shows another owner was put under the name by someone else (renaming inside a
+// folder needs no right on what is renamed), unless the disk keeps no owners: a share or a stick
+// mounted for everyone shows every entry as one owner's (the mount's, or nobody), whoever made
+// it. The folder alone cannot tell the two apart; a file made in it just now can. On a disk that
+// keeps owners that file is this user's, so where it shows the folder's owner, who is not this
+// user, the disk keeps none: no one can be told apart or kept out there, and the empty folder is
+// taken, as open as that disk makes every folder. Where it shows another owner than the folder's,
+// the folder was never ours. A file that may not be made there marks a folder not ours too; any
+// other failure to make it is the disk's, and the make fails.
+Expected<bool, Error> made_here(const Folder& self) {
+  struct stat st {};
+  if (::fstat(self.fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
+  if (!S_ISDIR(st.st_mode) || !is_empty(self)) return false;
+  if (st.st_uid == ::geteuid()) return private_to_this_user(st) || keeps_no_modes(self, st);
+  auto shown = owner_shown_in(self);
+  if (!shown) {
+    const int err = shown.error().sys_errno;
+    if (err == EACCES || err == EPERM || err == EEXIST) return false;
+    return std::unexpected(shown.error());
+  }
+  return *shown == st.st_uid;
 }
 
 // A folder of its own, which a scratch folder keeps open for its removal whatever becomes of the
@@ -99,13 +146,23 @@ Expected<ScratchFolder, Error> ScratchFolder::make_in(const Folder& parent) {
       failed = self.error();
       continue;
     }
-    struct stat st {};
-    if (::fstat(self->fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
-    if (!made_here(st, *self)) continue;
+    // Someone else's folder stays as it is; one that is not used goes before the make answers, so
+    // a refusal leaves no name behind.
+    auto made = made_here(*self);
+    if (!made) {
+      remove_while_named(*own_parent, name, *self);
+      return std::unexpected(made.error());
+    }
+    if (!*made) continue;
     // A start clearing leftovers may have taken the folder in the moment between its making and
     // the lock, and then removes it: another name is taken.
     if (lock(*self) == Locked::held_elsewhere) continue;
-    if (::fstat(self->fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
+    struct stat st {};
+    if (::fstat(self->fd(), &st) != 0) {
+      const int err = errno;
+      remove_while_named(*own_parent, name, *self);
+      return std::unexpected(Error::from_errno(err));
+    }
     if (st.st_nlink == 0) continue;
     return ScratchFolder(std::move(*own_parent), std::move(name), std::move(*self));
   }
@@ -152,13 +209,8 @@ ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     fs::remove_all(p, ignored);
   }
-  // The folder itself only while its name holds it; a folder that stands there in its place is
-  // someone else's, and an emptied folder moved away stays where it was moved.
-  struct stat mine {}, named {};
-  if (::fstat(self_.fd(), &mine) != 0) return;
-  if (::fstatat(parent_.fd(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) return;
-  ::unlinkat(parent_.fd(), name_.c_str(), AT_REMOVEDIR);
+  // An emptied folder moved away stays where it was moved.
+  remove_while_named(parent_, name_, self_);
 }
 
 }  // namespace harvo::files

@@ -2,13 +2,14 @@
 
 // A new folder of the program's own inside a folder where it works (a store's folder, the folder
 // of a copy being written, the temporary folder), readable by this user alone (on a disk that keeps
-// no modes, as open as that disk makes every folder), emptied when it goes. What goes in it is reached only through the descriptor it was opened with, never through
-// its name: in a folder that others may write in, another user can rename it (a folder needs no
-// right of its own to be renamed inside its folder) and put a link or a folder of theirs under its
-// name, and none of that is ever written in or emptied. The folder itself is removed only while
-// its name still holds it. While it lives it holds a lock of its own, so that a start of the
-// program that clears what earlier runs left behind never takes one that a running one uses; one
-// that a kill leaves behind keeps a name by which the next start knows it.
+// no modes or no owners, as open as that disk makes every folder), emptied when it goes. What goes
+// in it is reached only through the descriptor it was opened with, never through its name: in a
+// folder that others may write in, another user can rename it (a folder needs no right of its own
+// to be renamed inside its folder) and put a link or a folder of theirs under its name, and none of
+// that is ever written in or emptied. The folder itself is removed only while its name still holds
+// it. While it lives it holds a lock of its own, so that a start of the program that clears what
+// earlier runs left behind never takes one that a running one uses; one that a kill leaves behind
+// keeps a name by which the next start knows it.
 
 #include <filesystem>
 #include <string>
@@ -26,7 +27,8 @@ bool is_scratch_folder_name(std::string_view name);
 
 class ScratchFolder {
  public:
-  // Made in `parent`, which must exist; nothing is made when it cannot be.
+  // Made in `parent`, which must exist; nothing is made when it cannot be, and no folder it made
+  // and did not take stays behind.
   static Expected<ScratchFolder, Error> make(const std::filesystem::path& parent);
   // Made through `parent` as it was opened, so that it lies where that folder was checked.
   static Expected<ScratchFolder, Error> make_in(const Folder& parent);

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace harvo::files {
 namespace fs = std::filesystem;
@@ -21,14 +25,23 @@ struct Place {
   std::string name;
 };
 
-Expected<Place, Error> open_place(const fs::path& path) {
+// The folder part of `path` and its last name, as written; refused when there is no name.
+Expected<std::pair<fs::path, std::string>, Error> split(const fs::path& path) {
   const std::string name = path.filename().string();
   // The system would read a name only up to a NUL byte and so reach another file.
   if (name.empty() || path.native().find('\0') != std::string::npos) return std::unexpected(Error::from_errno(ENOENT));
+  // The walk of a chosen place passes the path name by name, so it keeps the system's limit itself.
+  if (path.native().size() >= PATH_MAX) return std::unexpected(Error::from_errno(ENAMETOOLONG));
   fs::path folder = path.parent_path();
-  auto opened = Folder::open(folder.empty() ? fs::path(".") : folder);
+  return std::pair{folder.empty() ? fs::path(".") : std::move(folder), name};
+}
+
+Expected<Place, Error> open_place(const fs::path& path) {
+  auto parts = split(path);
+  if (!parts) return std::unexpected(parts.error());
+  auto opened = Folder::open(parts->first);
   if (!opened) return std::unexpected(opened.error());
-  return Place{std::move(*opened), name};
+  return Place{std::move(*opened), std::move(parts->second)};
 }
 
 // Whether the system follows a link of `link_owner` that stands in `folder` for this user. In a
@@ -42,12 +55,12 @@ bool followed_in(const struct stat& folder, uid_t link_owner) {
   return !shared || link_owner == ::geteuid() || link_owner == folder.st_uid;
 }
 
-// Where the link `name` in `folder` leads, read through the folder as it was opened; nothing when
-// it cannot be read.
-std::optional<fs::path> read_link_in(const Folder& folder, const std::string& name) {
+// Where the link `name` in the folder `folder_fd` leads, read through the folder as it was opened;
+// nothing when it cannot be read.
+std::optional<fs::path> read_link_in(int folder_fd, const std::string& name) {
   std::string to(256, '\0');
   while (true) {
-    const ssize_t n = ::readlinkat(folder.fd(), name.c_str(), to.data(), to.size());
+    const ssize_t n = ::readlinkat(folder_fd, name.c_str(), to.data(), to.size());
     if (n < 0) return std::nullopt;
     if (static_cast<std::size_t>(n) < to.size()) {
       to.resize(static_cast<std::size_t>(n));
@@ -55,6 +68,74 @@ std::optional<fs::path> read_link_in(const Folder& folder, const std::string& na
     }
     to.resize(to.size() * 2);
   }
+}
+
+// A folder on the way to a chosen place, held for its identity alone: it is only walked through,
+// so it needs the right to pass, not to read, as the system's own walk does.
+class Passage {
+ public:
+  static Expected<Passage, Error> open_at(int folder_fd, const char* name) {
+    const int fd = ::openat(folder_fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(Error::from_errno(errno));
+    return Passage(fd);
+  }
+  Passage(Passage&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Passage& operator=(Passage&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  Passage(const Passage&) = delete;
+  Passage& operator=(const Passage&) = delete;
+  ~Passage() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  explicit Passage(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// The names of `path` below its root, nearest first.
+std::vector<std::string> names_of(const fs::path& path) {
+  std::vector<std::string> names;
+  for (const fs::path& part : path.relative_path()) names.push_back(part.string());
+  return names;
+}
+
+// The folder `path` names, from the root, or else from `from` (the working folder where there is
+// none), walked one name at a time through the folder reached so far: a link on the way is judged
+// against the folder it stands in as the link at a chosen name is (followed_in), read there and
+// walked in its place, so no link the system would not follow for this user leads the walk
+// anywhere, whatever the system is set to. `links` counts the links followed for the whole place,
+// up to as many as the system follows.
+Expected<Folder, Error> open_followed(const Folder* from, const fs::path& path, int& links) {
+  std::vector<std::string> ahead = names_of(path);
+  std::reverse(ahead.begin(), ahead.end());  // the next name last
+  auto at = path.is_absolute() ? Passage::open_at(AT_FDCWD, "/")
+                               : Passage::open_at(from ? from->fd() : AT_FDCWD, ".");
+  while (at && !ahead.empty()) {
+    const std::string name = std::move(ahead.back());
+    ahead.pop_back();
+    if (name.empty() || name == ".") continue;
+    struct stat st {};
+    // ".." is the parent of the folder reached, as the system takes it after a link.
+    if (name != ".." && ::fstatat(at->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      struct stat folder {};
+      if (++links > kMostLinks) return std::unexpected(Error::from_errno(ELOOP));
+      if (::fstat(at->fd(), &folder) != 0) return std::unexpected(Error::from_errno(errno));
+      if (!followed_in(folder, st.st_uid)) return std::unexpected(refused_target());
+      const std::optional<fs::path> to = read_link_in(at->fd(), name);
+      if (!to) return std::unexpected(Error::from_errno(errno));
+      std::vector<std::string> names = names_of(*to);
+      ahead.insert(ahead.end(), names.rbegin(), names.rend());
+      if (to->is_absolute()) at = Passage::open_at(AT_FDCWD, "/");
+      continue;
+    }
+    at = Passage::open_at(at->fd(), name.c_str());
+  }
+  if (!at) return std::unexpected(at.error());
+  return Folder::open("/proc/self/fd/" + std::to_string(at->fd()));
 }
 
 }  // namespace
@@ -84,23 +165,33 @@ Expected<Target, Error> open_target(const fs::path& path) {
 
 Expected<Target, Error> open_chosen_target(const fs::path& path) {
   std::vector<fs::path> spellings{path};
-  for (int hop = 0;; ++hop) {
-    auto place = open_place(spellings.back());
-    if (!place) return std::unexpected(place.error());
+  int links = 0;
+  // What is walked now, and the folder of the link it was read from, where a relative one starts.
+  fs::path next = path;
+  std::optional<Folder> link_folder;
+  for (;;) {
+    auto parts = split(next);
+    if (!parts) return std::unexpected(parts.error());
+    auto opened = open_followed(link_folder ? &*link_folder : nullptr, parts->first, links);
+    if (!opened) return std::unexpected(opened.error());
+    Place place{std::move(*opened), std::move(parts->second)};
     // The link at the name, its owner and its folder are judged as opened, and read from there.
     struct stat at {}, folder {};
     std::optional<fs::path> to;
-    const bool link = hop < kMostLinks &&
-                      ::fstatat(place->folder.fd(), place->name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool link = links < kMostLinks &&
+                      ::fstatat(place.folder.fd(), place.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
                       S_ISLNK(at.st_mode);
     if (link) {
-      if (::fstat(place->folder.fd(), &folder) != 0) return std::unexpected(Error::from_errno(errno));
+      if (::fstat(place.folder.fd(), &folder) != 0) return std::unexpected(Error::from_errno(errno));
       if (!followed_in(folder, at.st_uid)) return std::unexpected(refused_target());
-      to = read_link_in(place->folder, place->name);
+      to = read_link_in(place.folder.fd(), place.name);
+      ++links;
     }
     // A link that cannot be read stays the target, which no writer replaces.
-    if (!to) return Target{std::move(place->folder), std::move(place->name), std::move(spellings)};
+    if (!to) return Target{std::move(place.folder), std::move(place.name), std::move(spellings)};
     spellings.push_back(to->is_absolute() ? *to : spellings.back().parent_path() / *to);
+    next = std::move(*to);
+    link_folder = std::move(place.folder);
   }
 }
 

@@ -35,10 +35,11 @@ bool is_refused_target(const Error& error);
 Expected<Target, Error> open_target(const std::filesystem::path& path);
 
 // For a path the user chose: a link at the name stays a link, and the file it points to (through
-// further links, as far as they go) is the target. A link is followed only where the system
-// itself follows it for this user: in a folder that is sticky and that everyone may write in (a
-// shared temporary folder), only a link of this user's or of the folder's owner; any other is
-// refused_target, and what it leads to is never reached.
+// further links, as far as they go) is the target. A link, at the name or at any folder on the way
+// to it, is followed only where the system itself follows it for this user: in a folder that is
+// sticky and that everyone may write in (a shared temporary folder), only a link of this user's or
+// of the folder's owner; any other is refused_target, and what it leads to is never reached. The
+// folders on the way are walked one by one through the folder reached so far.
 Expected<Target, Error> open_chosen_target(const std::filesystem::path& path);
 
 }  // namespace harvo::files

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,19 +131,32 @@ TEST_F(SavePlaces, ASaveNeedsRoomOnlyWhereItGoes) {
 }
 
 // A stick formatted for other systems keeps no modes: every folder shows as its mount says (0755,
-// or 0777 where it was mounted for everyone), so no folder there can be made private. Every save
-// there works, replacing what was there, with nothing left beside it.
+// or 0777 where it was mounted for everyone), so no folder there can be made private. A share
+// mounted for everyone keeps no owners either: every entry shows as another user's (here nobody's),
+// whoever made it. Every save there works, replacing what was there, with nothing left beside it.
 TEST_F(SavePlaces, ADiskThatKeepsNoModesTakesEverySave) {
-  for (const std::string file_mode : {"0644", "0666"}) {
-    SCOPED_TRACE(file_mode);
-    const fs::path backing = user / ("backing" + file_mode);
-    const fs::path stick = user / ("stick" + file_mode);
+  const struct {
+    const char* what;
+    std::string file_mode;
+    std::optional<testing::ShownOwner> owner;
+  } disks[] = {
+      {"a stick for its user", "0644", std::nullopt},
+      {"a stick for everyone", "0666", std::nullopt},
+      {"a share that shows every entry as nobody's", "0666", testing::kShownAsAnotherUsers},
+  };
+  for (const auto& d : disks) {
+    SCOPED_TRACE(d.what);
+    const fs::path backing = user / ("backing" + d.file_mode + (d.owner ? "-share" : ""));
+    const fs::path stick = user / ("stick" + d.file_mode + (d.owner ? "-share" : ""));
     fs::create_directory(backing);
     fs::create_directory(stick);
-    testing::ModeBlindDisk disk(backing, stick, file_mode);
+    testing::ModeBlindDisk disk(backing, stick, d.file_mode, d.owner);
     if (!disk.mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
     ASSERT_EQ(::mkdir((stick / "probe").c_str(), 0700), 0);
-    ASSERT_NE(fs::status(stick / "probe").permissions() & fs::perms::others_read, fs::perms::none);
+    struct stat made {};
+    ASSERT_EQ(::stat((stick / "probe").c_str(), &made), 0);
+    EXPECT_NE(made.st_mode & S_IROTH, 0u);
+    EXPECT_EQ(made.st_uid, d.owner ? d.owner->user : ::geteuid());
     fs::remove(stick / "probe");
     const fs::path chosen = stick / "月.csv";
     testing::write_file(chosen, std::string(kEarlier));
@@ -150,6 +165,39 @@ TEST_F(SavePlaces, ADiskThatKeepsNoModesTakesEverySave) {
       EXPECT_TRUE(read_file(chosen).starts_with(save.begins)) << save.command;
       EXPECT_EQ(names_in(stick), Names{"月.csv"}) << save.command;
     }
+  }
+}
+
+// A share that shows every entry as another user's has room for a folder but not for one file
+// more: each save says the disk is full, and no folder that a save made stays on the share.
+TEST_F(SavePlaces, AFullShareIsToldFullAndKeepsNoFolderOfASave) {
+  const fs::path backing = user / "backing";
+  const fs::path share = user / "share";
+  fs::create_directory(backing);
+  fs::create_directory(share);
+  testing::SmallDisk room(backing, 1 << 20, 16);
+  if (!room.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  testing::ModeBlindDisk disk(backing, share, "0666", testing::kShownAsAnotherUsers);
+  if (!disk.mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
+  const fs::path chosen = share / "月.csv";
+  testing::write_file(chosen, std::string(kEarlier));
+  // Every entry the disk may hold, less one: a folder takes it, and a file in it finds none.
+  Names ballast;
+  for (int n = 0;; ++n) {
+    const std::string name = "ballast" + std::to_string(n);
+    if (::mknod((backing / name).c_str(), S_IFREG | 0600, 0) != 0) break;
+    ballast.push_back(name);
+  }
+  ASSERT_FALSE(ballast.empty());
+  fs::remove(backing / ballast.back());
+  ballast.pop_back();
+  Names expected = ballast;
+  expected.push_back("月.csv");
+  std::sort(expected.begin(), expected.end());
+  for (const testing::SaveCall& save : every_save(chosen.string())) {
+    EXPECT_EQ(p.call(save.command, save.args), kDiskFull) << save.command;
+    EXPECT_TRUE(read_file(chosen) == kEarlier) << save.command;
+    EXPECT_EQ(names_in(share), expected) << save.command;
   }
 }
 

@@ -52,7 +52,8 @@ using SharedFolderSaves = testing::SavingProgram;
 // and a save that does not follow it says so and leaves their file as it was. Elsewhere (a folder
 // that is not sticky, a link of the user's own, or of the folder's owner) the link is followed
 // and the file it leads to replaced, as the user asked; so is one in a sticky folder that not
-// everyone may write in.
+// everyone may write in. A link that stands for a folder on the way to the chosen name is judged
+// the same way, against the folder it stands in.
 TEST_F(SharedFolderSaves, ALinkIsFollowedOnlyWhereTheSystemFollowsIt) {
   if (!testing::may_act_as_another_user()) GTEST_SKIP() << "acting as another user needs root";
   fs::permissions(user.path(), fs::perms(0755));  // others may pass through to the folders below
@@ -81,6 +82,8 @@ TEST_F(SharedFolderSaves, ALinkIsFollowedOnlyWhereTheSystemFollowsIt) {
     fs::path link;
     const Plant& plant;
     bool followed;
+    // The link leads to a folder of theirs, on the way to the name chosen in it.
+    bool on_the_way = false;
   } cases[] = {
       {"their link in root's shared folder", shared / "月.csv", theirs, false},
       {"their link in their own shared folder", their_shared / "月.csv", theirs, true},
@@ -88,14 +91,21 @@ TEST_F(SharedFolderSaves, ALinkIsFollowedOnlyWhereTheSystemFollowsIt) {
       {"their link in a folder that is not sticky", open / "月.csv", theirs, true},
       {"their link in a sticky folder that only its group may write", group_only / "月.csv", given, true},
       {"the user's link to their link in a shared folder", shared / "二段.csv", own_to_theirs, false},
+      {"their link to a folder on the way, in root's shared folder", shared / "フォルダ", theirs, false, true},
+      {"the user's own link to a folder on the way, in root's shared folder", shared / "自分のフォルダ", own, true,
+       true},
+      {"their link to a folder on the way, in a folder that is not sticky", open / "フォルダ", theirs, true, true},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path their = their_folder / (std::to_string(++n) + ".csv");
+    ++n;
+    const fs::path their = c.on_the_way ? folder_of(their_folder / std::to_string(n), kAnotherUser, 0755) / "月.csv"
+                                        : their_folder / (std::to_string(n) + ".csv");
     their_file(their);
-    ASSERT_NO_FATAL_FAILURE(c.plant(their, c.link));
-    for (const testing::SaveCall& save : every_save(c.link.string())) {
+    ASSERT_NO_FATAL_FAILURE(c.plant(c.on_the_way ? their.parent_path() : their, c.link));
+    const fs::path chosen = c.on_the_way ? c.link / "月.csv" : c.link;
+    for (const testing::SaveCall& save : every_save(chosen.string())) {
       const std::string reply = p.call(save.command, save.args);
       if (c.followed) {
         EXPECT_TRUE(answered_ok(reply)) << save.command << " " << reply;
@@ -108,13 +118,17 @@ TEST_F(SharedFolderSaves, ALinkIsFollowedOnlyWhereTheSystemFollowsIt) {
     EXPECT_TRUE(fs::is_symlink(c.link));
   }
   // Only the links and their files: nothing of a save stays beside either.
-  EXPECT_EQ(names_in(shared), (std::vector<std::string>{"二段.csv", "月.csv", "自分の.csv"}));
+  EXPECT_EQ(names_in(shared), (std::vector<std::string>{"フォルダ", "二段.csv", "月.csv", "自分の.csv", "自分のフォルダ"}));
   EXPECT_EQ(names_in(shared_too), std::vector<std::string>{"次.csv"});
   EXPECT_EQ(names_in(their_shared), std::vector<std::string>{"月.csv"});
-  EXPECT_EQ(names_in(open), std::vector<std::string>{"月.csv"});
+  EXPECT_EQ(names_in(open), (std::vector<std::string>{"フォルダ", "月.csv"}));
   EXPECT_EQ(names_in(group_only), std::vector<std::string>{"月.csv"});
-  EXPECT_EQ(names_in(their_folder), (std::vector<std::string>{"1.csv", "2.csv", "3.csv", "4.csv", "5.csv", "6.csv"}));
-  for (const char* kept : {"1.csv", "6.csv"}) {
+  EXPECT_EQ(names_in(their_folder),
+            (std::vector<std::string>{"1.csv", "2.csv", "3.csv", "4.csv", "5.csv", "6.csv", "7", "8", "9"}));
+  for (const char* folder : {"7", "8", "9"}) {
+    EXPECT_EQ(names_in(their_folder / folder), std::vector<std::string>{"月.csv"}) << folder;
+  }
+  for (const char* kept : {"1.csv", "6.csv", "7/月.csv"}) {
     struct stat st {};
     ASSERT_EQ(::stat((their_folder / kept).c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kAnotherUser) << kept;

@@ -454,7 +454,8 @@ TEST(Backups, ALinkAtACopysLogIsNotReadAsItsLog) {
 // A copy the user may not reach is told so, as a copy the user may not read is: never as a file
 // that is no copy of ours. Such are a copy in a folder the user may not enter (another user's, of
 // mode 0700), and one chosen through another user's link in a shared folder (root's, sticky,
-// everyone may write in), which the system would not follow for the user either. Where the tests
+// everyone may write in), at its name or at a folder on the way to it, which the system would not
+// follow for the user either. Where the tests
 // run as root, who enters any folder, the check of the folder runs as another user; otherwise as
 // this one, whom a folder of mode 0000 keeps out as well, and the link, which only root can give
 // another user, is left out. The copy itself, chosen by its own path, is checked as any other.
@@ -474,6 +475,9 @@ TEST(Backups, ACopyTheUserMayNotReachIsDenied) {
     const fs::path their_link = shared / "copy.hrvbk";
     fs::create_symlink(copy, their_link);
     ASSERT_EQ(::lchown(their_link.c_str(), testing::kAnotherUser, testing::kAnotherGroup), 0);
+    const fs::path their_folder_link = shared / "locked";
+    fs::create_directory_symlink(dir / "locked", their_folder_link);
+    ASSERT_EQ(::lchown(their_folder_link.c_str(), testing::kAnotherUser, testing::kAnotherGroup), 0);
     fs::permissions(dir / "locked", fs::perms::owner_all);
     struct Case {
       const char* what;
@@ -482,6 +486,8 @@ TEST(Backups, ACopyTheUserMayNotReachIsDenied) {
     const Case cases[] = {
         {"a folder of another user's", [&] { return testing::as_another_user([&] { return denied(copy); }); }},
         {"another user's link in a shared folder", [&] { return denied(their_link); }},
+        {"another user's link to its folder in a shared folder",
+         [&] { return denied(their_folder_link / "copy.hrvbk"); }},
     };
     for (const Case& c : cases) EXPECT_TRUE(c.denied()) << c.what;
   } else {

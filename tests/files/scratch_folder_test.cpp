@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "files/another_user.hpp"
 #include "files/failing_reads.hpp"
 #include "files/folder_watcher.hpp"
+#include "files/mode_blind_disk.hpp"
 
 namespace harvo::files {
 namespace {
@@ -318,6 +320,44 @@ TEST(SwappedScratchFolder, AFolderPutInItsPlaceIsNeverTaken) {
     }
     EXPECT_TRUE(fs::is_directory(dir / swapped));
     EXPECT_EQ(names_in(dir / swapped), std::vector<std::string>{});
+  }
+}
+
+// Puts a file in the folder just made. Runs within an open, so it opens nothing itself.
+void put_a_file_in(const char* name) {
+  ASSERT_EQ(::mknod((swap_folder / name / "theirs").c_str(), S_IFREG | 0600, 0), 0);
+}
+
+// The moment after a scratch folder is made and before it is opened, someone puts a file in it. A
+// folder that holds anything is never taken, on a disk that keeps owners or on a share that shows
+// every entry as another user's, and never emptied; another is made, and goes.
+TEST(SwappedScratchFolder, AFolderThatHoldsAnythingIsNeverTaken) {
+  if (!testing::FailingReads::available()) GTEST_SKIP() << "runs with the failing-reads library preloaded";
+  for (const bool share : {false, true}) {
+    SCOPED_TRACE(share ? "a share that shows every entry as nobody's" : "a disk that keeps owners");
+    TempFolder dir;
+    std::optional<testing::ModeBlindDisk> disk;
+    swap_folder = dir.path();
+    if (share) {
+      fs::create_directory(dir / "backing");
+      fs::create_directory(dir / "share");
+      disk.emplace(dir / "backing", dir / "share", "0666", testing::kShownAsAnotherUsers);
+      if (!disk->mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
+      swap_folder = dir / "share";
+    }
+    std::string filled;
+    {
+      const testing::BeforeOpening put(".harvo-scratch-", put_a_file_in);
+      auto scratch = ScratchFolder::make(swap_folder);
+      ASSERT_TRUE(scratch) << scratch.error().message;
+      for (const std::string& name : names_in(swap_folder)) {
+        if (name != scratch->name()) filled = name;
+      }
+      ASSERT_TRUE(is_scratch_folder_name(filled));
+      EXPECT_EQ(names_in(scratch->path()), std::vector<std::string>{});
+    }
+    EXPECT_EQ(names_in(swap_folder), std::vector<std::string>{filled});
+    EXPECT_EQ(names_in(swap_folder / filled), std::vector<std::string>{"theirs"});
   }
 }
 

@@ -14,8 +14,11 @@ namespace harvo::testing {
 
 class SmallDisk {
  public:
-  SmallDisk(std::filesystem::path folder, std::size_t bytes) : folder_(std::move(folder)) {
-    const std::string options = "size=" + std::to_string(bytes);
+  // Of `bytes`, and of `entries` files and folders at most (its own folder included) when that is
+  // not 0.
+  SmallDisk(std::filesystem::path folder, std::size_t bytes, std::size_t entries = 0) : folder_(std::move(folder)) {
+    std::string options = "size=" + std::to_string(bytes);
+    if (entries != 0) options += ",nr_inodes=" + std::to_string(entries);
     mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   // Lazily, so that files still open there (a store's connection) do not keep it.

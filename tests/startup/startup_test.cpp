@@ -15,6 +15,8 @@
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/dropping_share.hpp"
+#include "files/mode_blind_disk.hpp"
+#include "files/scratch_folder.hpp"
 #include "files/small_disk.hpp"
 
 namespace harvo::startup {
@@ -287,6 +289,40 @@ TEST(Startup, ASelectedStoreOnAFullDiskIsLeftAsItWas) {
   EXPECT_FALSE(again.trouble.trouble);
   EXPECT_EQ(db::store_db_folder(again.db->conn, "/"), three);
   EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
+}
+
+// The names in `folder` that a scratch folder takes.
+Names scratch_names_in(const fs::path& folder) {
+  Names names = names_in(folder);
+  std::erase_if(names, [](const std::string& name) { return !files::is_scratch_folder_name(name); });
+  return names;
+}
+
+// A data folder on a share that shows every entry as another user's (here nobody's), whoever made
+// it: the first start makes the store and its copy of the day, what is saved is kept, and the next
+// start opens it with nothing to tell. No start leaves a folder of its own there.
+TEST(Startup, ADataFolderOnAShareThatShowsEveryEntryAsAnothersServes) {
+  TempFolder root;
+  fs::create_directory(root / "backing");
+  fs::create_directory(root / "share");
+  testing::ModeBlindDisk share(root / "backing", root / "share", "0666", testing::kShownAsAnotherUsers);
+  if (!share.mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
+  const fs::path dir = root / "share" / "data";
+  {
+    Started first = start(dir);
+    EXPECT_FALSE(first.trouble.trouble);
+    EXPECT_EQ(db::store_db_folder(first.db->conn, "/"), dir);
+    save_three_people(first.db->conn);
+  }
+  EXPECT_EQ(names_in(dir / "backup"), Names{today_copy()});
+  {
+    Started again = start(dir);
+    EXPECT_FALSE(again.trouble.trouble);
+    EXPECT_EQ(db::store_db_folder(again.db->conn, "/"), dir);
+    EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
+  }
+  EXPECT_EQ(scratch_names_in(dir), Names{});
+  EXPECT_EQ(scratch_names_in(dir / "backup"), Names{});
 }
 
 TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
