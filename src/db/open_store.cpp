@@ -11,6 +11,7 @@
 #include "db/fresh_store.hpp"
 #include "db/log_files.hpp"
 #include "db/migrations.hpp"
+#include "db/own_log_files.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_name.hpp"
 #include "db/store_swap.hpp"
@@ -122,15 +123,22 @@ void backup_before_upgrade(const fs::path& folder, const fs::path& file, std::in
 
 Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   const fs::path file = data_dir / "shift.db";
-  recover_interrupted_swap(file);
-  // Nothing beside the store sets it aside: what blocks its log's names goes instead.
-  set_aside_log_blockers(file);
   auto in_memory = [](OpenStatus status,
                       std::optional<TroubleCause> cause = std::nullopt) -> Expected<OpenedStore, std::string> {
     auto conn = open_in_memory_migrated();
     if (!conn) return std::unexpected(std::string(kNoMemoryText));
     return OpenedStore{std::move(*conn), status, cause};
   };
+  recover_interrupted_swap(file);
+  // Nothing beside the store sets it aside: what blocks its log's names goes instead.
+  set_aside_log_blockers(file);
+  // The log holds saves of the store whatever other names it has, and no write of ours may reach
+  // them: where it cannot become a file of its own, the store is kept from opening as a disk that
+  // fails keeps it.
+  if (auto owned = own_log_files(file); !owned) {
+    std::fprintf(stderr, "store left in place: %s\n", owned.error().message.c_str());
+    return in_memory(OpenStatus::readonly, cause_of(owned.error(), file));
+  }
 
   const AtStoreName at = look_at_store_name(file);
   // The store lies where the link leads, on a disk that is not there now: it opens as it was at

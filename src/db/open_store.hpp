@@ -64,8 +64,9 @@ inline constexpr std::string_view kNoMemoryText = "記憶の中の入れもの�
 // Opens "shift.db" of the data folder with its fallbacks, after bringing back a store that an
 // interrupted swap left aside. Only a file at fault (file_at_fault) or a name that can never hold
 // a store (store_name.hpp) is set aside, and only for a fresh store made whole first
-// (fresh_store.hpp); what blocks the log's names goes aside alone and the store opens as it is. A
-// link to a place that is not there now is left as it is. Fails only with kNoMemoryText.
+// (fresh_store.hpp); what blocks the log's names goes aside alone and the store opens as it is, and
+// a log or index with other names becomes a file of its own first (own_log_files.hpp). A link to a
+// place that is not there now is left as it is. Fails only with kNoMemoryText.
 Expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
 
 // The folder of the connection's main database file; `fallback` for an in-memory database.

@@ -272,10 +272,8 @@ void set_aside_log_blockers(const fs::path& file) {
   bool moved = false;
   for (const fs::path& log : {wal_path(file), shm_path(file)}) {
     // SQLite opens its log and index without following a link: only a plain file there is one.
-    // A file with a second name is another's too (a document, another store or its log): SQLite
-    // would cut it to its index or read its frames as the store's.
     struct stat st {};
-    if (::lstat(log.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_nlink < 2)) continue;
+    if (::lstat(log.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
     moved = move_to_free_name(log, log_aside_path(log)) || moved;
   }
   if (moved) (void)flush_folder(folder_of(file));

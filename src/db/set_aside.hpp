@@ -48,12 +48,10 @@ Result<void> set_aside_for(const std::filesystem::path& file, std::string_view w
 
 // What stands at the names of `file`'s log and its index and cannot be either holds none of the
 // store's data and keeps SQLite from opening the store or making one: anything but a plain file
-// (a folder, a FIFO, a link of any kind, since SQLite follows none there). A plain file with more
-// than one name is someone else's file as well (a document, another store, another store's log):
-// SQLite would cut it down to an index or read another store's rows into this one. Each goes
-// aside alone, as it is, under a name of its own that no store or log has:
-// "<its name>-よけたもの-<stamp>" (log_aside_path), and the store under the name opens as it is. A
-// log or index that is a file of its own stays, whatever it holds.
+// (a folder, a FIFO, a link of any kind, since SQLite follows none there). Each goes aside alone,
+// as it is, under a name of its own that no store or log has: "<its name>-よけたもの-<stamp>"
+// (log_aside_path), and the store under the name opens as it is. A plain file there stays,
+// whatever it holds and whatever other names it has (own_log_files.hpp).
 void set_aside_log_blockers(const std::filesystem::path& file);
 
 // Where set_aside_log_blockers puts what stood at `log`: the first name free of

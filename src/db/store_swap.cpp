@@ -8,6 +8,7 @@
 #include "db/file_fault.hpp"
 #include "db/file_flush.hpp"
 #include "db/log_files.hpp"
+#include "db/own_log_files.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_name.hpp"
 #include "db/time_limit.hpp"
@@ -94,10 +95,11 @@ Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incomin
   reached(SwapStep::copied);
   if (auto r = incoming.flush(); !r) return r;
   reached(SwapStep::flushed);
-  // Only now that our connections to the store are closed: a log or index with a second name may
-  // be the very one a connection of ours still writes, which moved away would take the store's
-  // latest changes with it.
+  // Only now that our connections to the store are closed: the log may be the very one a
+  // connection of ours still writes, which parted from its other names would lose the store's
+  // latest changes. Folded, it must not cut a file under another of its names.
   set_aside_log_blockers(target);
+  if (auto r = own_log_files(target); !r) return r;
   if (auto r = fold_log_into_file(target, waits); !r) return r;
   reached(SwapStep::log_folded);
   if (auto r = incoming.put_in_place(); !r) return r;
@@ -107,7 +109,7 @@ Result<void> swap_in_db_file(const fs::path& target, files::PendingFile& incomin
 
 Result<IncomingStore> IncomingStore::create(const fs::path& target) {
   // Whatever holds the store's name, the new store takes it where the folder can be written: what
-  // can never be a store goes aside as start-up sets it aside (the blockers of its log go once the
+  // can never be a store goes aside as start-up sets it aside (its log's names are seen to once the
   // store is closed, at the swap). The user chose this store for the name: a link to a store out of reach goes aside too, kept
   // beside the new store, to be put back should that store be wanted again.
   const AtStoreName at = look_at_store_name(target);

@@ -37,7 +37,8 @@ inline constexpr mode_t kNewStoreMode = 0644;
 // kNewStoreMode when there is none), and removed unless it is put in place. What holds the store's
 // name and can never be a store, or is a link to a place out of reach (store_name.hpp), is set
 // aside first (set_aside.hpp), so that the new file can take the name; the store may still be open
-// here, so what blocks its log's names waits for the swap.
+// here, so its log's names wait for the swap: what blocks them, and a log or index with other
+// names, which is the store's own and becomes a file of its own there.
 // What was set aside for it comes back when no store has taken the name once it goes (a restore
 // that failed): a link to a store on a disk not mounted now must lead there again.
 class IncomingStore {
@@ -69,10 +70,12 @@ class IncomingStore {
 
 // Puts `incoming`, a complete store file written beside the store file `target` by a
 // files::PendingFile of that target (IncomingStore), in its place, after what blocks the names of
-// the target's log and index is set aside (set_aside.hpp). The new file keeps the mode
-// of the file it replaces. On failure the target is as it was. Connections to the target must be
-// closed; another program that holds it is waited for only while the command's `waits` leave room,
-// and answered as SQLITE_BUSY (time_limit.hpp: held_elsewhere).
+// the target's log and index is set aside (set_aside.hpp) and a log or index with other names has
+// become a file of its own (own_log_files.hpp), so that folding the log changes no file under
+// another name. The new file keeps the mode of the file it replaces. On failure the target is as
+// it was. Connections to the target must be closed; another program that holds it is waited for
+// only while the command's `waits` leave room, and answered as SQLITE_BUSY (time_limit.hpp:
+// held_elsewhere).
 Result<void> swap_in_db_file(const std::filesystem::path& target, files::PendingFile& incoming, LockWaits& waits);
 
 // The same with a copy of `source`, one of the program's own copies of a store (which stands

@@ -195,6 +195,25 @@ TEST(StoreSwap, MakingTheNewFileLeavesTheOpenStoresLogInPlace) {
   EXPECT_EQ(testing::query_int(store, "SELECT COUNT(*) FROM staff WHERE name = 'ログの人'"), 1);
 }
 
+// The store's log with a second name (a backup tool's, say) is the store's own: the swap folds it
+// into the old store's file from a file of its own, so the file under that other name keeps every
+// byte, and nothing is left beside the store but the new one.
+TEST(StoreSwap, FoldingALogWithASecondNameLeavesThatNamesBytes) {
+  TempFolder dir;
+  const fs::path store = dir / "shift.db";
+  make_store_with_log(store);
+  fs::create_hard_link(wal_path(store), dir / "second-name");
+  const std::string log_bytes = testing::read_file(dir / "second-name");
+  testing::make_store_file(dir / "chosen.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
+
+  ASSERT_TRUE(replace_db_file(store, dir / "chosen.hrvbk"));
+  EXPECT_TRUE(testing::read_file(dir / "second-name") == log_bytes);
+  EXPECT_EQ(names_in(dir.path()), (Names{"chosen.hrvbk", "second-name", "shift.db"}));
+  auto opened = open_store_db(dir.path());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(staff_names(opened->conn), kNewStore);
+}
+
 TEST(StoreSwap, AFullDiskLeavesTheStoreAsItWas) {
   TempFolder dir;
   const fs::path store = dir / "shift.db";

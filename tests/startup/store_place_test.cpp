@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <any>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,12 +22,14 @@
 #include "db/fresh_store.hpp"
 #include "db/log_files.hpp"
 #include "db/open_store.hpp"
+#include "db/other_program.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/another_user.hpp"
 #include "files/dropping_share.hpp"
 #include "files/failing_reads.hpp"
+#include "files/folder.hpp"
 #include "files/mode_blind_disk.hpp"
 #include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
@@ -201,6 +204,15 @@ void check_start(const Case& c, const Place& place, bool during) {
   for (const auto& [k, bytes] : kept) EXPECT_TRUE(testing::read_file(place.root / k) == bytes) << k << " changed";
 }
 
+// A user's document elsewhere, of some pages, with a second name at `at`.
+void link_a_document(const Place& p, const fs::path& at) {
+  fs::create_directories(p.elsewhere());
+  std::string document;
+  for (int i = 0; document.size() < 80 * 1024; ++i) document += "見積書 " + std::to_string(i) + "\n";
+  testing::write_file(p.elsewhere() / "見積書.txt", document);
+  fs::create_hard_link(p.elsewhere() / "見積書.txt", at);
+}
+
 // A chain of `links` links in `folder`, the last leading to `to`; answers the first.
 fs::path chain_of_links(const fs::path& folder, int links, const fs::path& to) {
   fs::create_directories(folder);
@@ -253,6 +265,45 @@ std::function<std::optional<std::any>(const Place&)> store_of_another_user(std::
     return std::any();
   };
 }
+
+const Names kSevenPeople{"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本"};
+
+// Three more people saved (each answered) by a run of the program that is then killed, as a crash
+// or a power cut ends it: they are in the store's log alone, never folded into its file.
+void save_three_then_die(const fs::path& data) {
+  EXPECT_TRUE(testing::killed_in_child([&] {
+    auto started = run_startup(data);
+    if (!started) return;
+    for (const std::string name : {"伊藤", "渡辺", "山本"}) {
+      if (!started->db->conn.execute("INSERT INTO staff (name) VALUES (?1)", name)) return;
+    }
+    std::raise(SIGKILL);
+  }));
+  ASSERT_GT(fs::file_size(db::wal_path(data / "shift.db")), 0u);
+}
+
+// A snapshot in `snapshot` of the store's log in `data`, made with hard links, as `cp -al` of the
+// data folder or a backup tool that links the live folder makes one; answers its name there.
+fs::path snapshot_of_log(const fs::path& data, const fs::path& snapshot) {
+  fs::create_directories(snapshot);
+  fs::create_hard_link(data / "shift.db-wal", snapshot / "shift.db-wal");
+  return snapshot / "shift.db-wal";
+}
+
+// A small disk mounted at the data folder, `make` run on it, and the disk then filled; not made
+// without the right to mount.
+std::function<std::optional<std::any>(const Place&)> full_disk_with(std::function<void(const Place&)> make) {
+  return [make](const Place& p) -> std::optional<std::any> {
+    fs::create_directories(p.data());
+    auto disk = std::make_shared<testing::SmallDisk>(p.data(), 2 << 20);
+    if (!disk->mounted()) return std::nullopt;
+    make(p);
+    testing::fill_disk(p.data() / "ballast");
+    return std::any(disk);
+  };
+}
+
+void make_room(const Place& p) { fs::remove(p.data() / "ballast"); }
 
 std::vector<Case> start_up_cases() {
   const Expect four_opened{told("-", "-", true, kFourPeople)};
@@ -308,14 +359,10 @@ std::vector<Case> start_up_cases() {
       {"a second name of a user's document at the log's index",
        [](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
-         fs::create_directories(p.elsewhere());
-         std::string document;
-         for (int i = 0; document.size() < 80 * 1024; ++i) document += "見積書 " + std::to_string(i) + "\n";
-         testing::write_file(p.elsewhere() / "見積書.txt", document);
-         fs::create_hard_link(p.elsewhere() / "見積書.txt", p.data() / "shift.db-shm");
+         link_a_document(p, p.data() / "shift.db-shm");
          return std::any();
        },
-       {four_opened.told, {{"shift.db-shm", testing::log_aside_pattern("shift.db-shm")}}}, nullptr, {}, false, {"elsewhere/見積書.txt"}},
+       four_opened, nullptr, {}, false, {"elsewhere/見積書.txt"}},
       {"a second name of another profile's store at the log's index",
        [](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
@@ -324,8 +371,7 @@ std::vector<Case> start_up_cases() {
          fs::create_hard_link(p.elsewhere() / "stores" / "2" / "shift.db", p.data() / "shift.db-shm");
          return std::any();
        },
-       {four_opened.told, {{"shift.db-shm", testing::log_aside_pattern("shift.db-shm")}}}, nullptr, {}, false,
-       {"elsewhere/stores/2/shift.db"}},
+       four_opened, nullptr, {}, false, {"elsewhere/stores/2/shift.db"}},
       {"a second name of another store's log, a committed row in it, at the log's name",
        [](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
@@ -334,7 +380,8 @@ std::vector<Case> start_up_cases() {
          fs::create_hard_link(p.elsewhere() / "other" / "shift.db-wal", p.data() / "shift.db-wal");
          return std::any();
        },
-       {four_opened.told, {{"shift.db-wal", testing::log_aside_pattern("shift.db-wal")}}}, nullptr, {}, false,
+       // Read as the store's own, as a copy of it would be: nothing tells the two apart.
+       {told("-", "-", true, {"前の人", "ログの人"})}, nullptr, {}, false,
        {"elsewhere/other/shift.db", "elsewhere/other/shift.db-wal"}},
       {"a damaged store",
        [](const Place& p) {
@@ -344,26 +391,31 @@ std::vector<Case> start_up_cases() {
        },
        set_aside},
       {"a damaged store on a full disk",
-       [](const Place& p) -> std::optional<std::any> {
-         fs::create_directories(p.data());
-         auto disk = std::make_shared<testing::SmallDisk>(p.data(), 2 << 20);
-         if (!disk->mounted()) return std::nullopt;
+       full_disk_with([](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
          damage(p.data() / "shift.db");
-         testing::fill_disk(p.data() / "ballast");
-         return std::any(disk);
-       },
-       {told("readonly", "full", false, {})}, [](const Place& p) { fs::remove(p.data() / "ballast"); }, set_aside},
-      {"a first start on a full disk",
+       }),
+       {told("readonly", "full", false, {})}, make_room, set_aside},
+      {"our log with a second name, its saves in it, on a full disk",
+       full_disk_with([](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         save_three_then_die(p.data());
+         snapshot_of_log(p.data(), p.data() / "snapshot");
+       }),
+       {told("readonly", "full", false, {})}, make_room, {told("-", "-", true, kSevenPeople)}, false,
+       {"data/snapshot/shift.db-wal"}},
+      {"our log with a second name, its saves in it, on a read-only disk",
        [](const Place& p) -> std::optional<std::any> {
-         fs::create_directories(p.data());
-         auto disk = std::make_shared<testing::SmallDisk>(p.data(), 2 << 20);
-         if (!disk->mounted()) return std::nullopt;
-         testing::fill_disk(p.data() / "ballast");
-         return std::any(disk);
+         make_store_of_four(p.data() / "shift.db");
+         save_three_then_die(p.data());
+         snapshot_of_log(p.data(), p.data() / "snapshot");
+         auto disc = std::make_shared<testing::ReadOnlyMount>(p.data());
+         if (!disc->read_only()) return std::nullopt;
+         return std::any(disc);
        },
-       {told("readonly", "first_start", false, {})}, [](const Place& p) { fs::remove(p.data() / "ballast"); },
-       {told("-", "-", true, {})}},
+       {told("-", "-", true, kSevenPeople)}, nullptr, {}, false, {"data/snapshot/shift.db-wal"}},
+      {"a first start on a full disk", full_disk_with([](const Place&) {}),
+       {told("readonly", "first_start", false, {})}, make_room, {told("-", "-", true, {})}},
       {"our store at mode 0000",
        store_of_another_user([](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms::none); }), rights, [](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms(0644)); }, four_opened, true},
       {"our store owned by another user",
@@ -423,6 +475,81 @@ TEST(StorePlace, EachStartTellsWhatItFoundAndMovesOnlyWhatCanNeverBeAStore) {
   std::string not_made;
   for (const Case& c : start_up_cases()) run_case(c, not_made);
   if (!not_made.empty()) GTEST_SKIP() << "no right to mount a disk or to act as another user for:" << not_made;
+}
+
+// The log found at the store's log name is the store's, whatever other names it has: its saves are
+// read, and nothing the program writes reaches the file under another name, neither at the start
+// nor at a save after it.
+TEST(StorePlace, TheLogKeepsItsSavesAndNoWriteReachesItsOtherNames) {
+  struct Case {
+    const char* what;
+    std::function<void(const Place&)> make;
+    std::vector<std::string> other_names;  // below the root
+    Names people;
+  };
+  const Case cases[] = {
+      {"our log and its index, linked into a snapshot after a kill",
+       [](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         save_three_then_die(p.data());
+         snapshot_of_log(p.data(), p.root / "snapshot");
+         fs::create_hard_link(p.data() / "shift.db-shm", p.root / "snapshot" / "shift.db-shm");
+       },
+       {"snapshot/shift.db-wal", "snapshot/shift.db-shm"}, kSevenPeople},
+      {"a user's document linked at the log's name",
+       [](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         link_a_document(p, p.data() / "shift.db-wal");
+       },
+       {"elsewhere/見積書.txt"}, kFourPeople},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder root;
+    const Place place{root.path()};
+    c.make(place);
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : c.other_names) bytes[name] = testing::read_file(place.root / name);
+    const auto kept = [&](const char* when) {
+      for (const auto& [name, before] : bytes) {
+        EXPECT_TRUE(testing::read_file(place.root / name) == before) << name << " changed " << when;
+      }
+    };
+    {
+      auto started = run_startup(place.data());
+      ASSERT_TRUE(started) << started.error();
+      EXPECT_EQ(started->trouble.trouble, std::nullopt);
+      auto people = started->db->conn.query_list("SELECT name FROM staff ORDER BY id",
+                                                 [](const db::Statement& st) { return st.text(0); });
+      ASSERT_TRUE(people);
+      EXPECT_EQ(*people, c.people);
+      kept("at the start");
+      ASSERT_TRUE(started->db->conn.execute("INSERT INTO staff (name) VALUES (?1)", std::string("中村")));
+      kept("at a save");
+    }
+    kept("once the program ends");
+    Names more = c.people;
+    more.push_back("中村");
+    EXPECT_EQ(start_and_tell(place.data()), told("-", "-", true, more));
+  }
+}
+
+// A log that another program uses now stays the one it uses, other name and all: two programs on
+// two logs of one store would damage it. The store opens as a store another program reads does,
+// with every save.
+TEST(StorePlace, ALogThatAnotherProgramUsesKeepsItsOtherName) {
+  testing::TempFolder root;
+  const Place place{root.path()};
+  make_store_of_four(place.data() / "shift.db");
+  save_three_then_die(place.data());
+  const fs::path other_name = snapshot_of_log(place.data(), place.root / "snapshot");
+  testing::OtherProgram other(place.data() / "shift.db", "SELECT COUNT(*) FROM staff");
+  ASSERT_TRUE(other.ready());
+
+  EXPECT_EQ(start_and_tell(place.data()), told("-", "-", true, kSevenPeople));
+  const std::optional<files::Identity> log = files::identity_of(place.data() / "shift.db-wal");
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log, files::identity_of(other_name));
 }
 
 // What the start that sets a thing aside may be killed at: the fresh store whole beside it, its
