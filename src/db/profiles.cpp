@@ -4,6 +4,7 @@
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
+#include "db/own_log_files.hpp"
 #include "db/store_swap.hpp"
 #include "files/folder.hpp"
 #include "text/utf8.hpp"
@@ -120,6 +121,8 @@ ProfileResult<Connection> open_store_profile(const fs::path& data_dir, std::int6
   fs::path file = folder / "shift.db";
   place_added_store(folder);
   recover_interrupted_swap(file);
+  // As for profile 1's store: the log's saves are the store's, and no write may reach its other names.
+  if (auto owned = own_log_files(file); !owned) return fail(owned.error());
   auto version = read_schema_version(file);
   if (!version) return fail(kProfileUnreadable);
   if (*version > kSchemaVersion) return fail(kProfileTooNew);

@@ -23,6 +23,7 @@
 #include "db/log_files.hpp"
 #include "db/open_store.hpp"
 #include "db/other_program.hpp"
+#include "db/profiles.hpp"
 #include "db/set_aside.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
@@ -269,8 +270,9 @@ std::function<std::optional<std::any>(const Place&)> store_of_another_user(std::
 const Names kSevenPeople{"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本"};
 
 // Three more people saved (each answered) by a run of the program that is then killed, as a crash
-// or a power cut ends it: they are in the store's log alone, never folded into its file.
-void save_three_then_die(const fs::path& data) {
+// or a power cut ends it: they are in the store's log alone, never folded into its file. The
+// store is the selected profile's, in `store_folder`.
+void save_three_then_die(const fs::path& data, const fs::path& store_folder) {
   EXPECT_TRUE(testing::killed_in_child([&] {
     auto started = run_startup(data);
     if (!started) return;
@@ -279,8 +281,9 @@ void save_three_then_die(const fs::path& data) {
     }
     std::raise(SIGKILL);
   }));
-  ASSERT_GT(fs::file_size(db::wal_path(data / "shift.db")), 0u);
+  ASSERT_GT(fs::file_size(db::wal_path(store_folder / "shift.db")), 0u);
 }
+void save_three_then_die(const fs::path& data) { save_three_then_die(data, data); }
 
 // A snapshot in `snapshot` of the store's log in `data`, made with hard links, as `cp -al` of the
 // data folder or a backup tool that links the live folder makes one; answers its name there.
@@ -494,6 +497,21 @@ TEST(StorePlace, TheLogKeepsItsSavesAndNoWriteReachesItsOtherNames) {
          save_three_then_die(p.data());
          snapshot_of_log(p.data(), p.root / "snapshot");
          fs::create_hard_link(p.data() / "shift.db-shm", p.root / "snapshot" / "shift.db-shm");
+       },
+       {"snapshot/shift.db-wal", "snapshot/shift.db-shm"}, kSevenPeople},
+      {"a second store's log and index, linked into a snapshot after a kill",
+       [](const Place& p) {
+         {
+           auto first = db::open_and_migrate((fs::create_directories(p.data()), p.data() / "shift.db"));
+           ASSERT_TRUE(first);
+           ASSERT_TRUE(db::add_store_profile(p.data(), "二号店", *first));
+         }
+         ASSERT_TRUE(db::select_profile(p.data(), 2));
+         const fs::path second = p.data() / "stores" / "2";
+         make_store_of_four(second / "shift.db");
+         save_three_then_die(p.data(), second);
+         snapshot_of_log(second, p.root / "snapshot");
+         fs::create_hard_link(second / "shift.db-shm", p.root / "snapshot" / "shift.db-shm");
        },
        {"snapshot/shift.db-wal", "snapshot/shift.db-shm"}, kSevenPeople},
       {"a user's document linked at the log's name",
