@@ -412,11 +412,12 @@ std::vector<Case> start_up_cases() {
          make_store_of_four(p.data() / "shift.db");
          save_three_then_die(p.data());
          snapshot_of_log(p.data(), p.data() / "snapshot");
-         auto disc = std::make_shared<testing::ReadOnlyMount>(p.data());
-         if (!disc->read_only()) return std::nullopt;
-         return std::any(disc);
+         if (!testing::ReadOnlyMount(p.data()).read_only()) return std::nullopt;
+         return std::any();
        },
-       {told("-", "-", true, kSevenPeople)}, nullptr, {}, false, {"data/snapshot/shift.db-wal"}},
+       {told("readonly", "not_writable", false, {})}, [](const Place&) {}, {told("-", "-", true, kSevenPeople)},
+       false, {"data/snapshot/shift.db-wal"},
+       [](const Place& p) -> std::any { return std::make_shared<testing::ReadOnlyMount>(p.data()); }},
       {"a first start on a full disk", full_disk_with([](const Place&) {}),
        {told("readonly", "first_start", false, {})}, make_room, {told("-", "-", true, {})}},
       {"our store at mode 0000",
