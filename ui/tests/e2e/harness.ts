@@ -96,13 +96,14 @@ export async function screenshot(page: Page, name: string): Promise<string> {
   return path;
 }
 
-// Calls a command through the page's own bridge; resolves with {ok} or {err}.
+// Calls a command through the page's own bridge; resolves with {ok} or {err}, the failure's text
+// as whoever takes it as a text reads it.
 export function invokeInPage(page: Page, name: string, args: unknown = {}) {
   return page.evaluate(
     ([n, a]) =>
       window.__harvoBridge!.invoke(n as string, a as Record<string, unknown>).then(
         (ok) => ({ ok }),
-        (err) => ({ err }),
+        (err) => ({ err: String(err) }),
       ),
     [name, args] as const,
   );
