@@ -170,3 +170,10 @@ export async function holdWithPython(script: string[], args: string[]): Promise<
     await ended;
   };
 }
+
+// Another program that opens a file with SQLite (Python's) and holds it as the Python `lines` on
+// the connection `c` leave it (in a transaction under its write lock, say) until it is let go.
+export function holdWithSqlite(path: string, lines: string[]): Promise<() => Promise<void>> {
+  const opened = ["import sqlite3, sys", "c = sqlite3.connect(sys.argv[1], isolation_level=None)"];
+  return holdWithPython([...opened, ...lines, "print('held', flush=True)", "sys.stdin.read()"], [path]);
+}
