@@ -97,6 +97,25 @@ describe("a store's load of what is on screen", () => {
 });
 
 describe("a view's own load", () => {
+  it("never draws, for one render, the old key's answer under the new key", async () => {
+    // Every render as the view sees it: the key it is drawn for, and what it is drawn from.
+    const drawn: [string, Load<string>][] = [];
+    const { rerender } = renderHook(
+      ({ key }) => {
+        const read = useLoad(key, () => Promise.resolve(key + "の答え"));
+        drawn.push([key, read.load]);
+        return read;
+      },
+      { initialProps: { key: "1月" } },
+    );
+    await settle();
+    rerender({ key: "2月" });
+    await settle();
+    expect(drawn.filter(([key, load]) => load.kind === "loaded" && load.data !== key + "の答え")).toEqual([]);
+    expect(drawn.map(([key, load]) => key + ":" + load.kind)).toContain("2月:loading");
+    expect(drawn.at(-1)).toEqual(["2月", loaded("2月の答え")]);
+  });
+
   it("waits for a new key, drops the answer of an older one, and reads again on retry", async () => {
     const answers = new Map([
       ["1月", deferred<string>()],
