@@ -116,7 +116,45 @@ std::optional<std::string_view> io_code_sentence(int code) {
   }
 }
 
+// The kind of the failure that user_error_text tells of `error`, decided from the same value: a
+// store that another program holds by SQLite's code, a failing place where its sentence is chosen.
+FailureKind failure_kind(const Error& error) {
+  if (unreachable_place(error.sys_errno)) return FailureKind::place;
+  switch (error.kind) {
+    case Error::Kind::database:
+      // SQLITE_BUSY, SQLITE_LOCKED, and SQLITE_PROTOCOL: the log's index kept locked by another.
+      if (error.db_code == 5 || error.db_code == 6 || error.db_code == 15) return FailureKind::busy;
+      // A read its disk failed; SQLITE_PERM, SQLITE_READONLY, SQLITE_FULL, SQLITE_CANTOPEN.
+      if (store_read_failed(error) || error.db_code == 3 || error.db_code == 8 || error.db_code == 13 ||
+          error.db_code == 14) {
+        return FailureKind::place;
+      }
+      return FailureKind::failed;
+    case Error::Kind::file:
+      return error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ? FailureKind::place
+                                                                                         : FailureKind::failed;
+    case Error::Kind::no_rows:
+    case Error::Kind::constraint:
+    case Error::Kind::message: return FailureKind::refused;
+    case Error::Kind::csv:
+    case Error::Kind::text_decoding:
+    case Error::Kind::json:
+    case Error::Kind::number: return FailureKind::failed;
+  }
+  return FailureKind::failed;
+}
+
 }  // namespace
+
+std::string_view failure_code(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::refused: return "refused";
+    case FailureKind::busy: return "busy";
+    case FailureKind::place: return "place";
+    case FailureKind::failed: return "failed";
+  }
+  return "failed";
+}
 
 std::string leading_digits(std::string_view text) {
   std::size_t n = 0;
@@ -153,7 +191,9 @@ std::string user_error_text(std::string_view message) {
   return std::string(keyword_sentence(lower));
 }
 
-std::string user_error_text(const Error& error) {
+namespace {
+
+std::string error_sentence(const Error& error) {
   if (unreachable_place(error.sys_errno)) return std::string(kStorePlaceUnreachable);
   if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);
   if (error.kind == Error::Kind::database) {
@@ -165,6 +205,10 @@ std::string user_error_text(const Error& error) {
   }
   return user_error_text(error.message);
 }
+
+}  // namespace
+
+UserError user_error_text(const Error& error) { return {error_sentence(error), failure_kind(error)}; }
 
 std::string io_error_text(const Error& error) {
   if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);

@@ -15,9 +15,31 @@
 
 namespace harvo {
 
+// What sort of failure a sentence tells. The sentence says what happened; its kind tells the page
+// which advice fits beside it, so that no page has to guess from the words.
+enum class FailureKind {
+  refused,  // the program refused what was asked (a value it does not take, a wrong PIN)
+  busy,     // another program holds the store for now: waiting helps
+  place,    // the place where the store lies failed (its disk, its rights, its room)
+  failed,   // nothing more is known
+};
+
+// The word the page reads beside the sentence.
+std::string_view failure_code(FailureKind kind);
+
+// A sentence for the user with the kind of failure it tells. It is the sentence itself to whoever
+// takes it as a text; a text made without an error value (a body's own refusal) is a refusal.
+struct UserError : std::string {
+  FailureKind kind = FailureKind::refused;
+
+  UserError() = default;
+  UserError(std::string text, FailureKind told = FailureKind::refused) : std::string(std::move(text)), kind(told) {}
+  UserError(const char* text) : std::string(text) {}
+};
+
 // What a command body answers: its result, or one text for the user.
 template <class T>
-using Outcome = Expected<T, std::string>;
+using Outcome = Expected<T, UserError>;
 
 // A place that cannot take the file.
 inline constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
@@ -36,9 +58,9 @@ inline constexpr std::string_view kFallback = "うまくいきませんでした
 // that carries SQLite's code or the system's kind is told by it; one of the program's own store
 // (any database failure, a file of its folders) that the place refuses is told as the store's
 // place, since the user chose none, and so is a read of it that the disk failed, and a place that
-// cannot be reached now.
+// cannot be reached now. The sentence of an error value carries its kind, decided from the same value.
 std::string user_error_text(std::string_view message);
-std::string user_error_text(const Error& error);
+UserError user_error_text(const Error& error);
 
 // For failures of file operations at a path the user chose: the system code first, then the kind
 // of failure (SQLite's code, for a copy the database engine wrote there), then user_error_text. A

@@ -195,6 +195,49 @@ TEST(ErrorText, AFailedReadOfTheStoreIsToldAsItsPlace) {
   EXPECT_EQ(user_error_text(read_failed("database or disk is full", 13, ENOSPC)), kDiskFull);
 }
 
+// The kind of a failure is decided from the same value as its sentence, never from its words: a
+// store that another program holds by SQLite's code, a failing place where its sentence is chosen,
+// the program's own refusals as refusals.
+TEST(ErrorText, TheKindOfAFailureComesFromItsValue) {
+  auto read_failed = [] {
+    Error e = Error::database("database disk image is malformed", 11);
+    e.sys_errno = EIO;
+    return e;
+  };
+  struct Case {
+    Error error;
+    FailureKind kind;
+  };
+  auto share_dropped = [] {
+    Error e = Error::database("disk I/O error", 10);
+    e.sys_errno = ENOTCONN;
+    return e;
+  };
+  const Case cases[] = {
+      {Error::database("database is locked", 5), FailureKind::busy},
+      {share_dropped(), FailureKind::place},
+      {Error::database("database table is locked", 6), FailureKind::busy},
+      {Error::database("locking protocol", 15), FailureKind::busy},
+      {Error::database("database is locked"), FailureKind::failed},
+      {read_failed(), FailureKind::place},
+      {Error::database("attempt to write a readonly database", 8), FailureKind::place},
+      {Error::database("unable to open database file", 14), FailureKind::place},
+      {Error::database("database or disk is full", 13), FailureKind::place},
+      {Error::from_errno(EACCES), FailureKind::place},
+      {Error::from_errno(ENOENT), FailureKind::failed},
+      {Error::database("file is not a database", 26), FailureKind::failed},
+      {Error::constraint("最後のシフトは消せません。"), FailureKind::refused},
+      {Error::text("いま別の処理をしています。少し待ってから、もう一度お試しください。"), FailureKind::refused},
+      {Error::no_rows(), FailureKind::refused},
+      {Error::json("unexpected end"), FailureKind::failed},
+  };
+  for (const Case& c : cases) EXPECT_EQ(user_error_text(c.error).kind, c.kind) << c.error.message;
+  EXPECT_EQ(failure_code(FailureKind::busy), "busy");
+  EXPECT_EQ(failure_code(FailureKind::place), "place");
+  EXPECT_EQ(failure_code(FailureKind::refused), "refused");
+  EXPECT_EQ(failure_code(FailureKind::failed), "failed");
+}
+
 // A save to a place the user chose says what the place answered, as io_error_text does; what
 // the place answered that no sentence names asks for another place, never to wait: a path past
 // the system's limit, a disk that fails, a file larger than the disk takes (from the system, or

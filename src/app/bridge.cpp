@@ -9,6 +9,7 @@
 #include "app/shell.hpp"
 #include "app/update_service.hpp"
 #include "commands/catch_all.hpp"
+#include "commands/dispatcher.hpp"
 #include "error_text.hpp"
 #include "json/parse.hpp"
 #include "json/write.hpp"
@@ -19,14 +20,16 @@ namespace {
 constexpr const char* kHandlerName = "harvo";
 
 // Every message is a JSON text {kind, ...}; every reply is a JSON text {"ok": value} or
-// {"err": text}, so no value depends on how WebKit converts between JavaScript and native values.
-constexpr const char* kBridgeScript = R"JS((() => {
+// {"err": text} (with the failure's kind beside the text of a command's, read by `refused`), so no
+// value depends on how WebKit converts between JavaScript and native values. Follows
+// commands::kRefusedScript inside one function.
+constexpr std::string_view kBridgeBody = R"JS(
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.harvo;
   if (!handler) return;
   const post = (message) =>
     handler.postMessage(JSON.stringify(message)).then((text) => {
       const reply = JSON.parse(text);
-      if ('err' in reply) throw reply.err;
+      if ('err' in reply) throw refused(reply);
       return reply.ok;
     });
   window.__harvoBridge = {
@@ -109,7 +112,7 @@ class PendingReply {
 
   void resolve(const std::string& json_text) { answer("{\"ok\":" + json_text + "}"); }
   void reject(const std::string& text) { answer("{\"err\":" + json::to_text(json::Value(text)) + "}"); }
-  void settle(const commands::Reply& reply) { reply ? resolve(*reply) : reject(reply.error()); }
+  void settle(const commands::Reply& reply) { answer(commands::reply_json(reply)); }
 
  private:
   void answer(const std::string& text) {
@@ -193,13 +196,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-const char* bridge_script() { return kBridgeScript; }
+const std::string& bridge_script() {
+  static const std::string script = "(() => {\n" + std::string(commands::kRefusedScript) + std::string(kBridgeBody);
+  return script;
+}
 
 void install_bridge(WebKitUserContentManager* content, Shell& shell) {
   // Only the program's own page gets the bridge.
   const char* only_our_page[] = {"harvo://app/*", nullptr};
   WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_our_page, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace harvo::app {
 
 struct Shell;
@@ -13,6 +15,6 @@ struct Shell;
 void install_bridge(WebKitUserContentManager* content, Shell& shell);
 
 // The script installed at document start (exposed for tests).
-const char* bridge_script();
+const std::string& bridge_script();
 
 }  // namespace harvo::app

@@ -20,8 +20,8 @@
 
 namespace harvo::commands {
 
-// A reply: the result as JSON text, or the text the page's call is rejected with.
-using Reply = Expected<std::string, std::string>;
+// A reply: the result as JSON text, or the text the page's call is rejected with, with its kind.
+using Reply = Expected<std::string, UserError>;
 
 struct Request {
   std::string_view name;

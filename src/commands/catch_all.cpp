@@ -18,18 +18,21 @@ void log_cause(std::string_view doing) noexcept {
   }
 }
 
-std::string log_thrown(std::string_view doing) {
-  log_cause(doing);
-  return std::string(kFallback);
-}
-
 namespace {
+
+// What went wrong is not known beyond that something was thrown.
+UserError general_error() { return {std::string(kFallback), FailureKind::failed}; }
 
 // The general sentence as a reply, made while memory is there: a failure for want of memory
 // could not make it afterwards, and what it threw from a handler would end the program.
-Reply general_sentence() { return std::unexpected(std::string(kFallback)); }
+Reply general_sentence() { return std::unexpected(general_error()); }
 
 }  // namespace
+
+UserError log_thrown(std::string_view doing) {
+  log_cause(doing);
+  return general_error();
+}
 
 Responder guarded_responder(Responder respond, std::string doing) {
   // A responder answers once, so one sentence made beforehand is enough.

@@ -24,7 +24,7 @@ using Responder = std::function<void(Reply)>;
 void log_cause(std::string_view doing) noexcept;
 
 // log_cause, and returns the general sentence.
-std::string log_thrown(std::string_view doing);
+UserError log_thrown(std::string_view doing);
 
 // Calls `fn` where nothing may be thrown back: a callback of the window's toolkit, a destructor.
 // What `fn` throws is logged as log_cause does and goes no further. Whether `fn` returned.

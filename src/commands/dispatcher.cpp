@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "commands/command_table.hpp"
+#include "json/write.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -20,6 +21,15 @@ bool by_length_then_name(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+std::string reply_json(const Reply& reply) {
+  if (reply) return "{\"ok\":" + *reply + "}";
+  std::string out = "{\"err\":";
+  json::append_string(out, reply.error());
+  out += ",\"kind\":";
+  json::append_string(out, failure_code(reply.error().kind));
+  return out + "}";
+}
 
 Dispatcher::Dispatcher() : Dispatcher(command_table()) {}
 

@@ -43,4 +43,21 @@ class Dispatcher {
 
 std::string not_found_text(std::string_view name);
 
+// A reply as the hosts hand it to the page: {"ok": value}, or {"err": text, "kind": code} with the
+// kind of failure beside its text, so that whoever reads the text alone reads it as before.
+std::string reply_json(const Reply& reply);
+
+// The page's side of reply_json, which both hosts' bridge scripts begin with: `refused(reply)` is
+// what a failed call rejects with. A command's failure is an error whose text is the sentence and
+// whose kind is the one beside it, so that whoever takes it as a text reads the sentence alone; a
+// failure the host tells itself (no kind beside it) is its text.
+inline constexpr std::string_view kRefusedScript = R"JS(const refused = (reply) => {
+  if (!('kind' in reply)) return reply.err;
+  const error = new Error(reply.err);
+  error.kind = reply.kind;
+  error.toString = () => reply.err;
+  return error;
+};
+)JS";
+
 }  // namespace harvo::commands

@@ -17,22 +17,23 @@
 namespace {
 
 // Installs the bridge before the page's own scripts run, so the page code is the same as in the
-// desktop program.
-constexpr const char* kBridgeScript = R"(<script>
-window.__harvoBridge = {
-  invoke(name, args) {
-    return fetch('/invoke/' + encodeURIComponent(name), {
-      method: 'POST',
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify(args === undefined ? {} : args),
-    }).then((r) => r.json()).then((j) => ('err' in j ? Promise.reject(j.err) : j.ok));
-  },
-  openDialog(options) { return fetch('/dialog/open', { method: 'POST', body: JSON.stringify(options || {}) }).then((r) => r.json()); },
-  saveDialog(options) { return fetch('/dialog/save', { method: 'POST', body: JSON.stringify(options || {}) }).then((r) => r.json()); },
-  checkUpdate() {
-    return fetch('/update/check', { method: 'POST' }).then((r) => (r.ok ? r.json() : r.text().then((t) => Promise.reject(t))));
-  },
-};
+// desktop program. Follows commands::kRefusedScript inside one function.
+constexpr std::string_view kBridgeBody = R"(
+  window.__harvoBridge = {
+    invoke(name, args) {
+      return fetch('/invoke/' + encodeURIComponent(name), {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify(args === undefined ? {} : args),
+      }).then((r) => r.json()).then((j) => ('err' in j ? Promise.reject(refused(j)) : j.ok));
+    },
+    openDialog(options) { return fetch('/dialog/open', { method: 'POST', body: JSON.stringify(options || {}) }).then((r) => r.json()); },
+    saveDialog(options) { return fetch('/dialog/save', { method: 'POST', body: JSON.stringify(options || {}) }).then((r) => r.json()); },
+    checkUpdate() {
+      return fetch('/update/check', { method: 'POST' }).then((r) => (r.ok ? r.json() : r.text().then((t) => Promise.reject(t))));
+    },
+  };
+})();
 </script>)";
 
 std::string mime_of(std::string_view path) {
@@ -101,8 +102,7 @@ int main(int argc, char** argv) {
       std::lock_guard lock(one_at_a_time);
       reply = dispatcher.invoke(name, args, (*host)->services(), raw);
     }
-    std::string body = reply ? "{\"ok\":" + *reply + "}" : "{\"err\":" + harvo::json::to_text(reply.error()) + "}";
-    res.set_content(body, "application/json");
+    res.set_content(harvo::commands::reply_json(reply), "application/json");
   });
   server.Post("/dialog/open", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(harvo::json::to_text((*host)->next_dialog_answer()), "application/json");
@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
     std::string content(file->bytes());
     if (path == "index.html") {
       auto head = content.find("<head>");
-      content.insert(head == std::string::npos ? 0 : head + 6, kBridgeScript);
+      content.insert(head == std::string::npos ? 0 : head + 6,
+                     "<script>\n(() => {\n" + std::string(harvo::commands::kRefusedScript) + std::string(kBridgeBody));
     }
     res.set_content(content, mime_of(path));
   });

@@ -53,6 +53,27 @@ TEST(CommandBoundary, WhatACommandThrowsAnswersTheGeneralTextOnce) {
   }
 }
 
+// The hosts hand the page a failure's text with its kind beside it: the kind decided from the error
+// value survives the body's outcome, a body's own refusal is a refusal, and a throw is not known.
+TEST(CommandBoundary, AFailureIsAnsweredWithItsKindBesideItsText) {
+  const std::string held(user_error_text(Error::database("database is locked", 5)));
+  std::vector<Command> table = throwing_table();
+  table.push_back({"store_held", bind([]() -> Outcome<int> {
+                     return user_result(Expected<int, Error>(std::unexpected(Error::database("database is locked", 5))));
+                   })});
+  table.push_back({"own_refusal", bind([]() -> Outcome<void> { return refuse("名前を入れてください"); })});
+  const Dispatcher d(std::move(table));
+  Services services;
+  const json::Value args = json::Object{};
+  const std::pair<const char*, std::string> cases[] = {
+      {"store_held", R"({"err":")" + held + R"(","kind":"busy"})"},
+      {"own_refusal", R"({"err":"名前を入れてください","kind":"refused"})"},
+      {"runtime_fault", R"({"err":")" + std::string(kFallback) + R"(","kind":"failed"})"},
+      {"answering", R"({"ok":1})"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(reply_json(d.invoke(name, args, services)), expected) << name;
+}
+
 // A host's responder that throws (say, while building a large reply) is the call's failure too:
 // the call gets the general sentence once more, and the throw goes no further than the door.
 TEST(CommandBoundary, AResponderThatThrowsIsAnsweredWithTheGeneralText) {

@@ -26,7 +26,7 @@ constexpr std::string_view kCleanStore =
 constexpr std::size_t kMaxStoreName = 80;
 
 std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
-std::unexpected<std::string> fail(const Error& error) { return std::unexpected(user_error_text(error)); }
+std::unexpected<UserError> fail(const Error& error) { return std::unexpected(user_error_text(error)); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@ export const companyFrame = {
   product: "ハルボ",
   badge: "複数店舗",
   loading: "全店舗の情報を読み込んでいます…",
-  retry: "もう一度読み込む",
   tabs: {
     stores: "店舗のシフト",
     people: "職員別のシフト",

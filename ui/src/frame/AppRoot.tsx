@@ -287,7 +287,7 @@ export function AppRoot() {
                 .undo(month.year, month.month)
                 .then(
                   (r) => r === "ok" && shiftTableStore.getState().setNotice("undone"),
-                  (e) => monthStore.setState({ error: errorText(e) }),
+                  (e) => monthStore.setState({ error: T.change.undoUnfinished + "（" + errorText(e) + "）" }),
                 );
             }}
           />

@@ -1,28 +1,34 @@
 import { T } from "../dictionary";
+import type { FailureCause } from "./errorText";
 import css from "./LoadFailed.module.css";
 
-// The words in which the native side tells a failure of the place where the shop's data lie (its
-// disk refused a read or a write). Such a failure is the disk's, not another program's, and its own
-// sentence already says what to do.
-const STORE_PLACE = "店のデータを置いている場所";
-
-// Whether the card's guess, that another program may be using the data for a moment (and so that
-// waiting helps), fits the failure.
-export function mayBeInUse(error: string): boolean {
-  return !error.includes(STORE_PLACE);
+// The advice a kind of failure needs beside its own words. Where another program holds the store
+// for now, the guess that one does (a backup, a cloud sync) and that waiting helps; where nothing
+// more is known, to wait and read again. A refusal (a wrong PIN) and a failing place say in their
+// own words what to do, and another program is not to blame for either.
+export function adviceFor(cause: FailureCause | undefined): { inUse: boolean; wait: boolean } {
+  return { inUse: cause === "busy", wait: cause === "busy" || cause === "failed" || cause === undefined };
 }
 
-// What a view shows in place of what it could not load: the failure and a way to read it again,
-// never empty data, which would tell the user that there is nothing.
-// A compact one sits inside a card, a dialog or a small panel.
-export function LoadFailed({ error, onRetry, compact = false }: { error: string; onRetry: () => void; compact?: boolean }) {
-  const inUse = mayBeInUse(error);
+interface Props {
+  error: string;
+  cause?: FailureCause;
+  onRetry: () => void;
+  // Inside a card, a dialog or a small panel.
+  compact?: boolean;
+}
+
+// What a view shows in place of what it could not load, on every screen: the failure, the advice
+// its kind needs, and a way to read it again, never empty data, which would tell the user that
+// there is nothing.
+export function LoadFailed({ error, cause, onRetry, compact = false }: Props) {
+  const advice = adviceFor(cause);
   return (
     <section className={compact ? css.compact : css.card} data-load-failed="">
       <h3 className={css.title}>{T.loadFailed.title}</h3>
-      {inUse && <p className={css.hint}>{T.loadFailed.body}</p>}
+      {advice.inUse && <p className={css.hint}>{T.loadFailed.body}</p>}
       <div className={css.error}>{error}</div>
-      {inUse && <p className={css.hint}>{T.loadFailed.what}</p>}
+      {advice.wait && <p className={css.hint}>{T.loadFailed.what}</p>}
       <button type="button" className={css.retry} onClick={onRetry}>
         {T.loadFailed.retry}
       </button>

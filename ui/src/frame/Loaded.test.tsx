@@ -1,10 +1,10 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
-import { deferred } from "../stores/testBridge";
+import { deferred, refusedAs } from "../stores/testBridge";
+import type { FailureCause } from "./errorText";
 import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "./load";
 import { Loaded } from "./Loaded";
-import { LoadFailed, mayBeInUse } from "./LoadFailed";
 import { keyOf, useLoad } from "./useLoad";
 
 const settle = () =>
@@ -67,18 +67,21 @@ describe("the one way a view is drawn from its loads", () => {
 });
 
 describe("what the failure card adds to the failure's own words", () => {
-  const disk = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。";
-  it.each([
-    ["the store's disk", disk, false],
-    ["a store in use", "いま別の処理をしています。少し待ってから、もう一度お試しください。", true],
-    ["a failure told no further", "うまくいきませんでした。少し待ってから、もう一度お試しください。", true],
-    ["the page's own text for a locked store", T.err.busy, true],
-  ])("for %s, the guess that another program holds the data: %s", (_, error, guessed) => {
-    expect(mayBeInUse(error)).toBe(guessed);
-    render(<LoadFailed error={error} onRetry={vi.fn()} />);
-    expect(screen.getByText(error)).toBeTruthy();
-    expect(screen.queryByText(T.loadFailed.body) !== null).toBe(guessed);
-    expect(screen.queryByText(T.loadFailed.what) !== null).toBe(guessed);
+  // The kind the core told beside its sentence decides the advice, never the words: one sentence,
+  // told with each kind, as the host's bridge rejects it.
+  const said = "本店の暗証番号を確認してください";
+  it.each<[string, FailureCause | undefined, boolean, boolean]>([
+    ["a store another program holds", "busy", true, true],
+    ["a refusal of what was asked (a wrong PIN)", "refused", false, false],
+    ["a failing place of the store", "place", false, false],
+    ["a failure told no further", "failed", false, true],
+    ["a failure told with no kind", undefined, false, true],
+  ])("for %s: the guess that another program holds the data %s, to wait %s", (_, cause, inUse, wait) => {
+    const load = failedLoad(cause === undefined ? said : refusedAs(said, cause));
+    render(<Loaded loads={[view(load)]}>{() => null}</Loaded>);
+    expect(screen.getByText(said)).toBeTruthy();
+    expect(screen.queryByText(T.loadFailed.body) !== null).toBe(inUse);
+    expect(screen.queryByText(T.loadFailed.what) !== null).toBe(wait);
   });
 });
 
@@ -94,6 +97,25 @@ describe("a store's load of what is on screen", () => {
 });
 
 describe("a view's own load", () => {
+  it("never draws, for one render, the old key's answer under the new key", async () => {
+    // Every render as the view sees it: the key it is drawn for, and what it is drawn from.
+    const drawn: [string, Load<string>][] = [];
+    const { rerender } = renderHook(
+      ({ key }) => {
+        const read = useLoad(key, () => Promise.resolve(key + "の答え"));
+        drawn.push([key, read.load]);
+        return read;
+      },
+      { initialProps: { key: "1月" } },
+    );
+    await settle();
+    rerender({ key: "2月" });
+    await settle();
+    expect(drawn.filter(([key, load]) => load.kind === "loaded" && load.data !== key + "の答え")).toEqual([]);
+    expect(drawn.map(([key, load]) => key + ":" + load.kind)).toContain("2月:loading");
+    expect(drawn.at(-1)).toEqual(["2月", loaded("2月の答え")]);
+  });
+
   it("waits for a new key, drops the answer of an older one, and reads again on retry", async () => {
     const answers = new Map([
       ["1月", deferred<string>()],

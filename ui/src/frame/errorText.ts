@@ -22,6 +22,20 @@ const KEYWORDS: [(t: string) => boolean, string][] = [
   [(t) => t.includes("poison"), T.err.busy],
 ];
 
+// What sort of failure the core told beside its sentence: another program holds the store for now
+// ("busy"), the place where the store lies failed ("place"), what was asked is not taken
+// ("refused"), or nothing more is known ("failed"). The host's bridge rejects a command with an
+// error that carries it; a failure told by no kind (the page's own, a host's) has none.
+export type FailureCause = "refused" | "busy" | "place" | "failed";
+
+const CAUSES: readonly unknown[] = ["refused", "busy", "place", "failed"] satisfies FailureCause[];
+
+export function failureCause(error: unknown): FailureCause | undefined {
+  if (typeof error !== "object" || error === null || !("kind" in error)) return undefined;
+  const kind = (error as { kind: unknown }).kind;
+  return CAUSES.includes(kind) ? (kind as FailureCause) : undefined;
+}
+
 export function errorText(error: unknown): string {
   const text = asText(error).trim();
   if (text === "") return T.err.unknown;

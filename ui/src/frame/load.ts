@@ -1,12 +1,13 @@
-import { errorText } from "./errorText";
+import { errorText, failureCause, type FailureCause } from "./errorText";
 
 // What a view waits for, in one shape for every load of the page: still on its way, read (with
-// what was read), or failed (with the sentence the user reads). A view is drawn only from loads
-// that were read (`Loaded`), so nothing a load did not read is ever shown or edited as data.
+// what was read), or failed (with the sentence the user reads and, where the core told it, the
+// kind of failure). A view is drawn only from loads that were read (`Loaded`), so nothing a load
+// did not read is ever shown or edited as data.
 export type Load<T> =
   | { readonly kind: "loading" }
   | { readonly kind: "loaded"; readonly data: T }
-  | { readonly kind: "failed"; readonly error: string };
+  | { readonly kind: "failed"; readonly error: string; readonly cause?: FailureCause };
 
 export const LOADING: Load<never> = { kind: "loading" };
 
@@ -15,7 +16,8 @@ export function loaded<T>(data: T): Load<T> {
 }
 
 export function failedLoad(error: unknown): Load<never> {
-  return { kind: "failed", error: errorText(error) };
+  const cause = failureCause(error);
+  return cause === undefined ? { kind: "failed", error: errorText(error) } : { kind: "failed", error: errorText(error), cause };
 }
 
 // A store keeps one load of what it holds, its data being the name of what was read (a month, a

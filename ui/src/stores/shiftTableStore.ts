@@ -266,8 +266,17 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
       if (stack.length === 0) return "none";
       const entry = stack[stack.length - 1];
       let cells = get().cells;
+      let written = 0;
       for (const step of [...entry].reverse()) {
-        await writeBack(step);
+        try {
+          await writeBack(step);
+        } catch (e) {
+          // Part of the entry is written back: the table is read again, so that it shows what is
+          // stored, as after a change of several cells that could not be taken back.
+          if (written > 0) await get().loadMonth(year, month);
+          throw e;
+        }
+        written++;
         cells = withCell(cells, step.staffId, step.date, step.before).cells;
       }
       set({ cells, assignments: [...cells.values()], undoStack: stack.slice(0, -1) });

@@ -1,3 +1,4 @@
+import type { FailureCause } from "../frame/errorText";
 import { loaded } from "../frame/load";
 import { monthKey, monthStore, SHOP_KEY } from "./monthStore";
 import { recordsStore, reportKey } from "./recordsStore";
@@ -32,6 +33,14 @@ export function installFakeHost(answers: FakeHost["answers"] = {}): FakeHost {
   return host;
 }
 
+// A command's failure as the hosts' bridges reject it: an error whose text is the core's sentence,
+// with the kind of failure the core told beside it.
+export function refusedAs(text: string, kind: FailureCause): Error {
+  const error = Object.assign(new Error(text), { kind });
+  error.toString = () => text;
+  return error;
+}
+
 // Holds a reply back until the test lets it go.
 export function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -42,7 +51,6 @@ export function deferred<T>() {
   });
   return { promise, resolve, reject };
 }
-
 
 // Tells the page's stores that what a test put in them was read: the staff lists, the shop, the
 // month on screen with its saved shifts and their concerns, and the reports of the basis chosen.

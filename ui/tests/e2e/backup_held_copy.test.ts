@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import type { Store } from "../../src/frame/records";
 import { openBackupsCard, type BackupsCard } from "./backupsCard";
-import { holdWithPython, screenshot } from "./harness";
+import { holdWithSqlite, screenshot } from "./harness";
 
 // What the native core answers for a chosen copy that another program holds.
 const HELD = "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
@@ -20,17 +20,6 @@ const KEPT_TO_ITSELF = [
   "c.execute('BEGIN IMMEDIATE')",
   "c.execute('COMMIT')",
 ];
-
-function hold(path: string, how: string[]): Promise<() => Promise<void>> {
-  const script = [
-    "import sqlite3, sys",
-    "c = sqlite3.connect(sys.argv[1], isolation_level=None)",
-    ...how,
-    "print('held', flush=True)",
-    "sys.stdin.read()",
-  ];
-  return holdWithPython(script, [path]);
-}
 
 // The backups card with a copy of ours that another program holds: the check says that another
 // program has it open, to close it and try again, never that the file is no copy of ours nor a
@@ -59,7 +48,7 @@ describe("a copy held by another program", () => {
   ])("tells the copy as open elsewhere while it is held $how, and offers it once it is let go", async (c) => {
     const copy = join(files, c.file);
     await call("make_backup", { path: copy });
-    const letGo = await hold(copy, c.holding);
+    const letGo = await holdWithSqlite(copy, c.holding);
     try {
       await choose(copy);
       const alert = page().getByRole("alert");

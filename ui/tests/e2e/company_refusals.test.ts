@@ -1,6 +1,7 @@
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { T } from "../../src/dictionary";
 import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
 import { dateText, defaultMonth } from "../../src/frame/time";
@@ -121,7 +122,10 @@ describe("company screens when the core refuses", () => {
     await pins.getByLabel(CT.cost.pinField("本店")).fill("0000");
     await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
     const report = page().getByRole("dialog", { name: CT.cost.reportLabel });
-    await expect.poll(() => report.getByRole("alert").textContent()).toBe("本店の暗証番号を確認してください");
+    // Told in the failure card with the core's words, and never as another program holding the data.
+    const failed = report.locator("[data-load-failed]");
+    await expect.poll(() => failed.innerText()).toContain("本店の暗証番号を確認してください");
+    expect(await failed.innerText()).not.toContain(T.loadFailed.body);
     expect(await report.getByRole("button", { name: CT.cost.viewStores }).count()).toBe(0);
     expect(await report.getByText(CT.cost.loading).count()).toBe(0);
     await screenshot(page(), "company-wrong-pin-1366x800");
@@ -132,7 +136,7 @@ describe("company screens when the core refuses", () => {
     await pins.getByLabel(CT.cost.pinField("本店")).fill("2580");
     await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
     await expect.poll(() => report.getByRole("button", { name: CT.cost.viewStores }).count()).toBe(1);
-    expect(await report.getByRole("alert").count()).toBe(0);
+    expect(await failed.count()).toBe(0);
     await report.getByRole("button", { name: CT.cost.close }).click();
   });
 

@@ -96,13 +96,14 @@ export async function screenshot(page: Page, name: string): Promise<string> {
   return path;
 }
 
-// Calls a command through the page's own bridge; resolves with {ok} or {err}.
+// Calls a command through the page's own bridge; resolves with {ok} or {err}, the failure's text
+// as whoever takes it as a text reads it.
 export function invokeInPage(page: Page, name: string, args: unknown = {}) {
   return page.evaluate(
     ([n, a]) =>
       window.__harvoBridge!.invoke(n as string, a as Record<string, unknown>).then(
         (ok) => ({ ok }),
-        (err) => ({ err }),
+        (err) => ({ err: String(err) }),
       ),
     [name, args] as const,
   );
@@ -168,4 +169,11 @@ export async function holdWithPython(script: string[], args: string[]): Promise<
     holder.stdin!.end();
     await ended;
   };
+}
+
+// Another program that opens a file with SQLite (Python's) and holds it as the Python `lines` on
+// the connection `c` leave it (in a transaction under its write lock, say) until it is let go.
+export function holdWithSqlite(path: string, lines: string[]): Promise<() => Promise<void>> {
+  const opened = ["import sqlite3, sys", "c = sqlite3.connect(sys.argv[1], isolation_level=None)"];
+  return holdWithPython([...opened, ...lines, "print('held', flush=True)", "sys.stdin.read()"], [path]);
 }

@@ -1,8 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
+import type { FailureCause } from "../../frame/errorText";
 import { monthStore } from "../../stores/monthStore";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { installFakeHost, refusedAs, type FakeHost } from "../../stores/testBridge";
 import { companyStore, resetCompany } from "./companyStore";
 import { COST_OPEN_MS, CostReport } from "./records/CostReport";
 import { JinjerDialog } from "./output/JinjerDialog";
@@ -48,6 +50,23 @@ describe("cost report", () => {
     await act(async () => void (await vi.advanceTimersByTimeAsync(1000)));
     expect(closed).toHaveBeenCalledTimes(1);
     expect(editing).toHaveBeenLastCalledWith(false);
+  });
+
+  // The report's failure card adds the guess that another program holds the data only where the
+  // core told that one does, whatever its words.
+  it.each<[string, FailureCause, boolean]>([
+    ["a wrong PIN", "refused", false],
+    ["a store another program holds", "busy", true],
+  ])("told as %s, says that another program may hold the data: %s", async (_, kind, inUse) => {
+    const said = "本店の暗証番号を確認してください";
+    host.answers.company_command = () => Promise.reject(refusedAs(said, kind));
+    companyStore.setState({ view: view(), selected: [1] });
+    render(<CostReport basis="plan" onClose={vi.fn()} onWageEditing={() => undefined} />);
+    await settle();
+    const report = screen.getByRole("dialog", { name: CT.cost.reportLabel });
+    expect(within(report).getByText(said)).toBeTruthy();
+    expect(within(report).queryByText(T.loadFailed.body) !== null).toBe(inUse);
+    expect(within(report).queryByText(CT.cost.total)).toBeNull();
   });
 
   it("opens at once without locked stores and never closes by itself", async () => {

@@ -34,10 +34,10 @@ export function LegalSettingsCard({ settings, ...props }: Props & { settings: Vi
     <Loaded
       loads={[settings]}
       waiting={null}
-      failed={(error, retry) => (
+      failed={(error, retry, cause) => (
         <section className={css.card} aria-label={T.legal.title} data-card="legal">
           <h3 className={css.title}>{T.legal.title}</h3>
-          <LoadFailed error={error} onRetry={retry} compact />
+          <LoadFailed error={error} cause={cause} onRetry={retry} compact />
         </section>
       )}
     >

@@ -48,9 +48,9 @@ export function RecordsTab() {
   return (
     <Loaded
       loads={[staffLoad]}
-      failed={(error, retry) => (
+      failed={(error, retry, cause) => (
         <div data-screen="records" className={css.tab}>
-          <LoadFailed error={error} onRetry={retry} />
+          <LoadFailed error={error} cause={cause} onRetry={retry} />
         </div>
       )}
     >

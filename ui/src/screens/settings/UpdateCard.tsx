@@ -81,9 +81,9 @@ export function UpdateCard() {
     <Loaded
       loads={[state]}
       waiting={null}
-      failed={(failure, retry) => (
+      failed={(failure, retry, cause) => (
         <Card title={T.update.title}>
-          <LoadFailed error={failure} onRetry={retry} compact />
+          <LoadFailed error={failure} cause={cause} onRetry={retry} compact />
           {said(failure)}
         </Card>
       )}

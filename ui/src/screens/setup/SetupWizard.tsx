@@ -170,9 +170,9 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
   const whenRead = (draw: () => ReactNode) => (
     <Loaded
       loads={[shop, staffList]}
-      failed={(error, retry) => (
+      failed={(error, retry, cause) => (
         <div className={css.body}>
-          <LoadFailed error={error} onRetry={retry} />
+          <LoadFailed error={error} cause={cause} onRetry={retry} />
         </div>
       )}
     >

@@ -60,11 +60,11 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
       <ModalHead title={T.carry.title} onClose={onClose} />
       <Loaded
         loads={[preview]}
-        failed={(error, retry) => (
+        failed={(error, retry, cause) => (
           <>
             <ModalBody>
               <div className={css.lead}>{T.carry.lead(fallbackFrom, month)}</div>
-              <LoadFailed error={error} onRetry={retry} compact />
+              <LoadFailed error={error} cause={cause} onRetry={retry} compact />
             </ModalBody>
             <ModalFoot>
               <Button onClick={onClose}>{T.make.cancel}</Button>

@@ -25,6 +25,10 @@ interface Props {
   onPick: (duty: Duty, overMustRest: boolean) => void;
   onReplace: (fromStaff: number, toStaff: number, duty: Duty) => void;
   onClose: () => void;
+  // What the table wrote from here is on its way: nothing can be chosen, and the popover stays.
+  saving?: boolean;
+  // Why the last change sent from here was refused: nothing of it was saved.
+  refusal?: string | null;
 }
 
 type Mode = "duty" | "time" | "confirmMustRest" | "replace";
@@ -56,7 +60,7 @@ export function readOwnTimes(from: string, to: string): string | [number, number
   return [a, b];
 }
 
-export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
+export function CellPopover({ target, onPick, onReplace, onClose, saving = false, refusal = null }: Props) {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   const patterns = monthStore((s) => s.patterns);
@@ -81,6 +85,9 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
   const titleId = useId();
   const modeRef = useRef(mode);
   modeRef.current = mode;
+  // While a change is on its way the popover stays, to tell how it went.
+  const savingRef = useRef(saving);
+  savingRef.current = saving;
 
   const duty = target.duty;
   const currentPattern = duty?.kind === "pattern" ? patterns.find((p) => p.id === duty.patternId) : undefined;
@@ -113,6 +120,7 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
       e.preventDefault();
+      if (savingRef.current) return;
       if (modeRef.current === "duty") onClose();
       else {
         setChosen(null);
@@ -120,7 +128,7 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
       }
     };
     const onDown = (e: MouseEvent) => {
-      if (panel.current && !panel.current.contains(e.target as Node)) onClose();
+      if (!savingRef.current && panel.current && !panel.current.contains(e.target as Node)) onClose();
     };
     window.addEventListener("keydown", onKey);
     window.addEventListener("mousedown", onDown);
@@ -231,11 +239,6 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
     body = (
       <>
         <div className={css.subTitle}>{T.popover.ownTime}</div>
-        {timeError && (
-          <div className={css.error} role="alert">
-            {timeError}
-          </div>
-        )}
         <div className={css.times}>
           <input className={css.time} value={from} placeholder="9:00" onChange={(e) => setFrom(e.target.value)} aria-label={T.cell.fromLabel} />
           <span>〜</span>
@@ -323,6 +326,30 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
     );
   }
 
+  // One line at the top of every mode: the change on its way, a time typed in a wrong form, or why
+  // the last change was not saved.
+  let said = null;
+  if (saving) {
+    said = (
+      <div className={css.saving} role="status">
+        {T.change.saving}
+      </div>
+    );
+  } else if (mode === "time" && timeError) {
+    said = (
+      <div className={css.error} role="alert">
+        {timeError}
+      </div>
+    );
+  } else if (refusal !== null) {
+    said = (
+      <div className={css.error} role="alert">
+        <div>{T.change.notSaved}</div>
+        <div className={css.reason}>{refusal}</div>
+      </div>
+    );
+  }
+
   return (
     <div ref={panel} className={css.panel} style={{ left: place.x, top: place.y }} role="dialog" aria-labelledby={titleId + "who " + titleId + "day"} data-screen="cell-popover">
       <div className={css.head}>
@@ -332,11 +359,16 @@ export function CellPopover({ target, onPick, onReplace, onClose }: Props) {
         <span id={titleId + "day"} className={css.day}>
           {"　" + dayText}
         </span>
-        <button type="button" className={css.close} onClick={onClose} aria-label={T.confirm.close}>
+        <button type="button" className={css.close} onClick={onClose} disabled={saving} aria-label={T.confirm.close}>
           ✕
         </button>
       </div>
-      <div className={css.body}>{body}</div>
+      <div className={css.body}>
+        {said}
+        <fieldset className={css.fields} disabled={saving}>
+          {body}
+        </fieldset>
+      </div>
     </div>
   );
 }

@@ -12,7 +12,6 @@ import { cellLook, isWorking, rowSummary } from "./duty";
 import css from "./ShiftGrid.module.css";
 import { StaffingRows } from "./StaffingRows";
 
-export const ALERT_MS = 3200;
 export const HIGHLIGHT_MS = 2600;
 const POPOVER_RIGHT_ROOM = 250;
 const POPOVER_BOTTOM_ROOM = 290;
@@ -66,7 +65,9 @@ function MonthGrid() {
   const highlight = shiftTableStore((s) => s.highlight);
 
   const [target, setTarget] = useState<PopoverTarget | null>(null);
-  const [alert, setAlert] = useState<string | null>(null);
+  // A change of the open popover is on its way; the last one it sent was refused, with why.
+  const [saving, setSaving] = useState(false);
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [flash, setFlash] = useState<string | null>(null);
   const [wholeWidth, setWholeWidth] = useState<number | null>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -109,12 +110,6 @@ function MonthGrid() {
   }, [whole, days]);
 
   useEffect(() => {
-    if (alert === null) return;
-    const timer = setTimeout(() => setAlert(null), ALERT_MS);
-    return () => clearTimeout(timer);
-  }, [alert]);
-
-  useEffect(() => {
     if (!highlight) return;
     const key = highlight.staffId + "#" + highlight.dayIndex;
     const cell = scrollRef.current?.querySelector<HTMLElement>(`[data-cell="${key}"]`);
@@ -127,22 +122,35 @@ function MonthGrid() {
     return () => clearTimeout(timer);
   }, [highlight]);
 
+  const openPopover = (next: PopoverTarget) => {
+    setTarget(next);
+    setRefusal(null);
+  };
+
+  // A change is written while its popover stays open and says that it is on its way: the cell
+  // shows what is stored meanwhile. Stored, the popover closes; refused, it stays with what was
+  // chosen or typed and says that nothing was saved and why, so that it can be sent again as it is.
   const write = (run: () => Promise<void>) => {
-    run().catch((e) => setAlert(errorText(e)));
+    setSaving(true);
+    setRefusal(null);
+    run()
+      .then(
+        () => setTarget(null),
+        (e) => setRefusal(errorText(e)),
+      )
+      .finally(() => setSaving(false));
   };
 
   const onPick = (duty: Duty, overMustRest: boolean) => {
     if (!target) return;
     const date = dates[target.dayIndex];
     const staffId = target.staffId;
-    setTarget(null);
     write(() => shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest));
   };
 
   const onReplace = (fromStaff: number, toStaff: number, duty: Duty) => {
     if (!target) return;
     const date = dates[target.dayIndex];
-    setTarget(null);
     write(() =>
       shiftTableStore.getState().changeMany(year, month, [
         { staffId: fromStaff, date, duty: { kind: "rest" } },
@@ -163,12 +171,7 @@ function MonthGrid() {
 
   return (
     <>
-      {alert !== null && (
-        <div className={css.alert} role="alert">
-          {alert}
-        </div>
-      )}
-      <div className={css.scroll} ref={scrollRef} onScroll={() => target && setTarget(null)}>
+      <div className={css.scroll} ref={scrollRef} onScroll={() => target && !saving && setTarget(null)}>
         <table className={css.table} style={tableStyle} data-view={view}>
           <thead>
             <tr>
@@ -213,10 +216,10 @@ function MonthGrid() {
                           open[i] ? css.clickable : "",
                         ].join(" ")}
                         onClick={(e) => {
-                          if (!open[i]) return;
+                          if (!open[i] || saving) return;
                           const rect = e.currentTarget.getBoundingClientRect();
                           const place = popoverPlace(rect, { width: window.innerWidth, height: window.innerHeight });
-                          setTarget({ staffId: s.id, staffName: s.name, dayIndex: i, duty, ...place });
+                          openPopover({ staffId: s.id, staffName: s.name, dayIndex: i, duty, ...place });
                         }}
                       >
                         {look.text}
@@ -275,6 +278,8 @@ function MonthGrid() {
           onPick={onPick}
           onReplace={onReplace}
           onClose={() => setTarget(null)}
+          saving={saving}
+          refusal={refusal}
         />
       )}
     </>

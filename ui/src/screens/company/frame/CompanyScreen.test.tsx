@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { monthStore } from "../../../stores/monthStore";
 import { deferred, installFakeHost, type FakeHost } from "../../../stores/testBridge";
@@ -50,9 +51,9 @@ describe("company screen", () => {
     host.answers.company_command = () => Promise.reject("その年月は開けません。「前の月」「次の月」で移動してください。");
     render(<CompanyScreen />);
     await settle();
-    expect(screen.getByRole("alert").textContent).toContain("その年月は開けません");
+    expect(document.querySelector("[data-load-failed]")!.textContent).toContain("その年月は開けません");
     host.answers.company_command = () => company;
-    fireEvent.click(screen.getByText(F.retry));
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
     await settle();
     expect(screen.getByText(F.tabs.stores)).toBeTruthy();
   });
@@ -69,7 +70,7 @@ describe("company screen", () => {
     expect(screen.getByRole("button", { name: F.tabs.issues })).toBeTruthy();
     expect(screen.queryByRole("button", { name: F.generate })).toBeNull();
     host.answers.company_command = (a) => ({ ...company, duties: [], revision: a.op === "snapshot" ? 4 : 5 });
-    fireEvent.click(screen.getByText(F.retry));
+    fireEvent.click(screen.getByText(T.loadFailed.retry));
     await settle();
     expect(host.calls.at(-1)![1]).toMatchObject({ op: "snapshot", year: 2026, month: 5 });
     expect(screen.getByRole("button", { name: F.generate })).toBeTruthy();

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { allRead } from "../../../frame/load";
 import { Loaded } from "../../../frame/Loaded";
+import { LoadFailed } from "../../../frame/LoadFailed";
 import { monthStore } from "../../../stores/monthStore";
 import { BackupsCard } from "../../store/BackupsCard";
 import { AddStoreDialog } from "./AddStoreDialog";
@@ -33,7 +34,6 @@ import { PlanningTab } from "../planning/PlanningTab";
 import { PrintDialog } from "../output/PrintDialog";
 import { CompanySettingsTab } from "../settings/CompanySettingsTab";
 import { Message } from "../Message";
-import { ViewFailed } from "../ViewFailed";
 
 const F = CT.frame;
 const BOARD_TABS: CompanyTab[] = ["stores", "people", "issues"];
@@ -59,9 +59,9 @@ function Loading() {
         <Loaded
           loads={[viewLoad]}
           waiting={<p>{F.loading}</p>}
-          failed={(error, retry) => (
+          failed={(error, retry, cause) => (
             <div className={css.loadingColumn}>
-              <ViewFailed error={error} onRetry={retry} />
+              <LoadFailed error={error} cause={cause} onRetry={retry} />
               {/* Nothing of the company could be read: the copies stay at hand. */}
               <BackupsCard />
             </div>
@@ -206,7 +206,7 @@ export function CompanyScreen() {
       <main className={css.main}>
         <Message text={error} className={css.error} role="alert" />
         <Message text={notice} className={css.notice} role="status" />
-        <Loaded loads={[viewLoad]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}>
+        <Loaded loads={[viewLoad]}>
           {() => (
             <>
               {UNDO_TABS.includes(tab) && (

@@ -15,7 +15,6 @@ import { printPages } from "./printPages";
 import { useFileOutput } from "./useFileOutput";
 import { Message } from "../Message";
 import { PersonOptions } from "../NameOptions";
-import { ViewFailed } from "../ViewFailed";
 
 const O = CT.output;
 type Kind = "store" | "overview" | "person";
@@ -95,7 +94,7 @@ export function PrintDialog({ onClose }: { onClose: () => void }) {
       <div className={out.preview}>
         <Loaded
           loads={[pagesLoad]}
-          failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+          compact
           waiting={<p className={css.hint}>{O.making}</p>}
         >
           {() => shown.map((svg, i) => <div key={i} className={out.page} dangerouslySetInnerHTML={{ __html: svg }} />)}

@@ -19,7 +19,6 @@ import { blocksAt, personTotals, recordPeople, relatesTo } from "./recordsLogic"
 import tab from "../Tab.module.css";
 import type { CompanyWorkReport, Person, WorkDay } from "../types";
 import { useDirtyFlag } from "../useDirtyFlag";
-import { ViewFailed } from "../ViewFailed";
 import { storeName } from "../viewLogic";
 
 const R = CT.records;
@@ -98,7 +97,6 @@ export function CompanyRecordsTab() {
       </section>
       <Loaded
         loads={[reportLoad]}
-        failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
         waiting={<p className={frame.hint}>{R.loading}</p>}
       >
         {(read) => (

@@ -14,7 +14,6 @@ import { readWages, selectedTotal, WAGE_FIELDS, yenOrUnset, type WageTexts } fro
 import tab from "../Tab.module.css";
 import type { CompanyCostReport, Person } from "../types";
 import { Message } from "../Message";
-import { ViewFailed } from "../ViewFailed";
 import { useRunOp } from "../useRunOp";
 import { personById, storeName } from "../viewLogic";
 
@@ -152,7 +151,7 @@ function ReportDialog({
         <p className={css.hint}>{C.hint}</p>
         <Loaded
           loads={[reportLoad]}
-          failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}
+          compact
           waiting={<p className={css.hint}>{C.loading}</p>}
         >
           {(report) => (

@@ -14,7 +14,6 @@ import { reloadView } from "../companyStore";
 import type { StoreDetail } from "../types";
 import { Message } from "../Message";
 import { useDirtyFlag } from "../useDirtyFlag";
-import { ViewFailed } from "../ViewFailed";
 
 const S = CT.storeSettings;
 
@@ -112,7 +111,7 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
             </div>
           )}
           <h3 className={css.cardTitle}>{S.nightTitle}</h3>
-          <Loaded loads={[settings]} failed={(error, retry) => <ViewFailed error={error} onRetry={retry} />}>
+          <Loaded loads={[settings]} compact>
             {(read) => <NightRow settings={read} act={act} onWrongShape={wrongShape} onDirty={setNightDirty} />}
           </Loaded>
           <Message text={error} className={css.error} role="alert" />
