@@ -85,9 +85,7 @@ std::optional<std::int64_t> read_schema_version(const fs::path& file) {
   return schema_version_of_file(file);
 }
 
-Result<Connection> open_and_migrate(const fs::path& file) {
-  return migrated(Connection::open(file, OpenMode::read_write_create));
-}
+Result<Connection> open_and_migrate(const fs::path& file) { return migrated(open_writable(file)); }
 
 Result<Connection> open_store_on_disk(const fs::path& folder, LockWaits* waits) {
   auto conn = Connection::open(folder / "shift.db", OpenMode::read_only);
@@ -161,6 +159,15 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   // the disk: it is the file's own fault, like a file that is no database.
   if (at != AtStoreName::never_a_store) {
     auto conn = open_writable(file);
+    // A store this user may only read is still told as newer first, its version read where it lies
+    // without anything made beside it: no rights would let this release write it.
+    if (!conn && conn.error().db_code == SQLITE_READONLY && at == AtStoreName::file) {
+      if (auto alone = Connection::open(file, OpenMode::read_only_file_alone)) {
+        if (auto version = schema_version(*alone); version && *version > kSchemaVersion) {
+          return in_memory(OpenStatus::too_new);
+        }
+      }
+    }
     // The name was looked at above; where nothing stood, the fresh store is there now.
     if (conn && at != AtStoreName::unknown) {
       if (auto version = schema_version(*conn)) {

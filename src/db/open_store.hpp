@@ -34,6 +34,7 @@ std::optional<std::string> trouble_text(OpenStatus status);
 std::optional<std::int64_t> read_schema_version(const std::filesystem::path& file);
 
 // Opens (creating when missing) a store database file, sets WAL and foreign keys, and migrates it.
+// A file the system lets this user read but not write is refused as SQLite refuses a write to it.
 Result<Connection> open_and_migrate(const std::filesystem::path& file);
 
 // The store file "shift.db" of `folder`, read-only, when it is a store database at all. While the

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "db/held_file.hpp"
 #include "db/log_files.hpp"
+#include "db/store_name.hpp"
 #include "files/pending_file.hpp"
 #include "files/read_file.hpp"
 #include "files/target.hpp"
@@ -32,7 +32,9 @@ bool has_other_names(const files::Folder& folder, const std::string& name) {
 
 }  // namespace
 
-Result<void> own_log_files(const fs::path& file) {
+Result<void> own_log_files(const fs::path& name) {
+  // SQLite keeps the log beside the file a link at the store's name leads to.
+  const fs::path file = where_sqlite_opens(name).value_or(name);
   auto log = files::open_target(wal_path(file));
   // A folder that cannot be opened keeps SQLite from the store as well.
   if (!log) return {};
@@ -41,9 +43,6 @@ Result<void> own_log_files(const fs::path& file) {
   const bool log_linked = has_other_names(folder, log->name);
   const bool index_linked = has_other_names(folder, index);
   if (!log_linked && !index_linked) return {};
-  // A disk that takes no writes takes none of SQLite's either: the store reads as it lies.
-  struct statvfs disk {};
-  if (::fstatvfs(folder.fd(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0) return {};
   // Two programs on two logs, or two indexes, of one store would damage it: what a program uses
   // now stays as it is.
   if (in_use_by_a_program(folder, file.filename().string())) return {};

@@ -12,14 +12,15 @@
 
 namespace harvo::db {
 
-// Makes the plain files at the names of `file`'s log and index files that have no other name,
-// before anything opens the store: the index is dropped from its name (SQLite makes it anew from
+// Makes the plain files at the names of the store's log and index files that have no other name,
+// before anything opens the store named `name` (where a link stands there, beside the file it
+// leads to, as SQLite keeps them): the index is dropped from its name (SQLite makes it anew from
 // the log), and the log becomes a copy of its bytes, with its mode, flushed and renamed over its
 // name in one step, so that a kill at any moment leaves it whole there. The other names keep their
 // files and their bytes. While any program has the store open (or the system cannot tell), nothing
-// is changed: its log and index must stay the ones that program uses; nor on a read-only disk,
-// where SQLite writes nothing either. Fails when the index cannot be dropped or the copy cannot be
-// made (a full disk, a failed read), the log then as it was; the store must then not be written.
-Result<void> own_log_files(const std::filesystem::path& file);
+// is changed: its log and index must stay the ones that program uses. Fails when the index cannot
+// be dropped or the copy cannot be made (a full or read-only disk, a failed read), the log then as
+// it was; the store must then not be written.
+Result<void> own_log_files(const std::filesystem::path& name);
 
 }  // namespace harvo::db

@@ -29,8 +29,8 @@ bool holds_entries(std::string_view table) { return table != "app_setting" && ta
 // One statement that reads, table by table, how many rows it read (up to kRowsRead, in the order of
 // their row ids) and their values as one text: every table of entries, and SQLite's id counters,
 // which keep what was added and removed again.
-std::optional<std::string> contents_query() {
-  const StoreShape* shape = store_shape(kSchemaVersion);
+std::optional<std::string> contents_query(int version) {
+  const StoreShape* shape = store_shape(version);
   if (!shape) return std::nullopt;
   std::string sql;
   const auto read = [&](const std::string& table, const std::set<std::string>& columns) {
@@ -45,6 +45,15 @@ std::optional<std::string> contents_query() {
   }
   read("sqlite_sequence", {"name", "seq"});
   return sql;
+}
+
+// What a store made by our migrations holds at `version`.
+Result<Connection> fresh_store_at(int version) {
+  if (version == kSchemaVersion) return open_migrated_memory();
+  auto conn = Connection::open_memory();
+  if (!conn) return conn;
+  if (auto r = run_migrations(*conn, version); !r) return std::unexpected(r.error());
+  return conn;
 }
 
 using Contents = std::vector<std::pair<std::int64_t, std::optional<std::string>>>;
@@ -64,8 +73,13 @@ Result<void> mark_as_replacement(Connection& fresh) {
 bool is_untouched_replacement(Connection& store) {
   auto mark = store.query_value<std::int64_t>("PRAGMA user_version");
   if (!mark || *mark != kReplacementMark) return false;
-  const std::optional<std::string> sql = contents_query();
-  auto fresh = open_migrated_memory();
+  // Compared at its own version: a replacement made by an earlier release is still one before the
+  // upgrade that would copy it.
+  auto version = schema_version(store);
+  if (!version || *version < 1 || *version > kSchemaVersion) return false;
+  const int at = static_cast<int>(*version);
+  const std::optional<std::string> sql = contents_query(at);
+  auto fresh = fresh_store_at(at);
   if (!sql || !fresh) return false;
   auto held = contents_of(store, *sql);
   auto seeded = contents_of(*fresh, *sql);

@@ -77,16 +77,6 @@ Followed follow_links(const fs::path& name) {
   return {LinksEnd::too_far, {}};
 }
 
-// Whether SQLite follows the links of `name` to their end: it gives up after a number of its own,
-// higher than the system's.
-bool sqlite_follows(const fs::path& name) {
-  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-  if (vfs == nullptr) return false;
-  std::vector<char> full(static_cast<std::size_t>(vfs->mxPathname) + 1);
-  const int rc = vfs->xFullPathname(vfs, name.c_str(), vfs->mxPathname + 1, full.data());
-  return rc == SQLITE_OK || rc == SQLITE_OK_SYMLINK;
-}
-
 AtStoreName by_type(const struct stat& st) {
   return S_ISREG(st.st_mode) ? AtStoreName::file : AtStoreName::never_a_store;
 }
@@ -115,7 +105,16 @@ AtStoreName look_at_store_name(const fs::path& name) {
   }
   if (::lstat(followed.at.c_str(), &st) != 0) return AtStoreName::unknown;
   if (!S_ISREG(st.st_mode)) return AtStoreName::never_a_store;
-  return sqlite_follows(name) ? AtStoreName::file : AtStoreName::out_of_reach;
+  return where_sqlite_opens(name) ? AtStoreName::file : AtStoreName::out_of_reach;
+}
+
+std::optional<fs::path> where_sqlite_opens(const fs::path& name) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (vfs == nullptr) return std::nullopt;
+  std::vector<char> full(static_cast<std::size_t>(vfs->mxPathname) + 1);
+  const int rc = vfs->xFullPathname(vfs, name.c_str(), vfs->mxPathname + 1, full.data());
+  if (rc != SQLITE_OK && rc != SQLITE_OK_SYMLINK) return std::nullopt;
+  return fs::path(full.data());
 }
 
 }  // namespace harvo::db

@@ -6,6 +6,7 @@
 // that can never hold a store.
 
 #include <filesystem>
+#include <optional>
 
 namespace harvo::db {
 
@@ -20,5 +21,10 @@ enum class AtStoreName {
 };
 
 AtStoreName look_at_store_name(const std::filesystem::path& name);
+
+// The file SQLite opens for `name`, with the links on the way followed as SQLite follows them (it
+// keeps the store's log and index beside that file, not beside the link); nothing where SQLite
+// gives up on them.
+std::optional<std::filesystem::path> where_sqlite_opens(const std::filesystem::path& name);
 
 }  // namespace harvo::db

@@ -83,9 +83,12 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   const bool fallback = trouble.has_value();
 
   const std::string stamp = db::backup_stamp(profile1);
-  // A fallback database holds none of the store's data: copying it could only push real copies
-  // out of the pruning window.
-  if (!fallback) daily_copy(data_dir, profile1, stamp, "auto");
+  // The fresh store that an earlier start put in place of a store that could not serve holds none
+  // of the store's data until something is entered in it or a copy restored over it.
+  const bool profile1_untouched = !fallback && db::is_untouched_replacement(profile1);
+  // A fallback database or an untouched replacement holds none of the store's data: copying it
+  // could only push real copies out of the pruning window.
+  if (!fallback && !profile1_untouched) daily_copy(data_dir, profile1, stamp, "auto");
 
   db::Connection active;
   bool replaced = false;
@@ -112,11 +115,9 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
     }
   }
   db::Connection& conn = replaced ? active : profile1;
-  // The fresh store that an earlier start put in place of a store that could not serve is told as
-  // that start told it, whenever it is the store to work on, until something is entered in it or a
-  // copy restored over it: the way out is still the newest copy, and its daily copy (skipped above)
-  // would push that one out.
-  const bool untouched_replacement = !trouble && !replaced && db::is_untouched_replacement(profile1);
+  // An untouched replacement is told as the start that made it told it, whenever it is the store
+  // to work on: the way out is still the newest copy.
+  const bool untouched_replacement = profile1_untouched && !trouble && !replaced;
   if (untouched_replacement) trouble = "broken";
 
   fs::path folder = db::store_db_folder(conn, data_dir);

@@ -9,7 +9,9 @@
 
 #include "db/backups.hpp"
 #include "db/fresh_store.hpp"
+#include "db/migrations.hpp"
 #include "db/open_store.hpp"
+#include "db/replacement_store.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/folder.hpp"
@@ -51,6 +53,25 @@ TEST(ReplacementStore, IsCopiedOnceAnythingButTheUpdateChecksSettingsChanges) {
     ASSERT_TRUE(make_auto_backup_file(*store, copy));
     EXPECT_EQ(files::exists_at(copy), c.copied);
   }
+}
+
+// A replacement made at an earlier version of the store is judged at that version: the copy before
+// its upgrade is no more wanted than any other of it.
+TEST(ReplacementStore, AnEarlierVersionsReplacementIsNotCopiedBeforeItsUpgrade) {
+  testing::TempFolder dir;
+  const fs::path file = dir / "shift.db";
+  {
+    auto made = Connection::open(file);
+    ASSERT_TRUE(made && run_migrations(*made, kSchemaVersion - 1) && mark_as_replacement(*made));
+  }
+  auto store = Connection::open(file);
+  ASSERT_TRUE(store);
+  const fs::path copy = auto_backup_path(dir.path(), "2026-01-05_0000-before-update-v13");
+  ASSERT_TRUE(make_auto_backup_file(*store, copy));
+  EXPECT_FALSE(files::exists_at(copy));
+  ASSERT_TRUE(store->exec("INSERT INTO staff (name) VALUES ('一')"));
+  ASSERT_TRUE(make_auto_backup_file(*store, copy));
+  EXPECT_TRUE(files::exists_at(copy));
 }
 
 }  // namespace

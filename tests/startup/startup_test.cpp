@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "db/temp_folder.hpp"
 #include "files/dropping_share.hpp"
 #include "files/mode_blind_disk.hpp"
+#include "files/read_only_mount.hpp"
 #include "files/scratch_folder.hpp"
 #include "files/small_disk.hpp"
 
@@ -252,43 +255,60 @@ TEST(Startup, AFullDiskLeavesTheStoreAsItWas) {
   EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
 }
 
-// The same for a selected store on a disk of its own: the first store is opened meanwhile, and
-// the selected one, chosen again once there is room, opens as it was.
+// The same for a selected store on a disk of its own, full or made read-only: the first store is
+// opened meanwhile, and the selected one, chosen again once the disk takes writes, opens as it was.
+// A store that could only be read would open with every save refused.
 TEST(Startup, ASelectedStoreOnAFullDiskIsLeftAsItWas) {
-  TempFolder dir;
-  {
-    auto p1 = db::open_and_migrate(dir / "shift.db");
-    ASSERT_TRUE(p1 && db::add_store_profile(dir.path(), "二", *p1) && db::add_store_profile(dir.path(), "三", *p1));
-  }
-  const fs::path three = dir / "stores" / "3";
-  fs::rename(three, dir / "three");
-  fs::create_directory(three);
-  testing::SmallDisk disk(three, 4 << 20);
-  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
-  fs::copy(dir / "three", three, fs::copy_options::recursive);
-  ASSERT_TRUE(db::select_profile(dir.path(), 3));
-  {
-    Started first = start(dir.path());
-    ASSERT_FALSE(first.trouble.trouble);
-    ASSERT_EQ(db::store_db_folder(first.db->conn, "/"), three);
-    save_three_people(first.db->conn);
-  }
-  testing::fill_disk(three / "ballast");
-  const std::string bytes = testing::read_file(three / "shift.db");
-  {
-    Started full = start(dir.path());
-    EXPECT_EQ(full.trouble.trouble, "store_unavailable");
-    EXPECT_EQ(db::store_db_folder(full.db->conn, "/"), dir.path());
-  }
-  EXPECT_TRUE(testing::read_file(three / "shift.db") == bytes);
-  EXPECT_EQ(testing::set_aside_name(three, "よめませんでした"), "");
+  struct Case {
+    const char* what;
+    // The disk's trouble, held while it lasts.
+    std::function<std::any(const fs::path&)> trouble;
+  };
+  const Case cases[] = {
+      {"a full disk",
+       [](const fs::path& three) -> std::any {
+         testing::fill_disk(three / "ballast");
+         return std::shared_ptr<void>(nullptr, [three](void*) { fs::remove(three / "ballast"); });
+       }},
+      {"a read-only disk",
+       [](const fs::path& three) -> std::any { return std::make_shared<testing::ReadOnlyMount>(three); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    {
+      auto p1 = db::open_and_migrate(dir / "shift.db");
+      ASSERT_TRUE(p1 && db::add_store_profile(dir.path(), "二", *p1) && db::add_store_profile(dir.path(), "三", *p1));
+    }
+    const fs::path three = dir / "stores" / "3";
+    fs::rename(three, dir / "three");
+    fs::create_directory(three);
+    testing::SmallDisk disk(three, 4 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    fs::copy(dir / "three", three, fs::copy_options::recursive);
+    ASSERT_TRUE(db::select_profile(dir.path(), 3));
+    {
+      Started first = start(dir.path());
+      ASSERT_FALSE(first.trouble.trouble);
+      ASSERT_EQ(db::store_db_folder(first.db->conn, "/"), three);
+      save_three_people(first.db->conn);
+    }
+    const std::string bytes = testing::read_file(three / "shift.db");
+    {
+      const std::any trouble = c.trouble(three);
+      Started troubled = start(dir.path());
+      EXPECT_EQ(troubled.trouble.trouble, "store_unavailable");
+      EXPECT_EQ(db::store_db_folder(troubled.db->conn, "/"), dir.path());
+    }
+    EXPECT_TRUE(testing::read_file(three / "shift.db") == bytes);
+    EXPECT_EQ(testing::set_aside_name(three, "よめませんでした"), "");
 
-  fs::remove(three / "ballast");
-  ASSERT_TRUE(db::select_profile(dir.path(), 3));
-  Started again = start(dir.path());
-  EXPECT_FALSE(again.trouble.trouble);
-  EXPECT_EQ(db::store_db_folder(again.db->conn, "/"), three);
-  EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
+    ASSERT_TRUE(db::select_profile(dir.path(), 3));
+    Started again = start(dir.path());
+    EXPECT_FALSE(again.trouble.trouble);
+    EXPECT_EQ(db::store_db_folder(again.db->conn, "/"), three);
+    EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
+  }
 }
 
 // The names in `folder` that a scratch folder takes.
