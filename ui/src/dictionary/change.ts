@@ -9,4 +9,13 @@ export const change = {
   saving: "保存しています…",
   notSaved: "この変更は保存されていません。",
   undoUnfinished: "元に戻しきれませんでした。いま画面に出ているものが、保存されている中身です。",
+  // What became of a change of a month that is no longer on screen when its answer comes.
+  changedIn: (year: number, month: number) => year + "年" + month + "月のシフトを変えました",
+  undoneIn: (year: number, month: number) => year + "年" + month + "月のシフトを元に戻しました",
+  undoUnfinishedIn: (year: number, month: number) =>
+    year + "年" + month + "月のシフトを、元に戻しきれませんでした。その月を開くと、保存されている中身が出ます。",
+  rollbackFailedIn: (year: number, month: number) =>
+    year + "年" + month + "月のシフトの変更を、直しきれませんでした。その月を開くと、保存されている中身が出ます。",
+  // The cell a refused change was for: the member and the day with its year.
+  cellOf: (name: string, year: number, day: string) => name + "さん　" + year + "年" + day,
 } as const;

@@ -166,7 +166,8 @@ describe("AppRoot start-up", () => {
     const told = screen.getAllByText("スタッフの一覧を読めませんでした");
     expect(told).toHaveLength(1);
     expect(told[0].closest("[data-load-failed]")?.querySelector("button")?.textContent).toBe(T.loadFailed.retry);
-    expect(screen.queryByRole("alert")).toBeNull();
+    // Announced as the failure card alone.
+    expect(screen.getAllByRole("alert")).toEqual([told[0].closest("[data-load-failed]")]);
   });
 
   it("joins the stores: deleted patterns read the month's shifts again and leave nothing to undo", async () => {

@@ -18,7 +18,6 @@ import { staffStore, useStaffLoad } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
 import { companyStatus, startupTrouble, updateState } from "./commands";
-import { errorText } from "./errorText";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
 import { failedLoad, loaded, LOADING, type Load } from "./load";
 import { Loaded } from "./Loaded";
@@ -282,13 +281,11 @@ export function AppRoot() {
             onOpenBackups={() => openDialog("copies")}
             onSavePrint={() => openDialog("savePrint")}
             onUndo={() => {
+              // The store tells how the undo went, with its month.
               shiftTableStore
                 .getState()
                 .undo(month.year, month.month)
-                .then(
-                  (r) => r === "ok" && shiftTableStore.getState().setNotice("undone"),
-                  (e) => monthStore.setState({ error: T.change.undoUnfinished + "（" + errorText(e) + "）" }),
-                );
+                .catch(() => undefined);
             }}
           />
           {bannerVersion !== "" && !later && (

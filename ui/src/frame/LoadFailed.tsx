@@ -20,11 +20,11 @@ interface Props {
 
 // What a view shows in place of what it could not load, on every screen: the failure, the advice
 // its kind needs, and a way to read it again, never empty data, which would tell the user that
-// there is nothing.
+// there is nothing. A screen reader announces it as it appears.
 export function LoadFailed({ error, cause, onRetry, compact = false }: Props) {
   const advice = adviceFor(cause);
   return (
-    <section className={compact ? css.compact : css.card} data-load-failed="">
+    <section className={compact ? css.compact : css.card} role="alert" data-load-failed="">
       <h3 className={css.title}>{T.loadFailed.title}</h3>
       {advice.inUse && <p className={css.hint}>{T.loadFailed.body}</p>}
       <div className={css.error}>{error}</div>

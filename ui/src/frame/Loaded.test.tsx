@@ -79,7 +79,8 @@ describe("what the failure card adds to the failure's own words", () => {
   ])("for %s: the guess that another program holds the data %s, to wait %s", (_, cause, inUse, wait) => {
     const load = failedLoad(cause === undefined ? said : refusedAs(said, cause));
     render(<Loaded loads={[view(load)]}>{() => null}</Loaded>);
-    expect(screen.getByText(said)).toBeTruthy();
+    // Announced as it appears, whatever its kind.
+    expect(screen.getByRole("alert").textContent).toContain(said);
     expect(screen.queryByText(T.loadFailed.body) !== null).toBe(inUse);
     expect(screen.queryByText(T.loadFailed.what) !== null).toBe(wait);
   });

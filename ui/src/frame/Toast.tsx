@@ -8,6 +8,11 @@ export const TOAST_MS = 2200;
 export function noticeText(notice: string): string | null {
   if (notice === "same") return T.change.concernsSame;
   if (notice === "undone") return T.change.undone;
+  const other = /^(changed|undone):(\d+)-(\d+)$/.exec(notice);
+  if (other) {
+    const [year, month] = [Number(other[2]), Number(other[3])];
+    return other[1] === "changed" ? T.change.changedIn(year, month) : T.change.undoneIn(year, month);
+  }
   const m = /^(up|down):(\d+)$/.exec(notice);
   if (!m) return null;
   const n = Number(m[2]);

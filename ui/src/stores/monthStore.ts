@@ -103,6 +103,13 @@ const nextRestWish: Record<string, DayWish["kind"] | null> = {
 };
 
 export const monthStore = createStore<MonthState>((set, get) => {
+  // Rest wishes are sent as fast as they are clicked, each shown at once. Where one is refused
+  // while others are still on their way, what the store holds is no longer known on the page: the
+  // month's wishes are read again once the last of them has answered.
+  let wishWrites = 0;
+  let wishClicks = 0;
+  let wishesUnsure = false;
+
   const monthData = async () => {
     const { year, month } = get();
     const [calendar, wishes, plan] = await Promise.all([
@@ -113,6 +120,20 @@ export const monthStore = createStore<MonthState>((set, get) => {
     return { calendar, wishes, plan };
   };
   const shownKey = () => monthKey(get().year, get().month);
+  // A wish's answer is taken only by the month it belongs to.
+  const shows = (date: string) => shownKey() === monthKey(Number(date.slice(0, 4)), Number(date.slice(5, 7)));
+
+  const rereadWishes = async (year: number, month: number) => {
+    const key = monthKey(year, month);
+    if (shownKey() !== key) return;
+    try {
+      const wishes = await listWishes(year, month);
+      if (shownKey() === key) set({ wishes });
+    } catch (e) {
+      // Not known, so not shown: the month is told failed, with its retry.
+      if (shownKey() === key) set({ monthStatus: failedLoad(e) });
+    }
+  };
 
   // A shop record read again after a change that was made: the change stands whatever the reading
   // does, so a failed reading is the shop's (told as failed, with a retry), never the change's.
@@ -265,18 +286,33 @@ export const monthStore = createStore<MonthState>((set, get) => {
     },
 
     cycleRestWish: async (staffId, dayIndex) => {
+      const { year, month } = get();
       const date = get().dateOf(dayIndex);
       const previous = get().wishes;
       const current = get().wishOf(staffId, dayIndex);
       const nextKind = nextRestWish[current?.kind ?? "none"];
       const wish: DayWish | null = nextKind ? { staffId, date, kind: nextKind, fromMin: null, toMin: null } : null;
       set({ wishes: replaceWish(previous, staffId, date, wish) });
+      const click = ++wishClicks;
+      wishWrites++;
       try {
         if (wish) await setWish(wish);
         else await clearWish(staffId, date);
       } catch (e) {
-        set({ wishes: previous });
+        // Alone on its way, and clicked last, the wish refused leaves the list as it was before it;
+        // else the list is read again.
+        if (wishWrites === 1 && click === wishClicks && !wishesUnsure) {
+          if (shows(date)) set({ wishes: previous });
+        } else {
+          wishesUnsure = true;
+        }
         throw e;
+      } finally {
+        wishWrites--;
+        if (wishWrites === 0 && wishesUnsure) {
+          wishesUnsure = false;
+          await rereadWishes(year, month);
+        }
       }
     },
 
@@ -284,13 +320,13 @@ export const monthStore = createStore<MonthState>((set, get) => {
       const date = get().dateOf(dayIndex);
       const wish: DayWish = { staffId, date, kind: "time", fromMin, toMin };
       await setWish(wish);
-      set({ wishes: replaceWish(get().wishes, staffId, date, wish) });
+      if (shows(date)) set({ wishes: replaceWish(get().wishes, staffId, date, wish) });
     },
 
     removeWish: async (staffId, dayIndex) => {
       const date = get().dateOf(dayIndex);
       await clearWish(staffId, date);
-      set({ wishes: replaceWish(get().wishes, staffId, date, null) });
+      if (shows(date)) set({ wishes: replaceWish(get().wishes, staffId, date, null) });
     },
   };
 });

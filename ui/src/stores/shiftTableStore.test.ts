@@ -5,7 +5,7 @@ import { cellKey } from "./cellDuty";
 import { monthStore, onPatternsVanished, SHOP_KEY } from "./monthStore";
 import { failedLoad, loaded } from "../frame/load";
 import { concernLines, monthPatternsVanished, shiftTableStore, UNDO_LIMIT, type CellChange } from "./shiftTableStore";
-import { installFakeHost, type FakeHost } from "./testBridge";
+import { deferred, installFakeHost, type FakeHost } from "./testBridge";
 
 const shifts0 = shiftTableStore.getState();
 const month0 = monthStore.getState();
@@ -21,7 +21,7 @@ function host(over: FakeHost["answers"] = {}) {
   const db = new Map<string, Assignment>([[cellKey(early.staffId, early.date), early]]);
   let diagnosis: unknown[] = [];
   const h = installFakeHost({
-    list_assignments: () => [...db.values()],
+    list_assignments: (a) => [...db.values()].filter((row) => row.date.startsWith(a.year + "-" + String(a.month).padStart(2, "0"))),
     set_assignment: (a) => {
       const row = a.assignment as Assignment;
       db.set(cellKey(row.staffId, row.date), row);
@@ -351,5 +351,131 @@ describe("undo after a pattern is deleted", () => {
     await monthStore.getState().reloadPatterns();
     expect(state().canUndo()).toBe(false);
     expect(monthStore.getState().error).toBe("読めません");
+  });
+});
+
+describe("changes whose answer comes late", () => {
+  const late: Assignment = { staffId: 2, date: "2027-02-03", kind: "rest", patternId: null, fromMin: null, toMin: null, breakMin: null };
+  const flush = async () => {
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+  };
+
+  // A change of January on its way while the user moves to February, which holds one rest day of
+  // its own: whatever its answer, February's table, undo and notice stay February's, and January's
+  // change is told with its month.
+  it.each<[string, (answer: ReturnType<typeof deferred<unknown>>) => void, string | null, string | null]>([
+    ["stored", (a) => a.resolve(null), "changed:2027-1", null],
+    ["refused", (a) => a.reject("書けません"), null, null],
+  ])("%s after the month was left: told with its month, and the month on screen left as it was read", async (_, answer, notice, error) => {
+    const { h, db } = host();
+    db.set(cellKey(late.staffId, late.date), late);
+    await state().loadMonth(2027, 1);
+    const held = deferred<unknown>();
+    h.answers.set_assignment = () => held.promise;
+    const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    expect(state().pending).toEqual([cellKey(1, early.date)]);
+    await state().loadMonth(2027, 2);
+    const february = state().assignments;
+    answer(held);
+    const outcome = await change.then(
+      () => "stored",
+      (e: unknown) => e,
+    );
+    expect(outcome).toBe(notice === null ? "書けません" : "stored");
+    expect(state().assignments).toEqual(february);
+    expect(state().cells.has(cellKey(1, early.date))).toBe(false);
+    expect(state().undoStack).toEqual([]);
+    expect(state().pending).toEqual([]);
+    expect(state().notice).toBe(notice);
+    expect(monthStore.getState().error).toBe(error);
+    // Nothing of January was read while February is on screen.
+    expect(h.calls.filter(([n, a]) => n !== "set_assignment" && a.month === 1).map(([n]) => n)).toEqual(["list_assignments", "diagnose_current", "legal_report"]);
+  });
+
+  it("names the month left where a change of it cannot be taken back whole", async () => {
+    const { h } = host();
+    await state().loadMonth(2027, 1);
+    const first = deferred<unknown>();
+    let writes = 0;
+    h.answers.set_assignment = () => (++writes === 1 ? first.promise : Promise.reject("書けません"));
+    h.answers.clear_assignment = () => Promise.reject("消せません");
+    const change = state().changeMany(2027, 1, [
+      { staffId: 2, date: "2027-01-06", duty: { kind: "rest" } },
+      { staffId: 3, date: "2027-01-06", duty: { kind: "rest" } },
+    ]);
+    await state().loadMonth(2027, 2);
+    first.resolve(null);
+    await expect(change).rejects.toBe("書けません");
+    expect(monthStore.getState().error).toBe(T.change.rollbackFailedIn(2027, 1) + "（消せません）");
+    expect(state()).toMatchObject({ year: 2027, month: 2 });
+  });
+
+  it("writes one change at a time: an undo asked while a change is on its way takes back that change", async () => {
+    const { h, db } = host();
+    await state().loadMonth(2027, 1);
+    await state().changeDuty(2027, 1, 3, "2027-01-08", { kind: "rest" });
+    const held = deferred<unknown>();
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = (a) => held.promise.then(() => plain(a));
+    const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    const undo = state().undo(2027, 1);
+    await flush();
+    // The undo waits for the change before it: nothing of it is sent yet.
+    expect(h.names().filter((n) => n === "clear_assignment" || n === "set_assignment")).toHaveLength(2);
+    held.resolve(null);
+    h.answers.set_assignment = plain;
+    await change;
+    expect(await undo).toBe("ok");
+    expect(db.get(cellKey(1, early.date))).toEqual(early);
+    expect(db.get(cellKey(3, "2027-01-08"))?.kind).toBe("rest");
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "pattern", patternId: 3 });
+    expect(state().undoStack).toHaveLength(1);
+  });
+
+  it("tells an undo whose answer comes after the month was left with that month", async () => {
+    const { h } = host();
+    await state().loadMonth(2027, 1);
+    await state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    const held = deferred<unknown>();
+    h.answers.set_assignment = () => held.promise;
+    const undo = state().undo(2027, 1);
+    await flush();
+    await state().loadMonth(2027, 2);
+    held.resolve(null);
+    expect(await undo).toBe("ok");
+    expect(state().notice).toBe("undone:2027-1");
+    expect(state().cells.has(cellKey(1, early.date))).toBe(false);
+  });
+});
+
+describe("an undo refused part of the way", () => {
+  // Two changes: 佐藤's shift to rest, then 鈴木's shift handed to 高橋 on the 6th. The undo of the
+  // second writes 高橋's cell back first; its second write, 鈴木's, is refused.
+  it("keeps undoable what it did not undo, and the changes below it; the table shows what is stored", async () => {
+    const { h, db } = host();
+    const suzuki: Assignment = { staffId: 2, date: "2027-01-06", kind: "pattern", patternId: 3, fromMin: null, toMin: null, breakMin: null };
+    db.set(cellKey(2, suzuki.date), suzuki);
+    await state().loadMonth(2027, 1);
+    await state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    await state().changeMany(2027, 1, [
+      { staffId: 2, date: suzuki.date, duty: { kind: "rest" } },
+      { staffId: 3, date: suzuki.date, duty: { kind: "pattern", patternId: 3 } },
+    ]);
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = () => Promise.reject("書けません");
+    await expect(state().undo(2027, 1)).rejects.toBe("書けません");
+    expect(monthStore.getState().error).toBe(T.change.undoUnfinished + "（書けません）");
+    const byKey = (list: Assignment[]) => [...list].sort((a, b) => cellKey(a.staffId, a.date).localeCompare(cellKey(b.staffId, b.date)));
+    expect(byKey(state().assignments)).toEqual(byKey([...db.values()]));
+    expect(state().dutyOf(3, suzuki.date)).toBeNull();
+    expect(state().undoStack.map((e) => e.map((s) => s.staffId))).toEqual([[1], [2]]);
+
+    h.answers.set_assignment = plain;
+    expect(await state().undo(2027, 1)).toBe("ok");
+    expect(db.get(cellKey(2, suzuki.date))).toEqual(suzuki);
+    expect(await state().undo(2027, 1)).toBe("ok");
+    expect(db.get(cellKey(1, early.date))).toEqual(early);
+    expect(byKey(state().assignments)).toEqual(byKey([...db.values()]));
+    expect(state().canUndo()).toBe(false);
   });
 });

@@ -32,6 +32,14 @@ export interface UndoStep {
   before: Assignment | null;
 }
 
+// A change of the table refused after its popover had gone: told with the cell it was for.
+export interface Refusal {
+  id: number;
+  // The member and the day with its year, as the popover's head names them.
+  where: string;
+  reason: string;
+}
+
 export interface MadeMonth {
   // The lines of the made month's concerns; null when they could not be read.
   concerns: number | null;
@@ -51,7 +59,8 @@ export interface ShiftTableState {
   // The month's concerns (`concerns` and `legal`, read together after its shifts): read (named by
   // their month), on their way, or failed.
   concernsStatus: Load<string>;
-  // "same", "up:N", "down:N" after a change of saved shifts, "undone" after an undo.
+  // "same", "up:N", "down:N" after a change of saved shifts, "undone" after an undo; "changed:Y-M"
+  // or "undone:Y-M" where the month Y-M was left before the answer came.
   notice: string | null;
   view: "normal" | "whole-month";
   showRole: boolean;
@@ -61,6 +70,14 @@ export interface ShiftTableState {
   making: boolean;
   highlight: { staffId: number; dayIndex: number } | null;
   undoStack: UndoStep[][];
+  // A new number each time the undo stack is taken anew with the month (read or made): a change
+  // asked for before that goes on no stack it was not made on.
+  undoEpoch: number;
+  // The cells (`cellKey`) that a change or an undo is writing, or waits to write; one cell may be
+  // named more than once.
+  pending: string[];
+  // Changes refused after their popover had gone, until the user has read them.
+  refusals: Refusal[];
 
   load: (year: number, month: number) => Promise<void>;
   loadMonth: (year: number, month: number) => Promise<void>;
@@ -73,11 +90,14 @@ export interface ShiftTableState {
   hasAnyShift: () => boolean;
   dutyOf: (staffId: number, date: string) => Duty | null;
   refreshConcerns: (year: number, month: number) => Promise<void>;
-  changeDuty: (year: number, month: number, staffId: number, date: string, duty: Duty, overMustRest?: boolean) => Promise<void>;
-  changeMany: (year: number, month: number, changes: CellChange[]) => Promise<void>;
+  // `stored` is called once every write of the change is stored, before the concerns are read again.
+  changeDuty: (year: number, month: number, staffId: number, date: string, duty: Duty, overMustRest?: boolean, stored?: () => void) => Promise<void>;
+  changeMany: (year: number, month: number, changes: CellChange[], stored?: () => void) => Promise<void>;
   undo: (year: number, month: number) => Promise<"none" | "ok">;
   make: (year: number, month: number) => Promise<MadeMonth>;
   carry: (year: number, month: number) => Promise<MadeMonth>;
+  tellRefused: (where: string, reason: string) => void;
+  dismissRefusals: () => void;
 }
 
 function indexCells(list: Assignment[]): Map<string, Assignment> {
@@ -96,6 +116,19 @@ async function writeBack(step: UndoStep): Promise<void> {
   else await setAssignment(step.before);
 }
 
+// Each key taken out of `pending` once.
+function freed(pending: string[], keys: string[]): string[] {
+  const left = [...pending];
+  for (const key of keys) {
+    const at = left.indexOf(key);
+    if (at >= 0) left.splice(at, 1);
+  }
+  return left;
+}
+
+// A notice of the month on screen, or of another month, named.
+const elsewhere = (notice: "changed" | "undone", year: number, month: number) => notice + ":" + monthKey(year, month);
+
 // Writes back every step, last first; each is tried, and the first failure is answered.
 async function rollbackChanges(steps: UndoStep[]): Promise<unknown | null> {
   let failure: unknown | null = null;
@@ -111,13 +144,36 @@ async function rollbackChanges(steps: UndoStep[]): Promise<unknown | null> {
 
 export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
   const current = (year: number, month: number) => get().year === year && get().month === month;
+  // The table holds the month as read: what a change of it stores is taken into the cells. While
+  // the month is on its way, its reading is sent after what was written before it and brings it.
+  const shows = (year: number, month: number) =>
+    current(year, month) && loadOf(get().status, monthKey(year, month)).kind === "loaded";
+  const anew = () => ({ undoStack: [], undoEpoch: get().undoEpoch + 1 });
+
+  // The table's writes go to the core one change (or undo) at a time, in the order they were made:
+  // each takes the cells as the changes before it left them, and an undo takes back the change made
+  // last. Only the writes wait in turn; the clicks and the readings after them do not.
+  let writing: Promise<unknown> = Promise.resolve();
+  const inTurn = <R>(run: () => Promise<R>): Promise<R> => {
+    const turn = writing.then(run);
+    writing = turn.catch(() => undefined);
+    return turn;
+  };
+
+  // Readings of the concerns overlap when changes follow each other quickly; only the last one
+  // asked for is taken, and it tells.
+  let readings = 0;
+  let refusalIds = 0;
 
   // The concerns of the month whose shifts were just read: its diagnosis (the one a make has just
   // answered, when given) and its labour-law report, read together. A part that fails is told as
   // failed, never as a month without concerns; a reread of the same month keeps what is shown
-  // meanwhile. Answers whether they were read.
-  const readConcerns = async (year: number, month: number, diagnosed?: Finding[]): Promise<boolean> => {
+  // meanwhile. Answers whether they were read, or null where the answer was not taken (the month
+  // was left, or a later reading was asked for).
+  const readConcerns = async (year: number, month: number, diagnosed?: Finding[]): Promise<boolean | null> => {
     const key = monthKey(year, month);
+    const ticket = ++readings;
+    const taken = () => current(year, month) && ticket === readings;
     if (get().cells.size === 0) {
       set({ concerns: diagnosed ?? [], legal: null, concernsStatus: loaded(key) });
       return true;
@@ -126,13 +182,101 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     try {
       const concerns = diagnosed ?? ((await diagnoseCurrent(year, month)) as Finding[]);
       const legal = (await legalReport(year, month, "plan")) as LegalReport;
-      if (!current(year, month)) return false;
+      if (!taken()) return null;
       set({ concerns, legal, concernsStatus: loaded(key) });
       return true;
     } catch (e) {
-      if (current(year, month)) set({ concernsStatus: failedLoad(e) });
+      if (!taken()) return null;
+      set({ concernsStatus: failedLoad(e) });
       return false;
     }
+  };
+
+  // A change that could not be taken back whole: the month on screen is read again (its undo
+  // stack with it, as on every reading); a month left is read when it is opened again.
+  const rollbackFailed = async (year: number, month: number, failure: unknown) => {
+    if (current(year, month)) {
+      await get().loadMonth(year, month).catch(() => undefined);
+      monthStore.setState({ error: T.change.rollbackFailed + "（" + errorText(failure) + "）" });
+    } else {
+      monthStore.setState({ error: T.change.rollbackFailedIn(year, month) + "（" + errorText(failure) + "）" });
+    }
+  };
+
+  // Writes one change in its turn. Each cell's former content is the table's where the month is
+  // shown as read (the changes before this one taken in), else what it was when the change was
+  // asked for. Stored, the change goes into the cells and onto the undo stack it was asked on, where
+  // its month is still the one shown; refused, what was written of it is taken back. Answers what
+  // the notice after it compares with: the concern lines before it, when they were known.
+  const writeChange = async (
+    year: number,
+    month: number,
+    changes: CellChange[],
+    asked: Map<string, Assignment | null>,
+    epoch: number,
+  ): Promise<number | null> => {
+    const keys = changes.map((c) => cellKey(c.staffId, c.date));
+    let done = false;
+    const finish = (more: Partial<ShiftTableState> = {}) => {
+      done = true;
+      set({ ...more, pending: freed(get().pending, keys) });
+    };
+    try {
+      const onScreen = shows(year, month);
+      const known = onScreen && loadOf(get().concernsStatus, monthKey(year, month)).kind === "loaded";
+      const lines = groupFindings(get().concerns).length;
+      const written: UndoStep[] = [];
+      const after: Assignment[] = [];
+      for (const change of changes) {
+        const key = cellKey(change.staffId, change.date);
+        const before = (onScreen ? get().cells.get(key) : asked.get(key)) ?? null;
+        const next = assignmentOfDuty(change.staffId, change.date, change.duty, change.overMustRest ?? false);
+        try {
+          await setAssignment(next);
+        } catch (e) {
+          const failure = await rollbackChanges(written);
+          finish();
+          if (failure !== null) await rollbackFailed(year, month, failure);
+          throw e;
+        }
+        written.push({ staffId: change.staffId, date: change.date, before });
+        after.push(next);
+      }
+      if (shows(year, month)) {
+        let cells = get().cells;
+        for (const a of after) cells = withCell(cells, a.staffId, a.date, a).cells;
+        const undoStack = get().undoEpoch === epoch ? [...get().undoStack, written].slice(-UNDO_LIMIT) : get().undoStack;
+        finish({ cells, assignments: [...cells.values()], undoStack });
+      } else {
+        finish();
+      }
+      return known ? lines : null;
+    } finally {
+      if (!done) finish();
+    }
+  };
+
+  // Tells what became of a stored change: of the month on screen, how its concerns moved; of a
+  // month left meanwhile, that month's shifts were changed.
+  const tellChange = async (year: number, month: number, linesBefore: number | null) => {
+    if (!shows(year, month)) {
+      set({ notice: current(year, month) ? "same" : elsewhere("changed", year, month) });
+      return;
+    }
+    const read = await readConcerns(year, month);
+    if (!current(year, month)) {
+      set({ notice: elsewhere("changed", year, month) });
+      return;
+    }
+    // A later reading, of a later change, tells for both.
+    if (read === null) return;
+    // Concerns that cannot be read afterwards are told failed, and the notice then says only that
+    // the change was made.
+    const d = read && linesBefore !== null ? groupFindings(get().concerns).length - linesBefore : 0;
+    set({
+      dismissed: d > 0 ? false : get().dismissed,
+      notice: d > 0 ? "up:" + d : d < 0 ? "down:" + -d : "same",
+    });
   };
 
   const made = async (year: number, month: number, run: () => Promise<unknown>): Promise<MadeMonth> => {
@@ -154,7 +298,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
         concerns: result.after,
         dismissed: false,
         highlight: null,
-        undoStack: [],
+        ...anew(),
       });
       const read = await readConcerns(year, month, result.after);
       return {
@@ -183,24 +327,29 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     making: false,
     highlight: null,
     undoStack: [],
+    undoEpoch: 0,
+    pending: [],
+    refusals: [],
 
     loadMonth: async (year, month) => {
       const key = monthKey(year, month);
-      set({ year, month, status: reloading(get().status, key), concernsStatus: reloading(get().concernsStatus, key) });
+      // Another month's undo stack is not this one's, even while this one is on its way.
+      const other = current(year, month) ? {} : anew();
+      set({ year, month, status: reloading(get().status, key), concernsStatus: reloading(get().concernsStatus, key), ...other });
       let list: Assignment[];
       try {
         list = await listAssignments(year, month);
       } catch (e) {
         // The concerns of shifts that could not be read are not known either.
         if (current(year, month)) {
-          set({ assignments: [], cells: new Map(), concerns: [], legal: null, undoStack: [], status: failedLoad(e), concernsStatus: failedLoad(e) });
+          set({ assignments: [], cells: new Map(), concerns: [], legal: null, ...anew(), status: failedLoad(e), concernsStatus: failedLoad(e) });
         }
         return;
       }
       // A reply for a month the user has already left is dropped.
       if (!current(year, month)) return;
       // The table is shown even when its concerns cannot be read: they are told failed on their own.
-      set({ assignments: list, cells: indexCells(list), status: loaded(key), dismissed: false, highlight: null, undoStack: [] });
+      set({ assignments: list, cells: indexCells(list), status: loaded(key), dismissed: false, highlight: null, ...anew() });
       await readConcerns(year, month);
     },
     load: (year, month) => get().loadMonth(year, month),
@@ -221,71 +370,72 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
       await readConcerns(year, month);
     },
 
-    changeDuty: (year, month, staffId, date, duty, overMustRest = false) =>
-      get().changeMany(year, month, [{ staffId, date, duty, overMustRest }]),
+    changeDuty: (year, month, staffId, date, duty, overMustRest = false, stored) =>
+      get().changeMany(year, month, [{ staffId, date, duty, overMustRest }], stored),
 
-    changeMany: async (year, month, changes) => {
-      // The groups before the change, when they were read for this month: a count never read is
-      // not compared with.
-      const known = loadOf(get().concernsStatus, monthKey(year, month)).kind === "loaded";
-      const before = groupFindings(get().concerns).length;
-      const written: UndoStep[] = [];
-      const after: Assignment[] = [];
-      for (const change of changes) {
-        const step = { staffId: change.staffId, date: change.date, before: get().cells.get(cellKey(change.staffId, change.date)) ?? null };
-        const next = assignmentOfDuty(change.staffId, change.date, change.duty, change.overMustRest ?? false);
-        try {
-          await setAssignment(next);
-        } catch (e) {
-          const failure = await rollbackChanges(written);
-          if (failure !== null) {
-            await get().loadMonth(year, month).catch(() => undefined);
-            monthStore.setState({ error: T.change.rollbackFailed + "（" + errorText(failure) + "）" });
-          }
-          throw e;
-        }
-        written.push(step);
-        after.push(next);
-      }
-      let cells = get().cells;
-      for (const a of after) cells = withCell(cells, a.staffId, a.date, a).cells;
-      set({ cells, assignments: [...cells.values()], undoStack: [...get().undoStack, written].slice(-UNDO_LIMIT) });
-
-      // The change is stored; concerns that cannot be read afterwards are told failed, and the
-      // notice then says only that the change was made.
-      const read = await readConcerns(year, month);
-      const d = read && known ? groupFindings(get().concerns).length - before : 0;
-      set({
-        dismissed: d > 0 ? false : get().dismissed,
-        notice: d > 0 ? "up:" + d : d < 0 ? "down:" + -d : "same",
-      });
+    // The change's cells are pending from the click on, so that nothing else is sent for them
+    // before it answers; the click that asked for it waits for nothing.
+    changeMany: async (year, month, changes, stored) => {
+      const keys = changes.map((c) => cellKey(c.staffId, c.date));
+      const asked = new Map(keys.map((key) => [key, get().cells.get(key) ?? null] as const));
+      const epoch = get().undoEpoch;
+      set({ pending: [...get().pending, ...keys] });
+      const linesBefore = await inTurn(() => writeChange(year, month, changes, asked, epoch));
+      stored?.();
+      await tellChange(year, month, linesBefore);
     },
 
+    // Takes back the change made last, in its turn after the changes asked for before it. Where a
+    // write is refused on the way, what was written back stays so on screen and off the stack, and
+    // what was not stays on it, to be undone once the store takes it; the entries below stay too.
     undo: async (year, month) => {
-      const stack = get().undoStack;
-      if (stack.length === 0) return "none";
-      const entry = stack[stack.length - 1];
-      let cells = get().cells;
-      let written = 0;
-      for (const step of [...entry].reverse()) {
-        try {
-          await writeBack(step);
-        } catch (e) {
-          // Part of the entry is written back: the table is read again, so that it shows what is
-          // stored, as after a change of several cells that could not be taken back.
-          if (written > 0) await get().loadMonth(year, month);
-          throw e;
+      const answer = await inTurn(async () => {
+        const stack = get().undoStack;
+        if (!shows(year, month) || stack.length === 0) return null;
+        const entry = stack[stack.length - 1];
+        const keys = entry.map((s) => cellKey(s.staffId, s.date));
+        set({ pending: [...get().pending, ...keys] });
+        const back: UndoStep[] = [];
+        let failure: { error: unknown } | null = null;
+        for (const step of [...entry].reverse()) {
+          try {
+            await writeBack(step);
+          } catch (e) {
+            failure = { error: e };
+            break;
+          }
+          back.push(step);
         }
-        written++;
-        cells = withCell(cells, step.staffId, step.date, step.before).cells;
+        const rest = entry.slice(0, entry.length - back.length);
+        const next: Partial<ShiftTableState> = {
+          pending: freed(get().pending, keys),
+          undoStack: get().undoStack.flatMap((e) => (e !== entry ? [e] : rest.length > 0 ? [rest] : [])),
+        };
+        if (shows(year, month)) {
+          let cells = get().cells;
+          for (const step of back) cells = withCell(cells, step.staffId, step.date, step.before).cells;
+          Object.assign(next, { cells, assignments: [...cells.values()] });
+        }
+        set(next);
+        return { written: back.length, failure };
+      });
+      if (answer === null) return "none";
+      if (answer.written > 0 && shows(year, month)) await readConcerns(year, month);
+      const here = current(year, month);
+      if (answer.failure !== null) {
+        const why = "（" + errorText(answer.failure.error) + "）";
+        monthStore.setState({ error: (here ? T.change.undoUnfinished : T.change.undoUnfinishedIn(year, month)) + why });
+        throw answer.failure.error;
       }
-      set({ cells, assignments: [...cells.values()], undoStack: stack.slice(0, -1) });
-      await readConcerns(year, month);
+      set({ notice: here ? "undone" : elsewhere("undone", year, month) });
       return "ok";
     },
 
     make: (year, month) => made(year, month, () => makeShift(year, month)),
     carry: (year, month) => made(year, month, () => carryLastMonth(year, month)),
+
+    tellRefused: (where, reason) => set({ refusals: [...get().refusals, { id: ++refusalIds, where, reason }] }),
+    dismissRefusals: () => set({ refusals: [] }),
   };
 });
 
@@ -300,7 +450,13 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
   try {
     const list = await listAssignments(year, month);
     if (shiftTableStore.getState().year === year && shiftTableStore.getState().month === month) {
-      shiftTableStore.setState({ assignments: list, cells: indexCells(list), status: loaded(monthKey(year, month)), undoStack: [] });
+      shiftTableStore.setState({
+        assignments: list,
+        cells: indexCells(list),
+        status: loaded(monthKey(year, month)),
+        undoStack: [],
+        undoEpoch: shiftTableStore.getState().undoEpoch + 1,
+      });
     }
     return null;
   } catch (e) {
@@ -310,7 +466,7 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
       const p = a.kind === "pattern" && a.patternId !== null ? gone.get(a.patternId) : undefined;
       if (p) cells.set(key, { ...a, kind: "custom", patternId: null, fromMin: p.startMin, toMin: p.endMin, breakMin: p.breakMin });
     }
-    shiftTableStore.setState({ cells, assignments: [...cells.values()], undoStack: [] });
+    shiftTableStore.setState({ cells, assignments: [...cells.values()], undoStack: [], undoEpoch: shiftTableStore.getState().undoEpoch + 1 });
     return errorText(e);
   }
 }

@@ -133,6 +133,27 @@ describe("monthStore", () => {
     expect(monthStore.getState().wishes).toEqual([]);
   });
 
+  // Two clicks on one cell while the store is held: the first (できれば休み) is refused, the second
+  // (必ず休み) is stored once the store is free. The list shown is read again once both have answered.
+  it.each<[string, () => unknown, DayWish["kind"] | undefined, { kind: string } | null]>([
+    ["read again", () => [{ staffId: 7, date: "2026-01-05", kind: "must_rest", fromMin: null, toMin: null }], "must_rest", null],
+    ["not read again", () => Promise.reject("読めません"), "prefer_rest", { kind: "failed" }],
+  ])("shows what the store holds after overlapping rest wishes, one refused (%s)", async (_, listWishes, shown, status) => {
+    const first = deferred<null>();
+    const host = installFakeHost({ set_wish: (a) => ((a.wish as DayWish).kind === "prefer_rest" ? first.promise : null), list_wishes: listWishes });
+    monthStore.setState({ monthStatus: loaded(monthKey(2026, 1)) });
+    const one = monthStore.getState().cycleRestWish(7, 4);
+    const two = monthStore.getState().cycleRestWish(7, 4);
+    expect(monthStore.getState().wishOf(7, 4)?.kind).toBe("must_rest");
+    first.reject("いま別の処理をしています。");
+    await expect(one).rejects.toBe("いま別の処理をしています。");
+    await two;
+    expect(host.names()).toEqual(["set_wish", "set_wish", "list_wishes"]);
+    // Not known, never guessed: a list that cannot be read is told failed.
+    if (status === null) expect(monthStore.getState().wishOf(7, 4)?.kind).toBe(shown);
+    expect(monthStore.getState().monthStatus).toMatchObject(status ?? loaded(monthKey(2026, 1)));
+  });
+
   it.each([
     ["prefer_rest", "must_rest", "set_wish"],
     ["must_rest", null, "clear_wish"],

@@ -122,9 +122,11 @@ describe("company screens when the core refuses", () => {
     await pins.getByLabel(CT.cost.pinField("本店")).fill("0000");
     await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
     const report = page().getByRole("dialog", { name: CT.cost.reportLabel });
-    // Told in the failure card with the core's words, and never as another program holding the data.
+    // Told in the failure card with the core's words, announced as an alert, and never as another
+    // program holding the data.
     const failed = report.locator("[data-load-failed]");
     await expect.poll(() => failed.innerText()).toContain("本店の暗証番号を確認してください");
+    expect(await report.getByRole("alert").filter({ hasText: "本店の暗証番号を確認してください" }).count()).toBe(1);
     expect(await failed.innerText()).not.toContain(T.loadFailed.body);
     expect(await report.getByRole("button", { name: CT.cost.viewStores }).count()).toBe(0);
     expect(await report.getByText(CT.cost.loading).count()).toBe(0);

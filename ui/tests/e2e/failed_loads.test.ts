@@ -139,7 +139,9 @@ describe("views whose load failed", () => {
       const failedFrom = sent.since();
 
       await expectFailedMonth(page(), storePlaceUnreadable);
-      // The disk's own sentence says what to do; no guess that another program holds the data.
+      // Announced as an alert; the disk's own sentence says what to do, no guess that another
+      // program holds the data.
+      expect(await v.grid.getByRole("alert").innerText()).toContain(storePlaceUnreadable);
       expect(await v.grid.innerText()).not.toContain(T.loadFailed.body);
       await screenshot(page(), "failed-month-disk-1366x800");
 

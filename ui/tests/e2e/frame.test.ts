@@ -210,7 +210,9 @@ describe("native refusals", () => {
       const told = p.locator("[data-load-failed] div");
       await expect.poll(() => told.count()).toBeGreaterThan(0);
       for (const text of await told.allInnerTexts()) expect(refusals).toContain(text);
-      expect(await p.getByRole("alert").count()).toBe(0);
+      // The cards alone are announced as alerts.
+      expect(await p.getByRole("alert").count()).toBe(await p.locator("[data-load-failed]").count());
+      expect(await p.locator("[role=alert]:not([data-load-failed])").count()).toBe(0);
       expect(await p.getByRole("tab").allInnerTexts()).toEqual(Object.values(T.nav));
     });
   });

@@ -280,7 +280,10 @@ describe("update card", () => {
     readable = !readFails;
     fireEvent.click(screen.getByLabelText(T.update.autoTitle));
     await settle();
-    expect(region().queryByRole("alert")?.textContent ?? null).toBe(switchFails ? refusal : null);
+    // The switch's own line, beside the card of a state not read (announced as an alert too).
+    const alerts = region().queryAllByRole("alert");
+    expect(alerts.find((a) => !a.hasAttribute("data-load-failed"))?.textContent ?? null).toBe(switchFails ? refusal : null);
+    expect(alerts.some((a) => a.hasAttribute("data-load-failed"))).toBe(readFails);
     if (readFails) {
       expect(region().getByText(unread)).toBeTruthy();
       expect(region().queryByLabelText(T.update.autoTitle)).toBeNull();

@@ -25,7 +25,8 @@ interface Props {
   onPick: (duty: Duty, overMustRest: boolean) => void;
   onReplace: (fromStaff: number, toStaff: number, duty: Duty) => void;
   onClose: () => void;
-  // What the table wrote from here is on its way: nothing can be chosen, and the popover stays.
+  // A change of this cell is on its way: nothing can be chosen until it answers, so that each
+  // change is sent once; closing, Escape and a click elsewhere go on as ever.
   saving?: boolean;
   // Why the last change sent from here was refused: nothing of it was saved.
   refusal?: string | null;
@@ -85,9 +86,6 @@ export function CellPopover({ target, onPick, onReplace, onClose, saving = false
   const titleId = useId();
   const modeRef = useRef(mode);
   modeRef.current = mode;
-  // While a change is on its way the popover stays, to tell how it went.
-  const savingRef = useRef(saving);
-  savingRef.current = saving;
 
   const duty = target.duty;
   const currentPattern = duty?.kind === "pattern" ? patterns.find((p) => p.id === duty.patternId) : undefined;
@@ -120,7 +118,6 @@ export function CellPopover({ target, onPick, onReplace, onClose, saving = false
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
       e.preventDefault();
-      if (savingRef.current) return;
       if (modeRef.current === "duty") onClose();
       else {
         setChosen(null);
@@ -128,7 +125,7 @@ export function CellPopover({ target, onPick, onReplace, onClose, saving = false
       }
     };
     const onDown = (e: MouseEvent) => {
-      if (!savingRef.current && panel.current && !panel.current.contains(e.target as Node)) onClose();
+      if (panel.current && !panel.current.contains(e.target as Node)) onClose();
     };
     window.addEventListener("keydown", onKey);
     window.addEventListener("mousedown", onDown);
@@ -168,6 +165,8 @@ export function CellPopover({ target, onPick, onReplace, onClose, saving = false
       setTimeError(read);
       return;
     }
+    // The times are sent: what is said of them now is how the sending went.
+    setTimeError(null);
     const breakMin = duty?.kind === "custom" ? duty.breakMin : (currentPattern?.breakMin ?? 0);
     pick({ kind: "custom", from: minutesText(read[0]), to: minutesText(read[1]), breakMin });
   };
@@ -359,7 +358,7 @@ export function CellPopover({ target, onPick, onReplace, onClose, saving = false
         <span id={titleId + "day"} className={css.day}>
           {"　" + dayText}
         </span>
-        <button type="button" className={css.close} onClick={onClose} disabled={saving} aria-label={T.confirm.close}>
+        <button type="button" className={css.close} onClick={onClose} aria-label={T.confirm.close}>
           ✕
         </button>
       </div>

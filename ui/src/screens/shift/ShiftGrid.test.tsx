@@ -60,8 +60,22 @@ afterEach(() => {
   delete window.__harvoBridge;
 });
 
-const cell = () => document.querySelector<HTMLElement>('[data-cell="1#0"]')!;
+const cellAt = (staffId: number, day: number) => document.querySelector<HTMLElement>(`[data-cell="${staffId}#${day}"]`)!;
+const cell = () => cellAt(1, 0);
 const popover = () => within(document.querySelector<HTMLElement>("[data-screen=cell-popover]")!);
+const popoverHead = () => document.querySelector<HTMLElement>("[data-screen=cell-popover] [id$=day]")?.textContent ?? null;
+const writes = () => host.calls.filter(([name]) => name === "set_assignment").map(([, args]) => args.assignment as Assignment);
+
+// The table drawn with 佐藤's cell of the 1st open, its saves held until the test answers them.
+async function openHeld() {
+  const answer = deferred<unknown>();
+  host.answers.set_assignment = () => answer.promise;
+  const drawn = render(<ShiftGrid />);
+  await flush();
+  fireEvent.click(cell());
+  await flush();
+  return { answer, unmount: drawn.unmount };
+}
 const press = (name: string) => void fireEvent.click(popover().getByRole("button", { name: new RegExp("^" + name) }));
 
 describe("a change of a cell that the core refuses", () => {
@@ -92,20 +106,14 @@ describe("a change of a cell that the core refuses", () => {
       T.cell.rest,
     ],
   ])("%s: the popover tells that it is on its way, then that nothing was saved and why, and sends it again", async (_, send, again, stored) => {
-    const answer = deferred<unknown>();
-    host.answers.set_assignment = () => answer.promise;
-    render(<ShiftGrid />);
-    await flush();
-    fireEvent.click(cell());
-    await flush();
+    const { answer } = await openHeld();
     await send();
 
-    // On its way: said, nothing can be chosen twice, and the popover stays.
+    // On its way: said, and nothing can be chosen twice; the popover stays until it answers.
     expect(popover().getByRole("status").textContent).toBe(T.change.saving);
-    expect(popover().getAllByRole("button").every((b) => b.matches(":disabled"))).toBe(true);
-    fireEvent.keyDown(window, { key: "Escape" });
-    fireEvent.mouseDown(document.body);
-    expect(document.querySelector("[data-screen=cell-popover]")).not.toBeNull();
+    const choices = popover().getAllByRole("button").filter((b) => b.getAttribute("aria-label") !== T.confirm.close);
+    expect(choices.every((b) => b.matches(":disabled"))).toBe(true);
+    expect(host.names().filter((n) => n === "set_assignment")).toHaveLength(1);
 
     answer.reject(refusedAs(BUSY, "busy"));
     await flush();
@@ -114,7 +122,6 @@ describe("a change of a cell that the core refuses", () => {
     expect(shiftTableStore.getState().undoStack).toEqual([]);
 
     // Sent again as it stands (own times as typed), it is stored.
-    const writes = () => host.calls.filter(([name]) => name === "set_assignment").map(([, args]) => args);
     const refused = writes();
     host.answers.set_assignment = () => null;
     again();
@@ -122,5 +129,89 @@ describe("a change of a cell that the core refuses", () => {
     expect(document.querySelector("[data-screen=cell-popover]")).toBeNull();
     expect(cell().textContent).toBe(stored);
     expect(writes()[refused.length]).toEqual(refused[0]);
+  });
+});
+
+describe("the table while a change is on its way", () => {
+  // Each way of leaving the popover of a change on its way goes on at once, and the change still
+  // lands in its cell; where it is refused after its popover has gone, the refusal is told above
+  // the table with the member and the day.
+  it.each<[string, () => void, string | null]>([
+    ["a click on another cell", () => (fireEvent.mouseDown(cellAt(2, 3)), fireEvent.click(cellAt(2, 3))), "1月4日（月）"],
+    ["Escape", () => fireEvent.keyDown(window, { key: "Escape" }), null],
+    ["a click outside", () => fireEvent.mouseDown(document.body), null],
+    ["its ✕", () => fireEvent.click(popover().getByRole("button", { name: T.confirm.close })), null],
+  ])("%s goes on at once; the change lands, or its refusal is told above the table", async (_, leave, opened) => {
+    for (const outcome of ["stored", "refused"] as const) {
+      host.calls.length = 0;
+      const { answer, unmount } = await openHeld();
+      press("遅番");
+      leave();
+      // At once, before the save answers.
+      expect(popoverHead()).toBe(opened === null ? null : "　" + opened);
+      if (outcome === "stored") answer.resolve(null);
+      else answer.reject(refusedAs(BUSY, "busy"));
+      await flush();
+      expect(cell().textContent).toBe(outcome === "stored" ? "遅" : "早");
+      expect(popoverHead()).toBe(opened === null ? null : "　" + opened);
+      const told = document.querySelector("[data-refusals]");
+      if (outcome === "stored") expect(told).toBeNull();
+      else expect(told?.textContent).toBe("佐藤さん　2027年1月1日（金）" + T.change.notSaved + BUSY + "✕");
+      expect(writes()).toHaveLength(1);
+      unmount();
+      shiftTableStore.setState({ assignments: [early], cells: new Map([[cellKey(1, early.date), early]]), undoStack: [], refusals: [] });
+    }
+  });
+
+  it("closes the popover once the change is stored, before the concerns are read again", async () => {
+    const diagnosis = deferred<unknown>();
+    host.answers.set_assignment = () => null;
+    host.answers.diagnose_current = () => diagnosis.promise;
+    render(<ShiftGrid />);
+    await flush();
+    fireEvent.click(cell());
+    await flush();
+    press("遅番");
+    await flush();
+    expect(host.names()).toContain("diagnose_current");
+    expect(document.querySelector("[data-screen=cell-popover]")).toBeNull();
+    expect(cell().textContent).toBe("遅");
+    diagnosis.resolve([]);
+    await flush();
+    expect(shiftTableStore.getState().notice).toBe("same");
+  });
+
+  it("opens a cell whose change is on its way as saving, and shows what it holds once it lands", async () => {
+    const { answer } = await openHeld();
+    press("遅番");
+    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.click(cell());
+    await flush();
+    expect(cell().getAttribute("aria-busy")).toBe("true");
+    expect(popover().getByRole("status").textContent).toBe(T.change.saving);
+    expect(popover().getByRole("button", { name: /^遅番/ }).matches(":disabled")).toBe(true);
+    answer.resolve(null);
+    await flush();
+    // Opened anew, it stays, and tells what the cell now holds.
+    expect(popover().queryByRole("status")).toBeNull();
+    expect(popover().getByText("遅番 13:00〜21:00")).toBeTruthy();
+    expect(popover().getByRole("button", { name: /^遅番/ }).matches(":disabled")).toBe(false);
+    expect(cell().getAttribute("aria-busy")).toBeNull();
+  });
+
+  it("own times: a time in a wrong form, then valid times refused, says the refusal alone", async () => {
+    const { answer } = await openHeld();
+    press(T.popover.ownTime);
+    const from = popover().getByLabelText(T.cell.fromLabel);
+    fireEvent.change(from, { target: { value: "9時" } });
+    press(T.popover.applyTime);
+    expect(popover().getByRole("alert").textContent).toBe(T.check.timeShape);
+    fireEvent.change(from, { target: { value: "10:00" } });
+    press(T.popover.applyTime);
+    expect(popover().getByRole("status").textContent).toBe(T.change.saving);
+    answer.reject(refusedAs(BUSY, "busy"));
+    await flush();
+    expect(popover().getAllByRole("alert").map((a) => a.textContent)).toEqual([T.change.notSaved + BUSY]);
+    expect((popover().getByLabelText(T.cell.fromLabel) as HTMLInputElement).value).toBe("10:00");
   });
 });

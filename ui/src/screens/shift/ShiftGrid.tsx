@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
 import { Loaded } from "../../frame/Loaded";
-import { weekdayOf } from "../../frame/time";
+import { dayLabel, weekdayOf } from "../../frame/time";
 import { cellKey, dutyOfAssignment, type Duty } from "../../stores/cellDuty";
 import { monthStore, useMonthLoad } from "../../stores/monthStore";
 import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
@@ -42,9 +42,39 @@ export function ShiftGrid() {
   const shifts = useShiftsLoad();
   return (
     <div className={css.wrap} data-screen="shift-grid">
+      <Refusals />
       <Loaded loads={[staff, month, shifts]}>{() => <MonthGrid />}</Loaded>
     </div>
   );
+}
+
+// Changes refused after their popover had gone, whatever month is on screen now: each with the
+// member and the day it was for, until the user closes them.
+function Refusals() {
+  const refusals = shiftTableStore((s) => s.refusals);
+  if (refusals.length === 0) return null;
+  return (
+    <div className={css.refusals} role="alert" data-refusals="">
+      <ul className={css.refusalList}>
+        {refusals.map((r) => (
+          <li key={r.id}>
+            <span className={css.refusalWhere}>{r.where}</span>
+            {T.change.notSaved}
+            <span className={css.refusalReason}>{r.reason}</span>
+          </li>
+        ))}
+      </ul>
+      <button type="button" className={css.refusalClose} onClick={() => shiftTableStore.getState().dismissRefusals()} aria-label={T.confirm.close}>
+        ✕
+      </button>
+    </div>
+  );
+}
+
+// The popover open on the table: one cell, and which opening of a popover it is, so that the
+// answer to a change sent from it finds it only while it is still the one open.
+interface Opened extends PopoverTarget {
+  opening: number;
 }
 
 function MonthGrid() {
@@ -63,11 +93,15 @@ function MonthGrid() {
   const view = shiftTableStore((s) => s.view);
   const showRole = shiftTableStore((s) => s.showRole);
   const highlight = shiftTableStore((s) => s.highlight);
+  const pending = shiftTableStore((s) => s.pending);
 
-  const [target, setTarget] = useState<PopoverTarget | null>(null);
-  // A change of the open popover is on its way; the last one it sent was refused, with why.
-  const [saving, setSaving] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
+  const [target, setTarget] = useState<Opened | null>(null);
+  // Why the last change sent from the open popover was refused.
+  const [refusal, setRefusal] = useState<{ opening: number; reason: string } | null>(null);
+  // The opening of the popover open now (null: none), kept at once as it changes, so that an answer
+  // that comes before the table is drawn again finds the popover as the user left it.
+  const openNow = useRef<number | null>(null);
+  const openings = useRef(0);
   const [flash, setFlash] = useState<string | null>(null);
   const [wholeWidth, setWholeWidth] = useState<number | null>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -90,7 +124,20 @@ function MonthGrid() {
     document.documentElement.dataset.role = showRole ? "on" : "off";
   }, [view, showRole]);
 
-  useEffect(() => setTarget(null), [year, month]);
+  const show = (next: PopoverTarget | null) => {
+    const opened = next === null ? null : { ...next, opening: ++openings.current };
+    openNow.current = opened?.opening ?? null;
+    setTarget(opened);
+  };
+
+  useEffect(() => show(null), [year, month]);
+  // Gone with the table (another tab, another month on its way): an answer comes to no popover.
+  useEffect(
+    () => () => {
+      openNow.current = null;
+    },
+    [],
+  );
 
   useLayoutEffect(() => {
     const box = scrollRef.current;
@@ -122,40 +169,43 @@ function MonthGrid() {
     return () => clearTimeout(timer);
   }, [highlight]);
 
-  const openPopover = (next: PopoverTarget) => {
-    setTarget(next);
+  // A change is written while its popover says that it is on its way, and nothing waits for it: a
+  // click on another cell, Escape or a click outside goes on at once. Stored, the popover it was sent
+  // from closes if it is still open, before the concerns are read again; refused, that popover keeps
+  // what was chosen or typed and says that nothing was saved and why, so that it can be sent again
+  // as it is. Refused after that popover has gone, the refusal is told above the table with the
+  // member and the day, whatever month is on screen by then.
+  const write = (from: Opened, run: (stored: () => void) => Promise<void>) => {
+    const where = T.change.cellOf(from.staffName, year, dayLabel(year, month, from.dayIndex));
     setRefusal(null);
-  };
-
-  // A change is written while its popover stays open and says that it is on its way: the cell
-  // shows what is stored meanwhile. Stored, the popover closes; refused, it stays with what was
-  // chosen or typed and says that nothing was saved and why, so that it can be sent again as it is.
-  const write = (run: () => Promise<void>) => {
-    setSaving(true);
-    setRefusal(null);
-    run()
-      .then(
-        () => setTarget(null),
-        (e) => setRefusal(errorText(e)),
-      )
-      .finally(() => setSaving(false));
+    run(() => {
+      if (openNow.current === from.opening) show(null);
+    }).catch((e) => {
+      if (openNow.current === from.opening) setRefusal({ opening: from.opening, reason: errorText(e) });
+      else shiftTableStore.getState().tellRefused(where, errorText(e));
+    });
   };
 
   const onPick = (duty: Duty, overMustRest: boolean) => {
     if (!target) return;
     const date = dates[target.dayIndex];
     const staffId = target.staffId;
-    write(() => shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest));
+    write(target, (stored) => shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest, stored));
   };
 
   const onReplace = (fromStaff: number, toStaff: number, duty: Duty) => {
     if (!target) return;
     const date = dates[target.dayIndex];
-    write(() =>
-      shiftTableStore.getState().changeMany(year, month, [
-        { staffId: fromStaff, date, duty: { kind: "rest" } },
-        { staffId: toStaff, date, duty },
-      ]),
+    write(target, (stored) =>
+      shiftTableStore.getState().changeMany(
+        year,
+        month,
+        [
+          { staffId: fromStaff, date, duty: { kind: "rest" } },
+          { staffId: toStaff, date, duty },
+        ],
+        stored,
+      ),
     );
   };
 
@@ -171,7 +221,7 @@ function MonthGrid() {
 
   return (
     <>
-      <div className={css.scroll} ref={scrollRef} onScroll={() => target && !saving && setTarget(null)}>
+      <div className={css.scroll} ref={scrollRef} onScroll={() => target && show(null)}>
         <table className={css.table} style={tableStyle} data-view={view}>
           <thead>
             <tr>
@@ -202,24 +252,27 @@ function MonthGrid() {
                     const look = cellLook(open[i], duty, wishAt.get(cellKey(s.id, dates[i])), patterns);
                     const key = s.id + "#" + i;
                     const selected = target?.staffId === s.id && target.dayIndex === i;
+                    const saving = pending.includes(cellKey(s.id, dates[i]));
                     return (
                       <td
                         key={i}
                         data-cell={key}
                         data-look={look.style}
                         title={look.tip || undefined}
+                        aria-busy={saving || undefined}
                         className={[
                           css.cell,
                           css[look.style],
                           selected ? css.selected : "",
                           flash === key ? css.flash : "",
+                          saving ? css.saving : "",
                           open[i] ? css.clickable : "",
                         ].join(" ")}
                         onClick={(e) => {
-                          if (!open[i] || saving) return;
+                          if (!open[i]) return;
                           const rect = e.currentTarget.getBoundingClientRect();
                           const place = popoverPlace(rect, { width: window.innerWidth, height: window.innerHeight });
-                          openPopover({ staffId: s.id, staffName: s.name, dayIndex: i, duty, ...place });
+                          show({ staffId: s.id, staffName: s.name, dayIndex: i, duty, ...place });
                         }}
                       >
                         {look.text}
@@ -273,13 +326,14 @@ function MonthGrid() {
       </div>
       {target && (
         <CellPopover
-          key={target.staffId + "#" + target.dayIndex}
-          target={target}
+          key={target.opening}
+          // The cell as it is now: a change of it that was on its way may have landed meanwhile.
+          target={{ ...target, duty: dutyOfAssignment(cells.get(cellKey(target.staffId, dates[target.dayIndex]))) }}
           onPick={onPick}
           onReplace={onReplace}
-          onClose={() => setTarget(null)}
-          saving={saving}
-          refusal={refusal}
+          onClose={() => show(null)}
+          saving={pending.includes(cellKey(target.staffId, dates[target.dayIndex]))}
+          refusal={refusal?.opening === target.opening ? refusal.reason : null}
         />
       )}
     </>

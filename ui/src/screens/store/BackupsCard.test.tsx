@@ -86,8 +86,9 @@ describe("backups card", () => {
     await card({ list_auto_backups: () => (fail ? Promise.reject(STORE_PLACE_UNREADABLE) : [copy]) });
     expect(document.querySelector("[data-load-failed]")?.textContent).toContain(STORE_PLACE_UNREADABLE);
     expect(screen.queryByText(T.backup.autoEmpty)).toBeNull();
-    // The list's failure is the list's: the card's line for what the user did stays clear.
-    expect(screen.queryByRole("alert")).toBeNull();
+    // The list's failure is the list's, announced as its card: the card's line for what the user did
+    // stays clear.
+    expect(screen.getAllByRole("alert").map((a) => a.hasAttribute("data-load-failed"))).toEqual([true]);
     fail = false;
     fireEvent.click(screen.getByRole("button", { name: T.loadFailed.retry }));
     await settle();
