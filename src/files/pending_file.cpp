@@ -38,6 +38,18 @@ Expected<void, Error> write_all(int fd, const char* data, std::size_t size) {
   return {};
 }
 
+// Gives the new file `fd` the mode of the file at the target's name, where there is one. The system
+// lets only a file's owner set its mode, and a share or a stick mounted for everyone shows every
+// file as one owner's (the mount's), the new one too, whoever wrote it: there the new file keeps the
+// mode the disk gives it, as every file there has, and the save goes on. Any other failure is the
+// disk's.
+Expected<void, Error> take_mode_of_replaced(const Target& target, int fd) {
+  struct stat replaced {};
+  if (::fstatat(target.folder.fd(), target.name.c_str(), &replaced, 0) != 0 || !S_ISREG(replaced.st_mode)) return {};
+  if (::fchmod(fd, replaced.st_mode & 07777) == 0 || errno == EPERM) return {};
+  return std::unexpected(last_error());
+}
+
 }  // namespace
 
 bool is_pending_file_name(std::string_view name) { return is_unique_name(name, kPendingPrefix, kUniquePart); }
@@ -64,11 +76,7 @@ Expected<PendingFile, Error> PendingFile::create_in(const Target& target, mode_t
     if (fd < 0 && errno == EEXIST && !apart) continue;
     if (fd < 0) return std::unexpected(last_error());
     PendingFile file(target, fd, std::move(name), std::move(apart));
-    struct stat replaced {};
-    if (::fstatat(target.folder.fd(), target.name.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode) &&
-        ::fchmod(fd, replaced.st_mode & 07777) != 0) {
-      return std::unexpected(last_error());
-    }
+    if (auto r = take_mode_of_replaced(target, fd); !r) return std::unexpected(r.error());
     return file;
   }
   return std::unexpected(Error::from_errno(EEXIST));

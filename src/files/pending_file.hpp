@@ -30,7 +30,9 @@ bool is_pending_file_name(std::string_view name);
 class PendingFile {
  public:
   // Makes the new, empty file beside `target` with the mode of the file it will replace, or with
-  // `new_mode` (less the process's umask) when there is none. `target` must outlive it. Refused
+  // `new_mode` (less the process's umask) when there is none. Where the system refuses to set the
+  // mode (the new file shows another owner, as on a share mounted for everyone), it keeps the mode
+  // the disk gives it. `target` must outlive it. Refused
   // (as a folder is) when the target's name holds something else than a file.
   static Expected<PendingFile, Error> create(const Target& target, mode_t new_mode);
   // The same for a writer that takes only a path and keeps files of its own beside the file it

@@ -83,22 +83,19 @@ Expected<uid_t, Error> owner_shown_in(const Folder& folder) {
   return made.st_uid;
 }
 
-// Whether the folder opened under the name just made is the one made. A folder that holds anything
-// is never taken, and so never emptied. An empty one of this user's is, when it is this user's
-// alone or lies on a disk that keeps no modes, where no folder is anyone's alone.
-// A folder that shows another owner was put under the name by someone else (renaming inside a
-// folder needs no right on what is renamed), unless the disk keeps no owners: a share or a stick
-// mounted for everyone shows every entry as one owner's (the mount's, or nobody), whoever made
+// Whether the opened folder `self` (`st`) may be one that this user made as a scratch folder: this
+// user's alone, as one is made, or this user's on a disk that keeps no modes, where no folder is
+// anyone's alone. A folder that shows another owner was put under the name by someone else (renaming
+// inside a folder needs no right on what is renamed), unless the disk keeps no owners: a share or a
+// stick mounted for everyone shows every entry as one owner's (the mount's, or nobody), whoever made
 // it. The folder alone cannot tell the two apart; a file made in it just now can. On a disk that
 // keeps owners that file is this user's, so where it shows the folder's owner, who is not this
-// user, the disk keeps none: no one can be told apart or kept out there, and the empty folder is
-// taken, as open as that disk makes every folder. Where it shows another owner than the folder's,
+// user, the disk keeps none: no one can be told apart or kept out there, and the folder may be
+// ours, as open as that disk makes every folder. Where it shows another owner than the folder's,
 // the folder was never ours. A file that may not be made there marks a folder not ours too; any
-// other failure to make it is the disk's, and the make fails.
-Expected<bool, Error> made_here(const Folder& self) {
-  struct stat st {};
-  if (::fstat(self.fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
-  if (!S_ISDIR(st.st_mode) || !is_empty(self)) return false;
+// other failure to make it is the disk's.
+Expected<bool, Error> may_be_this_users(const Folder& self, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return false;
   if (st.st_uid == ::geteuid()) return private_to_this_user(st) || keeps_no_modes(self, st);
   auto shown = owner_shown_in(self);
   if (!shown) {
@@ -107,6 +104,15 @@ Expected<bool, Error> made_here(const Folder& self) {
     return std::unexpected(shown.error());
   }
   return *shown == st.st_uid;
+}
+
+// Whether the folder opened under the name just made is the one made. A folder that holds anything
+// is never taken, and so never emptied; an empty one is, where it may be this user's.
+Expected<bool, Error> made_here(const Folder& self) {
+  struct stat st {};
+  if (::fstat(self.fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
+  if (!S_ISDIR(st.st_mode) || !is_empty(self)) return false;
+  return may_be_this_users(self, st);
 }
 
 // A folder of its own, which a scratch folder keeps open for its removal whatever becomes of the
@@ -181,13 +187,19 @@ void ScratchFolder::remove_left_in(const fs::path& parent) {
   for (std::string& name : names) {
     auto own_parent = own_copy(*folder);
     if (!own_parent) return;
-    // A link or a file under the name is refused here, and left; so is a folder that another user
-    // owns or may enter, which may hold what is not ours to remove.
+    // A link or a file under the name is refused here, and left.
     auto self = Folder::open_inside(*own_parent, name);
     if (!self) continue;
     struct stat st {};
-    if (::fstat(self->fd(), &st) != 0 || !private_to_this_user(st)) continue;
+    if (::fstat(self->fd(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    // One that a running program of ours holds is left untouched, not even asked about.
     if (lock(*self) != Locked::yes) continue;
+    // Judged as a scratch folder judges the one it made: a folder that another user owns, or that
+    // others may enter, where the disk tells owners and modes apart, may hold what is not ours to
+    // remove, and stays; on a share or a stick that shows every entry as one owner's, the folder of
+    // a save that a kill cut short goes, or it would stay there for good.
+    auto ours = may_be_this_users(*self, st);
+    if (!ours || !*ours) continue;
     // Removed as a scratch folder removes itself.
     ScratchFolder left(std::move(*own_parent), std::move(name), std::move(*self));
   }

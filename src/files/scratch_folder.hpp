@@ -34,9 +34,11 @@ class ScratchFolder {
   static Expected<ScratchFolder, Error> make_in(const Folder& parent);
 
   // Removes what runs of the program that a kill cut short left in `parent`: the folders under the
-  // names ScratchFolder gives that are this user's alone (as it makes them: no one else may enter),
-  // with everything in them, but none that a running program of ours still holds, and nothing that
-  // only bears such a name (a file, a link, another user's folder or one others may enter).
+  // names ScratchFolder gives that may be this user's as a made folder is judged (this user's alone,
+  // as it makes them; on a disk that keeps no modes or no owners, as open and as owned as that disk
+  // shows every folder), with everything in them, but none that a running program of ours still
+  // holds, and nothing that only bears such a name (a file, a link, another user's folder or one
+  // others may enter, on a disk that tells them apart).
   static void remove_left_in(const std::filesystem::path& parent);
 
   ScratchFolder(ScratchFolder&& o) noexcept;

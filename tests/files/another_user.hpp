@@ -47,6 +47,16 @@ bool as_another_user(Body&& body) {
   return text_as_another_user([&]() -> std::string { return body() ? "done" : "not done"; }) == "done";
 }
 
+// Runs `body` as the other user in a process that `body` may kill, as a program of that user's dies;
+// answers whether it was killed.
+template <class Body>
+bool killed_as_another_user(Body&& body) {
+  return killed_in_child([&] {
+    if (!detail::become_another_user()) ::_exit(1);
+    body();
+  });
+}
+
 // The other user at work beside the test until it is stopped: `step` runs again and again in that
 // user's process, and answers whether it did what it tries to. A step is never cut short: the
 // process ends between two.

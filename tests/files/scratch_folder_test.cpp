@@ -273,6 +273,31 @@ TEST(ScratchFolder, OnlyLeftoversOfTheUserAloneGo) {
   if (!root) GTEST_SKIP() << "the folders of another user were not tried: only root may make them";
 }
 
+// On a disk that keeps no modes (a stick formatted for other systems), or no owners either (a share
+// mounted for everyone, which shows every entry as one user's, here nobody's), no folder can be
+// this user's alone, and a scratch folder there is as open as the disk makes every folder: the
+// leftover of a copy that a kill cut short goes all the same, with the part of the copy in it, as
+// the folder is judged when it is made. Were it left, it would stay there for good.
+TEST(ScratchFolder, LeftoversGoOnADiskThatKeepsNoModesOrOwners) {
+  for (const bool share : {false, true}) {
+    SCOPED_TRACE(share ? "a share that shows every entry as nobody's" : "a stick that keeps no modes");
+    TempFolder dir;
+    fs::create_directory(dir / "backing");
+    fs::create_directory(dir / "disk");
+    const testing::ModeBlindDisk disk(dir / "backing", dir / "disk", share ? "0666" : "0644",
+                                      share ? std::optional(testing::kShownAsAnotherUsers) : std::nullopt);
+    if (!disk.mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
+    const fs::path left = dir / "disk" / ".harvo-scratch-K1l2D3";
+    fs::create_directory(left);
+    testing::write_file(left / "copy.db", "part of a copy");
+    struct stat st {};
+    ASSERT_EQ(::stat(left.c_str(), &st), 0);
+    ASSERT_NE(st.st_mode & 077, 0u);
+    ScratchFolder::remove_left_in(dir / "disk");
+    EXPECT_EQ(names_in(dir / "disk"), std::vector<std::string>{});
+  }
+}
+
 // The folder in which a scratch folder is made, and what another user puts in its place there.
 fs::path swap_folder;
 bool swap_in_another_users;
