@@ -1,5 +1,6 @@
 #include "app/leave_on_close.hpp"
 
+#include <cstdio>
 #include <memory>
 
 #include "app/shell.hpp"
@@ -36,16 +37,19 @@ void on_page_answer(GObject* view, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) g_object_unref(value);
+  const bool gone = g_cancellable_is_cancelled(answer->wait);
   // A page that failed to leave its fields is closed all the same: the user asked for it.
+  if (error && !gone) std::fprintf(stderr, "the page did not leave its fields: %s\n", error->message);
   if (error) g_error_free(error);
   // The window may be gone already (the bound passed), and with it the wait.
-  if (g_cancellable_is_cancelled(answer->wait)) return;
+  if (gone) return;
   commands::guarded_call("closing the window", [&] { close_window(*answer->shell); });
 }
 
 gboolean on_bound(gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
   shell.close_bound = 0;  // the source ends with this call
+  std::fputs("the page did not answer the close in time\n", stderr);
   commands::guarded_call("closing the window", [&] { close_window(shell); });
   return G_SOURCE_REMOVE;
 }

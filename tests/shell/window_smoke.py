@@ -356,10 +356,12 @@ def start_on_conditions(home):
     process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], 30)
     document = wait_for(lambda: document_of(frame) if frame else None, 30)
-    if document is None or not wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "シフトの条件"), 30):
-        return process, None
-    entry = wait_for(lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY and n.get_name() == PATTERN_START), 30)
-    return process, entry
+    pressed = document is not None and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "シフトの条件"), 60)
+    entry = pressed and wait_for(
+        lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY and n.get_name() == PATTERN_START), 60)
+    if not entry and document is not None:
+        print("page text:\n  " + "\n  ".join(text_of(document).splitlines()[:12]), flush=True)
+    return process, entry or None
 
 
 def type_without_leaving(entry, text):
@@ -547,8 +549,9 @@ def probe(home):
         except subprocess.TimeoutExpired:
             code = None
         took = time.monotonic() - started
-        check(code == 0 and 4 < took < 10,
-              f"a page that never answers keeps the window only for the bound (code {code}, {took:.1f} s)")
+        if not check(code == 0 and 4 < took < 10,
+                     f"a page that never answers keeps the window only for the bound (code {code}, {took:.1f} s)"):
+            print("the probe's log:\n" + (process.stderr.read().decode("utf-8", "replace") if code is not None else ""), flush=True)
     finally:
         stop(process)
 
