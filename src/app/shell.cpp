@@ -5,6 +5,7 @@
 
 #include "app/bridge.hpp"
 #include "app/dialogs.hpp"
+#include "app/leave_on_close.hpp"
 #include "app/page_scheme.hpp"
 
 namespace harvo::app {
@@ -70,10 +71,12 @@ void create_main_window(Shell& shell) {
   shell.view = view;
   GCallback forget = G_CALLBACK(+[](GtkWidget*, gpointer data) {
     auto* s = static_cast<Shell*>(data);
+    forget_close_request(*s);
     s->window = nullptr;
     s->view = nullptr;
   });
   g_signal_connect(window, "destroy", forget, &shell);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_close_request), &shell);
 
   std::string entry = std::string(kPageOrigin) + shell.config.entry;
   webkit_web_view_load_uri(view, entry.c_str());

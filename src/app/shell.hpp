@@ -20,6 +20,10 @@ struct Shell {
   GtkApplication* application = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  // While a close of the window waits for the page to leave its fields (app/leave_on_close.*):
+  // the wait, cancelled once the window goes, and the bound on it.
+  GCancellable* close_wait = nullptr;
+  guint close_bound = 0;
   // The box that says why the start-up step failed, while it shows in the window's place.
   GtkWindow* start_failure = nullptr;
   commands::Dispatcher dispatcher;

@@ -71,11 +71,11 @@ class IncomingStore {
 // Puts `incoming`, a complete store file written beside the store file `target` by a
 // files::PendingFile of that target (IncomingStore), in its place, after what blocks the names of
 // the target's log and index is set aside (set_aside.hpp) and a log or index with other names has
-// become a file of its own (own_log_files.hpp), so that folding the log changes no file under
-// another name. The new file keeps the mode of the file it replaces. On failure the target is as
-// it was. Connections to the target must be closed; another program that holds it is waited for
-// only while the command's `waits` leave room, and answered as SQLITE_BUSY (time_limit.hpp:
-// held_elsewhere).
+// become a file of its own (own_log_files.hpp), so that folding the log writes to no log or index
+// under another name (the fold writes the old store file in place, under every name it has). The
+// new file keeps the mode of the file it replaces. On failure the target is as it was. Connections
+// to the target must be closed; another program that holds it is waited for only while the
+// command's `waits` leave room, and answered as SQLITE_BUSY (time_limit.hpp: held_elsewhere).
 Result<void> swap_in_db_file(const std::filesystem::path& target, files::PendingFile& incoming, LockWaits& waits);
 
 // The same with a copy of `source`, one of the program's own copies of a store (which stands

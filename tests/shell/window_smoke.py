@@ -7,6 +7,8 @@ HARVO is the real program. PROBE is the same shell serving a small probe page th
 bridge, opens the native dialogs and has links. Windows and pages are read and pressed through
 the accessibility bus, the way a screen reader would; screenshots are kept in ARTIFACTS_DIR.
 """
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -151,14 +153,74 @@ def answer(app_name, words, button, timeout=15):
     return wait_for(lambda: window_showing(app_name, words) is None, timeout)
 
 
-def x_size_hints(width, height):
-    """The size hints the X window titled like ours, of that size, gives the window manager."""
+def x_window(width=1366, height=800):
+    """The X window titled like ours, of that size, or None."""
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     for line in tree.splitlines():
         if f'"{TITLE}"' in line and f" {width}x{height}+" in line:
-            window_id = line.split()[0]
-            return subprocess.run(["xprop", "-id", window_id, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
-    return ""
+            return int(line.split()[0], 16)
+    return None
+
+
+def x_size_hints(width, height):
+    """The size hints the X window titled like ours, of that size, gives the window manager."""
+    window_id = x_window(width, height)
+    if window_id is None:
+        return ""
+    return subprocess.run(["xprop", "-id", hex(window_id), "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def request_close(window_id):
+    """Does what the window manager does when the user closes the window: sends the window the
+    WM_DELETE_WINDOW message of WM_PROTOCOLS (the virtual display runs no window manager)."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        return False
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window_id
+        event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", False)
+        event.xclient.format = 32
+        event.xclient.l[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", False)
+        event.xclient.l[1] = 0  # CurrentTime
+        sent = x.XSendEvent(display, window_id, False, 0, ctypes.byref(event))
+        x.XFlush(display)
+        return sent != 0
+    finally:
+        x.XCloseDisplay(display)
+
+
+def close_and_time(process):
+    """Asks the program's window to close as the window manager would; the seconds until the
+    program ended, or None when it did not end within 30 s."""
+    window_id = x_window()
+    if window_id is None or not request_close(window_id):
+        return None
+    started = time.monotonic()
+    try:
+        process.wait(30)
+    except subprocess.TimeoutExpired:
+        return None
+    return time.monotonic() - started
 
 
 def screenshot(name):
@@ -275,6 +337,93 @@ def real_program(home):
         stop(first)
 
 
+# ---------------------------------------------------------------- closing the window
+
+PATTERN_START = "はじまり 1"
+
+
+def first_pattern_start(home):
+    db = sqlite3.connect(os.path.join(home, DATA_FOLDER, "shift.db"))
+    try:
+        return db.execute("SELECT start_min FROM shift_pattern ORDER BY sort_order, id LIMIT 1").fetchone()[0]
+    finally:
+        db.close()
+
+
+def start_on_conditions(home):
+    """Starts the program and opens the conditions tab; the program and the first pattern's start
+    field, or the program and None."""
+    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], 30)
+    document = wait_for(lambda: document_of(frame) if frame else None, 30)
+    pressed = document is not None and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "シフトの条件"), 60)
+    entry = pressed and wait_for(
+        lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY and n.get_name() == PATTERN_START), 60)
+    if not entry and document is not None:
+        print("page text:\n  " + "\n  ".join(text_of(document).splitlines()[:12]), flush=True)
+    return process, entry or None
+
+
+def type_without_leaving(entry, text):
+    """Types into the field from the keyboard, as the user does, and keeps the focus there."""
+    entry.get_component_iface().grab_focus()
+    if not wait_for(lambda: entry.get_state_set().contains(Atspi.StateType.FOCUSED), 5):
+        return False
+    shown = entry.get_text_iface()
+    for _ in range(shown.get_character_count()):
+        Atspi.generate_keyboard_event(0xFF08, None, Atspi.KeySynthType.SYM)  # BackSpace
+    Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+    typed = wait_for(lambda: shown.get_text(0, shown.get_character_count()) == text, 5)
+    return typed and entry.get_state_set().contains(Atspi.StateType.FOCUSED)
+
+
+def closing(home):
+    """Closing the window is leaving the field being typed in: what leaving it would save is saved
+    before the window goes; what leaving it would refuse is not, and the window goes all the same."""
+    # A first start makes the store and shows the set-up; nothing is typed, and the close is at once.
+    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], 30)
+        document = wait_for(lambda: document_of(frame) if frame else None, 30)
+        check(wait_for(lambda: document is not None and "お店のことを教えてください" in text_of(document), 30), "close: the set-up shows")
+        took = close_and_time(process)
+        check(took is not None and took < 4 and process.returncode == 0,
+              f"close: with nothing typed the window closes at once (took {took}, code {process.returncode})")
+    finally:
+        stop(process)
+    db = sqlite3.connect(os.path.join(home, DATA_FOLDER, "shift.db"))
+    db.execute("UPDATE store SET setup_step = 9")
+    db.commit()
+    db.close()
+    before = first_pattern_start(home)
+
+    other = None
+    for what, typed, holder, want in [
+        ("a time typed is saved", "8:15", False, 495),
+        ("a time that leaving refuses is not saved", "8時", False, 495),
+        ("a time the store refuses (another program holds it) is not saved", "7:45", True, 495),
+    ]:
+        process, entry = start_on_conditions(home)
+        try:
+            if not check(entry is not None, f"close: {what}: the pattern table shows"):
+                continue
+            check(type_without_leaving(entry, typed), f"close: {what}: typed without leaving the field")
+            if holder:
+                other = sqlite3.connect(os.path.join(home, DATA_FOLDER, "shift.db"), isolation_level=None)
+                other.execute("BEGIN IMMEDIATE")
+            took = close_and_time(process)
+            check(took is not None and process.returncode == 0,
+                  f"close: {what}: the window closes and the program ends (took {took}, code {process.returncode})")
+        finally:
+            if other is not None:
+                other.execute("ROLLBACK")
+                other.close()
+                other = None
+            stop(process)
+        got = first_pattern_start(home)
+        check(got == want, f"close: {what} (start {got}, was {before}, want {want})")
+
+
 def data_folder_under_a_file(home):
     """The data folder cannot be made: its parent is a file."""
     os.makedirs(os.path.join(home, ".local"))
@@ -386,6 +535,23 @@ def probe(home):
         time.sleep(1.0)
         check(read_lines(record) == ["https://example.invalid/help"], "a file link is not handed to the system")
         check("ready" in log() and len(windows_of(app, Atspi.Role.FRAME)) == 1, "the window stays on its own page")
+
+        # The page is asked to leave its fields before the window goes; one that never answers
+        # keeps the window only for a bound.
+        window_id = x_window()
+        check(window_id is not None and request_close(window_id), "the probe's window is asked to close")
+        started = time.monotonic()
+        check(log_has("leaving", 5), "a close asks the page to leave its fields")
+        time.sleep(1.0)
+        check(process.poll() is None, "the window waits for the page's answer")
+        try:
+            code = process.wait(30)
+        except subprocess.TimeoutExpired:
+            code = None
+        took = time.monotonic() - started
+        if not check(code == 0 and 4 < took < 10,
+                     f"a page that never answers keeps the window only for the bound (code {code}, {took:.1f} s)"):
+            print("the probe's log:\n" + (process.stderr.read().decode("utf-8", "replace") if code is not None else ""), flush=True)
     finally:
         stop(process)
 
@@ -399,6 +565,7 @@ def main():
 
     try:
         real_program(fresh_home())
+        closing(fresh_home())
         failing_starts(fresh_home)
         probe(fresh_home())
     finally:

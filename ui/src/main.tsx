@@ -1,10 +1,12 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
+import { offerLeavingToHost } from "./frame/leaving";
 import { installFonts } from "./styles/fonts";
 import "./styles/global.css";
 
 installFonts();
+offerLeavingToHost();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -1,4 +1,5 @@
 import { useRef, useState, type ChangeEvent } from "react";
+import { savedOnLeaving } from "./leaving";
 
 // Answers true when the row may show the list's own value again: it was saved, or there was nothing
 // to save. A save that failed answers false, and the row keeps what was typed.
@@ -12,7 +13,8 @@ export interface DraftRows<Key, Draft> {
   edit(key: Key, draft: Draft): void;
   // A field of the row took the focus: from now on the row shows what is in it, whatever the list says.
   enter(key: Key, saved: Draft): void;
-  // A field of the row lost the focus: the row saves what it shows.
+  // A field of the row lost the focus: the row saves what it shows. A close of the window waits
+  // for that save, and leaves the focused field first.
   leave(key: Key, saved: Draft, save: SaveRow<Draft>): Promise<void>;
   // The row saves what it shows without a field being left (a button).
   commit(key: Key, saved: Draft, save: SaveRow<Draft>): Promise<void>;
@@ -50,7 +52,7 @@ export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
     },
     leave: (key, saved, save) => {
       if (focused.current?.key === key) focused.current = null;
-      return commit(key, saved, save);
+      return savedOnLeaving(commit(key, saved, save));
     },
     commit,
   };

@@ -1,0 +1,133 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import type { ReactElement } from "react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { T } from "../dictionary";
+import { CalendarCard } from "../screens/conditions/CalendarCard";
+import { CoverageCard } from "../screens/conditions/CoverageCard";
+import { PatternTableCard } from "../screens/conditions/PatternTableCard";
+import { RoleTableCard } from "../screens/conditions/RoleTableCard";
+import { SetupPatternRows } from "../screens/setup/SetupPatternRow";
+import { monthStore } from "../stores/monthStore";
+import { deferred, installFakeHost, type FakeHost } from "../stores/testBridge";
+import { offerLeavingToHost } from "./leaving";
+import type { CoverageGroup, Role, ShiftPattern } from "./records";
+
+const month0 = monthStore.getState();
+const roles: Role[] = [{ id: 1, name: "ホール", sortOrder: 1, active: true }];
+const patterns: ShiftPattern[] = [{ id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 }];
+const coverage: CoverageGroup[] = [{ id: 3, name: "朝", roleIds: [1], normal: 1, busy: 1, quiet: 0, sortOrder: 1 }];
+let host: FakeHost;
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 6; i++) await Promise.resolve();
+  });
+const sent = (name: string) => host.calls.filter((c) => c[0] === name).map((c) => c[1]);
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+
+// Types into a field and keeps the focus there, as a user does just before closing the window.
+function typeWithoutLeaving(label: string, text: string) {
+  act(() => field(label).focus());
+  fireEvent.change(field(label), { target: { value: text } });
+}
+
+// What the host does when the window is closed: asks the page to leave its fields, and learns when
+// that has answered.
+function closeWindow() {
+  let answered = false;
+  let leaving: Promise<void> = Promise.resolve();
+  act(() => {
+    leaving = window.__harvoLeave!().then(() => {
+      answered = true;
+    });
+  });
+  return { finish: () => act(() => leaving), answered: () => answered };
+}
+
+beforeAll(offerLeavingToHost);
+beforeEach(() => {
+  host = installFakeHost({
+    list_patterns: () => patterns,
+    list_coverage_groups: () => coverage,
+    role_usage: () => ({ staff: 0, needs: 0, dayNeeds: 0, coverage: 0 }),
+    get_need_override: () => [],
+    get_needs: () => [],
+    list_calendar: () => [],
+    list_wishes: () => [],
+    build_plan_input: () => ({ days: [], needs: [] }),
+  });
+  monthStore.setState({ year: 2026, month: 5, calendar: [], store: null, rules: null, patterns, coverage });
+});
+afterEach(() => {
+  cleanup();
+  monthStore.setState(month0, true);
+});
+
+describe("closing the window leaves the field being typed in", () => {
+  const none = () => undefined;
+  it.each<[string, () => ReactElement, string, string, string]>([
+    ["a pattern's time", () => <PatternTableCard patterns={patterns} onSaved={none} />, `${T.conditions.colFrom} 1`, "8:15", "save_pattern"],
+    ["a role's name", () => <RoleTableCard roles={roles} onSaved={none} />, `${T.roleCard.colName} ホール`, "ホール係", "rename_role"],
+    ["a group's name", () => <CoverageCard coverage={coverage} roles={roles} onSaved={none} />, T.conditions.groupName, "朝の人", "save_coverage_group"],
+    ["a day's note", () => <CalendarCard roles={roles} patterns={patterns} onSaved={none} />, T.conditions.memo, "棚卸し", "save_calendar_day"],
+    ["a pattern's time in the set-up", () => (
+        <table>
+          <tbody>
+            <SetupPatternRows patterns={patterns} onDelete={none} />
+          </tbody>
+        </table>
+      ), `早番 ${T.conditions.colFrom}`, "8:15", "save_pattern"],
+  ])("%s is saved as leaving it saves it, and the close waits for the save's answer", async (_, screenOf, label, typed, command) => {
+    const answer = deferred<unknown>();
+    host.answers[command] = () => answer.promise;
+    render(screenOf());
+    if (label === T.conditions.memo) fireEvent.click(screen.getByRole("button", { name: /^3(\D|$)/ }));
+    await flush();
+    typeWithoutLeaving(label, typed);
+    expect(sent(command)).toEqual([]);
+
+    const close = closeWindow();
+    await flush();
+    expect(sent(command)).toHaveLength(1);
+    expect(JSON.stringify(sent(command)[0])).toContain(typed === "8:15" ? '"startMin":495' : typed);
+    expect(close.answered()).toBe(false);
+    answer.resolve(null);
+    await close.finish();
+    expect(close.answered()).toBe(true);
+  });
+
+  it.each([
+    ["a time leaving refuses is not sent, and told", "8時", null, T.check.timeShape],
+    ["a save the store refuses is answered, and told", "8:15", "店のデータを置いている場所に書き込めません。", "店のデータを置いている場所に書き込めません。"],
+  ])("%s; the close goes on", async (_, typed, refusal, told) => {
+    host.answers.save_pattern = () => (refusal === null ? null : Promise.reject(refusal));
+    render(<PatternTableCard patterns={patterns} onSaved={none} />);
+    typeWithoutLeaving(`${T.conditions.colFrom} 1`, typed);
+    const close = closeWindow();
+    await close.finish();
+    expect(close.answered()).toBe(true);
+    expect(sent("save_pattern")).toHaveLength(refusal === null ? 0 : 1);
+    expect(screen.getByText(told)).toBeTruthy();
+    expect(field(`${T.conditions.colFrom} 1`).value).toBe(typed);
+  });
+
+  it("waits as well for a field left just before the close", async () => {
+    const answer = deferred<unknown>();
+    host.answers.save_pattern = () => answer.promise;
+    render(<PatternTableCard patterns={patterns} onSaved={none} />);
+    typeWithoutLeaving(`${T.conditions.colTo} 1`, "18:00");
+    act(() => field(`${T.conditions.colTo} 1`).blur());
+    const close = closeWindow();
+    await flush();
+    expect(sent("save_pattern")).toHaveLength(1);
+    expect(close.answered()).toBe(false);
+    answer.resolve(null);
+    await close.finish();
+    expect(close.answered()).toBe(true);
+  });
+
+  it("answers at once, sending nothing, when no field is being typed in", async () => {
+    render(<PatternTableCard patterns={patterns} onSaved={none} />);
+    await closeWindow().finish();
+    expect(host.calls).toEqual([]);
+  });
+});
