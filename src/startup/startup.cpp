@@ -108,8 +108,8 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
         active = std::move(*conn);
         replaced = true;
       } else {
-        std::fprintf(stderr, "selected store unavailable: %s\n", conn.error().c_str());
-        if (auto r = db::select_profile(data_dir, 1); !r) return std::unexpected(r.error());
+        std::fprintf(stderr, "selected store unavailable: %s\n", conn.error().message.c_str());
+        if (auto r = db::select_profile(data_dir, 1); !r) return std::unexpected(r.error().message);
         trouble = "store_unavailable";
       }
     }
