@@ -68,7 +68,7 @@ const Table* find_table(const Branch& branch, std::string_view name) {
   return nullptr;
 }
 
-Expected<void, std::string> fill_tables(db::Connection& conn, const Branch& branch) {
+Outcome<void> fill_tables(db::Connection& conn, const Branch& branch) {
   for (std::string_view name : kSnapshotTables) {
     const Table* table = find_table(branch, name);
     if (!table) return std::unexpected(std::string(kSnapshotTableMissing));
@@ -117,7 +117,7 @@ db::Result<json::Value> sql_value_to_json(const db::Statement& st, int col) {
   return std::unexpected(Error::database("Invalid column type: BLOB values are not part of a store copy"));
 }
 
-Expected<Branch, std::string> export_store_snapshot(db::Connection& conn, std::int64_t store_id) {
+Outcome<Branch> export_store_snapshot(db::Connection& conn, std::int64_t store_id) {
   Branch branch;
   branch.id = store_id;
   for (std::string_view name : kSnapshotTables) {
@@ -149,7 +149,7 @@ Expected<Branch, std::string> export_store_snapshot(db::Connection& conn, std::i
   return branch;
 }
 
-Expected<db::Connection, std::string> load_store_snapshot(const Branch& branch) {
+Outcome<db::Connection> load_store_snapshot(const Branch& branch) {
   auto conn = db::open_migrated_memory();
   if (!conn) return std::unexpected(user_error_text(conn.error()));
   // Rows go in table by table, so references are checked once at the end instead of per row.
