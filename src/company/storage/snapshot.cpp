@@ -18,29 +18,6 @@ std::string quoted(std::string_view table) {
   return out;
 }
 
-// Bytes that are no valid UTF-8 become U+FFFD, one per byte, so every cell is valid text.
-std::string valid_utf8(std::string text) {
-  std::string out;
-  std::size_t i = 0;
-  bool changed = false;
-  while (i < text.size()) {
-    char32_t cp = 0;
-    std::size_t n = text::decode_utf8(std::string_view(text).substr(i), cp);
-    if (n == 0) {
-      if (!changed) {
-        out.assign(text, 0, i);
-        changed = true;
-      }
-      out += "\xEF\xBF\xBD";
-      i += 1;
-    } else {
-      if (changed) out.append(text, i, n);
-      i += n;
-    }
-  }
-  return changed ? out : std::move(text);
-}
-
 // A cell bound as the SQLite value it was exported from.
 db::Result<bool> bind_cell(db::Statement& st, int index, const json::Value& cell) {
   db::Result<void> r;
@@ -111,7 +88,7 @@ db::Result<json::Value> sql_value_to_json(const db::Statement& st, int col) {
       if (!std::isfinite(d)) return json::Value();
       return json::Value(d);
     }
-    case db::Statement::ColumnType::text: return json::Value(valid_utf8(st.text(col)));
+    case db::Statement::ColumnType::text: return json::Value(text::valid_utf8(st.text(col)));
     case db::Statement::ColumnType::blob: break;
   }
   return std::unexpected(Error::database("Invalid column type: BLOB values are not part of a store copy"));
