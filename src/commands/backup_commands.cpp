@@ -123,6 +123,8 @@ constexpr std::string_view kStoreHeldElsewhere =
 // to save in: what a place refuses is the store's place, and a lock there is another program's.
 std::string restore_error_text(const Error& e) {
   if (db::held_elsewhere(e)) return std::string(kStoreHeldElsewhere);
+  // The store's place cannot be reached now, as every command tells it.
+  if (unreachable_place(e.sys_errno)) return user_error_text(e);
   if (asks_for_another_place(e)) return std::string(kStorePlaceUnwritable);
   return io_error_text(e);
 }
@@ -135,6 +137,9 @@ constexpr std::string_view kChosenFileBusy =
 constexpr std::string_view kChosenFileUnreadable =
     "選んだファイルを読む途中で、ファイルを置いている場所から読めなくなりました。"
     "ファイルをこのパソコンにコピーしてから、もう一度お試しください。";
+constexpr std::string_view kChosenFileUnreachable =
+    "選んだファイルを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+    "その場所をつないでから、もう一度お試しください。";
 constexpr std::string_view kChosenFileDenied =
     "選んだファイルを読む許可がありません。ファイルの持ち主に読めるようにしてもらうか、"
     "別のファイルを選んでください。";
@@ -150,6 +155,7 @@ std::string refusal_text(const db::Unimported& why) {
     // And for a file that is not there.
     case db::Unimported::Why::missing: return io_error_text(Error::from_errno(ENOENT));
     case db::Unimported::Why::unreadable: return std::string(kChosenFileUnreadable);
+    case db::Unimported::Why::unreachable: return std::string(kChosenFileUnreachable);
     case db::Unimported::Why::denied: return std::string(kChosenFileDenied);
     case db::Unimported::Why::the_store: return std::string(kOpenStoreItself);
     case db::Unimported::Why::not_ours:

@@ -53,7 +53,7 @@ Outcome<void> save_store(startup::Db& db, const model::Store& store) {
   // The name is saved at this point, so a registry that cannot take it is told as what it is, not
   // as a save that failed.
   if (auto r = db::rename_current_profile(db.data_dir, store.name); !r) {
-    std::fprintf(stderr, "store list name not written: %s\n", r.error().c_str());
+    std::fprintf(stderr, "store list name not written: %s\n", r.error().message.c_str());
     return refuse(kStoreSavedListNameNot);
   }
   return {};

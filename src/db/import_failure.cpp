@@ -39,11 +39,17 @@ Error read_error(int err) {
   return e;
 }
 
+Unimported unread_source(int err) {
+  return because(unreachable_place(err) ? Unimported::Why::unreachable : Unimported::Why::unreadable);
+}
+
 Unimported unread(const Error& error, const Reading& reading) {
-  return reading.private_copy ? ours_failed(error) : because(Unimported::Why::unreadable);
+  return reading.private_copy ? ours_failed(error) : unread_source(error.sys_errno);
 }
 
 Unimported refused_opening(int err, const Reading& reading) {
+  // A share whose connection dropped: the file may well be a copy of ours, there when it is back.
+  if (unreachable_place(err)) return unread(Error::from_errno(err), reading);
   switch (err) {
     case EACCES:
     case EPERM: return because(Unimported::Why::denied);

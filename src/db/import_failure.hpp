@@ -25,6 +25,7 @@ struct Unimported {
     busy,        // not read within the time limit
     held,        // held by another program past the few seconds a command waits for it
     unreadable,  // the disk that holds it failed while it was read
+    unreachable, // its place cannot be reached now (a network share whose connection dropped)
     denied,      // the user may not read it
     missing,     // nothing at its name, or no folder on its way: gone, or not there yet
     the_store,   // the store this program has open (or one of its log files), under any name
@@ -64,6 +65,10 @@ struct Reading {
 
 // A read that the disk failed, in SQLite's words for one: a damaged page, with the system's number.
 Error read_error(int err);
+
+// A read of the chosen file that failed with the system's number `err`: its place cannot be
+// reached now, or its disk failed.
+Unimported unread_source(int err);
 
 // A read of what SQLite reads that failed: the disk of the chosen file, or ours for the copy.
 Unimported unread(const Error& error, const Reading& reading);

@@ -25,7 +25,8 @@ namespace {
 Imported<void> copy_privately(const files::ReadFile& source, const fs::path& to, const Deadline& deadline) {
   auto target = files::open_target(to);
   if (!target) return std::unexpected(ours_failed(target.error()));
-  bool unread_source = false;
+  // The system's number of a read of `source` that failed, 0 while none has.
+  int unread_errno = 0;
   bool late = false;
   auto copied = files::write_whole(*target, 0600, [&](files::PendingFile& copy) -> Expected<void, Error> {
     bool unwritten = false;
@@ -37,11 +38,11 @@ Imported<void> copy_privately(const files::ReadFile& source, const fs::path& to,
                                      unwritten = !written;
                                      return written;
                                    });
-    unread_source = !read && !unwritten && !late;
+    if (!read && !unwritten && !late) unread_errno = read.error().sys_errno != 0 ? read.error().sys_errno : EIO;
     return read;
   });
   if (late) return std::unexpected(because(Unimported::Why::busy));
-  if (unread_source) return std::unexpected(because(Unimported::Why::unreadable));
+  if (unread_errno != 0) return std::unexpected(unread_source(unread_errno));
   if (!copied) return std::unexpected(ours_failed(copied.error()));
   return {};
 }
@@ -50,7 +51,7 @@ Imported<void> copy_privately(const files::ReadFile& source, const fs::path& to,
 Imported<PrivateCopy> private_copy_in(const SourceFiles& chosen, const fs::path& parent, const Deadline& deadline) {
   // A log there that could not be opened cannot be copied.
   if (!chosen.log && chosen.log.error().io != Error::Io::not_found) {
-    return std::unexpected(because(Unimported::Why::unreadable));
+    return std::unexpected(unread_source(chosen.log.error().sys_errno));
   }
   auto scratch = files::ScratchFolder::make(parent);
   if (!scratch) return std::unexpected(ours_failed(scratch.error()));

@@ -1,5 +1,9 @@
 #include "db/profiles.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "db/app_settings.hpp"
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
@@ -22,8 +26,16 @@ constexpr std::string_view kRegistrySchema =
     "INSERT OR IGNORE INTO profiles(id,name) VALUES(1,'最初の店舗');"
     "INSERT OR IGNORE INTO selection(id,profile_id) VALUES(1,1);";
 
-std::unexpected<std::string> fail(const Error& e) { return std::unexpected(e.message); }
-std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
+std::unexpected<Error> fail(const Error& e) { return std::unexpected(e); }
+std::unexpected<Error> fail(std::string_view text) { return std::unexpected(Error::text(std::string(text))); }
+
+// The system's number where the place of `file` cannot be reached now (a network share whose
+// connection dropped); 0 where it can, or where nothing is there.
+int out_of_reach(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) return 0;
+  return unreachable_place(errno) ? errno : 0;
+}
 
 // Where a new profile's store is made before it takes the profile's folder name.
 fs::path working_folder(const fs::path& folder) { return fs::path(folder.string() + ".adding"); }
@@ -119,6 +131,8 @@ ProfileResult<Connection> open_store_profile(const fs::path& data_dir, std::int6
   }
   fs::path folder = profile_dir(data_dir, id);
   fs::path file = folder / "shift.db";
+  // Told as its place, not as a store that cannot be read: it is whole there, and comes back with it.
+  if (const int err = out_of_reach(file)) return fail(Error::from_errno(err));
   place_added_store(folder);
   recover_interrupted_swap(file);
   // As for profile 1's store: the log's saves are the store's, and no write may reach its other names.
@@ -181,23 +195,23 @@ ProfileResult<std::int64_t> add_store_profile(const fs::path& data_dir, std::str
   fs::remove_all(work, ec);
   if (!ec) fs::create_directories(work, ec);
   if (ec) return fail(Error::from_error_code(ec));
-  auto fail_and_clean = [&](const std::string& text) -> ProfileResult<std::int64_t> {
+  auto fail_and_clean = [&](const Error& error) -> ProfileResult<std::int64_t> {
     std::error_code ignored;
     fs::remove_all(work, ignored);
-    return fail(text);
+    return fail(error);
   };
   reached(AddStep::folder_made);
   if (auto r = init_new_store_db(work, trimmed, source); !r) return fail_and_clean(r.error());
   reached(AddStep::store_made);
-  if (auto r = tx->commit(); !r) return fail_and_clean(r.error().message);
+  if (auto r = tx->commit(); !r) return fail_and_clean(r.error());
   reached(AddStep::registered);
   fs::rename(work, folder, ec);
   if (ec) {
     // The registry must not name a store that has no folder: the row goes again. Should that
     // fail too, opening the profile puts the store in place.
-    const std::string text = Error::from_error_code(ec).message;
-    if (reg->execute("DELETE FROM profiles WHERE id=?1", id)) return fail_and_clean(text);
-    return fail(text);
+    const Error error = Error::from_error_code(ec);
+    if (reg->execute("DELETE FROM profiles WHERE id=?1", id)) return fail_and_clean(error);
+    return fail(error);
   }
   reached(AddStep::placed);
   // The store is in place and registered; only its surviving a power cut depends on this flush.

@@ -21,8 +21,11 @@
 
 namespace harvo::db {
 
+// A failure carries its error value (the registry's or the store's, or one of the texts below),
+// from which the commands tell it in the user's words: a store whose place cannot be reached now is
+// told so, never as a place the user chose.
 template <class T>
-using ProfileResult = Expected<T, std::string>;
+using ProfileResult = Expected<T, Error>;
 
 inline constexpr std::string_view kProfileNotFound = "その店舗は見つかりませんでした";
 inline constexpr std::string_view kProfileUnreadable = "店舗のデータを読み込めませんでした。現在の店舗はそのままです";

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -22,7 +23,7 @@ namespace {
 Imported<bool> keeps_a_log(const files::ReadFile& file) {
   unsigned char versions[2] = {0, 0};
   const ssize_t got = ::pread(file.fd(), versions, sizeof versions, 18);
-  if (got < 0) return std::unexpected(because(Unimported::Why::unreadable));
+  if (got < 0) return std::unexpected(unread_source(errno));
   // The header's write and read versions are 2 for a file in write-ahead-log mode.
   return got == sizeof versions && (versions[0] == 2 || versions[1] == 2);
 }

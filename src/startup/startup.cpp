@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "db/backups.hpp"
@@ -10,6 +11,7 @@
 #include "db/profiles.hpp"
 #include "db/replacement_store.hpp"
 #include "files/folder.hpp"
+#include "text/utf8.hpp"
 
 namespace harvo::startup {
 namespace fs = std::filesystem;
@@ -29,6 +31,46 @@ constexpr std::string_view kDataFolderUnreachable =
 // name on its way that leads nowhere (a link to a place that is missing) as a name already taken,
 // since only a folder can be made there.
 bool place_not_there(const std::error_code& ec) { return ec.value() == EEXIST || unreachable_place(ec.value()); }
+
+// The first name on the way to `folder`, itself included, that stands and is no folder (a file,
+// or a link to one); nothing when there is none.
+std::optional<fs::path> file_on_the_way(const fs::path& folder) {
+  fs::path way;
+  for (const fs::path& part : folder) {
+    way /= part;
+    std::error_code ec;
+    const fs::file_status st = fs::status(way, ec);
+    if (ec || !fs::exists(st)) return std::nullopt;
+    if (!fs::is_directory(st)) return way;
+  }
+  return std::nullopt;
+}
+
+// Why the data folder could not be made, and what the user can do about it. The user never chose
+// that place: the words name it, since nothing else tells the user where it is.
+std::string folder_not_made(const fs::path& data_dir, const std::error_code& ec) {
+  const std::string made = "データを置くフォルダー（" + text::valid_utf8(data_dir.string()) + "）を作れません。";
+  switch (ec.value()) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return made +
+             "その場所には書き込めません。書き込めるようにしてから（わからないときは、パソコンの管理者にご相談ください）、"
+             "このソフトをもう一度開いてください。";
+    case ENOTDIR:
+      if (const std::optional<fs::path> file = file_on_the_way(data_dir)) {
+        return made + "途中の「" + text::valid_utf8(file->string()) +
+               "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
+               "このソフトをもう一度開いてください。";
+      }
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      return made + "ディスクの空き容量が足りません。いらないファイルを消してから、このソフトをもう一度開いてください。";
+    default: break;
+  }
+  return made + "パソコンを再起動してから、このソフトをもう一度開いてください。直らないときは、窓口へご連絡ください。";
+}
 
 // The day's copy of one store folder, made once a day; a failed copy is only reported.
 void daily_copy(const fs::path& folder, db::Connection& conn, const std::string& stamp, const char* what) {
@@ -69,7 +111,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (fs::path resolved = fs::weakly_canonical(data_dir, ec); !ec) data_dir = std::move(resolved);
   fs::create_directories(data_dir, ec);
   if (ec && place_not_there(ec)) return std::unexpected(std::string(kDataFolderUnreachable));
-  if (ec) return std::unexpected(Error::from_error_code(ec).message);
+  if (ec) return std::unexpected(folder_not_made(data_dir, ec));
 
   auto opened = db::open_store_db(data_dir);
   if (!opened) return std::unexpected(opened.error());
@@ -108,8 +150,8 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
         active = std::move(*conn);
         replaced = true;
       } else {
-        std::fprintf(stderr, "selected store unavailable: %s\n", conn.error().c_str());
-        if (auto r = db::select_profile(data_dir, 1); !r) return std::unexpected(r.error());
+        std::fprintf(stderr, "selected store unavailable: %s\n", conn.error().message.c_str());
+        if (auto r = db::select_profile(data_dir, 1); !r) return std::unexpected(r.error().message);
         trouble = "store_unavailable";
       }
     }

@@ -1,5 +1,7 @@
 #include "text/utf8.hpp"
 
+#include <utility>
+
 namespace harvo::text {
 
 std::size_t decode_utf8(std::string_view s, char32_t& cp) {
@@ -77,6 +79,28 @@ std::string trim_white_space(std::string_view s) {
   }
   if (begin == s.size()) return {};
   return std::string(s.substr(begin, end - begin));
+}
+
+std::string valid_utf8(std::string text) {
+  std::string out;
+  std::size_t i = 0;
+  bool changed = false;
+  while (i < text.size()) {
+    char32_t cp = 0;
+    std::size_t n = decode_utf8(std::string_view(text).substr(i), cp);
+    if (n == 0) {
+      if (!changed) {
+        out.assign(text, 0, i);
+        changed = true;
+      }
+      out += "\xEF\xBF\xBD";
+      i += 1;
+    } else {
+      if (changed) out.append(text, i, n);
+      i += n;
+    }
+  }
+  return changed ? out : std::move(text);
 }
 
 }  // namespace harvo::text

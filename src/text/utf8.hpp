@@ -29,4 +29,7 @@ bool is_white_space(char32_t c);
 // The text with White_Space removed from both ends.
 std::string trim_white_space(std::string_view s);
 
+// The text as valid UTF-8: each byte that starts no valid sequence becomes U+FFFD.
+std::string valid_utf8(std::string text);
+
 }  // namespace harvo::text

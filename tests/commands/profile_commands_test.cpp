@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "commands/store_commands_fixture.hpp"
 #include "db/backups.hpp"
 #include "db/open_store.hpp"
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
+#include "db/temp_folder.hpp"
+#include "files/dropping_share.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -126,6 +130,50 @@ TEST(ProfileCommands, FailedDailyCopyKeepsThePreviousStore) {
   EXPECT_EQ(reply.substr(0, 8), R"({"err":")") << reply;
   EXPECT_EQ(db::store_db_folder(p.conn(), "/"), p.dir());
   EXPECT_EQ(query_int(p.dir() / "stores.sqlite", "SELECT profile_id FROM selection"), 1);
+}
+
+
+// A store on a network share whose connection dropped is told as the place of the data that cannot
+// be reached now, as the saves tell it, never as a place the user chose to save in: the other
+// store's folder there, or the whole data folder with its store list. The store open stays open
+// and selected. Once the share is back, the same switch opens the store.
+TEST(ProfileCommands, AStoreOnADroppedShareIsToldAsAPlaceNotReachedNow) {
+  const std::string unreachable =
+      R"({"err":"店のデータを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、)"
+      R"(いまつながりません。その場所をつないでから、このソフトを閉じて、もう一度開いてください。"})";
+  {
+    SCOPED_TRACE("the other store's folder on the share");
+    testing::TempFolder server;
+    StartedProgram p;
+    ASSERT_EQ(p.call("create_store_profile", R"({"name":"二号店"})"), R"({"ok":2})");
+    fs::rename(p.dir() / "stores" / "2", server / "2");
+    fs::create_directory(p.dir() / "share");
+    testing::DroppingShare share(server.path(), p.dir() / "share");
+    if (!share.connected()) GTEST_SKIP() << "needs bindfs and the right to mount";
+    fs::create_directory_symlink(p.dir() / "share" / "2", p.dir() / "stores" / "2");
+    share.drop();
+    EXPECT_EQ(p.call("switch_store_profile", R"({"id":2})"), unreachable);
+    EXPECT_EQ(db::store_db_folder(p.conn(), "/"), p.dir());
+    EXPECT_EQ(query_int(p.dir() / "stores.sqlite", "SELECT profile_id FROM selection"), 1);
+
+    ASSERT_TRUE(share.reconnect());
+    EXPECT_EQ(p.call("switch_store_profile", R"({"id":2})"), R"({"ok":null})");
+    EXPECT_EQ(*p.conn().query_value<std::string>("SELECT name FROM store"), "二号店");
+  }
+  {
+    SCOPED_TRACE("the data folder on the share");
+    testing::TempFolder server;
+    std::optional<testing::DroppingShare> share;
+    StartedProgram p([&](const fs::path& data) { share.emplace(server.path(), data); });
+    if (!share->connected()) GTEST_SKIP() << "needs bindfs and the right to mount";
+    ASSERT_EQ(p.call("create_store_profile", R"({"name":"二号店"})"), R"({"ok":2})");
+    share->drop();
+    EXPECT_EQ(p.call("list_store_profiles"), unreachable);
+    EXPECT_EQ(p.call("switch_store_profile", R"({"id":2})"), unreachable);
+    // Nothing of the program holds the share, which goes before its mount point does.
+    p.stop();
+    share.reset();
+  }
 }
 
 }  // namespace

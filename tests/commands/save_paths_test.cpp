@@ -72,7 +72,7 @@ class SavePaths : public testing::SavingProgram {
     testing::write_file(set_aside, "an unreadable store's only copy");
 
     auto second = db::add_store_profile(p.dir(), "二号店", p.conn());
-    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(second) << second.error().message;
     ASSERT_EQ(*second, 2);
     auto open = db::Connection::open(p.dir() / "stores" / "2" / "shift.db");
     ASSERT_TRUE(open);
@@ -155,7 +155,7 @@ TEST_F(SavePaths, NothingIsSavedInsideTheDataFolderOrWithoutAFileName) {
   EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '山田'"), 1);
   EXPECT_EQ(p.call("list_store_profiles").substr(0, 6), R"({"ok":)");
   auto second = db::open_store_profile(data, 2);  // as a switch to it opens it
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(*second->query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '二号店の人'"), 1);
 
   // The same calls save to a place of the user's own.

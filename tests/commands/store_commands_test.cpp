@@ -199,11 +199,11 @@ TEST(StoreCommands, ANameSavedWhileTheStoreListCannotBeWrittenIsToldSaved) {
     EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT open_from FROM store"), 600);
   }
   auto before = db::read_store_profiles(p.dir());
-  ASSERT_TRUE(before) << before.error();
+  ASSERT_TRUE(before) << before.error().message;
   EXPECT_EQ(before->stores.front().name, "前の名前");
   p.restart();
   auto after = db::read_store_profiles(p.dir());
-  ASSERT_TRUE(after) << after.error();
+  ASSERT_TRUE(after) << after.error().message;
   EXPECT_EQ(after->stores.front().name, "新しい名前");
 }
 

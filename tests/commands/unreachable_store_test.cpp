@@ -7,6 +7,7 @@
 
 #include "commands/store_commands_fixture.hpp"
 #include "db/open_store.hpp"
+#include "db/child_process.hpp"
 #include "db/other_program.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::path_arg;
 using testing::StartedProgram;
+using testing::staff_named;
 
 std::string new_person(const std::string& name) {
   return R"({"input":{"name":")" + name +
@@ -55,6 +57,58 @@ TEST(UnreachableStore, SavesAndCopiesAfterTheShareDropsSaySo) {
   EXPECT_EQ(p.call("make_backup", path_arg(user / "控え.hrvbk")),
             R"({"err":"店のデータのファイルを読めないため、控えを作れませんでした。"})");
   EXPECT_TRUE(testing::names_in(user.path()).empty());
+  // A restore of a good copy from elsewhere cannot put it in the store's place either.
+  testing::TempFolder elsewhere;
+  {
+    StartedProgram other;
+    ASSERT_EQ(other.call("make_backup", path_arg(elsewhere / "控え.hrvbk")), R"({"ok":null})");
+  }
+  EXPECT_EQ(p.call("restore_backup", path_arg(elsewhere / "控え.hrvbk")),
+            R"({"err":"店のデータを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、)"
+            R"(いまつながりません。その場所をつないでから、このソフトを閉じて、もう一度開いてください。"})");
+}
+
+// A copy of ours on a share whose connection dropped is told as a place that cannot be reached now,
+// by the check and the restore alike, never as no copy of ours: the user would throw a good copy
+// away. Its log beside it or not (a copy with one is read from a private copy), once the share is
+// back the same copy checks and restores; a copy that is not there is still not found.
+TEST(UnreachableStore, ACopyOnADroppedShareIsToldAsAPlaceNotReachedNow) {
+  const std::string unreachable =
+      R"({"err":"選んだファイルを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、)"
+      R"(いまつながりません。その場所をつないでから、もう一度お試しください。"})";
+  const std::string not_found = R"({"err":"ファイルが見つかりませんでした。場所を確かめてください。"})";
+  for (const bool with_log : {false, true}) {
+    SCOPED_TRACE(with_log ? "a copy with its log" : "a copy alone");
+    testing::TempFolder server;
+    testing::TempFolder user;
+    StartedProgram p;
+    ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "控えの人"));
+    ASSERT_EQ(p.call("make_backup", path_arg(server / "控え.hrvbk")), R"({"ok":null})");
+    ASSERT_TRUE(p.conn().execute("DELETE FROM staff WHERE name = ?1", "控えの人"));
+    if (with_log) {
+      // Its saves left in its log, as a program killed while it wrote leaves them.
+      ASSERT_TRUE(testing::write_then_die(server / "控え.hrvbk", "UPDATE store SET name = '控え'"));
+    }
+    fs::create_directory(user / "share");
+    testing::DroppingShare share(server.path(), user / "share");
+    if (!share.connected()) GTEST_SKIP() << "needs bindfs and the right to mount";
+    const std::string copy = path_arg(user / "share" / "控え.hrvbk");
+    const std::string ok = p.call("check_backup", copy);
+    ASSERT_EQ(ok, R"({"ok":{"kind":"ok","version":14,"staff":1,"shifts":0}})");
+
+    share.drop();
+    const auto before = testing::names_in(p.dir());
+    EXPECT_EQ(p.call("check_backup", copy), unreachable);
+    EXPECT_EQ(p.call("restore_backup", copy), unreachable);
+    EXPECT_EQ(testing::names_in(p.dir()), before);
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 0);
+
+    ASSERT_TRUE(share.reconnect());
+    EXPECT_EQ(p.call("check_backup", path_arg(user / "share" / "消えた.hrvbk")), not_found);
+    EXPECT_EQ(p.call("check_backup", copy), ok);
+    EXPECT_EQ(p.call("restore_backup", copy), R"({"ok":null})");
+    EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
+  }
 }
 
 }  // namespace

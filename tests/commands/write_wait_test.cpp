@@ -1,7 +1,8 @@
 // Every write waits alike for another program that writes to the store (a backup or sync tool):
-// a short hold delays it and it goes through, a hold past the wait is told as busy and leaves the
-// store as it was. Writes that read before they write (the company's, which check the revision
-// first) were refused at once, while another program held the store for a moment.
+// a short hold delays it and it goes through, a hold past the wait is told as busy, with the kind
+// the page chooses its advice by, and leaves the store as it was. Writes that read before they
+// write (the company's, which check the revision first) were refused at once, while another
+// program held the store for a moment; and the company's, passed on as plain texts, lost the kind.
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,15 @@ namespace {
 using std::chrono::steady_clock;
 using testing::StartedProgram;
 
-constexpr const char* kBusy = R"({"err":"いま別の処理をしています。少し待ってから、もう一度お試しください。"})";
+constexpr const char* kBusy =
+    R"({"err":"いま別の処理をしています。少し待ってから、もう一度お試しください。","kind":"busy"})";
 constexpr std::chrono::milliseconds kShortHold{1500};
 constexpr std::chrono::milliseconds kWait{db::kBusyTimeoutMs};
 
 std::string read_text(StartedProgram& p, const char* sql) { return *p.conn().query_value<std::string>(sql); }
 
 std::string company_call(StartedProgram& p, const char* op, const std::string& payload) {
-  return p.call("company_command", R"({"op":")" + std::string(op) + R"(","payload":)" + payload +
+  return p.answer("company_command", R"({"op":")" + std::string(op) + R"(","payload":)" + payload +
                                        R"(,"year":2026,"month":4,"revision":)" +
                                        read_text(p, "SELECT revision FROM company_state") + "}");
 }
@@ -83,7 +85,7 @@ TEST(WriteWait, EveryWriteWaitsForAnotherProgramsHoldOnTheStore) {
   const auto enable = [](StartedProgram& p) { ASSERT_EQ(p.call("company_enable"), R"({"ok":null})"); };
   const Write writes[] = {
       {"a single-store save", [](StartedProgram&) {},
-       [](StartedProgram& p) { return p.call("add_role", R"({"name":"応援"})"); },
+       [](StartedProgram& p) { return p.answer("add_role", R"({"name":"応援"})"); },
        "SELECT COUNT(*) FROM role WHERE name = '応援'", "1"},
       {"a company edit", enable, company_edit, kCompanyState, "2 店舗の条件を変更"},
       {"a company undo",

@@ -28,7 +28,7 @@ std::string repeat(const std::string& s, int n) {
 
 std::string profiles_json(const fs::path& dir) {
   auto list = read_store_profiles(dir);
-  return list ? json::to_json_text(*list) : "error: " + list.error();
+  return list ? json::to_json_text(*list) : "error: " + list.error().message;
 }
 
 struct ProfilesTest : ::testing::Test {
@@ -57,11 +57,11 @@ TEST_F(ProfilesTest, NamesAreTrimmedAndCountedInCodePoints) {
     auto id = add_store_profile(dir.path(), c.name, profile1);
     if (!c.stored) {
       ASSERT_FALSE(id) << c.name;
-      EXPECT_EQ(id.error(), kProfileNameLength);
+      EXPECT_EQ(id.error().message, kProfileNameLength);
       EXPECT_EQ(profiles_json(dir.path()), before);
       continue;
     }
-    ASSERT_TRUE(id) << c.name << ": " << id.error();
+    ASSERT_TRUE(id) << c.name << ": " << id.error().message;
     EXPECT_EQ(query_text(dir / "stores.sqlite", "SELECT name FROM profiles WHERE id = " + std::to_string(*id)), *c.stored);
     EXPECT_EQ(query_text(profile_dir(dir.path(), *id) / "shift.db", "SELECT name FROM store"), *c.stored);
   }
@@ -72,7 +72,7 @@ TEST_F(ProfilesTest, NewStoreStartsInTheSetupWithTheInheritedUpdateChoice) {
   ASSERT_TRUE(profile1.exec("UPDATE store SET open_weekdays = 62, open_from = 600, open_to = 1200"));
   ASSERT_TRUE(set_app_setting(profile1, "update_check", "off"));
   auto id = add_store_profile(dir.path(), "二号店", profile1);
-  ASSERT_TRUE(id) << id.error();
+  ASSERT_TRUE(id) << id.error().message;
   EXPECT_EQ(*id, 2);
   fs::path file = dir / "stores" / "2" / "shift.db";
   EXPECT_EQ(query_text(file, "SELECT name||' '||open_weekdays||' '||open_from||' '||open_to||' '||setup_step FROM store"),
@@ -97,7 +97,7 @@ TEST_F(ProfilesTest, IdsOnlyGrowAndAnExistingFolderIsNeverTouched) {
   testing::write_file(dir / "stores" / "4" / "shift.db", "left behind");
   auto blocked = add_store_profile(dir.path(), "四", profile1);
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), kProfileFolderTaken);
+  EXPECT_EQ(blocked.error().message, kProfileFolderTaken);
   EXPECT_EQ(testing::read_file(dir / "stores" / "4" / "shift.db"), "left behind");
   EXPECT_EQ(profiles_json(dir.path()),
             R"({"activeId":1,"stores":[{"id":1,"name":"最初の店舗"},{"id":2,"name":"二"},{"id":3,"name":"三"}]})");
@@ -109,7 +109,7 @@ TEST_F(ProfilesTest, FailedAddLeavesNoRowAndNoFolder) {
   if (!lock.ok()) GTEST_SKIP() << "the file system has no immutable flag";
   auto id = add_store_profile(dir.path(), "二号店", profile1);
   ASSERT_FALSE(id);
-  EXPECT_NE(id.error().find("os error"), std::string::npos) << id.error();
+  EXPECT_NE(id.error().message.find("os error"), std::string::npos) << id.error().message;
   EXPECT_EQ(profiles_json(dir.path()), R"({"activeId":1,"stores":[{"id":1,"name":"最初の店舗"}]})");
   EXPECT_TRUE(names_in(dir / "stores").empty());
 }
@@ -136,12 +136,12 @@ TEST(ProfileAdd, AKillAtAnyStepBlocksNoLaterAdd) {
     auto profile1 = open_and_migrate(dir / "shift.db");
     ASSERT_TRUE(profile1);
     auto next = add_store_profile(dir.path(), "三号店", *profile1);
-    ASSERT_TRUE(next) << label << ": " << next.error();
+    ASSERT_TRUE(next) << label << ": " << next.error().message;
     EXPECT_EQ(*next, registered ? 3 : 2) << label;
     EXPECT_EQ(query_text(profile_dir(dir.path(), *next) / "shift.db", "SELECT name FROM store"), "三号店") << label;
     if (registered) {
       auto second = open_store_profile(dir.path(), 2);
-      ASSERT_TRUE(second) << label << ": " << second.error();
+      ASSERT_TRUE(second) << label << ": " << second.error().message;
       EXPECT_EQ(second->query_value<std::string>("SELECT name FROM store").value_or(""), "二号店") << label;
     }
     using Names = std::vector<std::string>;
@@ -161,28 +161,28 @@ TEST_F(ProfilesTest, OpeningAndSelectingProfiles) {
 
   auto unknown = open_store_profile(dir.path(), 9);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), kProfileNotFound);
+  EXPECT_EQ(unknown.error().message, kProfileNotFound);
   auto bad_select = select_profile(dir.path(), 9);
   ASSERT_FALSE(bad_select);
-  EXPECT_EQ(bad_select.error(), kProfileNotFound);
+  EXPECT_EQ(bad_select.error().message, kProfileNotFound);
   EXPECT_EQ(*current_profile_id(dir.path()), 1);
 
   fs::remove_all(dir / "stores" / "2");
   auto missing = open_store_profile(dir.path(), 2);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), kProfileUnreadable);
+  EXPECT_EQ(missing.error().message, kProfileUnreadable);
   EXPECT_FALSE(fs::exists(dir / "stores" / "2"));
 
   fs::remove(dir / "stores" / "3" / "shift.db");
   testing::make_store_file(dir / "stores" / "3" / "shift.db", 15);
   auto newer = open_store_profile(dir.path(), 3);
   ASSERT_FALSE(newer);
-  EXPECT_EQ(newer.error(), kProfileTooNew);
+  EXPECT_EQ(newer.error().message, kProfileTooNew);
 
   fs::remove(dir / "stores" / "4" / "shift.db");
   testing::make_store_file(dir / "stores" / "4" / "shift.db", 12, "UPDATE store SET name = '四号店'");
   auto upgraded = open_store_profile(dir.path(), 4);
-  ASSERT_TRUE(upgraded) << upgraded.error();
+  ASSERT_TRUE(upgraded) << upgraded.error().message;
   EXPECT_EQ(*upgraded->query_value<std::int64_t>("SELECT MAX(version) FROM schema_version"), 14);
   auto copies = names_in(dir / "stores" / "4" / "backup");
   ASSERT_EQ(copies.size(), 1u);

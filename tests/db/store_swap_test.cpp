@@ -368,7 +368,7 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
         opened = std::move(o->conn);
       } else {
         auto o = open_store_profile(dir.path(), 2);
-        ASSERT_TRUE(o) << label << ": " << o.error();
+        ASSERT_TRUE(o) << label << ": " << o.error().message;
         opened = std::move(*o);
       }
       EXPECT_EQ(staff_names(opened), *c.expected) << label;

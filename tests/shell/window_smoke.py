@@ -469,9 +469,15 @@ def failing_start(home, name, make, says):
 
 
 def failing_starts(fresh_home):
-    for name, make, says in [("parent-is-a-file", data_folder_under_a_file, "Not a directory"),
-                             ("link-to-a-missing-disk", data_folder_on_a_missing_disk, "いまつながりません")]:
-        failing_start(fresh_home(), name, make, says)
+    # What the box says of each, in the user's words: the data folder, the file on its way and what
+    # to do, or that its place is not there now.
+    cases = [("parent-is-a-file", data_folder_under_a_file,
+              lambda home: "データを置くフォルダー（" + os.path.join(home, DATA_FOLDER) + "）を作れません。途中の「"
+              + os.path.join(home, ".local", "share") + "」が、フォルダーではなくファイルです。"),
+             ("link-to-a-missing-disk", data_folder_on_a_missing_disk, lambda home: "いまつながりません")]
+    for name, make, says in cases:
+        home = fresh_home()
+        failing_start(home, name, make, says(home))
 
     env = program_env(fresh_home())
     env.pop("DISPLAY", None)

@@ -16,6 +16,7 @@
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/another_user.hpp"
 #include "files/dropping_share.hpp"
 #include "files/mode_blind_disk.hpp"
 #include "files/read_only_mount.hpp"
@@ -93,65 +94,126 @@ TEST(Startup, RelativeOrLinkedDataFolderIsProfileOnesFolder) {
   EXPECT_EQ(names_in(root / "real" / "app" / "backup"), std::vector<std::string>{today_copy()});
 }
 
-// A data folder that cannot be made stops the start with why. One whose place is not there now
-// says so, and what lies on the way to it is left as it was: it comes back with its place.
+// A data folder that cannot be made stops the start with why, in the user's words, with the place
+// and what to do. One whose place is not there now says so, and what lies on the way to it is left
+// as it was: it comes back with its place. The user may not make it where its parent is another's
+// or read-only for the user (started as another user: root is never refused), nor on a read-only
+// or full disk, nor where a file stands on its way.
 TEST(Startup, FolderThatCannotBeMadeStopsTheStart) {
   const std::string not_there =
       "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
       "その場所をつないでから、このソフトをもう一度開いてください。";
+  const auto not_made = [](const fs::path& data) { return "データを置くフォルダー（" + data.string() + "）を作れません。"; };
+  const auto no_right = [&](const fs::path& data) {
+    return not_made(data) +
+           "その場所には書き込めません。書き込めるようにしてから（わからないときは、パソコンの管理者にご相談ください）、"
+           "このソフトをもう一度開いてください。";
+  };
+  const auto file_on_the_way = [&](const fs::path& data, const fs::path& file) {
+    return not_made(data) + "途中の「" + file.string() +
+           "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
+           "このソフトをもう一度開いてください。";
+  };
+  struct Made {
+    fs::path data;
+    std::string says;
+    std::any held = {};              // what must live as long as the case (a mount)
+    bool another_user = false;       // started as another user than the folders'
+  };
   struct Case {
     const char* what;
-    // Makes the case under the root and answers the data folder; nothing when this system cannot.
-    std::function<std::optional<fs::path>(const fs::path& root, std::optional<testing::DroppingShare>&)> make;
-    std::string says;
+    // Makes the case under the root; nothing when this system cannot (no right to mount, or to act
+    // as another user).
+    std::function<std::optional<Made>(const fs::path& root)> make;
+  };
+  // The root open to the other user, and `parent` made as `owner` with `mode`.
+  const auto parent_of_another_user = [](const fs::path& root, const fs::path& parent, uid_t owner,
+                                         mode_t mode) -> bool {
+    if (!testing::may_act_as_another_user()) return false;
+    fs::create_directories(parent);
+    return ::chmod(root.c_str(), 0755) == 0 && ::chown(parent.c_str(), owner, owner) == 0 &&
+           ::chmod(parent.c_str(), mode) == 0;
   };
   const Case cases[] = {
       {"a file where a folder should be",
-       [](const fs::path& root, auto&) -> std::optional<fs::path> {
+       [&](const fs::path& root) -> std::optional<Made> {
          testing::write_file(root / "file", "a file where a folder should be");
-         return root / "file" / "app";
-       },
-       "Not a directory (os error 20)"},
+         return Made{root / "file" / "app", file_on_the_way(root / "file" / "app", root / "file")};
+       }},
+      {"a file at the data folder's own name",
+       [&](const fs::path& root) -> std::optional<Made> {
+         testing::write_file(root / "app", "a file where the data folder should be");
+         return Made{root / "app", file_on_the_way(root / "app", root / "app")};
+       }},
+      {"a parent of the administrator's",
+       [&](const fs::path& root) -> std::optional<Made> {
+         if (!parent_of_another_user(root, root / "share", 0, 0755)) return std::nullopt;
+         return Made{root / "share" / "app", no_right(root / "share" / "app"), {}, true};
+       }},
+      {"a parent of the user's, read-only for the user",
+       [&](const fs::path& root) -> std::optional<Made> {
+         if (!parent_of_another_user(root, root / "share", testing::kAnotherUser, 0555)) return std::nullopt;
+         return Made{root / "share" / "app", no_right(root / "share" / "app"), {}, true};
+       }},
+      {"a read-only disk",
+       [&](const fs::path& root) -> std::optional<Made> {
+         fs::create_directories(root / "disc");
+         auto disc = std::make_shared<testing::ReadOnlyMount>(root / "disc");
+         if (!disc->read_only()) return std::nullopt;
+         return Made{root / "disc" / "app", no_right(root / "disc" / "app"), disc};
+       }},
+      {"a full disk",
+       [&](const fs::path& root) -> std::optional<Made> {
+         fs::create_directories(root / "disk");
+         // A disk that takes no entry but its own folder.
+         auto disk = std::make_shared<testing::SmallDisk>(root / "disk", 1 << 20, 1);
+         if (!disk->mounted()) return std::nullopt;
+         return Made{root / "disk" / "app",
+                     not_made(root / "disk" / "app") +
+                         "ディスクの空き容量が足りません。いらないファイルを消してから、このソフトをもう一度開いてください。",
+                     disk};
+       }},
       {"a link to a disk that is not connected",
-       [](const fs::path& root, auto&) -> std::optional<fs::path> {
+       [&](const fs::path& root) -> std::optional<Made> {
          fs::create_symlink(root / "disk" / "app", root / "app");
-         return root / "app";
-       },
-       not_there},
+         return Made{root / "app", not_there};
+       }},
       {"a link on the way to a disk that is not connected",
-       [](const fs::path& root, auto&) -> std::optional<fs::path> {
+       [&](const fs::path& root) -> std::optional<Made> {
          fs::create_symlink(root / "disk", root / "share");
-         return root / "share" / "app";
-       },
-       not_there},
+         return Made{root / "share" / "app", not_there};
+       }},
       {"a folder on a network share whose connection dropped",
-       [](const fs::path& root, auto& share) -> std::optional<fs::path> {
+       [&](const fs::path& root) -> std::optional<Made> {
          fs::create_directories(root / "server" / "app");
          fs::create_directories(root / "share");
-         share.emplace(root / "server", root / "share");
+         auto share = std::make_shared<testing::DroppingShare>(root / "server", root / "share");
          if (!share->connected()) return std::nullopt;
          share->drop();
-         return root / "share" / "app";
-       },
-       not_there},
+         return Made{root / "share" / "app", not_there, share};
+       }},
   };
-  std::string not_made;
+  std::string not_made_here;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder root;
-    std::optional<testing::DroppingShare> share;
-    const std::optional<fs::path> data = c.make(root.path(), share);
-    if (!data) {
-      not_made += std::string(" ") + c.what;
+    const std::optional<Made> made = c.make(root.path());
+    if (!made) {
+      not_made_here += std::string(" ") + c.what;
       continue;
     }
     const std::vector<std::string> before = names_in(root.path());
-    auto s = run_startup(*data);
-    ASSERT_FALSE(s);
-    EXPECT_EQ(s.error(), c.says);
+    const auto start_and_tell = [&]() -> std::string {
+      auto s = run_startup(made->data);
+      return s ? "started" : s.error();
+    };
+    const std::string said = made->another_user
+                                 ? testing::text_as_another_user(start_and_tell).value_or("not started as another user")
+                                 : start_and_tell();
+    EXPECT_EQ(said, made->says);
     EXPECT_EQ(names_in(root.path()), before);
   }
-  if (!not_made.empty()) GTEST_SKIP() << "no right to mount a share for:" << not_made;
+  if (!not_made_here.empty()) GTEST_SKIP() << "no right to mount, or to act as another user, for:" << not_made_here;
 }
 
 // Each trouble state: its text, its connection, and what it leaves on disk.

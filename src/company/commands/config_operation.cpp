@@ -11,7 +11,7 @@
 
 namespace harvo::company {
 
-Expected<json::Value, std::string> run_config_operation(OpContext& ctx, std::int64_t revision) {
+Outcome<json::Value> run_config_operation(OpContext& ctx, std::int64_t revision) {
   auto store_id = company_arg<std::int64_t>(ctx.payload, "storeId");
   if (!store_id) return std::unexpected(std::move(store_id.error()));
   auto method = company_arg<std::string>(ctx.payload, "method");

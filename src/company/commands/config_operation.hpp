@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "company/commands/operation.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -19,6 +20,6 @@ inline constexpr std::string_view kStoreNotChosen = "店舗を選んでくださ
 // Payload storeId, method, args. Answers {"revision", "value"}: the method's value and the
 // document's revision after the call (one higher after a saved write). `revision` is the one the
 // page sent, already checked against the loaded document.
-Expected<json::Value, std::string> run_config_operation(OpContext& ctx, std::int64_t revision);
+Outcome<json::Value> run_config_operation(OpContext& ctx, std::int64_t revision);
 
 }  // namespace harvo::company

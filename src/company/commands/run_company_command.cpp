@@ -13,7 +13,7 @@ namespace harvo::company {
 
 namespace {
 
-Expected<json::Value, std::string> view_reply(db::Connection& conn, std::int32_t year, std::uint32_t month,
+Outcome<json::Value> view_reply(db::Connection& conn, std::int32_t year, std::uint32_t month,
                                                    std::vector<json::Member> extra = {}) {
   auto view = build_company_view(conn, year, month);
   if (!view) return std::unexpected(std::move(view.error()));
@@ -25,7 +25,7 @@ Expected<json::Value, std::string> view_reply(db::Connection& conn, std::int32_t
 
 }  // namespace
 
-Expected<json::Value, std::string> run_company_command(db::Connection& conn, std::string_view op,
+Outcome<json::Value> run_company_command(db::Connection& conn, std::string_view op,
                                                             const json::Value& payload, std::int32_t year,
                                                             std::uint32_t month,
                                                             std::optional<std::int64_t> revision) {

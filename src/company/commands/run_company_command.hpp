@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/value.hpp"
 
@@ -22,7 +23,7 @@ inline constexpr std::string_view kUnknownOperation = "その操作は使用で�
 
 // `conn` is profile 1's open store database; the caller holds the Db mutex for the whole call.
 // `revision` is the document revision of the page's last reply (none before its first view).
-Expected<json::Value, std::string> run_company_command(db::Connection& conn, std::string_view op,
+Outcome<json::Value> run_company_command(db::Connection& conn, std::string_view op,
                                                             const json::Value& payload, std::int32_t year,
                                                             std::uint32_t month,
                                                             std::optional<std::int64_t> revision);

@@ -230,7 +230,7 @@ Reply save_calendar_day(Call& c) {
 }
 
 // The store's month as the company plans it: its staff ids are person ids.
-Expected<model::PlanInput, std::string> member_plan(const Call& c, std::int32_t year, std::uint32_t month) {
+Outcome<model::PlanInput> member_plan(const Call& c, std::int32_t year, std::uint32_t month) {
   auto plans = build_store_plan_inputs(c.company, year, month);
   if (!plans) return std::unexpected(std::move(plans.error()));
   auto it = plans->find(c.store_id);
@@ -451,7 +451,7 @@ bool is_write_method(std::string_view method) {
   return false;
 }
 
-Expected<void, std::string> validate_store_method_input(db::Connection& store,
+Outcome<void> validate_store_method_input(db::Connection& store,
                                                              const std::vector<model::NeedCell>& cells) {
   if (cells.empty()) return {};
   auto roles = db::read_roles(store);
@@ -466,7 +466,7 @@ Expected<void, std::string> validate_store_method_input(db::Connection& store,
   return {};
 }
 
-Expected<json::Value, std::string> run_store_method(db::Connection& store, std::string_view method,
+Outcome<json::Value> run_store_method(db::Connection& store, std::string_view method,
                                                          const json::Value& args, const Company& company,
                                                          std::int64_t store_id, std::int32_t year,
                                                          std::uint32_t month) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/value.hpp"
 #include "model/store_records.hpp"
@@ -25,14 +26,14 @@ bool is_write_method(std::string_view method);
 
 // Runs one method on `store` (the member's in-memory database). `args` holds its arguments by key;
 // `company` is read only. The value is the JSON form the store's own command of that name answers.
-Expected<json::Value, std::string> run_store_method(db::Connection& store, std::string_view method,
+Outcome<json::Value> run_store_method(db::Connection& store, std::string_view method,
                                                          const json::Value& args, const Company& company,
                                                          std::int64_t store_id, std::int32_t year,
                                                          std::uint32_t month);
 
 // The first cell whose count is outside 0..300 or whose role or pattern the store lacks (active or
 // not) refuses the whole list.
-Expected<void, std::string> validate_store_method_input(db::Connection& store,
+Outcome<void> validate_store_method_input(db::Connection& store,
                                                              const std::vector<model::NeedCell>& cells);
 
 }  // namespace harvo::company

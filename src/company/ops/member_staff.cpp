@@ -58,12 +58,12 @@ Branch* find_branch(Company& company, std::int64_t store_id) {
 
 }  // namespace
 
-Expected<void, std::string> edit_member_staff(Company& company, std::int64_t person_id) {
+Outcome<void> edit_member_staff(Company& company, std::int64_t person_id) {
   const std::int64_t ids[] = {person_id};
   return edit_member_staff_all(company, ids);
 }
 
-Expected<void, std::string> edit_member_staff_all(Company& company, std::span<const std::int64_t> person_ids) {
+Outcome<void> edit_member_staff_all(Company& company, std::span<const std::int64_t> person_ids) {
   OpenStores open;
   for (std::int64_t person_id : person_ids) {
     auto person = std::ranges::find(company.people, person_id, [](const Person& p) { return p.staff.id; });

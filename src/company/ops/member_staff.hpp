@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -21,11 +22,11 @@ inline constexpr std::string_view kMemberStoreMissing = "店舗が見つかり�
 // every store the person belongs to: the linked row is updated, a store without a link gets a new
 // row and a new SourceLink. On failure stores already handled carry their new tables; the caller
 // drops the document.
-Expected<void, std::string> edit_member_staff(Company& company, std::int64_t person_id);
+Outcome<void> edit_member_staff(Company& company, std::int64_t person_id);
 
 // The same for several people at once, each store's tables loaded and exported once. Rows are
 // written person by person in the given order, so the result equals calling edit_member_staff for
 // each id in turn.
-Expected<void, std::string> edit_member_staff_all(Company& company, std::span<const std::int64_t> person_ids);
+Outcome<void> edit_member_staff_all(Company& company, std::span<const std::int64_t> person_ids);
 
 }  // namespace harvo::company

@@ -33,7 +33,7 @@ bool StoreRoles::has_store(std::int64_t store_id) const {
   return std::ranges::find(stores_, store_id, &Branch::id) != stores_.end();
 }
 
-Expected<const std::vector<std::int64_t>*, std::string> StoreRoles::role_ids(std::int64_t store_id) {
+Outcome<const std::vector<std::int64_t>*> StoreRoles::role_ids(std::int64_t store_id) {
   if (auto known = known_.find(store_id); known != known_.end()) return &known->second;
   auto branch = std::ranges::find(stores_, store_id, &Branch::id);
   if (branch == stores_.end()) return fail(kPersonStoreMissing);
@@ -46,7 +46,7 @@ Expected<const std::vector<std::int64_t>*, std::string> StoreRoles::role_ids(std
   return &known_.emplace(store_id, std::move(ids)).first->second;
 }
 
-Expected<void, std::string> validate_person(const Person& person, StoreRoles& roles) {
+Outcome<void> validate_person(const Person& person, StoreRoles& roles) {
   const model::Staff& s = person.staff;
   if (text::trim_white_space(s.name).empty() || text::code_point_count(s.name) > 80) return fail(kPersonName);
   if (!one_of(s.status, {"active", "leave", "retired"}) ||
@@ -87,7 +87,7 @@ Expected<void, std::string> validate_person(const Person& person, StoreRoles& ro
   return {};
 }
 
-Expected<void, std::string> validate_person(const Person& person, const std::vector<Branch>& stores) {
+Outcome<void> validate_person(const Person& person, const std::vector<Branch>& stores) {
   StoreRoles roles(stores);
   return validate_person(person, roles);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -33,7 +34,7 @@ class StoreRoles {
   // Whether the document has the store.
   bool has_store(std::int64_t store_id) const;
   // The ids of all the store's roles, active or not; the failure's text.
-  Expected<const std::vector<std::int64_t>*, std::string> role_ids(std::int64_t store_id);
+  Outcome<const std::vector<std::int64_t>*> role_ids(std::int64_t store_id);
 
  private:
   const std::vector<Branch>& stores_;
@@ -41,7 +42,7 @@ class StoreRoles {
 };
 
 // The first fault's text; changes nothing.
-Expected<void, std::string> validate_person(const Person& person, StoreRoles& roles);
-Expected<void, std::string> validate_person(const Person& person, const std::vector<Branch>& stores);
+Outcome<void> validate_person(const Person& person, StoreRoles& roles);
+Outcome<void> validate_person(const Person& person, const std::vector<Branch>& stores);
 
 }  // namespace harvo::company

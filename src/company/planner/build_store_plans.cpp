@@ -8,7 +8,7 @@ namespace {
 
 // `keep`: where each loaded database goes afterwards; without it each store's tables live only
 // while its plan input is built.
-Expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32_t year, std::uint32_t month,
+Outcome<StorePlans> plan_inputs(const Company& company, std::int32_t year, std::uint32_t month,
                                                    std::vector<db::Connection>* keep, const json::Bound* bound) {
   StorePlans out;
   for (const Branch& branch : company.stores) {
@@ -26,12 +26,12 @@ Expected<StorePlans, std::string> plan_inputs(const Company& company, std::int32
 
 }  // namespace
 
-Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+Outcome<StorePlans> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month, const json::Bound* bound) {
   return plan_inputs(company, year, month, nullptr, bound);
 }
 
-Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+Outcome<StorePlans> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month,
                                                                std::vector<db::Connection>& loaded) {
   loaded.clear();

@@ -284,7 +284,7 @@ class Run {
 
 }  // namespace
 
-Expected<void, std::string> generate_company_duties(Company& company, const StorePlans& plans,
+Outcome<void> generate_company_duties(Company& company, const StorePlans& plans,
                                                          const std::vector<std::int64_t>& store_ids,
                                                          std::size_t day_count, const GenerationClock& clock) {
   if (store_ids.empty()) return std::unexpected(std::string(kGenerateNoStores));

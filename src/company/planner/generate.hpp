@@ -16,6 +16,7 @@
 
 #include "company/planner/store_plans.hpp"
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "model/plan_input.hpp"
 
@@ -36,7 +37,7 @@ struct GenerationClock {
 };
 
 // On success the company's duties and nextId hold the result; on failure nothing changed.
-Expected<void, std::string> generate_company_duties(Company& company, const StorePlans& plans,
+Outcome<void> generate_company_duties(Company& company, const StorePlans& plans,
                                                          const std::vector<std::int64_t>& store_ids,
                                                          std::size_t day_count,
                                                          const GenerationClock& clock = {});

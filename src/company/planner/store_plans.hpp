@@ -14,6 +14,7 @@
 
 #include "company/records.hpp"
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/parse.hpp"
 #include "model/plan_input.hpp"
@@ -50,11 +51,11 @@ void point_plan_at_people(model::PlanInput& plan, std::int64_t branch_id, const 
 
 // Every member store's plan input of the month, or the first failure's text (no partial map).
 // `bound`: a document from elsewhere, whose stores' texts are held to it (json/parse.hpp).
-Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+Outcome<StorePlans> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month, const json::Bound* bound = nullptr);
 // The same, also handing back each member store's loaded database in the order of
 // `company.stores` (only read from), for a caller that reads more of those tables.
-Expected<StorePlans, std::string> build_store_plan_inputs(const Company& company, std::int32_t year,
+Outcome<StorePlans> build_store_plan_inputs(const Company& company, std::int32_t year,
                                                                std::uint32_t month,
                                                                std::vector<db::Connection>& loaded);
 

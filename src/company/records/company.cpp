@@ -47,7 +47,7 @@ void write(json::Writer& w, const Company& r) {
 
 std::string write_company_json(const Company& company) { return json::to_json_text(company); }
 
-Expected<Company, std::string> read_company_json(std::string_view text, const json::Bound* bound) {
+Outcome<Company> read_company_json(std::string_view text, const json::Bound* bound) {
   auto value = json::parse(text, bound);
   if (!value) return std::unexpected(value.error());
   Company company;

@@ -16,6 +16,7 @@
 #include "company/records/person.hpp"
 #include "company/records/planning_policy.hpp"
 #include "company/records/travel.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/parse.hpp"
 #include "json/read.hpp"
@@ -49,6 +50,6 @@ void write(json::Writer& w, const Company& r);
 std::string write_company_json(const Company& company);
 // Only whitespace may follow the record; nothing partial is returned. `bound`: a text from
 // elsewhere (json/parse.hpp).
-Expected<Company, std::string> read_company_json(std::string_view text, const json::Bound* bound = nullptr);
+Outcome<Company> read_company_json(std::string_view text, const json::Bound* bound = nullptr);
 
 }  // namespace harvo::company

@@ -23,7 +23,7 @@ bool within_limits(const ActualDay& day) {
 
 }  // namespace
 
-Expected<void, std::string> set_company_actual(Company& company, ActualDay day) {
+Outcome<void> set_company_actual(Company& company, ActualDay day) {
   if (auto valid = validate_actual_day(company, day); !valid) return valid;
   if (!within_limits(day)) return std::unexpected(std::string(kActualLimits));
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -21,7 +22,7 @@ inline constexpr std::size_t kMaxActualLabel = 80;
 // Replaces the person's record of that date with `day`, moved to the end of the list. Refused, with
 // the document untouched, when the record breaks the document's rules or the limits, or when its
 // blocks overlap one another or the person's recorded days of other dates.
-Expected<void, std::string> set_company_actual(Company& company, ActualDay day);
+Outcome<void> set_company_actual(Company& company, ActualDay day);
 
 // The recorded days of both persons become the kept person's, date by date: on a date where either
 // has a record, the kept person's counting blocks, then the removed person's, and their notes.

@@ -41,7 +41,7 @@ struct PersonStore {
 
 }  // namespace
 
-Expected<json::Value, std::string> company_cost_report(const Company& company, std::int32_t year,
+Outcome<json::Value> company_cost_report(const Company& company, std::int32_t year,
                                                             std::uint32_t month, const json::Value& payload) {
   if (auto pins = check_cost_pins(company, payload); !pins) return std::unexpected(pins.error());
   auto basis = read_basis_arg(payload);

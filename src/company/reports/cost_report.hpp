@@ -9,6 +9,7 @@
 #include <string>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/value.hpp"
 
@@ -17,7 +18,7 @@ namespace harvo::company {
 inline constexpr std::string_view kOverlapBlocksCost = "二重計上を防ぐため、人件費は重複を直してから表示します。";
 
 // The reply with every object's keys in ascending byte order, or the user's text.
-Expected<json::Value, std::string> company_cost_report(const Company& company, std::int32_t year,
+Outcome<json::Value> company_cost_report(const Company& company, std::int32_t year,
                                                             std::uint32_t month, const json::Value& payload);
 
 }  // namespace harvo::company

@@ -64,7 +64,7 @@ bool is_member(const Person& person, std::int64_t store_id) {
 
 }  // namespace
 
-Expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
+Outcome<std::string> export_jinjer_csv(const Company& company, std::int32_t year,
                                                           std::uint32_t month, std::int64_t storeId,
                                                           std::string_view template_bytes) {
   if (auto ok = model::month_guard(year, month); !ok) return std::unexpected(ok.error());

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
 
-Expected<std::string, std::string> export_jinjer_csv(const Company& company, std::int32_t year,
+Outcome<std::string> export_jinjer_csv(const Company& company, std::int32_t year,
                                                           std::uint32_t month, std::int64_t storeId,
                                                           std::string_view template_bytes);
 

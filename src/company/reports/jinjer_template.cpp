@@ -70,7 +70,7 @@ std::optional<std::uint32_t> numeric_form_day(std::int32_t year, std::uint32_t m
 
 }  // namespace
 
-Expected<std::string, std::string> decode_jinjer_template(std::string_view bytes) {
+Outcome<std::string> decode_jinjer_template(std::string_view bytes) {
   // jinjer's CSV is text; a NUL byte belongs to a file of another kind or another encoding.
   if (bytes.find('\0') != std::string_view::npos) return std::unexpected(std::string(kNotJinjerTemplate));
   auto decoded = text::decode_shift_jis(bytes);
@@ -78,7 +78,7 @@ Expected<std::string, std::string> decode_jinjer_template(std::string_view bytes
   return std::move(*decoded);
 }
 
-Expected<std::vector<text::CsvRecord>, std::string> read_template_records(std::string_view text) {
+Outcome<std::vector<text::CsvRecord>> read_template_records(std::string_view text) {
   auto records = text::read_csv(text);
   if (!records) return std::unexpected(std::string(kUnreadable));
   return std::move(*records);
@@ -99,7 +99,7 @@ std::optional<std::uint32_t> jinjer_date_column(std::int32_t year, std::uint32_t
   return numeric_form_day(year, month, month_length, trimmed);
 }
 
-Expected<JinjerTemplate, std::string> find_jinjer_header(std::vector<text::CsvRecord> rows, std::int32_t year,
+Outcome<JinjerTemplate> find_jinjer_header(std::vector<text::CsvRecord> rows, std::int32_t year,
                                                               std::uint32_t month) {
   const std::uint32_t length = model::days_in_month(year, month);
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -125,7 +125,7 @@ Expected<JinjerTemplate, std::string> find_jinjer_header(std::vector<text::CsvRe
   return std::unexpected(std::string(kNoHeader));
 }
 
-Expected<JinjerTemplate, std::string> read_jinjer_template(std::string_view bytes, std::int32_t year,
+Outcome<JinjerTemplate> read_jinjer_template(std::string_view bytes, std::int32_t year,
                                                                 std::uint32_t month) {
   auto decoded = decode_jinjer_template(bytes);
   if (!decoded) return std::unexpected(decoded.error());

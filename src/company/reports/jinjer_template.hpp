@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "text/csv.hpp"
 
@@ -35,10 +36,10 @@ struct JinjerTemplate {
 
 // The template's bytes as text, or the user's text when they are not Shift_JIS text (a NUL byte
 // counts as no text).
-Expected<std::string, std::string> decode_jinjer_template(std::string_view bytes);
+Outcome<std::string> decode_jinjer_template(std::string_view bytes);
 
 // Every record of the text, or the user's text when one cannot be read.
-Expected<std::vector<text::CsvRecord>, std::string> read_template_records(std::string_view text);
+Outcome<std::vector<text::CsvRecord>> read_template_records(std::string_view text);
 
 // The first cell naming the employee's name, if any.
 std::optional<std::size_t> jinjer_header_names(const text::CsvRecord& header);
@@ -49,11 +50,11 @@ std::optional<std::uint32_t> jinjer_date_column(std::int32_t year, std::uint32_t
 
 // The first row that has an employee-ID cell and a column for every day of the month, with its
 // columns; the user's text when there is none. `month` must be 1..12.
-Expected<JinjerTemplate, std::string> find_jinjer_header(std::vector<text::CsvRecord> rows, std::int32_t year,
+Outcome<JinjerTemplate> find_jinjer_header(std::vector<text::CsvRecord> rows, std::int32_t year,
                                                               std::uint32_t month);
 
 // Decoding, reading and the header search together.
-Expected<JinjerTemplate, std::string> read_jinjer_template(std::string_view bytes, std::int32_t year,
+Outcome<JinjerTemplate> read_jinjer_template(std::string_view bytes, std::int32_t year,
                                                                 std::uint32_t month);
 
 }  // namespace harvo::company

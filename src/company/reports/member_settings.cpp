@@ -9,7 +9,7 @@
 
 namespace harvo::company {
 
-Expected<MemberSettingsMap, std::string> load_member_legal_settings(const std::vector<Branch>& stores) {
+Outcome<MemberSettingsMap> load_member_legal_settings(const std::vector<Branch>& stores) {
   MemberSettingsMap out;
   for (const Branch& branch : stores) {
     auto conn = load_store_snapshot(branch);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "legal/labour_cost.hpp"
 #include "model/legal_settings.hpp"
@@ -25,7 +26,7 @@ using MemberSettingsMap = std::map<std::int64_t, MemberSettings>;
 
 // Each store's copy is loaded into memory one after the other and dropped before the next. The
 // first failure is the user's text; nothing read before it is returned.
-Expected<MemberSettingsMap, std::string> load_member_legal_settings(const std::vector<Branch>& stores);
+Outcome<MemberSettingsMap> load_member_legal_settings(const std::vector<Branch>& stores);
 
 // A person whose home store has no settings would be judged by no rules at all; a document that
 // passed its checks never has one, so this is a refusal of a broken document, not a user mistake.

@@ -12,7 +12,7 @@ constexpr std::string_view kModeOff = "複数店舗の管理を開始してく�
 
 }  // namespace
 
-Expected<Company, std::string> load_output_document(db::Connection& conn) {
+Outcome<Company> load_output_document(db::Connection& conn) {
   auto company = load_company_state(conn);
   if (!company) return std::unexpected(company.error());
   if (!*company) return std::unexpected(std::string(kModeOff));

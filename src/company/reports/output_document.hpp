@@ -6,12 +6,13 @@
 
 #include "company/records.hpp"
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
 
 // The stored document; refused with the user's text while company mode is off. The caller holds the
 // Db mutex while it reads the connection.
-Expected<Company, std::string> load_output_document(db::Connection& conn);
+Outcome<Company> load_output_document(db::Connection& conn);
 
 }  // namespace harvo::company

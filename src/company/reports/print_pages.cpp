@@ -304,7 +304,7 @@ std::vector<std::string> person_pages(const Company& company, const Person& pers
 
 }  // namespace
 
-Expected<std::vector<std::string>, std::string> company_print_pages(const Company& company, std::int32_t year,
+Outcome<std::vector<std::string>> company_print_pages(const Company& company, std::int32_t year,
                                                                          std::uint32_t month, std::string_view kind,
                                                                          const std::vector<std::int64_t>& storeIds,
                                                                          std::optional<std::int64_t> personId) {
@@ -332,7 +332,7 @@ Expected<std::vector<std::string>, std::string> company_print_pages(const Compan
   return std::unexpected(std::string(kUnknownKind));
 }
 
-Expected<std::vector<std::string>, std::string> company_print(startup::Db& db, std::int32_t year,
+Outcome<std::vector<std::string>> company_print(startup::Db& db, std::int32_t year,
                                                                    std::uint32_t month, std::string_view kind,
                                                                    const std::vector<std::int64_t>& storeIds,
                                                                    std::optional<std::int64_t> personId) {

@@ -12,19 +12,20 @@
 #include <vector>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "startup/app_state.hpp"
 
 namespace harvo::company {
 
 // The pages of a loaded document (the month is checked here too).
-Expected<std::vector<std::string>, std::string> company_print_pages(const Company& company, std::int32_t year,
+Outcome<std::vector<std::string>> company_print_pages(const Company& company, std::int32_t year,
                                                                          std::uint32_t month, std::string_view kind,
                                                                          const std::vector<std::int64_t>& storeIds,
                                                                          std::optional<std::int64_t> personId);
 
 // Loads the stored document with the Db mutex held until the pages are complete.
-Expected<std::vector<std::string>, std::string> company_print(startup::Db& db, std::int32_t year,
+Outcome<std::vector<std::string>> company_print(startup::Db& db, std::int32_t year,
                                                                    std::uint32_t month, std::string_view kind,
                                                                    const std::vector<std::int64_t>& storeIds,
                                                                    std::optional<std::int64_t> personId);

@@ -31,13 +31,13 @@ const ActualDay* actual_day_of(const Company& company, const WorkKey& key) {
 
 }  // namespace
 
-Expected<std::string, std::string> read_basis_arg(const json::Value& payload) {
+Outcome<std::string> read_basis_arg(const json::Value& payload) {
   const json::Value* v = payload.is_object() ? payload.find("basis") : nullptr;
   if (v && v->is_string() && (v->as_string() == "plan" || v->as_string() == "actual")) return v->as_string();
   return std::unexpected(std::string(kChooseBasis));
 }
 
-Expected<json::Value, std::string> company_work_report(const Company& company, const json::Value& payload,
+Outcome<json::Value> company_work_report(const Company& company, const json::Value& payload,
                                                             std::int32_t year, std::uint32_t month) {
   auto basis = read_basis_arg(payload);
   if (!basis) return std::unexpected(basis.error());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/value.hpp"
 
@@ -16,10 +17,10 @@ namespace harvo::company {
 inline constexpr std::string_view kChooseBasis = "予定か実績を選んでください";
 
 // The payload's basis: exactly "plan" or "actual".
-Expected<std::string, std::string> read_basis_arg(const json::Value& payload);
+Outcome<std::string> read_basis_arg(const json::Value& payload);
 
 // The reply with every object's keys in ascending byte order, or the user's text.
-Expected<json::Value, std::string> company_work_report(const Company& company, const json::Value& payload,
+Outcome<json::Value> company_work_report(const Company& company, const json::Value& payload,
                                                             std::int32_t year, std::uint32_t month);
 
 }  // namespace harvo::company

@@ -8,7 +8,7 @@
 
 namespace harvo::company {
 
-Expected<void, std::string> validate_actual_day(const Company& company, const ActualDay& day) {
+Outcome<void> validate_actual_day(const Company& company, const ActualDay& day) {
   bool person = std::any_of(company.people.begin(), company.people.end(),
                             [&](const Person& p) { return p.staff.id == day.personId; });
   if (!person || !model::is_valid_date_text(day.date)) return std::unexpected(std::string(kActualPersonDate));
@@ -24,7 +24,7 @@ Expected<void, std::string> validate_actual_day(const Company& company, const Ac
   return {};
 }
 
-Expected<void, std::string> validate_actual_days(const Company& company) {
+Outcome<void> validate_actual_days(const Company& company) {
   if (!company.actualDays) return std::unexpected(std::string(kActualMissing));
   std::set<std::pair<std::int64_t, std::string>> seen;
   for (const ActualDay& day : *company.actualDays) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -16,9 +17,9 @@ inline constexpr std::string_view kActualMissing = "勤務実績のデータが�
 inline constexpr std::string_view kActualDuplicate = "同じ職員・日付の実績が重複しています";
 
 // The person, then the date, then each block (its store before its times).
-Expected<void, std::string> validate_actual_day(const Company& company, const ActualDay& day);
+Outcome<void> validate_actual_day(const Company& company, const ActualDay& day);
 
 // The list is present, holds each person and date once, and every record passes.
-Expected<void, std::string> validate_actual_days(const Company& company);
+Outcome<void> validate_actual_days(const Company& company);
 
 }  // namespace harvo::company

@@ -18,7 +18,7 @@ std::string_view pin_for(const json::Value& payload, std::int64_t store_id) {
 
 }  // namespace
 
-Expected<void, std::string> check_cost_pins(const Company& company, const json::Value& payload) {
+Outcome<void> check_cost_pins(const Company& company, const json::Value& payload) {
   for (const Branch& branch : company.stores) {
     auto conn = load_store_snapshot(branch);
     if (!conn) return std::unexpected(conn.error());

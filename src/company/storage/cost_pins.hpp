@@ -6,6 +6,7 @@
 #include <string>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/value.hpp"
 
@@ -13,6 +14,6 @@ namespace harvo::company {
 
 // `payload`'s key "pins" maps store ids (decimal text) to PIN texts; anything missing or not a
 // text counts as an empty PIN. Names the first locked store whose PIN does not match. Reads only.
-Expected<void, std::string> check_cost_pins(const Company& company, const json::Value& payload);
+Outcome<void> check_cost_pins(const Company& company, const json::Value& payload);
 
 }  // namespace harvo::company

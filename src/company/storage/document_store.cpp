@@ -75,7 +75,7 @@ void remember_text(std::string text, const Company& company) {
   last.company = company;
 }
 
-Expected<Company, std::string> read_company_text(std::string body, const json::Bound* bound) {
+Outcome<Company> read_company_text(std::string body, const json::Bound* bound) {
   LastRead& last = last_read();
   {
     std::lock_guard lock(last.mutex);
@@ -92,14 +92,14 @@ Outcome<bool> company_mode_enabled(db::Connection& conn) {
   return user_result(conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)"));
 }
 
-Expected<void, std::string> validate_company(const Company& company) {
+Outcome<void> validate_company(const Company& company) {
   if (auto r = validate_actual_days(company); !r) return r;
   if (auto r = validate_planning_policy(company.planningPolicy, company); !r) return r;
   if (!structure_holds(company)) return std::unexpected(std::string(kCompanyInconsistent));
   return {};
 }
 
-Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn, const json::Bound* bound) {
+Outcome<std::optional<Company>> load_company_state(db::Connection& conn, const json::Bound* bound) {
   auto st = conn.prepare("SELECT revision,body FROM company_state WHERE id=1");
   if (!st) return std::unexpected(user_error_text(st.error()));
   auto has = st->step();
@@ -119,7 +119,7 @@ Expected<std::optional<Company>, std::string> load_company_state(db::Connection&
   return std::optional<Company>(std::move(*company));
 }
 
-Expected<void, std::string> save_company_state(db::Connection& conn, Company& company,
+Outcome<void> save_company_state(db::Connection& conn, Company& company,
                                                     std::int64_t expected_revision, std::string_view label) {
   if (auto r = upgrade_company_actuals(company); !r) return r;
   if (auto r = validate_company(company); !r) return r;
@@ -175,7 +175,7 @@ Expected<void, std::string> save_company_state(db::Connection& conn, Company& co
   return {};
 }
 
-Expected<std::vector<CompanyHistoryRow>, std::string> list_company_history(db::Connection& conn) {
+Outcome<std::vector<CompanyHistoryRow>> list_company_history(db::Connection& conn) {
   auto rows = conn.query_list("SELECT id,label,made_at FROM company_history ORDER BY id DESC LIMIT 20",
                               [](const db::Statement& st) {
                                 return CompanyHistoryRow{st.int64(0), st.text(1), st.text(2)};

@@ -44,19 +44,19 @@ Outcome<bool> company_mode_enabled(db::Connection& conn);
 // Nothing while company mode is off; else the document read, upgraded to the current format and
 // checked, carrying the stored revision. `bound`: a store whose document came from a file from
 // elsewhere (json/parse.hpp).
-Expected<std::optional<Company>, std::string> load_company_state(db::Connection& conn,
+Outcome<std::optional<Company>> load_company_state(db::Connection& conn,
                                                                  const json::Bound* bound = nullptr);
 
 // The consistency of the document's references and values; changes nothing.
-Expected<void, std::string> validate_company(const Company& company);
+Outcome<void> validate_company(const Company& company);
 
 // Upgrades and checks the document, then stores it when the stored revision still equals
 // `expected_revision` (0: no document yet), keeping the replaced text under `label`. On success
 // `company.revision` is the new revision; on failure the database is unchanged.
-Expected<void, std::string> save_company_state(db::Connection& conn, Company& company,
+Outcome<void> save_company_state(db::Connection& conn, Company& company,
                                                     std::int64_t expected_revision, std::string_view label);
 
 // The newest kept versions first.
-Expected<std::vector<CompanyHistoryRow>, std::string> list_company_history(db::Connection& conn);
+Outcome<std::vector<CompanyHistoryRow>> list_company_history(db::Connection& conn);
 
 }  // namespace harvo::company

@@ -21,7 +21,7 @@ namespace {
 using GroupKey = std::tuple<std::int64_t, std::string, std::int64_t>;  // person, date, store
 using Groups = std::map<GroupKey, std::vector<model::ActualWork>>;
 
-Expected<void, std::string> collect_store_rows(const Company& company, const Branch& store, Groups& groups) {
+Outcome<void> collect_store_rows(const Company& company, const Branch& store, Groups& groups) {
   auto conn = load_store_snapshot(store);
   if (!conn) return std::unexpected(conn.error());
   auto months = conn->query_list("SELECT DISTINCT substr(date,1,7) FROM actual_work",
@@ -46,7 +46,7 @@ Expected<void, std::string> collect_store_rows(const Company& company, const Bra
   return {};
 }
 
-Expected<void, std::string> add_group(ActualDay& day, std::int64_t store_id,
+Outcome<void> add_group(ActualDay& day, std::int64_t store_id,
                                            const std::vector<model::ActualWork>& rows) {
   std::optional<WorkBlock> defaults;
   for (const WorkBlock& b : day.blocks) {
@@ -84,7 +84,7 @@ Expected<void, std::string> add_group(ActualDay& day, std::int64_t store_id,
 
 }  // namespace
 
-Expected<void, std::string> upgrade_company_actuals(Company& company) {
+Outcome<void> upgrade_company_actuals(Company& company) {
   if (company.format == 2) {
     if (!company.actualDays) return std::unexpected(std::string(kUpgradeNoActuals));
     return {};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -21,6 +22,6 @@ inline constexpr std::string_view kUpgradeNoEnd = "以前の実績に終了時�
 
 // A current-format document is left as it is; a first-format one gets its actual days built from
 // the stores' actual-work rows. After a failure the document must not be used.
-Expected<void, std::string> upgrade_company_actuals(Company& company);
+Outcome<void> upgrade_company_actuals(Company& company);
 
 }  // namespace harvo::company

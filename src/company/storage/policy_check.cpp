@@ -21,7 +21,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-Expected<void, std::string> validate_planning_policy(const PlanningPolicy& policy, const Company& company) {
+Outcome<void> validate_planning_policy(const PlanningPolicy& policy, const Company& company) {
   if (policy.restDaysPerBlock > 6 || policy.maxConsecutive > 31) return std::unexpected(std::string(kPolicyLimits));
 
   std::set<std::int64_t> person_ids;

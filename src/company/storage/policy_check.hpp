@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "company/records.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -18,7 +19,7 @@ inline constexpr std::string_view kPolicyPeople = "職員の本部向け設定�
 inline constexpr std::string_view kPolicyShiftClasses = "早番・遅番の分類を確認してください";
 
 // Reads only; the first fault's text.
-Expected<void, std::string> validate_planning_policy(const PlanningPolicy& policy, const Company& company);
+Outcome<void> validate_planning_policy(const PlanningPolicy& policy, const Company& company);
 
 // The half-open range of epoch days of the seven-day block holding the date, blocks counted from
 // 1 January of its year. `date` must be a valid YYYY-MM-DD text.

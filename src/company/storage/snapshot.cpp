@@ -18,29 +18,6 @@ std::string quoted(std::string_view table) {
   return out;
 }
 
-// Bytes that are no valid UTF-8 become U+FFFD, one per byte, so every cell is valid text.
-std::string valid_utf8(std::string text) {
-  std::string out;
-  std::size_t i = 0;
-  bool changed = false;
-  while (i < text.size()) {
-    char32_t cp = 0;
-    std::size_t n = text::decode_utf8(std::string_view(text).substr(i), cp);
-    if (n == 0) {
-      if (!changed) {
-        out.assign(text, 0, i);
-        changed = true;
-      }
-      out += "\xEF\xBF\xBD";
-      i += 1;
-    } else {
-      if (changed) out.append(text, i, n);
-      i += n;
-    }
-  }
-  return changed ? out : std::move(text);
-}
-
 // A cell bound as the SQLite value it was exported from.
 db::Result<bool> bind_cell(db::Statement& st, int index, const json::Value& cell) {
   db::Result<void> r;
@@ -68,7 +45,7 @@ const Table* find_table(const Branch& branch, std::string_view name) {
   return nullptr;
 }
 
-Expected<void, std::string> fill_tables(db::Connection& conn, const Branch& branch) {
+Outcome<void> fill_tables(db::Connection& conn, const Branch& branch) {
   for (std::string_view name : kSnapshotTables) {
     const Table* table = find_table(branch, name);
     if (!table) return std::unexpected(std::string(kSnapshotTableMissing));
@@ -111,13 +88,13 @@ db::Result<json::Value> sql_value_to_json(const db::Statement& st, int col) {
       if (!std::isfinite(d)) return json::Value();
       return json::Value(d);
     }
-    case db::Statement::ColumnType::text: return json::Value(valid_utf8(st.text(col)));
+    case db::Statement::ColumnType::text: return json::Value(text::valid_utf8(st.text(col)));
     case db::Statement::ColumnType::blob: break;
   }
   return std::unexpected(Error::database("Invalid column type: BLOB values are not part of a store copy"));
 }
 
-Expected<Branch, std::string> export_store_snapshot(db::Connection& conn, std::int64_t store_id) {
+Outcome<Branch> export_store_snapshot(db::Connection& conn, std::int64_t store_id) {
   Branch branch;
   branch.id = store_id;
   for (std::string_view name : kSnapshotTables) {
@@ -149,7 +126,7 @@ Expected<Branch, std::string> export_store_snapshot(db::Connection& conn, std::i
   return branch;
 }
 
-Expected<db::Connection, std::string> load_store_snapshot(const Branch& branch) {
+Outcome<db::Connection> load_store_snapshot(const Branch& branch) {
   auto conn = db::open_migrated_memory();
   if (!conn) return std::unexpected(user_error_text(conn.error()));
   // Rows go in table by table, so references are checked once at the end instead of per row.

@@ -12,6 +12,7 @@
 
 #include "company/records.hpp"
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 #include "json/value.hpp"
 
@@ -41,10 +42,10 @@ db::Result<json::Value> sql_value_to_json(const db::Statement& st, int col);
 
 // Copies the data tables of an open store database (read only) into a Branch with the given id,
 // named after the store row. Failures are the user's text.
-Expected<Branch, std::string> export_store_snapshot(db::Connection& conn, std::int64_t store_id);
+Outcome<Branch> export_store_snapshot(db::Connection& conn, std::int64_t store_id);
 
 // A fresh in-memory store database, built by our migrations, holding exactly the copy's rows.
 // Nothing of it reaches disk.
-Expected<db::Connection, std::string> load_store_snapshot(const Branch& branch);
+Outcome<db::Connection> load_store_snapshot(const Branch& branch);
 
 }  // namespace harvo::company

@@ -143,7 +143,7 @@ Outcome<void> take_profile(Company& c, db::Connection& conn, std::int64_t profil
 
 }  // namespace
 
-Expected<void, std::string> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir) {
+Outcome<void> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir) {
   auto on = company_mode_enabled(profile1);
   if (!on) return std::unexpected(on.error());
   if (*on) return {};

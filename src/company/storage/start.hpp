@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
@@ -21,6 +22,6 @@ inline constexpr std::string_view kStartNoWishStaff = "希望の職員を見つ�
 
 // `profile1` is the open connection of store profile 1. Does nothing when company mode is on.
 // Selecting the profile and keeping the connection are the caller's.
-Expected<void, std::string> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir);
+Outcome<void> start_company_mode(db::Connection& profile1, const std::filesystem::path& data_dir);
 
 }  // namespace harvo::company

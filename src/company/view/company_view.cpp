@@ -18,13 +18,13 @@ namespace harvo::company {
 namespace {
 
 template <class T>
-Expected<T, std::string> mapped(db::Result<T>&& r) {
+Outcome<T> mapped(db::Result<T>&& r) {
   if (!r) return std::unexpected(user_error_text(r.error()));
   return std::move(*r);
 }
 
 // One member store from its own tables, as loaded for the month's plan input.
-Expected<StoreDetail, std::string> store_detail(db::Connection& store_conn, const Branch& branch,
+Outcome<StoreDetail> store_detail(db::Connection& store_conn, const Branch& branch,
                                                      std::int32_t year, std::uint32_t month) {
   db::Connection* conn = &store_conn;
   StoreDetail d;
@@ -61,7 +61,7 @@ std::vector<T> of_month(const std::vector<T>& all, const std::string& prefix, Da
 
 }  // namespace
 
-Expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
+Outcome<CompanyView> build_company_view(db::Connection& conn, std::int32_t year,
                                                            std::uint32_t month) {
   if (auto g = model::month_guard(year, month); !g) return std::unexpected(g.error());
   auto loaded = load_company_state(conn);

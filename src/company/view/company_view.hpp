@@ -8,13 +8,14 @@
 
 #include "company/records/view.hpp"
 #include "db/connection.hpp"
+#include "error_text.hpp"
 #include "expected.hpp"
 
 namespace harvo::company {
 
 // `conn` is profile 1's open store database (caller holds the Db mutex). The first failure is the
 // answer; there is no partial view.
-Expected<CompanyView, std::string> build_company_view(db::Connection& conn, std::int32_t year,
+Outcome<CompanyView> build_company_view(db::Connection& conn, std::int32_t year,
                                                            std::uint32_t month);
 
 }  // namespace harvo::company

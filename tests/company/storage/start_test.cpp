@@ -46,7 +46,7 @@ struct StartCompanyMode : ::testing::Test {
       INSERT INTO actual_work VALUES (11, '2026-04-01', 1, 600, NULL, NULL, '');
     )sql"));
     auto second = db::add_store_profile(dir.path(), "二号店", profile1);
-    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(second) << second.error().message;
     auto conn2 = db::open_store_profile(dir.path(), 2);
     ASSERT_TRUE(conn2);
     ASSERT_TRUE(conn2->exec(R"sql(

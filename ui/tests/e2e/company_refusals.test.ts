@@ -1,11 +1,11 @@
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { T } from "../../src/dictionary";
 import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative, collectProblems, seedTwoStores } from "./companySetup";
+import type { Request } from "playwright-core";
 import { openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
 
 // What the company screens show when the native core refuses: a change made elsewhere meanwhile, a
@@ -111,7 +111,7 @@ describe("company screens when the core refuses", () => {
     await expect.poll(footer).toContain(CT.frame.footSaved);
   });
 
-  it("shows the core's refusal of a wrong cost PIN in the report instead of the figures", async () => {
+  it("tells a wrong cost PIN in the PIN dialog and asks it again, and the right PIN opens the figures", async () => {
     await page().getByLabel(CT.storeSettings.pinField).fill("2580");
     await button(CT.storeSettings.pinApply).click();
     await expect.poll(() => page().getByText(CT.storeSettings.pinDone).count()).toBe(1);
@@ -119,26 +119,32 @@ describe("company screens when the core refuses", () => {
     await openTab(CT.frame.tabs.records);
     await button(CT.records.lockMark + CT.records.costButton).click();
     const pins = page().getByRole("dialog", { name: CT.cost.pinLabel });
-    await pins.getByLabel(CT.cost.pinField("本店")).fill("0000");
-    await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
+    const field = pins.getByLabel(CT.cost.pinField("本店"));
     const report = page().getByRole("dialog", { name: CT.cost.reportLabel });
-    // Told in the failure card with the core's words, announced as an alert, and never as another
-    // program holding the data.
-    const failed = report.locator("[data-load-failed]");
-    await expect.poll(() => failed.innerText()).toContain("本店の暗証番号を確認してください");
-    expect(await report.getByRole("alert").filter({ hasText: "本店の暗証番号を確認してください" }).count()).toBe(1);
-    expect(await failed.innerText()).not.toContain(T.loadFailed.body);
-    expect(await report.getByRole("button", { name: CT.cost.viewStores }).count()).toBe(0);
-    expect(await report.getByText(CT.cost.loading).count()).toBe(0);
+    let reads = 0;
+    const counting = (r: Request) => {
+      if (r.url().includes("company_command") && (r.postData() ?? "").includes('"op":"cost_report"')) reads++;
+    };
+    page().on("request", counting);
+    // Told in the core's words where the PIN was typed, the field emptied for it, and no report.
+    for (const wrong of ["0000", "1234"]) {
+      await field.fill(wrong);
+      await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
+      await expect.poll(() => pins.getByRole("alert").innerText()).toBe("本店の暗証番号を確認してください");
+      expect(await field.inputValue()).toBe("");
+      expect(await report.count()).toBe(0);
+    }
     await screenshot(page(), "company-wrong-pin-1366x800");
-    await report.getByRole("button", { name: CT.cost.close }).click();
 
-    // The right PIN opens the figures.
-    await button(CT.records.lockMark + CT.records.costButton).click();
-    await pins.getByLabel(CT.cost.pinField("本店")).fill("2580");
+    // The right PIN opens the figures at once: the report it was checked with, read once.
+    const before = reads;
+    await field.fill("2580");
     await pins.getByRole("button", { name: CT.cost.pinOpen }).click();
     await expect.poll(() => report.getByRole("button", { name: CT.cost.viewStores }).count()).toBe(1);
-    expect(await failed.count()).toBe(0);
+    expect(await pins.count()).toBe(0);
+    expect(await report.locator("[data-load-failed]").count()).toBe(0);
+    expect(reads - before).toBe(1);
+    page().off("request", counting);
     await report.getByRole("button", { name: CT.cost.close }).click();
   });
 

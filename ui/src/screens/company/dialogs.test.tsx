@@ -45,11 +45,47 @@ describe("cost report", () => {
     await settle();
     expect(host.calls.at(-1)![1]).toMatchObject({ op: "cost_report", payload: { basis: "plan", pins: { "2": "2580" } }, revision: null });
     expect(screen.getByRole("dialog", { name: CT.cost.reportLabel }).textContent).toContain("12,000円");
+    // The report the PIN was checked with is the one shown: it is not read a second time.
+    expect(host.names().filter((n) => n === "company_command")).toHaveLength(1);
     await act(async () => void (await vi.advanceTimersByTimeAsync(COST_OPEN_MS - 1000)));
     expect(closed).not.toHaveBeenCalled();
     await act(async () => void (await vi.advanceTimersByTimeAsync(1000)));
     expect(closed).toHaveBeenCalledTimes(1);
     expect(editing).toHaveBeenLastCalledWith(false);
+  });
+
+  // The core checks the PINs as it reads the report with them, before the PIN dialog lets go. A PIN
+  // it refuses is told in its words and asked again, the fields emptied; one it could not check is
+  // no wrong PIN: told as it is, it stays typed to be sent again. The right PIN then opens the figures.
+  it.each<[string, FailureCause, string]>([
+    ["a wrong PIN", "refused", ""],
+    ["a store another program holds", "busy", "1111"],
+  ])("told as %s, keeps asking in the PIN dialog", async (_, kind, kept) => {
+    const said = kind === "refused" ? "駅前店の暗証番号を確認してください" : T.err.busy;
+    const locked = store(2, "駅前店");
+    locked.store.costLocked = true;
+    companyStore.setState({ view: view({ stores: [store(1, "本店"), locked] }), selected: [1, 2] });
+    host.answers.company_command = () => Promise.reject(refusedAs(said, kind));
+    render(<CostReport basis="plan" onClose={vi.fn()} onWageEditing={() => undefined} />);
+    const pins = screen.getByRole("dialog", { name: CT.cost.pinLabel });
+    const field = within(pins).getByLabelText<HTMLInputElement>(CT.cost.pinField("駅前店"));
+    fireEvent.change(field, { target: { value: "1111" } });
+    fireEvent.click(within(pins).getByText(CT.cost.pinOpen));
+    await settle();
+    expect(within(pins).getByRole("alert").textContent).toBe(said);
+    expect(field.value).toBe(kept);
+    expect(screen.queryByRole("dialog", { name: CT.cost.reportLabel })).toBeNull();
+    expect(within(pins).getByText<HTMLButtonElement>(CT.cost.pinOpen).disabled).toBe(false);
+    if (kind === "refused") expect(document.activeElement).toBe(field);
+
+    host.answers.company_command = () => costReport;
+    fireEvent.change(field, { target: { value: "2580" } });
+    expect(within(pins).queryByRole("alert")).toBeNull();
+    fireEvent.click(within(pins).getByText(CT.cost.pinOpen));
+    await settle();
+    expect(host.calls.at(-1)![1]).toMatchObject({ op: "cost_report", payload: { pins: { "2": "2580" } } });
+    expect(screen.getByRole("dialog", { name: CT.cost.reportLabel }).textContent).toContain("12,000円");
+    expect(screen.queryByRole("dialog", { name: CT.cost.pinLabel })).toBeNull();
   });
 
   // The report's failure card adds the guess that another program holds the data only where the

@@ -1,6 +1,7 @@
-import { Fragment, useEffect, useState } from "react";
+import { Fragment, useEffect, useRef, useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { companyCommand } from "../../../frame/commands";
+import { errorText, failureCause } from "../../../frame/errorText";
 import { Loaded } from "../../../frame/Loaded";
 import { keyOf, useLoad } from "../../../frame/useLoad";
 import { durationText } from "../../../frame/time";
@@ -26,15 +27,32 @@ interface Props {
   onWageEditing: (open: boolean) => void;
 }
 
+// The report the core answered for the PINs as they were checked, and what it was read for: the
+// figures open with it rather than read the same report again.
+interface Checked {
+  key: string;
+  revision: number;
+  report: CompanyCostReport;
+}
+
+// The PINs the figures are read with, once the core took them.
+interface Opened {
+  pins: Record<string, string>;
+  checked: Checked | null;
+}
+
+const reportKey = (year: number, month: number, basis: string, pins: Record<string, string>) =>
+  keyOf(year, month, basis, pins);
+
 // Locked stores ask for their PINs first; the figures then close by themselves after five minutes.
 export function CostReport({ basis, onClose, onWageEditing }: Props) {
   const view = companyStore((s) => s.view)!;
   const locked = view.stores.filter((s) => s.store.costLocked);
-  const [pins, setPins] = useState<Record<string, string> | null>(locked.length === 0 ? {} : null);
+  const [opened, setOpened] = useState<Opened | null>(locked.length === 0 ? { pins: {}, checked: null } : null);
   const [expiry, setExpiry] = useState(0);
 
   const close = () => {
-    setPins(null);
+    setOpened(null);
     setExpiry(0);
     onWageEditing(false);
     onClose();
@@ -46,68 +64,109 @@ export function CostReport({ basis, onClose, onWageEditing }: Props) {
     return () => clearTimeout(timer);
   });
 
-  if (pins === null) {
+  if (opened === null) {
     return (
       <PinDialog
         stores={locked.map((s) => ({ id: s.id, name: s.name }))}
+        basis={basis}
         onCancel={onClose}
-        onOpen={(typed) => {
-          setPins(typed);
+        onOpen={(pins, checked) => {
+          setOpened({ pins, checked });
           setExpiry(Date.now() + COST_OPEN_MS);
         }}
       />
     );
   }
-  return <ReportDialog basis={basis} pins={pins} onClose={close} onWageEditing={onWageEditing} />;
+  return <ReportDialog basis={basis} opened={opened} onClose={close} onWageEditing={onWageEditing} />;
 }
 
+// The PINs are checked by the core as it reads the report with them, before the dialog lets go: a
+// PIN it refuses is told in its words (which name the store) and asked again, as a single store
+// asks it again; a PIN it could not check (another program holds the data, its place fails) is no
+// wrong PIN, and stays typed to be sent again.
 function PinDialog({
   stores,
+  basis,
   onCancel,
   onOpen,
 }: {
   stores: { id: number; name: string }[];
+  basis: string;
   onCancel: () => void;
-  onOpen: (pins: Record<string, string>) => void;
+  onOpen: (pins: Record<string, string>, checked: Checked) => void;
 }) {
+  const year = monthStore((s) => s.year);
+  const month = monthStore((s) => s.month);
   const [typed, setTyped] = useState<Record<string, string>>({});
+  const [error, setError] = useState("");
+  const [checking, setChecking] = useState(false);
+  const busy = useRef(false);
+  const firstField = useRef<HTMLInputElement>(null);
+
+  const check = async () => {
+    if (busy.current) return;
+    busy.current = true;
+    setChecking(true);
+    setError("");
+    const pins = Object.fromEntries(stores.map((s) => [String(s.id), typed[s.id] ?? ""]));
+    const revision = companyStore.getState().revision;
+    try {
+      const report = (await companyCommand("cost_report", year, month, { basis, pins })) as CompanyCostReport;
+      onOpen(pins, { key: reportKey(year, month, basis, pins), revision, report });
+    } catch (e) {
+      busy.current = false;
+      setChecking(false);
+      setError(errorText(e));
+      if (failureCause(e) === "refused") {
+        setTyped({});
+        firstField.current?.focus();
+      }
+    }
+  };
+
   return (
     <CompanyDialog
       label={C.pinLabel}
       title={C.pinTitle}
-      onClose={onCancel}
-      form={{ id: "company-pins", onSubmit: () => onOpen(Object.fromEntries(stores.map((s) => [String(s.id), typed[s.id] ?? ""]))) }}
-      foot={<DialogFoot back={C.pinBack} onBack={onCancel} action={C.pinOpen} busy={false} form="company-pins" />}
+      onClose={checking ? null : onCancel}
+      form={{ id: "company-pins", onSubmit: () => void check() }}
+      foot={<DialogFoot back={C.pinBack} onBack={onCancel} action={C.pinOpen} busy={checking} form="company-pins" />}
     >
       <p className={css.text}>{C.pinText}</p>
-      {stores.map((s) => (
+      {stores.map((s, i) => (
         <label key={s.id} className={css.field}>
           <span className={css.label}>{C.pinField(s.name)}</span>
           <input
+            ref={i === 0 ? firstField : undefined}
             type="password"
             className={css.input}
             required
             autoComplete="off"
             value={typed[s.id] ?? ""}
-            onChange={(e) => setTyped({ ...typed, [s.id]: e.target.value })}
+            onChange={(e) => {
+              setTyped({ ...typed, [s.id]: e.target.value });
+              setError("");
+            }}
           />
         </label>
       ))}
+      <Message text={error} className={css.alert} role="alert" />
     </CompanyDialog>
   );
 }
 
 function ReportDialog({
   basis,
-  pins,
+  opened,
   onClose,
   onWageEditing,
 }: {
   basis: string;
-  pins: Record<string, string>;
+  opened: Opened;
   onClose: () => void;
   onWageEditing: (open: boolean) => void;
 }) {
+  const pins = opened.pins;
   const view = companyStore((s) => s.view)!;
   const selected = companyStore((s) => s.selected);
   const revision = companyStore((s) => s.revision);
@@ -118,9 +177,17 @@ function ReportDialog({
 
   // The report of this month, basis and PINs as read; one that failed is told with a retry. A change
   // of the company's data reads it again with the figures read before kept meanwhile.
+  // The first read takes the report the PINs were checked with, where it is of this very report.
+  const key = reportKey(year, month, basis, pins);
+  const checked = useRef(opened.checked);
   const reportLoad = useLoad(
-    keyOf(year, month, basis, pins),
-    () => companyCommand("cost_report", year, month, { basis, pins }) as Promise<CompanyCostReport>,
+    key,
+    () => {
+      const ready = checked.current;
+      checked.current = null;
+      if (ready && ready.key === key && ready.revision === revision) return Promise.resolve(ready.report);
+      return companyCommand("cost_report", year, month, { basis, pins }) as Promise<CompanyCostReport>;
+    },
     revision,
   );
 
