@@ -32,6 +32,9 @@ using Names = std::vector<std::string>;
 
 constexpr const char* kBroken = R"({"ok":"broken"})";
 constexpr const char* kNoTrouble = R"({"ok":null})";
+constexpr const char* kFirstStepShop =
+    R"({"store":{"name":"駅前店","openWeekdays":119,"openFrom":540,"openTo":1560,"costLocked":false,)"
+    R"("setupStep":1,"hasPin":false}})";
 constexpr const char* kOnePerson =
     R"({"input":{"name":"新しい人","employment":"part","status":"active","availableWeekdays":127,"fixedWeekdays":0,"roleIds":[1]}})";
 
@@ -81,8 +84,11 @@ fs::path newest_listed_copy(StartedProgram& p) {
 TEST(ReplacementStore, EveryStartTellsItAndCopiesItOnlyOnceSomethingIsEntered) {
   StartedProgram p(five_people_copied_yesterday_then_damaged);
   EXPECT_EQ(told(p), said(kBroken, 0, {yesterdays_copy()}));
-  // The update check writes its own settings: nothing the user entered.
+  // The update check writes its own settings, and the set-up's first step the shop's row and the
+  // step reached: nothing of the shop's work.
   EXPECT_EQ(p.call("update_checked", R"({"found":"9.9.9"})"), kNoTrouble);
+  EXPECT_TRUE(p.call("save_store", kFirstStepShop).starts_with(R"({"ok":)"));
+  EXPECT_EQ(p.call("set_setup_step", R"({"step":2})"), kNoTrouble);
 
   p.restart();
   EXPECT_EQ(told(p), said(kBroken, 0, {yesterdays_copy()}));
