@@ -68,6 +68,35 @@ TEST(ReplacementStore, IsCopiedOnceAnythingButTheUpdateChecksSettingsChanges) {
   }
 }
 
+// The first question after an entry takes the mark off the file for good: a store that held the
+// shop's work is the shop's, and copied, even once that entry is taken back, at any later run.
+TEST(ReplacementStore, TheFirstEntryTakesTheMarkOffForGood) {
+  testing::TempFolder dir;
+  const fs::path file = dir / "shift.db";
+  testing::write_file(file, "not a database");
+  ASSERT_TRUE(put_fresh_store(file));
+  const auto mark = [&] { return testing::query_int(file, "PRAGMA user_version"); };
+  const std::string later = "UPDATE shift_pattern SET end_min = end_min + 30 WHERE rowid = 1";
+  const std::string back = "UPDATE shift_pattern SET end_min = end_min - 30 WHERE rowid = 1";
+  {
+    auto store = open_and_migrate(file);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(is_untouched_replacement(*store));
+    EXPECT_NE(mark(), 0);
+    ASSERT_TRUE(store->exec(later));
+    EXPECT_FALSE(is_untouched_replacement(*store));
+    EXPECT_EQ(mark(), 0);
+    ASSERT_TRUE(store->exec(back));
+    EXPECT_FALSE(is_untouched_replacement(*store));
+  }
+  auto store = open_and_migrate(file);
+  ASSERT_TRUE(store);
+  const fs::path copy = auto_backup_path(dir.path(), "2026-01-05_0000");
+  ASSERT_TRUE(make_auto_backup_file(*store, copy));
+  EXPECT_TRUE(files::exists_at(copy));
+  EXPECT_EQ(mark(), 0);
+}
+
 // A replacement made at an earlier version of the store is judged at that version: the copy before
 // its upgrade is no more wanted than any other of it.
 TEST(ReplacementStore, AnEarlierVersionsReplacementIsNotCopiedBeforeItsUpgrade) {

@@ -515,6 +515,19 @@ TEST(StorePlace, TheLogKeepsItsSavesAndNoWriteReachesItsOtherNames) {
          fs::create_hard_link(second / "shift.db-shm", p.root / "snapshot" / "shift.db-shm");
        },
        {"snapshot/shift.db-wal", "snapshot/shift.db-shm"}, kSevenPeople},
+      // SQLite keeps the log and the index beside the file that the link at the store's name leads
+      // to: their other names are judged there.
+      {"a linked store's log and index, linked into a snapshot after a kill",
+       [](const Place& p) {
+         const fs::path store = p.elsewhere() / "store";
+         make_store_of_four(store / "shift.db");
+         fs::create_directories(p.data());
+         fs::create_symlink(store / "shift.db", p.data() / "shift.db");
+         save_three_then_die(p.data(), store);
+         snapshot_of_log(store, p.root / "snapshot");
+         fs::create_hard_link(store / "shift.db-shm", p.root / "snapshot" / "shift.db-shm");
+       },
+       {"snapshot/shift.db-wal", "snapshot/shift.db-shm"}, kSevenPeople},
       {"a user's document linked at the log's name",
        [](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
