@@ -125,14 +125,7 @@ TEST(Startup, FolderThatCannotBeMadeStopsTheStart) {
        },
        not_there},
       {"a folder on a network share whose connection dropped",
-       [](const fs::path& root, auto& share) -> std::optional<fs::path> {
-         fs::create_directories(root / "server" / "app");
-         fs::create_directories(root / "share");
-         share.emplace(root / "server", root / "share");
-         if (!share->connected()) return std::nullopt;
-         share->drop();
-         return root / "share" / "app";
-       },
+       [](const fs::path& root, auto& share) { return testing::folder_on_a_dropped_share(root, "app", share); },
        not_there},
   };
   std::string not_made;

@@ -96,14 +96,7 @@ TEST(TestServerStart, FailedStartEndsTheServerWithItsReason) {
        },
        std::nullopt},
       {"a data folder on a network share whose connection dropped",
-       [](const fs::path& root, auto& share) -> std::optional<fs::path> {
-         fs::create_directories(root / "server" / "harvo");
-         fs::create_directories(root / "share");
-         share.emplace(root / "server", root / "share");
-         if (!share->connected()) return std::nullopt;
-         share->drop();
-         return root / "share" / "harvo";
-       },
+       [](const fs::path& root, auto& share) { return testing::folder_on_a_dropped_share(root, "harvo", share); },
        "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
        "その場所をつないでから、このソフトをもう一度開いてください。"},
   };
