@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "db/store_files.hpp"
 #include "db/store_swap.hpp"
 #include "db/temp_folder.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::startup {
 namespace {
@@ -75,10 +75,10 @@ std::string said(const char* trouble, int people, const Names& copies) {
 
 // The copy the page lists first, which the trouble screen asks the user to restore.
 fs::path newest_listed_copy(StartedProgram& p) {
-  std::smatch first;
-  const std::string listed = p.call("list_auto_backups");
-  if (!std::regex_search(listed, first, std::regex(R"re("path":"([^"]*)")re"))) return {};
-  return first[1].str();
+  const std::optional<testing::Match> first =
+      testing::Pattern(R"re("path":"([^"]*)")re").search(p.call("list_auto_backups"));
+  if (!first) return {};
+  return (*first)[1];
 }
 
 TEST(ReplacementStore, EveryStartTellsItAndCopiesItOnlyOnceSomethingIsEntered) {
