@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,15 @@ constexpr int kRowsRead = 100;
 // on its own, and the schema's version, which is the migrations'.
 bool holds_entries(std::string_view table) { return table != "app_setting" && table != kVersionTable; }
 
+// The set-up's first step saves the shop's row (its name, open days and hours) and the step
+// reached, which every move of the set-up writes: a user who set the damaged store aside is led
+// there first, and a press there enters none of the shop's work, whose way back is still the
+// newest copy.
+bool first_step_column(std::string_view table, std::string_view column) {
+  static constexpr std::string_view kColumns[] = {"name", "open_weekdays", "open_from", "open_to", "setup_step"};
+  return table == "store" && std::ranges::find(kColumns, column) != std::ranges::end(kColumns);
+}
+
 // One statement that reads, table by table, how many rows it read (up to kRowsRead, in the order of
 // their row ids) and their values as one text: every table of entries, and SQLite's id counters,
 // which keep what was added and removed again.
@@ -35,7 +45,10 @@ std::optional<std::string> contents_query(int version) {
   std::string sql;
   const auto read = [&](const std::string& table, const std::set<std::string>& columns) {
     std::string row;
-    for (const std::string& column : columns) row += (row.empty() ? "" : " || char(31) || ") + ("quote(" + identifier(column) + ")");
+    for (const std::string& column : columns) {
+      if (first_step_column(table, column)) continue;
+      row += (row.empty() ? "" : " || char(31) || ") + ("quote(" + identifier(column) + ")");
+    }
     sql += (sql.empty() ? "" : " UNION ALL ");
     sql += "SELECT count(*), group_concat(r, char(30) ORDER BY k) FROM (SELECT rowid AS k, " + row + " AS r FROM main." +
            identifier(table) + " ORDER BY rowid LIMIT " + std::to_string(kRowsRead) + ")";

@@ -166,7 +166,8 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (!db::same_folder(folder, data_dir)) daily_copy(folder, conn, stamp, "store");
 
   // The registry name follows the shop name, but never the empty name of a fallback database or
-  // of a replacement, nor profile 1's name given to another selected profile in company mode.
+  // of an untouched replacement (a name its set-up saved went to the registry with the save), nor
+  // profile 1's name given to another selected profile in company mode.
   if (!fallback && !untouched_replacement && open_is_selected) {
     if (auto name = conn.query_value<std::string>("SELECT name FROM store WHERE id = 1")) {
       // Only the store list's label: it must not stop the start, and the next start writes it again.

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -33,6 +32,7 @@
 #include "files/scratch_folder.hpp"
 #include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -92,8 +92,8 @@ void check_then_restore(StartedProgram& p, const fs::path& file, Taken taken) {
 
 TEST(BackupCommands, MakeListAndNameBackups) {
   StartedProgram p;
-  EXPECT_TRUE(std::regex_match(p.call("backup_file_name"),
-                               std::regex(R"(\{"ok":"ハルボ-\d{4}-\d\d-\d\d_\d{4}\.hrvbk"\})")));
+  EXPECT_TRUE(testing::Pattern(R"(\{"ok":"ハルボ-)" + testing::kStampPattern + R"(\.hrvbk"\})")
+                  .matches_whole(p.call("backup_file_name")));
   ASSERT_TRUE(p.conn().execute("INSERT INTO staff (name) VALUES (?1)", "佐藤"));
   testing::TempFolder usb;
   // A folder that is not there is not made: the copy is written where the path points or not at all.
@@ -149,10 +149,10 @@ TEST(BackupCommands, RestoreOverADatabaseWithALog) {
 
   // The copy taken just before holds the later work, log included.
   std::string list = p.call("list_auto_backups");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(list, m, std::regex(R"re("path":"([^"]*-before-restore\.hrvbk)")re"))) << list;
-  EXPECT_EQ(query_int(m[1].str(), "SELECT COUNT(*) FROM staff WHERE name = 'あとの人'"), 1);
-  EXPECT_EQ(query_text(m[1].str(), "SELECT name FROM store"), "控えのあと");
+  const std::optional<testing::Match> m = testing::Pattern(R"re("path":"([^"]*-before-restore\.hrvbk)")re").search(list);
+  ASSERT_TRUE(m) << list;
+  EXPECT_EQ(query_int((*m)[1], "SELECT COUNT(*) FROM staff WHERE name = 'あとの人'"), 1);
+  EXPECT_EQ(query_text((*m)[1], "SELECT name FROM store"), "控えのあと");
 
   // What is on disk after a new start is the restored data, not the old log.
   p.restart();
@@ -1345,9 +1345,10 @@ TEST(BackupCommands, AStoreBeingWrittenIsTakenAsOneWholeState) {
       SCOPED_TRACE(round);
       // The check counts the writer's people and shifts in one state too.
       const std::string checked = p.call("check_backup", path_arg(live));
-      std::smatch counts;
-      ASSERT_TRUE(std::regex_search(checked, counts, std::regex(R"re("staff":(\d+),"shifts":(\d+))re"))) << checked;
-      EXPECT_EQ(std::stoll(counts[1].str()) - std::stoll(counts[2].str()), kOthers) << checked;
+      const std::optional<testing::Match> counts =
+          testing::Pattern(R"re("staff":([0-9]+),"shifts":([0-9]+))re").search(checked);
+      ASSERT_TRUE(counts) << checked;
+      EXPECT_EQ(std::stoll((*counts)[1]) - std::stoll((*counts)[2]), kOthers) << checked;
       ASSERT_EQ(p.call("restore_backup", path_arg(live)), R"({"ok":null})");
       EXPECT_EQ(*p.conn().query_value<std::string>("PRAGMA integrity_check"), "ok");
       states.insert(writers_shifts_agreeing(p.conn()));

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <regex>
 
 #include "db/backups.hpp"
 #include "db/failing_sqlite_reads.hpp"
@@ -16,6 +15,7 @@
 #include "db/temp_folder.hpp"
 #include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::db {
 namespace {
@@ -60,8 +60,8 @@ TEST(OpenStore, OlderFilesAreCopiedAsTheyWereThenUpgraded) {
       continue;
     }
     ASSERT_EQ(copies.size(), 1u) << k;
-    EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(auto-\d{4}-\d\d-\d\d_\d{4}-before-update-v)" +
-                                                       std::to_string(k) + R"(\.hrvbk)")))
+    EXPECT_TRUE(testing::Pattern("auto-" + testing::kStampPattern + "-before-update-v" + std::to_string(k) + R"(\.hrvbk)")
+                    .matches_whole(copies[0]))
         << copies[0];
     auto copy = dir / "backup" / copies[0];
     EXPECT_EQ(query_int(copy, "SELECT MAX(version) FROM schema_version"), k);

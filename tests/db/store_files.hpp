@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
 #include "db/temp_folder.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::testing {
 
@@ -70,9 +70,9 @@ inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
 // The name of the file that opening set aside as "shift-<why>-<stamp>.db" in a folder; empty when
 // there is none.
 inline std::string set_aside_name(const std::filesystem::path& dir, const std::string& why) {
-  const std::regex pattern("shift-" + why + R"(-\d{4}-\d\d-\d\d_\d{4}(-\d+)?\.db)");
+  const Pattern pattern("shift-" + literal_pattern(why) + "-" + kStampPattern + R"((-[0-9]+)?\.db)");
   for (const auto& name : names_in(dir)) {
-    if (std::regex_match(name, pattern)) return name;
+    if (pattern.matches_whole(name)) return name;
   }
   return "";
 }
@@ -80,14 +80,14 @@ inline std::string set_aside_name(const std::filesystem::path& dir, const std::s
 // The names that opening gives what stood at `log` (a store's log or its index, by its file name)
 // when it sets it aside alone: "<log>-よけたもの-<stamp>", numbered within the minute.
 inline std::string log_aside_pattern(const std::string& log) {
-  return std::regex_replace(log, std::regex(R"(\.)"), R"(\.)") + R"(-よけたもの-\d{4}-\d\d-\d\d_\d{4}(-\d+)?)";
+  return literal_pattern(log) + "-よけたもの-" + kStampPattern + "(-[0-9]+)?";
 }
 
 // The name log_aside_pattern finds in `dir`; empty when there is none.
 inline std::string log_aside_name(const std::filesystem::path& dir, const std::string& log) {
-  const std::regex pattern(log_aside_pattern(log));
+  const Pattern pattern(log_aside_pattern(log));
   for (const auto& name : names_in(dir)) {
-    if (std::regex_match(name, pattern)) return name;
+    if (pattern.matches_whole(name)) return name;
   }
   return "";
 }

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -83,5 +85,19 @@ class DroppingShare {
   pid_t pid_ = -1;
   bool mounted_ = false;
 };
+
+// A data folder `name` on a share of `root`/server mounted at `root`/share, whose connection has
+// dropped: answers the folder's path through the share, or nothing where no share could be mounted.
+// `share` keeps the dead mount for as long as the caller needs it.
+inline std::optional<std::filesystem::path> folder_on_a_dropped_share(const std::filesystem::path& root,
+                                                                      const std::string& name,
+                                                                      std::optional<DroppingShare>& share) {
+  std::filesystem::create_directories(root / "server" / name);
+  std::filesystem::create_directories(root / "share");
+  share.emplace(root / "server", root / "share");
+  if (!share->connected()) return std::nullopt;
+  share->drop();
+  return root / "share" / name;
+}
 
 }  // namespace harvo::testing

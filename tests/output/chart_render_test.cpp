@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "output/month_fixture.hpp"
 #include "output/output_test_util.hpp"
 #include "output/shift_svg.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::output {
 namespace {
@@ -103,7 +103,9 @@ TEST(ChartRender, PdfEmbedsOnlyOurFaces) {
   std::set<std::string> faces;
   for (auto& [name, emb] : fonts) {
     EXPECT_EQ(emb, "yes") << name;
-    faces.insert(std::regex_replace(name, std::regex("^[A-Z]{6}\\+"), ""));
+    // Without the subset's tag before the face's name.
+    const auto tag = harvo::testing::Pattern("^[A-Z]{6}\\+").search(name);
+    faces.insert(tag ? name.substr((*tag)[0].size()) : name);
   }
   EXPECT_EQ(faces, (std::set<std::string>{"NotoSansJP-Regular", "NotoSansJP-Bold"}));
   // The page is the chart's size at 96 units per inch.
@@ -153,14 +155,14 @@ TEST(ChartRender, JoinedPdfObjectLayout) {
   // converted objects, whose first number is the form.
   int next = 6;
   for (int page = 3; page <= 5; ++page) {
-    std::smatch mt;
     std::string p = obj(page);
-    ASSERT_TRUE(std::regex_search(
-        p, mt, std::regex("/Contents (\\d+) 0 R /MediaBox \\[ 0 0 842.25 595.5 \\] /Parent 2 0 R "
-                          "/Resources << /XObject << /Shift (\\d+) 0 R >> >> /Type /Page")))
-        << p;
-    int content = std::stoi(mt[1]);
-    int form = std::stoi(mt[2]);
+    const auto mt = harvo::testing::Pattern(
+                        "/Contents ([0-9]+) 0 R /MediaBox \\[ 0 0 842\\.25 595\\.5 \\] /Parent 2 0 R "
+                        "/Resources << /XObject << /Shift ([0-9]+) 0 R >> >> /Type /Page")
+                        .search(p);
+    ASSERT_TRUE(mt) << p;
+    int content = std::stoi((*mt)[1]);
+    int form = std::stoi((*mt)[2]);
     EXPECT_EQ(form, next);
     EXPECT_GT(content, form);
     std::string data = run("qpdf --show-object=" + std::to_string(content) + " --raw-stream-data '" +
@@ -172,9 +174,8 @@ TEST(ChartRender, JoinedPdfObjectLayout) {
   }
   // In the file: page object, its content stream, then its converted objects.
   std::vector<std::pair<std::size_t, int>> at;
-  std::regex header("(\\d+) 0 obj\n");
-  for (auto it = std::sregex_iterator(pdf->begin(), pdf->end(), header); it != std::sregex_iterator(); ++it) {
-    at.push_back({static_cast<std::size_t>(it->position()), std::stoi((*it)[1])});
+  for (const auto& header : harvo::testing::Pattern("([0-9]+) 0 obj\n").search_all(*pdf)) {
+    at.push_back({header.position, std::stoi(header[1])});
   }
   ASSERT_GE(at.size(), 3u);
   EXPECT_EQ(at[0].second, 1);

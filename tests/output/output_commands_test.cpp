@@ -1,7 +1,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "commands/dispatcher.hpp"
 #include "db/conditions.hpp"
@@ -11,6 +10,7 @@
 #include "json/parse.hpp"
 #include "output/month_fixture.hpp"
 #include "output/output_test_util.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::output {
 namespace {
@@ -149,17 +149,17 @@ TEST_F(OutputCommands, ExportWritesEachKind) {
   EXPECT_EQ(png.substr(16, 8), std::string("\x00\x00\x08\xc6\x00\x00\x02\xd4", 8));  // 2246 x 724
   // The PDF carries our two faces and nothing else.
   std::string fonts = run("pdffonts '" + (out / "shift.pdf").string() + "'");
-  std::regex face("\\+(NotoSansJP-(Regular|Bold)) ");
+  const harvo::testing::Pattern face("\\+(NotoSansJP-(Regular|Bold)) ");
   std::set<std::string> seen;
   std::istringstream lines(fonts);
   std::string line;
   int count = 0;
   while (std::getline(lines, line)) {
     if (++count <= 2) continue;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, face)) << line;
+    const auto m = face.search(line);
+    ASSERT_TRUE(m) << line;
     EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
-    seen.insert(m[1]);
+    seen.insert((*m)[1]);
   }
   EXPECT_EQ(seen, (std::set<std::string>{"NotoSansJP-Regular", "NotoSansJP-Bold"}));
   fs::copy_file(out / "shift.pdf", output::testing::artefact_dir() / "exported.pdf",

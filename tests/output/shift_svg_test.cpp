@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string_view>
 
 #include "output/month_fixture.hpp"
 #include "output/output_test_util.hpp"
 #include "output/staff_name_fit.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::output {
 namespace {
@@ -16,9 +16,8 @@ using namespace testing;
 
 // The height attribute of the svg element.
 std::string svg_height(const std::string& svg) {
-  std::smatch m;
-  std::regex_search(svg, m, std::regex("<svg [^>]*height=\"([^\"]+)\""));
-  return m[1];
+  const auto m = harvo::testing::Pattern("<svg [^>]*height=\"([^\"]+)\"").search(svg);
+  return m ? (*m)[1] : "";
 }
 
 TEST(ShiftSvg, SmallMonthMatchesGoldenFile) {
@@ -64,9 +63,9 @@ TEST(ShiftSvg, PageAndRowHeights) {
     for (int i = 0; i < c.patterns; ++i) add_pattern(plan, i + 1, "p", 540, 1020, 60);
     std::string svg = render_shift_svg(plan, {}, "", c.picture);
     EXPECT_EQ(svg_height(svg), c.height);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, std::regex("<rect x=\"22\" y=\"([^\"]+)\"[^>]*/>\n<text[^>]*>出る人数<")));
-    EXPECT_EQ(m[1], c.first_count_row_top);
+    const auto m = harvo::testing::Pattern("<rect x=\"22\" y=\"([^\"]+)\"[^>]*/>\n<text[^>]*>出る人数<").search(svg);
+    ASSERT_TRUE(m);
+    EXPECT_EQ((*m)[1], c.first_count_row_top);
   }
 }
 
@@ -109,10 +108,12 @@ TEST(ShiftSvg, NameFitting) {
     model::PlanInput plan = month(2026, 4);
     add_staff(plan, 1, c.name);
     std::string svg = render_shift_svg(plan, {}, "", false);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, std::regex("<text x=\"29\" y=\"[^\"]+\" [^>]*font-size=\"([^\"]+)\" fill='#0f172a'>([^<]*)</text>")));
-    EXPECT_EQ(m[1], c.size);
-    EXPECT_EQ(m[2], c.shown);
+    const auto m =
+        harvo::testing::Pattern("<text x=\"29\" y=\"[^\"]+\" [^>]*font-size=\"([^\"]+)\" fill='#0f172a'>([^<]*)</text>")
+            .search(svg);
+    ASSERT_TRUE(m);
+    EXPECT_EQ((*m)[1], c.size);
+    EXPECT_EQ((*m)[2], c.shown);
   }
 }
 

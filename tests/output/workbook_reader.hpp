@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "output/output_test_util.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::output::testing {
 
@@ -63,21 +63,20 @@ inline Workbook open_workbook(const std::string& bytes) {
   write_file(path, bytes);
   auto part = [&](const char* name) { return run("unzip -p '" + path.string() + "' " + name); };
   Workbook wb;
-  std::smatch m;
+  using harvo::testing::Pattern;
   std::string workbook = part("xl/workbook.xml");
-  if (std::regex_search(workbook, m, std::regex("<sheet name=\"([^\"]*)\""))) wb.sheet_name = unescape_xml(m[1]);
+  if (auto m = Pattern("<sheet name=\"([^\"]*)\"").search(workbook)) wb.sheet_name = unescape_xml((*m)[1]);
   const std::vector<std::string> shared = shared_strings(part("xl/sharedStrings.xml"));
   std::string sheet = part("xl/worksheets/sheet1.xml");
-  std::regex cell("<c r=\"([A-Z]+[0-9]+)\"[^>]*?( t=\"s\")?>(?:<v>([^<]*)</v>)?</c>");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it) {
-    std::string v = (*it)[3];
-    wb.cells[(*it)[1]] = (*it)[2].matched ? shared.at(std::stoul(v)) : v;
+  // A cell of a shared string ends its attributes with its type.
+  for (const auto& c : Pattern("<c r=\"([A-Z]+[0-9]+)\"([^>]*)>(<v>([^<]*)</v>)?</c>").search_all(sheet)) {
+    const std::string v = c[4];
+    wb.cells[c[1]] = c[2].ends_with(" t=\"s\"") ? shared.at(std::stoul(v)) : v;
   }
-  std::regex col("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([^\"]+)\"");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), col); it != std::sregex_iterator(); ++it) {
-    for (int c = std::stoi((*it)[1]); c <= std::stoi((*it)[2]); ++c) wb.widths[c] = std::stod((*it)[3]);
+  for (const auto& c : Pattern("<col min=\"([0-9]+)\" max=\"([0-9]+)\" width=\"([^\"]+)\"").search_all(sheet)) {
+    for (int i = std::stoi(c[1]); i <= std::stoi(c[2]); ++i) wb.widths[i] = std::stod(c[3]);
   }
-  if (std::regex_search(sheet, m, std::regex("<pane [^>]*/>"))) wb.pane = m[0];
+  if (auto m = Pattern("<pane [^>]*/>").search(sheet)) wb.pane = (*m)[0];
   wb.styles = part("xl/styles.xml");
   return wb;
 }

@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "db/store_files.hpp"
 #include "db/store_swap.hpp"
 #include "db/temp_folder.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::startup {
 namespace {
@@ -32,6 +32,9 @@ using Names = std::vector<std::string>;
 
 constexpr const char* kBroken = R"({"ok":"broken"})";
 constexpr const char* kNoTrouble = R"({"ok":null})";
+constexpr const char* kFirstStepShop =
+    R"({"store":{"name":"駅前店","openWeekdays":119,"openFrom":540,"openTo":1560,"costLocked":false,)"
+    R"("setupStep":1,"hasPin":false}})";
 constexpr const char* kOnePerson =
     R"({"input":{"name":"新しい人","employment":"part","status":"active","availableWeekdays":127,"fixedWeekdays":0,"roleIds":[1]}})";
 
@@ -72,17 +75,20 @@ std::string said(const char* trouble, int people, const Names& copies) {
 
 // The copy the page lists first, which the trouble screen asks the user to restore.
 fs::path newest_listed_copy(StartedProgram& p) {
-  std::smatch first;
-  const std::string listed = p.call("list_auto_backups");
-  if (!std::regex_search(listed, first, std::regex(R"re("path":"([^"]*)")re"))) return {};
-  return first[1].str();
+  const std::optional<testing::Match> first =
+      testing::Pattern(R"re("path":"([^"]*)")re").search(p.call("list_auto_backups"));
+  if (!first) return {};
+  return (*first)[1];
 }
 
 TEST(ReplacementStore, EveryStartTellsItAndCopiesItOnlyOnceSomethingIsEntered) {
   StartedProgram p(five_people_copied_yesterday_then_damaged);
   EXPECT_EQ(told(p), said(kBroken, 0, {yesterdays_copy()}));
-  // The update check writes its own settings: nothing the user entered.
+  // The update check writes its own settings, and the set-up's first step the shop's row and the
+  // step reached: nothing of the shop's work.
   EXPECT_EQ(p.call("update_checked", R"({"found":"9.9.9"})"), kNoTrouble);
+  EXPECT_TRUE(p.call("save_store", kFirstStepShop).starts_with(R"({"ok":)"));
+  EXPECT_EQ(p.call("set_setup_step", R"({"step":2})"), kNoTrouble);
 
   p.restart();
   EXPECT_EQ(told(p), said(kBroken, 0, {yesterdays_copy()}));

@@ -185,12 +185,10 @@ TEST(Startup, FolderThatCannotBeMadeStopsTheStart) {
        }},
       {"a folder on a network share whose connection dropped",
        [&](const fs::path& root) -> std::optional<Made> {
-         fs::create_directories(root / "server" / "app");
-         fs::create_directories(root / "share");
-         auto share = std::make_shared<testing::DroppingShare>(root / "server", root / "share");
-         if (!share->connected()) return std::nullopt;
-         share->drop();
-         return Made{root / "share" / "app", not_there, share};
+         auto share = std::make_shared<std::optional<testing::DroppingShare>>();
+         auto folder = testing::folder_on_a_dropped_share(root, "app", *share);
+         if (!folder) return std::nullopt;
+         return Made{*folder, not_there, share};
        }},
   };
   std::string not_made_here;

@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
 #include "startup/startup.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::startup {
 namespace {
@@ -135,7 +135,7 @@ Listing listing(const fs::path& dir) {
   return out;
 }
 
-const std::string kStoreAside = R"(shift-よめませんでした-\d{4}-\d\d-\d\d_\d{4}(-\d+)?\.db)";
+const std::string kStoreAside = "shift-よめませんでした-" + testing::kStampPattern + R"((-[0-9]+)?\.db)";
 
 // What one start must answer and do.
 struct Expect {
@@ -180,10 +180,10 @@ void check_start(const Case& c, const Place& place, bool during) {
   Listing after = listing(place.data());
   for (const auto& [from, to] : expect.moved) {
     ASSERT_TRUE(before.contains(from)) << from;
-    const std::regex pattern(to);
+    const testing::Pattern pattern(to);
     int found = 0;
     for (auto it = after.begin(); it != after.end();) {
-      if (std::regex_match(it->first, pattern) && it->second == before.at(from)) {
+      if (pattern.matches_whole(it->first) && it->second == before.at(from)) {
         ++found;
         it = after.erase(it);
       } else {
@@ -515,6 +515,19 @@ TEST(StorePlace, TheLogKeepsItsSavesAndNoWriteReachesItsOtherNames) {
          fs::create_hard_link(second / "shift.db-shm", p.root / "snapshot" / "shift.db-shm");
        },
        {"snapshot/shift.db-wal", "snapshot/shift.db-shm"}, kSevenPeople},
+      // SQLite keeps the log and the index beside the file that the link at the store's name leads
+      // to: their other names are judged there.
+      {"a linked store's log and index, linked into a snapshot after a kill",
+       [](const Place& p) {
+         const fs::path store = p.elsewhere() / "store";
+         make_store_of_four(store / "shift.db");
+         fs::create_directories(p.data());
+         fs::create_symlink(store / "shift.db", p.data() / "shift.db");
+         save_three_then_die(p.data(), store);
+         snapshot_of_log(store, p.root / "snapshot");
+         fs::create_hard_link(store / "shift.db-shm", p.root / "snapshot" / "shift.db-shm");
+       },
+       {"snapshot/shift.db-wal", "snapshot/shift.db-shm"}, kSevenPeople},
       {"a user's document linked at the log's name",
        [](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
@@ -627,9 +640,9 @@ TEST(StorePlace, AKillAtAnyStepOfSettingAsideLeavesWhatTheNextStartFinishes) {
       Names expected{"shift.db"};
       for (const std::string ending : {"", "-shm", "-wal"}) {
         if (!before.contains("shift.db" + ending)) continue;
-        const std::regex dated(kStoreAside + ending);
+        const testing::Pattern dated(kStoreAside + ending);
         for (const auto& [name, entry] : after) {
-          if (std::regex_match(name, dated) && entry == before.at("shift.db" + ending)) expected.push_back(name);
+          if (dated.matches_whole(name) && entry == before.at("shift.db" + ending)) expected.push_back(name);
         }
       }
       std::sort(expected.begin(), expected.end());

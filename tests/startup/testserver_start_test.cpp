@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "db/backups.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/dropping_share.hpp"
+#include "startup/startup.hpp"
 
 namespace harvo::startup {
 namespace {
@@ -71,15 +76,52 @@ TEST(TestServerStart, FreshFolderGetsDatabaseRegistryAndTheDaysCopyOnce) {
   EXPECT_EQ(fs::last_write_time(dir / "backup" / copy), made);
 }
 
+// A start that fails ends the server with the start's own words after the opening ones: for a
+// data folder on a network share whose connection dropped, the words that say that its place
+// cannot be reached now and what to do.
 TEST(TestServerStart, FailedStartEndsTheServerWithItsReason) {
   if (!fs::exists(fs::path(HARVO_BINARY_DIR) / "harvo-testserver")) GTEST_SKIP() << "harvo-testserver not built";
-  testing::TempFolder root;
-  testing::write_file(root / "file", "x");
-  ServerRun run = run_server(root / "file" / "harvo");
-  EXPECT_TRUE(run.first_line.empty());
-  ASSERT_TRUE(WIFEXITED(run.status));
-  EXPECT_NE(WEXITSTATUS(run.status), 0);
-  EXPECT_TRUE(run.err.starts_with("Failed to setup app: ")) << run.err;
+  struct Case {
+    const char* what;
+    // Makes the case under the root and answers the data folder; nothing when this system cannot.
+    std::function<std::optional<fs::path>(const fs::path& root, std::optional<testing::DroppingShare>&)> make;
+    // The words of the start; where not given, whatever the start answers in this process.
+    std::optional<std::string> says;
+  };
+  const Case cases[] = {
+      {"a file where a folder should be",
+       [](const fs::path& root, auto&) -> std::optional<fs::path> {
+         testing::write_file(root / "file", "x");
+         return root / "file" / "harvo";
+       },
+       std::nullopt},
+      {"a data folder on a network share whose connection dropped",
+       [](const fs::path& root, auto& share) { return testing::folder_on_a_dropped_share(root, "harvo", share); },
+       "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+       "その場所をつないでから、このソフトをもう一度開いてください。"},
+  };
+  std::string not_made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder root;
+    std::optional<testing::DroppingShare> share;
+    const std::optional<fs::path> data = c.make(root.path(), share);
+    if (!data) {
+      not_made += std::string(" ") + c.what;
+      continue;
+    }
+    auto here = run_startup(*data);
+    ASSERT_FALSE(here);
+    if (c.says) {
+      EXPECT_EQ(here.error(), *c.says);
+    }
+    ServerRun run = run_server(*data);
+    EXPECT_TRUE(run.first_line.empty());
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_NE(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.err, "Failed to setup app: " + here.error() + "\n");
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "no right to mount a share for:" << not_made;
 }
 
 }  // namespace

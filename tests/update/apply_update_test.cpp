@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "db/backups.hpp"
+#include "db/store_files.hpp"
 #include "update/apply_update.hpp"
 #include "update/update_program.hpp"
 #include "update/update_state.hpp"
@@ -21,6 +26,22 @@ const std::vector<TarEntry> kRelease = {{TarEntry::file, "harvo", "program 1.4.0
                                         {TarEntry::folder, "manual", ""},
                                         {TarEntry::file, "manual/index.html", "<p>使い方 1.4.0</p>"}};
 
+// The copy before the update that `call` made, found by listing the store's backup folder before
+// and after it: the minute in its name may have turned by the time the call answers. Empty unless
+// the call left exactly one new file there, and one of that name.
+fs::path copy_made_by(const UpdateProgram& p, const std::function<void()>& call) {
+  const fs::path folder = p.data_dir() / "backup";
+  const std::vector<std::string> before = testing::names_in(folder);
+  call();
+  std::vector<std::string> made;
+  for (const std::string& name : testing::names_in(folder)) {
+    if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+  }
+  const std::string ending = before_update_copy_path(p.data_dir(), "").filename().string().substr(std::string("auto-").size());
+  if (made.size() != 1 || !made[0].starts_with("auto-") || !made[0].ends_with(ending)) return {};
+  return folder / made[0];
+}
+
 #define SKIP_WITHOUT_ROOM(p)                                                                      \
   if (!has_install_space((p).program_dir())) GTEST_SKIP() << "less than 500 MiB free"; \
   ASSERT_TRUE((p).key.ok()) << "the minisign program is needed"
@@ -29,10 +50,10 @@ TEST(ApplyUpdate, ASignedNewerReleaseIsInstalledAndTheProgramRestarted) {
   UpdateProgram p;
   SKIP_WITHOUT_ROOM(p);
   p.publish("1.4.0", testing::make_tar(kRelease, true), p.key);
-  EXPECT_EQ(p.call("apply_update"), R"({"ok":"ok"})");
+  const fs::path copy = copy_made_by(p, [&] { EXPECT_EQ(p.call("apply_update"), R"({"ok":"ok"})"); });
   EXPECT_EQ(folder_listing(p.program_dir()), "harvo = program 1.4.0\nmanual/\nmanual/index.html = <p>使い方 1.4.0</p>\n");
   EXPECT_EQ(p.app.restarts, std::vector<fs::path>{p.program_dir() / "harvo"});
-  fs::path copy = before_update_copy_path(p.data_dir(), db::backup_stamp_now());
+  ASSERT_FALSE(copy.empty());
   auto check = db::check_backup(copy, p.data_dir());
   ASSERT_TRUE(check);
   EXPECT_EQ(check->kind, "ok");
@@ -105,14 +126,15 @@ TEST(ApplyUpdate, RefusalsLeaveTheProgramFolderAsItWas) {
     SKIP_WITHOUT_ROOM(p);
     c.arrange(p, stranger);
     std::string before = folder_listing(p.program_dir());
-    EXPECT_EQ(p.call("apply_update"), std::string(R"({"ok":")") + c.result + "\"}") << c.name;
+    const fs::path copy = copy_made_by(
+        p, [&] { EXPECT_EQ(p.call("apply_update"), std::string(R"({"ok":")") + c.result + "\"}") << c.name; });
     EXPECT_EQ(folder_listing(p.program_dir()), before) << c.name;
     EXPECT_TRUE(p.app.restarts.empty()) << c.name;
     std::size_t beside = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(p.program_dir().parent_path())) ++beside;
     EXPECT_EQ(beside, 1u) << c.name << ": nothing is left beside the program folder";
     // The copy made before asking the updater stays.
-    EXPECT_TRUE(fs::exists(before_update_copy_path(p.data_dir(), db::backup_stamp_now()))) << c.name;
+    EXPECT_FALSE(copy.empty()) << c.name;
   }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <regex>
 #include <stdexcept>
 
 #include "db/app_settings.hpp"
@@ -10,6 +9,7 @@
 #include "update/apply_update.hpp"
 #include "update/update_program.hpp"
 #include "update/update_state.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -68,8 +68,8 @@ TEST(UpdateCommands, ApplyUpdateCopiesTheStoreBeforeAskingTheUpdater) {
   EXPECT_EQ(p.call("apply_update"), R"({"ok":"not_ready"})");
   fs::path copy = update::before_update_copy_path(p.data_dir(), db::backup_stamp_now());
   ASSERT_TRUE(fs::exists(copy)) << copy;
-  EXPECT_TRUE(std::regex_match(copy.filename().string(),
-                               std::regex(R"(auto-\d{4}-\d\d-\d\d_\d{4}-before-update-v14\.hrvbk)")));
+  EXPECT_TRUE(testing::Pattern("auto-" + testing::kStampPattern + R"(-before-update-v14\.hrvbk)")
+                  .matches_whole(copy.filename().string()));
   auto check = db::check_backup(copy, p.data_dir());
   ASSERT_TRUE(check);
   EXPECT_EQ(check->staff, 1);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "db/app_settings.hpp"
@@ -10,6 +9,7 @@
 #include "json/write_values.hpp"
 #include "update/update_state.hpp"
 #include "update/version_order.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::update {
 namespace {
@@ -96,7 +96,7 @@ TEST(UpdateState, ASettingThatCannotBeReadFailsTheState) {
 }
 
 TEST(UpdateState, TodayIsTheLocalDate) {
-  EXPECT_TRUE(std::regex_match(today_local_date(), std::regex(R"(\d{4}-\d\d-\d\d)"))) << today_local_date();
+  EXPECT_TRUE(testing::Pattern("[0-9]{4}-[0-9]{2}-[0-9]{2}").matches_whole(today_local_date())) << today_local_date();
 }
 
 }  // namespace

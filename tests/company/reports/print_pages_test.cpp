@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <functional>
-#include <regex>
 
 #include "../storage/company_fixture.hpp"
 #include "output/chart_render.hpp"
+#include "text/text_pattern.hpp"
 
 namespace harvo::company {
 namespace {
@@ -22,12 +22,11 @@ struct Element {
 };
 
 std::vector<Element> elements(const std::string& page) {
-  static const std::regex re(
+  static const harvo::testing::Pattern re(
       R"re(<text x="([^"]*)" y="([^"]*)" font-size="([^"]*)" font-weight="([^"]*)">([^<]*)</text>|<rect x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)" fill="([^"]*)" stroke="#a7adb5" stroke-width="0.6"/>)re");
   std::vector<Element> out;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), re); it != std::sregex_iterator(); ++it) {
-    const auto& m = *it;
-    if (m[1].matched) {
+  for (const auto& m : re.search_all(page)) {
+    if (m.matched(1)) {
       out.push_back({"text", m[1], m[2], m[3], m[4], "", m[5]});
     } else {
       out.push_back({"rect", m[6], m[7], m[8], m[9], m[10], ""});

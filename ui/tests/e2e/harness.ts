@@ -47,7 +47,8 @@ export async function startServer(given?: string, env: Record<string, string> = 
       child.kill(name);
     },
     async stop() {
-      if (child.exitCode === null) {
+      // Once ended, by its own exit or by a signal, it is not waited for again.
+      if (child.exitCode === null && child.signalCode === null) {
         const ended = new Promise((r) => child.once("exit", r));
         child.kill("SIGTERM");
         await ended;

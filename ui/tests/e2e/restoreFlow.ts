@@ -7,8 +7,9 @@ import { afterEach, expect } from "vitest";
 import { T } from "../../src/dictionary";
 import { freshDataDir, prepareDataDir, type Page, type Server } from "./harness";
 
-export function sqlite(file: string, sql: string) {
-  execFileSync("sqlite3", [file, sql]);
+// Runs SQL on a file with the sqlite3 program; answers what it printed.
+export function sqlite(file: string, sql: string): string {
+  return execFileSync("sqlite3", [file, sql], { encoding: "utf8" });
 }
 
 export type Later = (undo: () => Promise<void> | void) => void;

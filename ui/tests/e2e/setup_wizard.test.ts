@@ -1,7 +1,22 @@
+import { readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { basename, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import type { NeedCell, Role, ShiftPattern, Store } from "../../src/frame/records";
-import { invokeInPage, openBrowser, screenshot, SIZES, startServer, type Browser, type Server } from "./harness";
+import type { BackupEntry } from "../../src/frame/commands";
+import { emptyStaffInput, type NeedCell, type Role, type ShiftPattern, type Store } from "../../src/frame/records";
+import {
+  invokeInPage,
+  invokeNative,
+  openBrowser,
+  prepareDataDir,
+  screenshot,
+  SIZES,
+  startServer,
+  type Browser,
+  type Page,
+  type Server,
+} from "./harness";
+import { shopWith, sqlite, undoAfterEach } from "./restoreFlow";
 
 // The first-run setup driven in a real browser against the native core on a fresh data folder;
 // every answer comes from the core.
@@ -110,3 +125,97 @@ describe("first-run setup", () => {
   });
 
 });
+
+// After a damaged store was set aside, the trouble screen's way on leads to the set-up. Its first
+// step, pressed on, enters none of the shop's work: every start still tells the store as set aside
+// and takes no copy of it, which would push the last good copy down the list and, in ten days, out
+// of the keep. A person entered makes it the shop's store, started and copied as any other.
+describe("the set-up on a store put in place of a damaged one", () => {
+  const later = undoAfterEach();
+  const LAST_GOOD = "auto-2000-01-01_0000.hrvbk";
+
+  // A shop of two people whose last good copy is of an earlier day; then its store is damaged.
+  async function damagedShop() {
+    const { dataDir } = await shopWith(later, ["一", "二"]);
+    const backup = join(dataDir, "backup");
+    rmSync(backup, { recursive: true });
+    await prepareDataDir(dataDir);
+    const [copy] = readdirSync(backup);
+    renameSync(join(backup, copy), join(backup, LAST_GOOD));
+    writeFileSync(join(dataDir, "shift.db"), "これはデータベースではありません".repeat(200));
+    return dataDir;
+  }
+
+  // One browser for the test: the page is opened anew on each start of the server.
+  let browser: Browser;
+  beforeAll(async () => {
+    browser = await openBrowser(SIZES.normal.width, SIZES.normal.height);
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  // The test server started anew on the data folder, and the page opened on it.
+  async function start(dataDir: string): Promise<Server> {
+    const server = await startServer(dataDir);
+    later(() => server.stop());
+    await browser.page.goto(server.url);
+    return server;
+  }
+
+  const copiesIn = (dataDir: string) => readdirSync(join(dataDir, "backup")).sort();
+  const button = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
+  const wizardStep = (page: Page) => page.locator("[data-screen=setup]").getAttribute("data-step");
+
+  async function call<T = unknown>(page: Page, name: string, args: unknown = {}): Promise<T> {
+    const answer = await invokeInPage(page, name, args);
+    if ("err" in answer) throw new Error(`${name}: ${String(answer.err)}`);
+    return answer.ok as T;
+  }
+
+  // The trouble screen, then its way on to the set-up.
+  async function toldThenSetUp(page: Page) {
+    await expect.poll(() => page.getByRole("heading").innerText()).toBe(T.trouble.title);
+    await button(page, T.trouble.startFresh).click();
+    await expect.poll(() => wizardStep(page)).not.toBeNull();
+  }
+
+  // The two buttons move on alike, a name or none.
+  it.for([
+    [T.setup.next, "駅前店"],
+    [T.setup.skip, ""],
+  ] as const)("「%s」 on the shop's step (name「%s」) leaves it told, uncopied, until a person is entered", async ([press, name]) => {
+    const page = browser.page;
+    const dataDir = await damagedShop();
+    let server = await start(dataDir);
+    expect(await invokeNative(server, "startup_trouble")).toEqual({ ok: "broken" });
+    await toldThenSetUp(page);
+    expect(await wizardStep(page)).toBe("1");
+    await page.getByPlaceholder(T.setup.storeNamePlaceholder).fill(name);
+    await button(page, press).click();
+    await expect.poll(() => wizardStep(page)).toBe("2");
+    expect(await call<Store>(page, "get_store")).toMatchObject({ name, setupStep: 2 });
+    await server.stop();
+
+    server = await start(dataDir);
+    expect(await invokeNative(server, "startup_trouble")).toEqual({ ok: "broken" });
+    expect(copiesIn(dataDir)).toEqual([LAST_GOOD]);
+    await toldThenSetUp(page);
+    // The set-up goes on where it was left, with what was saved.
+    expect(await wizardStep(page)).toBe("2");
+    await call(page, "save_staff", { input: { ...emptyStaffInput, name: "新しい人" } });
+    await server.stop();
+
+    server = await start(dataDir);
+    expect(await invokeNative(server, "startup_trouble")).toEqual({ ok: null });
+    const [today] = copiesIn(dataDir).filter((n) => n !== LAST_GOOD);
+    expect(copiesIn(dataDir)).toEqual([LAST_GOOD, today].sort());
+    const listed = await call<BackupEntry[]>(page, "list_auto_backups");
+    expect(listed.map((c) => basename(c.path))).toEqual([today, LAST_GOOD]);
+    expect(sqlite(join(dataDir, "backup", today), "SELECT name FROM staff")).toBe("新しい人\n");
+    // No trouble is told: the set-up is shown at once.
+    await expect.poll(() => wizardStep(page)).toBe("2");
+    expect(await page.getByRole("heading", { name: T.trouble.title }).count()).toBe(0);
+  });
+});
+
