@@ -53,6 +53,13 @@ class StartedProgram {
     return "{\"ok\":" + *reply + "}";
   }
 
+  // The reply as the hosts hand it to the page: a failure's kind beside its text.
+  std::string call_told(std::string_view name, const std::string& args = "{}") {
+    auto parsed = json::parse(args);
+    EXPECT_TRUE(parsed) << args;
+    return commands::reply_json(dispatcher_.invoke(name, *parsed, services_));
+  }
+
   static std::string quoted(const std::string& text) {
     std::string out;
     json::append_string(out, text);
