@@ -603,6 +603,13 @@ std::vector<Case> start_up_cases() {
          make_registry(p.data());
        }),
        {shown("not_writable", kFourPeople)}, [](const Place&) {}, four_opened, false, {}, hold_read_only},
+      // Newer than this release can read: told so, whatever the disk allows.
+      {"a store of a newer release on a read-only disk",
+       read_only_disk_with([](const Place& p) {
+         testing::make_store_file(p.data() / "shift.db", 15, "INSERT INTO staff (name) VALUES ('新しい人')");
+         make_registry(p.data());
+       }),
+       {told("too_new", "-", false, {})}, nullptr, {}, false, {}, hold_read_only},
       {"a data folder the user may not enter",
        store_of_another_user([](const Place& p) { fs::permissions(p.data(), fs::perms(0600)); }), rights, [](const Place& p) { fs::permissions(p.data(), fs::perms(0755)); }, four_opened, true},
   };
