@@ -20,6 +20,9 @@ struct Error {
     text_decoding,
     json,
     number,
+    // A change refused on a store that is shown as it lies and may not be written: `message` is
+    // the user's sentence of why (error_text.hpp: store_read_only_error).
+    store_read_only,
   };
   // The sort of a file failure when the system gave no code of its own. `open_in_this_process`
   // is the program's own refusal to open a file it has open already (files/read_file.hpp), and

@@ -26,6 +26,24 @@ constexpr std::string_view kStorePlaceUnreachable =
     "店のデータを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
     "その場所をつないでから、このソフトを閉じて、もう一度開いてください。";
 
+// A change to a store shown as it lies, by why it cannot be written: each with the one thing that
+// ends it, as the start's screen says.
+constexpr std::string_view kReadOnlyStoreRights =
+    "店のデータを書きかえる許可がないため、変更は保存できません。店のデータとそのフォルダーを読み書きできるように"
+    "してから、このソフトを閉じて、もう一度開いてください。";
+constexpr std::string_view kReadOnlyStorePlace =
+    "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
+    "してから、このソフトを閉じて、もう一度開いてください。";
+constexpr std::string_view kReadOnlyStoreFull =
+    "店のデータを置いている場所に空きが足りないため、変更は保存できません。空きを作ってから、このソフトを閉じて、"
+    "もう一度開いてください。";
+constexpr std::string_view kReadOnlyStoreDisk =
+    "店のデータを置いている場所に書き込めないため、変更は保存できません。パソコンを再起動してから、このソフトを"
+    "もう一度開いてください。";
+constexpr std::string_view kReadOnlyStore =
+    "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
+    "閉じて、もう一度開いてください。";
+
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // Lower case for keyword matching. The keywords are ASCII, so only the mappings that can produce
@@ -133,6 +151,7 @@ FailureKind failure_kind(const Error& error) {
     case Error::Kind::file:
       return error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ? FailureKind::place
                                                                                          : FailureKind::failed;
+    case Error::Kind::store_read_only: return FailureKind::place;
     case Error::Kind::no_rows:
     case Error::Kind::constraint:
     case Error::Kind::message: return FailureKind::refused;
@@ -194,6 +213,7 @@ std::string user_error_text(std::string_view message) {
 namespace {
 
 std::string error_sentence(const Error& error) {
+  if (error.kind == Error::Kind::store_read_only) return error.message;
   if (unreachable_place(error.sys_errno)) return std::string(kStorePlaceUnreachable);
   if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);
   if (error.kind == Error::Kind::database) {
@@ -209,6 +229,15 @@ std::string error_sentence(const Error& error) {
 }  // namespace
 
 UserError user_error_text(const Error& error) { return {error_sentence(error), failure_kind(error)}; }
+
+Error store_read_only_error(std::string_view cause) {
+  std::string_view sentence = kReadOnlyStore;
+  if (cause == "rights") sentence = kReadOnlyStoreRights;
+  if (cause == "not_writable") sentence = kReadOnlyStorePlace;
+  if (cause == "full") sentence = kReadOnlyStoreFull;
+  if (cause == "disk") sentence = kReadOnlyStoreDisk;
+  return Error{Error::Kind::store_read_only, std::string(sentence)};
+}
 
 std::string io_error_text(const Error& error) {
   if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);

@@ -54,6 +54,12 @@ inline constexpr std::string_view kStorePlaceUnreadable =
 // When nothing more precise can be said.
 inline constexpr std::string_view kFallback = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
 
+// The failure of every change to a store that start-up could read but not write, and so shows as
+// it lies: one sentence for each cause start-up found ("rights", "not_writable", "full", "disk";
+// general words for any other, or none), saying that changes cannot be saved, why, and what ends
+// it. Its kind is the store's place.
+Error store_read_only_error(std::string_view cause);
+
 // The one mapping from any failure to the Japanese sentence the user sees. Never empty. A failure
 // that carries SQLite's code or the system's kind is told by it; one of the program's own store
 // (any database failure, a file of its folders) that the place refuses is told as the store's

@@ -46,7 +46,9 @@ Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std
     if (!r) return std::unexpected(save_error_text(r.error()));
     return {};
   };
-  if (db.conn.filename()) return copied(db.conn);
+  // A store shown as it lies is the store's data, read without a byte written beside it; only the
+  // empty stand-in is no store to copy.
+  if (db.conn.filename() || db.conn.write_refusal()) return copied(db.conn);
   auto disk = db::open_store_on_disk(folder);
   if (!disk) return refuse(kNoStoreToCopy);
   return copied(*disk);
@@ -202,6 +204,9 @@ Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& t
 
 Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
   std::lock_guard lock(db.mutex);
+  // A store shown as it lies takes no write, and a restore would replace it: refused as any change
+  // to it is, before anything is read or made.
+  if (std::optional<Error> refused = db.conn.write_refusal()) return std::unexpected(user_error_text(*refused));
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
   const fs::path target = folder / "shift.db";
   // Other programs' locks, on the chosen file and on the store alike, are waited for a few seconds

@@ -30,6 +30,11 @@ Outcome<json::Value> company_status(startup::Db& db) {
 // would be gone at the next start although the command reported success.
 Outcome<void> company_enable(startup::Db& db) {
   std::lock_guard lock(db.mutex);
+  // Profile 1's store shown as it lies takes no company document, as it takes no other change.
+  if (std::optional<Error> refused = db.conn.write_refusal();
+      refused && db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir)) {
+    return std::unexpected(user_error_text(*refused));
+  }
   bool profile1_open =
       db.conn.filename() && db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir);
   if (profile1_open) {

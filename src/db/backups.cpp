@@ -173,7 +173,7 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 
 Result<void> make_backup_file(Connection& conn, const files::Target& target) {
   return files::write_chosen_file(target, kCopyMode, [&](files::PendingFile& file) -> Result<void> {
-    if (auto r = conn.execute("VACUUM INTO ?1", file.path().string()); !r) return std::unexpected(r.error());
+    if (auto r = conn.vacuum_into(file.path().string()); !r) return std::unexpected(r.error());
     // The engine opens the new file anew, through the scratch folder as it was opened; an empty one
     // would mean that it wrote another file, which must never be taken for the copy.
     auto written = file.size();

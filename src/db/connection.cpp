@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <mutex>
 
 #include "db/held_folder_vfs.hpp"
@@ -47,8 +48,24 @@ int system_errno_of(sqlite3* db, int code) {
   }
 }
 
-// `code` may be an extended one: the error keeps its primary code.
+// Why a connection refuses writes (Connection::refuse_writes), kept on its handle; `lifted` while a
+// copy is made of it, whose own failures are its own.
+struct WriteRefusal {
+  Error why;
+  bool lifted = false;
+};
+constexpr const char* kWriteRefusal = "harvo-write-refusal";
+
+WriteRefusal* write_refusal_of(sqlite3* db) {
+  return db ? static_cast<WriteRefusal*>(sqlite3_get_clientdata(db, kWriteRefusal)) : nullptr;
+}
+
+// `code` may be an extended one: the error keeps its primary code. A write refused on a connection
+// that refuses writes is answered with why, whatever statement tried it.
 Error failure(sqlite3* db, int code, std::string message) {
+  if ((code & 0xff) == SQLITE_READONLY) {
+    if (const WriteRefusal* refusal = write_refusal_of(db); refusal && !refusal->lifted) return refusal->why;
+  }
   Error e = Error::database(std::move(message), code & 0xff);
   e.sys_errno = system_errno_of(db, code);
   return e;
@@ -363,6 +380,40 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 Result<Transaction> Connection::transaction() {
   if (auto r = exec("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
   return Transaction(this);
+}
+
+Result<void> Connection::refuse_writes(Error why) {
+  if (!handle_) return std::unexpected(Error::database("no open database"));
+  // Why first: from the moment the mode holds, a refused write answers it.
+  auto kept = std::make_unique<WriteRefusal>(WriteRefusal{std::move(why)});
+  const int rc = sqlite3_set_clientdata(handle_, kWriteRefusal, kept.get(),
+                                        [](void* p) { delete static_cast<WriteRefusal*>(p); });
+  if (rc != SQLITE_OK) return std::unexpected(Error::database(sqlite3_errstr(rc), rc));
+  (void)kept.release();  // the connection owns it now
+  return exec("PRAGMA query_only = 1");
+}
+
+std::optional<Error> Connection::write_refusal() const {
+  const WriteRefusal* refusal = write_refusal_of(handle_);
+  if (!refusal) return std::nullopt;
+  return refusal->why;
+}
+
+Result<void> Connection::vacuum_into(const std::string& path) {
+  WriteRefusal* refusal = write_refusal_of(handle_);
+  // SQLite's query-only mode refuses VACUUM INTO too, though it writes only the copy: lifted for
+  // it alone, and set again whatever it answered.
+  if (refusal) {
+    if (auto r = exec("PRAGMA query_only = 0"); !r) return r;
+    refusal->lifted = true;
+  }
+  auto copied = execute("VACUUM INTO ?1", path);
+  if (refusal) {
+    refusal->lifted = false;
+    if (auto r = exec("PRAGMA query_only = 1"); !r) return r;
+  }
+  if (!copied) return std::unexpected(copied.error());
+  return {};
 }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }

@@ -240,6 +240,16 @@ class Connection {
   // back on destruction unless committed.
   Result<Transaction> transaction();
 
+  // From now on every write to the connection's databases is refused (SQLite's query-only mode)
+  // and answered with `why` in place of SQLite's words: for a store shown as it lies, which nothing
+  // may change. Reads go on as before.
+  Result<void> refuse_writes(Error why);
+  // Why the connection's writes are refused; nothing while they are not.
+  std::optional<Error> write_refusal() const;
+  // Writes a compact copy of the main database into the new file `path` (VACUUM INTO), on a
+  // connection that refuses writes too: the copy changes nothing of what it copies.
+  Result<void> vacuum_into(const std::string& path);
+
   std::int64_t last_insert_rowid() const;
   std::int64_t changes() const;
   // The file of the main database as SQLite reports it; nothing for an in-memory database.

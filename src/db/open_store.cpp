@@ -13,8 +13,10 @@
 #include "db/migrations.hpp"
 #include "db/own_log_files.hpp"
 #include "db/set_aside.hpp"
+#include "db/store_as_it_lies.hpp"
 #include "db/store_name.hpp"
 #include "db/store_swap.hpp"
+#include "error_text.hpp"
 #include "files/folder.hpp"
 
 namespace harvo::db {
@@ -127,15 +129,28 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
     if (!conn) return std::unexpected(std::string(kNoMemoryText));
     return OpenedStore{std::move(*conn), status, cause};
   };
+  // The store could not be opened for writing, and the file is not at fault: it is shown as it lies
+  // wherever it can be read, every change refused with why, and only what cannot be read at all
+  // leaves the program on the empty stand-in. Another program that holds it would hold the read as
+  // well, and a place that is not there has nothing to read.
+  auto left_in_place = [&](std::optional<TroubleCause> cause) -> Expected<OpenedStore, std::string> {
+    if (cause != TroubleCause::held && cause != TroubleCause::unreachable) {
+      const std::string_view code = cause ? cause_code(*cause) : std::string_view();
+      auto shown = read_store_as_it_lies(file, store_read_only_error(code));
+      if (shown) return OpenedStore{std::move(*shown), OpenStatus::readonly, cause};
+      if (shown.error().why == Unimported::Why::too_new) return in_memory(OpenStatus::too_new);
+    }
+    return in_memory(OpenStatus::readonly, cause);
+  };
   recover_interrupted_swap(file);
   // Nothing beside the store sets it aside: what blocks its log's names goes instead.
   set_aside_log_blockers(file);
   // The log holds saves of the store whatever other names it has, and no write of ours may reach
-  // them: where it cannot become a file of its own, the store is kept from opening as a disk that
-  // fails keeps it.
+  // them: where it cannot become a file of its own (a full or read-only disk), the store is not
+  // written, and read as it lies.
   if (auto owned = own_log_files(file); !owned) {
     std::fprintf(stderr, "store left in place: %s\n", owned.error().message.c_str());
-    return in_memory(OpenStatus::readonly, cause_of(owned.error(), file));
+    return left_in_place(cause_of(owned.error(), file));
   }
 
   const AtStoreName at = look_at_store_name(file);
@@ -181,7 +196,8 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
     // file: it stays as it is, to open as it was once the trouble has passed.
     if (!file_at_fault(conn.error())) {
       std::fprintf(stderr, "store left in place: %s\n", conn.error().message.c_str());
-      return in_memory(OpenStatus::readonly, first_start ? TroubleCause::first_start : cause_of(conn.error(), file));
+      if (first_start) return in_memory(OpenStatus::readonly, TroubleCause::first_start);
+      return left_in_place(cause_of(conn.error(), file));
     }
   }
 

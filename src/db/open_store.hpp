@@ -2,8 +2,10 @@
 
 // Opening store databases the one way the program uses everywhere (WAL journal, foreign keys,
 // migrations), and opening the data folder's database at start-up so that it never fails: a file
-// that is itself unusable is set aside and replaced; when the disk or another program is at fault,
-// or no fresh file can be made, the data lives in memory and the file stays as it is.
+// that is itself unusable is set aside and replaced; when the disk, the system or another program
+// is at fault, or no fresh file can be made, the file stays as it is and the program works in
+// memory: on the store as it lies, every change refused, where the file can be read, and on an
+// empty stand-in where it cannot.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +23,8 @@ enum class OpenStatus {
   readonly = 1,  // the disk, the system or another program kept the file from opening or from
                  // being written, the link at its name leads to a place that is not there now, or
                  // no fresh file could be made to replace it; an in-memory database for this run,
-                 // the file untouched
+                 // the file untouched: the store read as it lies, refusing every write, where it
+                 // can be read (store_as_it_lies.hpp), else an empty stand-in
   too_new = 2,   // written by a newer release; left untouched; an in-memory database
   ok = 3,
 };
@@ -67,7 +70,9 @@ inline constexpr std::string_view kNoMemoryText = "記憶の中の入れもの�
 // a store (store_name.hpp) is set aside, and only for a fresh store made whole first
 // (fresh_store.hpp); what blocks the log's names goes aside alone and the store opens as it is, and
 // a log or index with other names becomes a file of its own first (own_log_files.hpp). A link to a
-// place that is not there now is left as it is. Fails only with kNoMemoryText.
+// place that is not there now is left as it is. A store that may be read but not written (and a
+// log that cannot be made its own) is shown as it lies, with the cause of every refused write.
+// Fails only with kNoMemoryText.
 Expected<OpenedStore, std::string> open_store_db(const std::filesystem::path& data_dir);
 
 // The folder of the connection's main database file; `fallback` for an in-memory database.

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "db/held_file.hpp"
@@ -28,6 +30,15 @@ bool has_other_names(const files::Folder& folder, const std::string& name) {
   struct stat st {};
   return ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
          st.st_nlink > 1;
+}
+
+// Whether the disk of `folder` has room for a new file of `bytes` for this user, as far as it says;
+// one that tells nothing of its size (or of its files) is given the try.
+bool room_for(const files::Folder& folder, std::uint64_t bytes) {
+  struct statvfs disk {};
+  if (::fstatvfs(folder.fd(), &disk) != 0 || disk.f_blocks == 0) return true;
+  const bool a_file_more = disk.f_files == 0 || disk.f_favail > 0;
+  return a_file_more && static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize >= bytes;
 }
 
 }  // namespace
@@ -54,6 +65,9 @@ Result<void> own_log_files(const fs::path& name) {
   if (!log_linked) return {};
   auto bytes = files::ReadFile::open_in(folder, log->name);
   if (!bytes) return std::unexpected(bytes.error());
+  // A copy the disk has no room for is not begun: the store is then read as it lies, and nothing
+  // may appear beside it meanwhile.
+  if (!room_for(folder, bytes->size())) return std::unexpected(Error::from_errno(ENOSPC));
   return files::write_copy(*log, kLogMode, *bytes);
 }
 

@@ -20,7 +20,8 @@ namespace harvo::db {
 // files and their bytes. While any program has the store open (or the system cannot tell), nothing
 // is changed: its log and index must stay the ones that program uses. Fails when the index cannot
 // be dropped or the copy cannot be made (a full or read-only disk, a failed read), the log then as
-// it was; the store must then not be written.
+// it was; the store must then not be written. A copy that the disk says it has no room for is not
+// begun, so that nothing is made beside the store on the way.
 Result<void> own_log_files(const std::filesystem::path& name);
 
 }  // namespace harvo::db

@@ -71,15 +71,14 @@ Imported<PrivateCopy> private_copy_in(const SourceFiles& chosen, const fs::path&
   return PrivateCopy{std::move(*scratch), SourceFiles{std::move(*file), std::move(log)}};
 }
 
-// The system's temporary folder, where one is named.
+}  // namespace
+
 std::optional<fs::path> temporary_folder() {
   std::error_code ec;
   fs::path temporary = fs::temp_directory_path(ec);
   if (ec) return std::nullopt;
   return temporary;
 }
-
-}  // namespace
 
 // The copy goes where it can be made, so that what is told of the chosen file does not hang on the
 // room in either folder. A file that cannot be read is told as such at once.

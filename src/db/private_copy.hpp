@@ -9,6 +9,7 @@
 // has no room or cannot be written.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "db/import_failure.hpp"
@@ -32,6 +33,9 @@ struct PrivateCopy {
 // is ours.
 Imported<PrivateCopy> private_copy(const SourceFiles& chosen, const std::filesystem::path& parent,
                                    const Deadline& deadline);
+
+// The system's temporary folder, where one is named.
+std::optional<std::filesystem::path> temporary_folder();
 
 // Removes the private copies that a check or a restore cut short by a kill left in the system's
 // temporary folder, never one that a running program of ours reads (files/scratch_folder.hpp).

@@ -20,9 +20,10 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 80;
 
-constexpr std::string_view kRegistrySchema =
+constexpr std::string_view kRegistryTables =
     "CREATE TABLE IF NOT EXISTS profiles(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS selection(id INTEGER PRIMARY KEY CHECK(id=1),profile_id INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS selection(id INTEGER PRIMARY KEY CHECK(id=1),profile_id INTEGER NOT NULL);";
+constexpr std::string_view kRegistrySeeds =
     "INSERT OR IGNORE INTO profiles(id,name) VALUES(1,'最初の店舗');"
     "INSERT OR IGNORE INTO selection(id,profile_id) VALUES(1,1);";
 
@@ -74,7 +75,15 @@ void write(json::Writer& w, const StoreProfileList& l) {
 ProfileResult<Connection> open_store_registry(const fs::path& data_dir) {
   auto conn = Connection::open(data_dir / "stores.sqlite", OpenMode::read_write_create);
   if (!conn) return fail(conn.error());
-  if (auto r = conn->exec(kRegistrySchema); !r) return fail(r.error());
+  if (auto r = conn->exec(kRegistryTables); !r) return fail(r.error());
+  // Seeded once, and only read after that: a registry that may be read but not written (a data
+  // folder on a read-only disk, whose store is shown as it lies) still lists its stores.
+  auto seeded = conn->query_value<bool>(
+      "SELECT EXISTS(SELECT 1 FROM profiles WHERE id=1) AND EXISTS(SELECT 1 FROM selection WHERE id=1)");
+  if (!seeded) return fail(seeded.error());
+  if (!*seeded) {
+    if (auto r = conn->exec(kRegistrySeeds); !r) return fail(r.error());
+  }
   return std::move(*conn);
 }
 

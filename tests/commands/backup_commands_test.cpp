@@ -583,19 +583,22 @@ TEST(BackupCommands, AScratchFolderLeftByAKillIsRemovedAtTheNextStart) {
   }
 }
 
-// In a folder where nothing can be created, the restore cannot make the new store file beside the
-// store: it says the store's place cannot be written, replaces nothing, and the program
-// goes on on the migrated stand-in it started on, whose commands keep answering (not an empty
-// database that knows no table).
+// In a folder where nothing can be created, and with no store there to show, the restore cannot
+// make the new store file beside the store: it says the store's place cannot be written, replaces
+// nothing, and the program goes on on the migrated stand-in it started on, whose commands keep
+// answering (not an empty database that knows no table). A store that is there is shown as it lies
+// instead, and refuses a restore as any change (StoreShownAsItLies).
 TEST(BackupCommands, ARestoreThatCanOpenNoFileLeavesTheMigratedStandIn) {
   testing::TempFolder source;
   testing::make_store_file(source / "saved.hrvbk", 14, "INSERT INTO staff (name) VALUES ('控えの人');");
   StartedProgram p;
-  p.started().db->conn = db::Connection();  // no log files left beside the store
+  p.started().db->conn = db::Connection();
+  for (const char* name : {"shift.db", "shift.db-wal", "shift.db-shm"}) fs::remove(p.dir() / name);
   testing::Unwritable frozen(p.dir());
   if (!frozen.ok()) GTEST_SKIP() << "the file system has no immutable flag";
   p.restart();
   ASSERT_EQ(p.started().trouble.trouble, "readonly");
+  ASSERT_FALSE(p.conn().write_refusal());
 
   EXPECT_EQ(p.call("restore_backup", path_arg(source / "saved.hrvbk")), kStorePlaceRefused);
   // A file that is no store of ours is told as such, wherever the store lies.

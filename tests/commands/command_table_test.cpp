@@ -112,6 +112,7 @@ const std::vector<CommandSpec>& protocol() {
       {"open_manual", {In::app}, {{"mode", opt_text}}},
       {"startup_trouble", {In::db, In::trouble}, {}},
       {"startup_trouble_cause", {In::db, In::trouble}, {}},
+      {"store_read_only", db, {}},
   };
   return all;
 }
@@ -207,7 +208,7 @@ TEST(CommandTable, EveryRowIsACommandOfTheProtocol) {
   Dispatcher d;
   std::set<std::string_view> known;
   for (const CommandSpec& c : protocol()) known.insert(c.name);
-  ASSERT_EQ(known.size(), 79u);
+  ASSERT_EQ(known.size(), 80u);
   std::vector<std::string_view> names = d.names();
   std::set<std::string_view> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size()) << "a command has two rows";

@@ -11,6 +11,8 @@
 namespace harvo::db {
 namespace {
 
+namespace fs = std::filesystem;
+
 Connection memory() {
   auto c = Connection::open_memory();
   EXPECT_TRUE(c) << c.error().message;
@@ -114,6 +116,41 @@ TEST(Connection, TransactionRollsBackUnlessCommitted) {
   auto nested = c.transaction();
   ASSERT_FALSE(nested);
   EXPECT_EQ(nested.error().kind, Error::Kind::database);
+}
+
+// A connection that refuses writes answers every one of them, however it is sent, with why; it reads
+// on, and a copy of it, which changes nothing of it, is still made. Beside it, the plain connection
+// writes.
+TEST(Connection, RefusedWritesAnswerWhyAndCopiesAreStillMade) {
+  testing::TempFolder dir;
+  const Error why = Error::text("見るだけのデータです");
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refusing writes" : "plain");
+    Connection c = memory();
+    ASSERT_TRUE(c.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)"));
+    if (refused) {
+      ASSERT_TRUE(c.refuse_writes(why));
+    }
+    EXPECT_EQ(c.write_refusal().has_value(), refused);
+    const auto answered = [&](const Result<void>& r) { return r ? std::string("ok") : r.error().message; };
+    const std::string expected = refused ? why.message : "ok";
+    EXPECT_EQ(answered(c.exec("INSERT INTO t VALUES (2)")), expected);
+    auto changed = c.execute("UPDATE t SET x = ?1", 5);
+    EXPECT_EQ(changed ? std::string("ok") : changed.error().message, expected);
+    auto tx = c.transaction();
+    EXPECT_EQ(tx ? std::string("ok") : tx.error().message, expected);
+    if (tx) {
+      ASSERT_TRUE(tx->commit());
+    }
+    EXPECT_EQ(answered(c.exec("CREATE TEMP TABLE scratch (y)")), expected);
+
+    const fs::path copy = dir / (refused ? "refused.db" : "plain.db");
+    ASSERT_TRUE(c.vacuum_into(copy.string()));
+    EXPECT_EQ(testing::query_int(copy, "SELECT SUM(x) FROM t"), refused ? 1 : 10);
+    // The copy lifted nothing for what follows.
+    EXPECT_EQ(answered(c.exec("DELETE FROM t")), expected);
+    EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), refused ? 1 : 0);
+  }
 }
 
 TEST(Connection, FileNamesAreNeverReadAsUris) {

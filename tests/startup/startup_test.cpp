@@ -286,7 +286,8 @@ void save_three_people(db::Connection& c) {
 }
 
 // Three people saved, the program stopped, the disk then filled: the next start leaves the store
-// where it is and runs in memory, and once there is room again the start after opens it as it was.
+// where it is and shows it as it lies, in memory, and once there is room again the start after
+// opens it as it was.
 TEST(Startup, AFullDiskLeavesTheStoreAsItWas) {
   TempFolder root;
   const fs::path dir = root / "data";
@@ -303,7 +304,10 @@ TEST(Startup, AFullDiskLeavesTheStoreAsItWas) {
   {
     Started full = start(dir);
     EXPECT_EQ(full.trouble.trouble, "readonly");
+    EXPECT_EQ(full.trouble.cause, "full");
     EXPECT_FALSE(full.db->conn.filename());
+    EXPECT_EQ(staff_names(full.db->conn), kThreePeople);
+    EXPECT_TRUE(full.db->conn.write_refusal());
   }
   EXPECT_TRUE(testing::read_file(dir / "shift.db") == bytes);
   EXPECT_EQ(testing::set_aside_name(dir, "よめませんでした"), "");

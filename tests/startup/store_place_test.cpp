@@ -8,15 +8,19 @@
 #include <unistd.h>
 
 #include <any>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "commands/dispatcher.hpp"
 #include "db/child_process.hpp"
 #include "db/fresh_store.hpp"
 #include "db/log_files.hpp"
@@ -30,9 +34,13 @@
 #include "files/dropping_share.hpp"
 #include "files/failing_reads.hpp"
 #include "files/folder.hpp"
+#include "files/folder_watcher.hpp"
 #include "files/mode_blind_disk.hpp"
 #include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
+#include "json/parse.hpp"
+#include "json/write.hpp"
+#include "output/workbook_reader.hpp"
 #include "startup/startup.hpp"
 #include "text/text_pattern.hpp"
 
@@ -46,24 +54,35 @@ using testing::damage;
 const Names kFourPeople{"佐藤", "鈴木", "高橋", "田中"};
 
 // A data folder and, beside it, what lies elsewhere: another disk, a user's documents, another
-// profile's store.
+// profile's store, and a folder where the user saves what the program writes out.
 struct Place {
   fs::path root;
   // What the case made that must live as long as it does (a disk mounted for it).
   std::any made;
   fs::path data() const { return root / "data"; }
   fs::path elsewhere() const { return root / "elsewhere"; }
+  fs::path saves() const { return root / "saves"; }
 };
+
+// The month whose shifts the stores of four hold: two days for each of them.
+constexpr const char* kShiftMonth = R"("year":2026,"month":1)";
+constexpr int kShiftsOfFour = 8;
 
 void make_store_of_four(const fs::path& file) {
   fs::create_directories(file.parent_path());
   auto conn = db::open_and_migrate(file);
   ASSERT_TRUE(conn);
   ASSERT_TRUE(conn->exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋'), ('田中')"));
+  ASSERT_TRUE(conn->exec("INSERT INTO shift_assignment (staff_id, date, kind, pattern_id) "
+                         "SELECT staff.id, day.date, 'pattern', (SELECT MIN(id) FROM shift_pattern) FROM staff, "
+                         "(SELECT '2026-01-05' AS date UNION ALL SELECT '2026-01-06') AS day"));
 }
 
-// A store of four whose last person lies in its log beside it: the program that saved it was
-// killed before it folded the log in.
+// The profile registry that every start since the first keeps in the data folder.
+void make_registry(const fs::path& data) { ASSERT_TRUE(db::read_store_profiles(data)); }
+
+// A store of four whose last person and the month's shifts lie in its log beside it: the program
+// that saved them was killed before it folded the log in.
 void make_store_of_four_in_its_log(const fs::path& file) {
   fs::create_directories(file.parent_path());
   {
@@ -71,7 +90,11 @@ void make_store_of_four_in_its_log(const fs::path& file) {
     ASSERT_TRUE(conn);
     ASSERT_TRUE(conn->exec("INSERT INTO staff (name) VALUES ('佐藤'), ('鈴木'), ('高橋')"));
   }
-  ASSERT_TRUE(testing::write_then_die(file, "INSERT INTO staff (name) VALUES ('田中')"));
+  ASSERT_TRUE(testing::write_then_die(
+      file, "INSERT INTO staff (name) VALUES ('田中');"
+            "INSERT INTO shift_assignment (staff_id, date, kind, pattern_id) "
+            "SELECT staff.id, day.date, 'pattern', (SELECT MIN(id) FROM shift_pattern) FROM staff, "
+            "(SELECT '2026-01-05' AS date UNION ALL SELECT '2026-01-06') AS day"));
   ASSERT_GT(fs::file_size(db::wal_path(file)), 0u);
 }
 
@@ -88,18 +111,73 @@ std::optional<std::any> link_to_a_dropped_share(const Place& p) {
   return std::any(share);
 }
 
-// What a start answered, in one line: the trouble, its cause, whether it opened a file, and the
-// people of the store it opened.
-std::string start_and_tell(const fs::path& data) {
+std::string quoted(const std::string& text) {
+  std::string out;
+  json::append_string(out, text);
+  return out;
+}
+
+Names people_of(db::Connection& conn) {
+  auto names = conn.query_list("SELECT name FROM staff ORDER BY id", [](const db::Statement& s) { return s.text(0); });
+  return names ? *names : Names{"<unreadable>"};
+}
+
+// What the user does with a store shown as it lies, through the commands as the page calls them,
+// in one line: what the start's trouble, its cause and the store's state answer, the month's shifts
+// stored, the month's workbook saved in `saves` (the people of the store found in it), a copy of
+// the store saved there (its people), and what a change answers.
+std::string use_of_shown_store(Started& started, const fs::path& saves) {
+  commands::Services services;
+  services.db = started.db.get();
+  services.data_dir = &started.data_dir;
+  services.trouble = &started.trouble;
+  const commands::Dispatcher dispatcher;
+  const auto call = [&](std::string_view name, const std::string& args) {
+    auto parsed = json::parse(args);
+    return parsed ? commands::reply_json(dispatcher.invoke(name, *parsed, services)) : "<args>";
+  };
+  std::string out = call("startup_trouble", "{}") + " " + call("startup_trouble_cause", "{}") + " " +
+                    call("store_read_only", "{}");
+  const std::string shifts = call("list_assignments", std::string("{") + kShiftMonth + "}");
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = shifts.find(R"("staffId")", at)) != std::string::npos; ++at) ++count;
+  out += " | " + std::to_string(count) + " shifts";
+
+  const fs::path book = saves / "month.xlsx";
+  const std::string exported = call("export_shift", std::string("{") + kShiftMonth + R"(,"kind":"excel","path":)" +
+                                                        quoted(book.string()) + "}");
+  out += " | workbook" + std::string(exported.starts_with(R"({"ok":)") ? "" : " " + exported);
+  if (fs::exists(book)) {
+    const auto cells = output::testing::open_workbook(testing::read_file(book)).cells;
+    for (const std::string& name : kFourPeople) {
+      if (std::any_of(cells.begin(), cells.end(), [&](const auto& c) { return c.second.find(name) != std::string::npos; }))
+        out += " " + name;
+    }
+  }
+
+  const fs::path copy = saves / "copy.hrvbk";
+  out += " | copy " + call("make_backup", R"({"path":)" + quoted(copy.string()) + "}");
+  if (auto copied = db::Connection::open(copy, db::OpenMode::read_only)) {
+    for (const std::string& name : people_of(*copied)) out += " " + name;
+  }
+  return out + " | " + call("add_role", R"({"name":"レジ"})");
+}
+
+// What a start answered, in one line: the trouble, its cause, whether it opened a file, showed the
+// store as it lies or an empty stand-in, and the people of the store it opened; for a store shown
+// as it lies, what the user then does with it.
+std::string start_and_tell(const fs::path& data, const fs::path& saves) {
   auto started = run_startup(data);
   if (!started) return "failed: " + started.error();
-  auto names = started->db->conn.query_list("SELECT name FROM staff ORDER BY id",
-                                            [](const db::Statement& s) { return s.text(0); });
+  db::Connection& conn = started->db->conn;
+  const char* on = conn.filename() ? "file" : conn.write_refusal() ? "shown" : "memory";
   std::string people;
-  for (const std::string& name : names ? *names : Names{"<unreadable>"}) people += " " + name;
-  return started->trouble.trouble.value_or("-") + " " + started->trouble.cause.value_or("-") + " " +
-         (started->db->conn.filename() ? "file" : "memory") + people;
+  for (const std::string& name : people_of(conn)) people += " " + name;
+  std::string out = started->trouble.trouble.value_or("-") + " " + started->trouble.cause.value_or("-") + " " + on + people;
+  if (conn.write_refusal()) out += " | " + use_of_shown_store(*started, saves);
+  return out;
 }
+std::string start_and_tell(const fs::path& data) { return start_and_tell(data, data.parent_path() / "saves"); }
 
 std::string start_as_another_user(const fs::path& data) {
   return testing::text_as_another_user([&] { return start_and_tell(data); })
@@ -110,6 +188,37 @@ std::string told(const std::string& trouble, const std::string& cause, bool on_f
   std::string out = trouble + " " + cause + " " + (on_file ? "file" : "memory");
   for (const std::string& name : people) out += " " + name;
   return out;
+}
+
+// What a change to a store shown as it lies answers, for each cause: the cause's own words, told as
+// the store's place.
+std::string refused_for(const std::string& cause) {
+  const std::map<std::string, std::string> words = {
+      {"rights",
+       "店のデータを書きかえる許可がないため、変更は保存できません。店のデータとそのフォルダーを読み書きできるように"
+       "してから、このソフトを閉じて、もう一度開いてください。"},
+      {"not_writable",
+       "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
+       "してから、このソフトを閉じて、もう一度開いてください。"},
+      {"full",
+       "店のデータを置いている場所に空きが足りないため、変更は保存できません。空きを作ってから、このソフトを閉じて、"
+       "もう一度開いてください。"},
+  };
+  return R"({"err":")" + words.at(cause) + R"(","kind":"place"})";
+}
+
+// A store that could be read but not written, shown as it lies: its people, the trouble and its
+// cause, the month's shifts, a workbook and a copy saved elsewhere holding its people, and a
+// change refused in the cause's words.
+std::string shown(const std::string& cause, const Names& people) {
+  std::string out = "readonly " + cause + " shown";
+  for (const std::string& name : people) out += " " + name;
+  out += R"( | {"ok":"readonly"} {"ok":")" + cause + R"("} {"ok":true} | )" + std::to_string(kShiftsOfFour) +
+         " shifts | workbook";
+  for (const std::string& name : kFourPeople) out += " " + name;
+  out += R"( | copy {"ok":null})";
+  for (const std::string& name : people) out += " " + name;
+  return out + " | " + refused_for(cause);
 }
 
 // Everything at the top of a folder: its kind and its content (a file's bytes, a link's target).
@@ -170,12 +279,26 @@ void check_start(const Case& c, const Place& place, bool during) {
   for (const std::string& k : c.kept) kept[k] = testing::read_file(place.root / k);
 
   std::string answer;
+  std::mutex made_lock;
+  Names made;
   {
     std::any held = during && c.hold ? c.hold(place) : std::any();
+    // Every name that appears in the data folder while the program starts and is used, even for a
+    // moment.
+    testing::FolderWatcher watcher(place.data(), [&](const fs::path&, const std::string& name) {
+      std::lock_guard lock(made_lock);
+      made.push_back(name);
+    });
     answer = c.another_user ? start_as_another_user(place.data()) : start_and_tell(place.data());
+    // The watcher reads what the system told it of the last moments too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(answer, expect.told);
   const bool opened_file = answer.find(" file") != std::string::npos;
+  // A store shown as it lies is read with nothing made beside it.
+  if (answer.find(" shown") != std::string::npos) {
+    EXPECT_EQ(made, Names{});
+  }
 
   Listing after = listing(place.data());
   for (const auto& [from, to] : expect.moved) {
@@ -261,7 +384,10 @@ std::function<std::optional<std::any>(const Place&)> store_of_another_user(std::
     if (!testing::may_act_as_another_user()) return std::nullopt;
     ::chmod(place.root.c_str(), 0755);
     make_store_of_four(place.data() / "shift.db");
-    for (const fs::path& p : {place.data(), place.data() / "shift.db"}) give_to_another_user(p);
+    make_registry(place.data());
+    for (const fs::path& p : {place.data(), place.data() / "shift.db", place.data() / "stores.sqlite"}) {
+      give_to_another_user(p);
+    }
     then(place);
     return std::any();
   };
@@ -307,6 +433,17 @@ std::function<std::optional<std::any>(const Place&)> full_disk_with(std::functio
 }
 
 void make_room(const Place& p) { fs::remove(p.data() / "ballast"); }
+
+// `make` run on the data folder, which a case then holds read-only while its trouble lasts, as a
+// write-protected stick or a share mounted read-only is; not made without the right to mount.
+std::function<std::optional<std::any>(const Place&)> read_only_disk_with(std::function<void(const Place&)> make) {
+  return [make](const Place& p) -> std::optional<std::any> {
+    make(p);
+    if (!testing::ReadOnlyMount(p.data()).read_only()) return std::nullopt;
+    return std::any();
+  };
+}
+std::any hold_read_only(const Place& p) { return std::make_shared<testing::ReadOnlyMount>(p.data()); }
 
 std::vector<Case> start_up_cases() {
   const Expect four_opened{told("-", "-", true, kFourPeople)};
@@ -399,25 +536,25 @@ std::vector<Case> start_up_cases() {
          damage(p.data() / "shift.db");
        }),
        {told("readonly", "full", false, {})}, make_room, set_aside},
+      // The store is read as it lies, its log's saves with it, and nothing is written beside it.
       {"our log with a second name, its saves in it, on a full disk",
        full_disk_with([](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
+         make_registry(p.data());
          save_three_then_die(p.data());
          snapshot_of_log(p.data(), p.data() / "snapshot");
        }),
-       {told("readonly", "full", false, {})}, make_room, {told("-", "-", true, kSevenPeople)}, false,
+       {shown("full", kSevenPeople)}, make_room, {told("-", "-", true, kSevenPeople)}, false,
        {"data/snapshot/shift.db-wal"}},
       {"our log with a second name, its saves in it, on a read-only disk",
-       [](const Place& p) -> std::optional<std::any> {
+       read_only_disk_with([](const Place& p) {
          make_store_of_four(p.data() / "shift.db");
+         make_registry(p.data());
          save_three_then_die(p.data());
          snapshot_of_log(p.data(), p.data() / "snapshot");
-         if (!testing::ReadOnlyMount(p.data()).read_only()) return std::nullopt;
-         return std::any();
-       },
-       {told("readonly", "not_writable", false, {})}, [](const Place&) {}, {told("-", "-", true, kSevenPeople)},
-       false, {"data/snapshot/shift.db-wal"},
-       [](const Place& p) -> std::any { return std::make_shared<testing::ReadOnlyMount>(p.data()); }},
+       }),
+       {shown("not_writable", kSevenPeople)}, [](const Place&) {}, {told("-", "-", true, kSevenPeople)}, false,
+       {"data/snapshot/shift.db-wal"}, hold_read_only},
       {"a first start on a full disk", full_disk_with([](const Place&) {}),
        {told("readonly", "first_start", false, {})}, make_room, {told("-", "-", true, {})}},
       {"our store at mode 0000",
@@ -434,7 +571,12 @@ std::vector<Case> start_up_cases() {
          EXPECT_EQ(::chown((p.data() / "shift.db").c_str(), 0, 0), 0);
          fs::permissions(p.data() / "shift.db", fs::perms(0644));
        }),
-       rights, [](const Place& p) { give_to_another_user(p.data() / "shift.db"); }, four_opened, true},
+       {shown("rights", kFourPeople)}, [](const Place& p) { give_to_another_user(p.data() / "shift.db"); },
+       four_opened, true},
+      {"our store set read-only by its user",
+       store_of_another_user([](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms(0444)); }),
+       {shown("rights", kFourPeople)}, [](const Place& p) { fs::permissions(p.data() / "shift.db", fs::perms(0644)); },
+       four_opened, true},
       // Whose the system says a file is tells nothing: what it lets the user do does.
       {"our store on a share that shows every file as another's, open to everyone",
        [](const Place& p) -> std::optional<std::any> {
@@ -447,14 +589,27 @@ std::vector<Case> start_up_cases() {
          return std::any(share);
        },
        four_opened, nullptr, {}, true},
+      // A write-protected stick, or a share mounted read-only: after an unclean end, and after a
+      // clean one.
       {"a store with its log on a read-only disk",
-       [](const Place& p) -> std::optional<std::any> {
+       read_only_disk_with([](const Place& p) {
          make_store_of_four_in_its_log(p.data() / "shift.db");
-         if (!testing::ReadOnlyMount(p.data()).read_only()) return std::nullopt;
-         return std::any();
-       },
-       {told("readonly", "not_writable", false, {})}, [](const Place&) {}, four_opened, false, {},
-       [](const Place& p) -> std::any { return std::make_shared<testing::ReadOnlyMount>(p.data()); }},
+         make_registry(p.data());
+       }),
+       {shown("not_writable", kFourPeople)}, [](const Place&) {}, four_opened, false, {}, hold_read_only},
+      {"a store on a read-only disk",
+       read_only_disk_with([](const Place& p) {
+         make_store_of_four(p.data() / "shift.db");
+         make_registry(p.data());
+       }),
+       {shown("not_writable", kFourPeople)}, [](const Place&) {}, four_opened, false, {}, hold_read_only},
+      // Newer than this release can read: told so, whatever the disk allows.
+      {"a store of a newer release on a read-only disk",
+       read_only_disk_with([](const Place& p) {
+         testing::make_store_file(p.data() / "shift.db", 15, "INSERT INTO staff (name) VALUES ('新しい人')");
+         make_registry(p.data());
+       }),
+       {told("too_new", "-", false, {})}, nullptr, {}, false, {}, hold_read_only},
       {"a data folder the user may not enter",
        store_of_another_user([](const Place& p) { fs::permissions(p.data(), fs::perms(0600)); }), rights, [](const Place& p) { fs::permissions(p.data(), fs::perms(0755)); }, four_opened, true},
   };
@@ -463,6 +618,9 @@ std::vector<Case> start_up_cases() {
 void run_case(const Case& c, std::string& not_made) {
   testing::TempFolder root;
   Place place{root.path()};
+  // Where the user, whoever it is, saves what the program writes out.
+  fs::create_directories(place.saves());
+  fs::permissions(place.saves(), fs::perms::all);
   std::optional<std::any> made = c.make(place);
   if (!made) {
     not_made += std::string(" ") + c.what;

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { T } from "../dictionary";
-import { openManual, startupTroubleCause } from "./commands";
+import { openManual, startupTroubleCause, storeReadOnly } from "./commands";
 import { errorText } from "./errorText";
 import css from "./TroubleScreen.module.css";
 
@@ -17,12 +17,24 @@ interface Shown {
 }
 
 type Cause = keyof typeof T.trouble.causes;
+type ShownCause = keyof typeof T.trouble.shown;
 
 function isCause(cause: string | null): cause is Cause {
   return cause !== null && Object.hasOwn(T.trouble.causes, cause);
 }
 
-function shownFor(trouble: string, cause: string | null): Shown {
+function isShownCause(cause: string | null): cause is ShownCause {
+  return cause !== null && Object.hasOwn(T.trouble.shown, cause);
+}
+
+// What start-up found of a store left where it lies: why, and whether the store itself is shown,
+// every change refused, or an empty stand-in.
+interface Found {
+  cause: string | null;
+  shownAsItLies: boolean;
+}
+
+function shownFor(trouble: string, { cause, shownAsItLies }: Found): Shown {
   switch (trouble) {
     case "store_unavailable":
       return { heading: T.trouble.storeTitle, text: T.trouble.storeBody, what: [T.trouble.storeWhat] };
@@ -32,6 +44,11 @@ function shownFor(trouble: string, cause: string | null): Shown {
     // copy restored over it would lose what was done since that copy. What start-up found tells
     // which trouble it is; without that, the words name the likely ones.
     case "readonly": {
+      // The store itself is on screen: it can be looked at and printed, and no change is saved.
+      if (shownAsItLies) {
+        const words = isShownCause(cause) ? T.trouble.shown[cause] : T.trouble.shownGeneral;
+        return { heading: words.title, text: words.text, what: [words.what] };
+      }
       if (!isCause(cause)) {
         return { heading: T.trouble.title, text: T.trouble.readonly, what: [T.trouble.readonlyWhat] };
       }
@@ -43,26 +60,34 @@ function shownFor(trouble: string, cause: string | null): Shown {
   }
 }
 
-// Why start-up left the store where it lies, asked once for "readonly"; undefined while asked. A
-// question that fails leaves the general words.
-function useCause(trouble: string): string | null | undefined {
-  const [cause, setCause] = useState<string | null | undefined>(undefined);
+const NOTHING_FOUND: Found = { cause: null, shownAsItLies: false };
+
+// Why start-up left the store where it lies, and whether it is shown, asked once for "readonly";
+// undefined while asked. A question that fails leaves the general words of what it asked.
+function useFound(trouble: string): Found | undefined {
+  const [found, setFound] = useState<Found | undefined>(undefined);
   useEffect(() => {
     if (trouble !== "readonly") return;
     let live = true;
-    startupTroubleCause().then(
-      (c) => live && setCause(c ?? null),
-      () => live && setCause(null),
-    );
+    void Promise.all([
+      startupTroubleCause().then(
+        (c) => c ?? null,
+        () => null,
+      ),
+      storeReadOnly().then(
+        (shown) => shown === true,
+        () => false,
+      ),
+    ]).then(([cause, shownAsItLies]) => live && setFound({ cause, shownAsItLies }));
     return () => {
       live = false;
     };
   }, [trouble]);
-  return trouble === "readonly" ? cause : null;
+  return trouble === "readonly" ? found : NOTHING_FOUND;
 }
 
 export function TroubleScreen({ trouble, onDismiss, onGoSettings }: Props) {
-  const cause = useCause(trouble);
+  const found = useFound(trouble);
   // Why the manual did not open: the screen stays, and a press that opened nothing says so.
   const [manualError, setManualError] = useState("");
   const showManual = async () => {
@@ -74,8 +99,8 @@ export function TroubleScreen({ trouble, onDismiss, onGoSettings }: Props) {
     }
   };
   // No words before the cause is known: the general ones may be untrue for it.
-  if (cause === undefined) return <div className={css.screen} />;
-  const shown = shownFor(trouble, cause);
+  if (found === undefined) return <div className={css.screen} />;
+  const shown = shownFor(trouble, found);
   return (
     <div className={css.screen}>
       <section className={css.card} role="alert" aria-labelledby="trouble-heading">

@@ -83,6 +83,7 @@ export const patternInUse = (id: number) => invokeCommand<number>("pattern_in_us
 export const openManual = (mode?: string | null) => invokeCommand<null>("open_manual", { mode: mode ?? null });
 export const startupTrouble = () => invokeCommand<string | null>("startup_trouble", {});
 export const startupTroubleCause = () => invokeCommand<string | null>("startup_trouble_cause", {});
+export const storeReadOnly = () => invokeCommand<boolean>("store_read_only", {});
 export const getNeeds = (dayKind: string) => invokeCommand<NeedCell[]>("get_needs", { dayKind });
 export const saveNeeds = (dayKind: string, cells: NeedCell[]) => invokeCommand<null>("save_needs", { dayKind, cells });
 export const getNeedOverride = (date: string) => invokeCommand<NeedCell[]>("get_need_override", { date });

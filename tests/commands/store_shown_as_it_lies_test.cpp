@@ -1,0 +1,124 @@
+// A store that start-up could read but not write, here on a disk mounted read-only as a
+// write-protected stick is, is the store the commands work on: every view reads it and a copy saved
+// elsewhere holds it, while every change to it, a restore and company mode's included, is refused in
+// the words of why it cannot be written, and none of its files changes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "commands/store_commands_fixture.hpp"
+#include "db/log_files.hpp"
+#include "db/store_files.hpp"
+#include "files/read_only_mount.hpp"
+
+namespace harvo::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::path_arg;
+using testing::StartedProgram;
+
+// What a change answers while the store's disk takes no writes.
+const std::string kNotWritable =
+    "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
+    "してから、このソフトを閉じて、もう一度開いてください。";
+
+// The bytes of the store and of its log files, by name; a file that is not there is not listed.
+std::map<std::string, std::string> store_files(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const fs::path& p : {dir / "shift.db", db::wal_path(dir / "shift.db"), db::shm_path(dir / "shift.db")}) {
+    if (fs::exists(p)) out[p.filename().string()] = testing::read_file(p);
+  }
+  return out;
+}
+
+// A shop of three, started as the program starts, stopped, and its data folder then mounted
+// read-only for the next start.
+class StoreShownAsItLies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(p.conn().exec("INSERT INTO staff (name) VALUES ('一'), ('二'), ('三')"));
+    ASSERT_EQ(p.call("store_read_only"), R"({"ok":false})");
+  }
+
+  // The data folder read-only from now on; nothing when this system may not mount it so.
+  bool read_only_from_now() {
+    p.stop();
+    bytes = store_files(p.dir());
+    mount.emplace(p.dir());
+    if (!mount->read_only()) return false;
+    p.restart();
+    return true;
+  }
+
+  StartedProgram p;
+  testing::TempFolder saves;
+  std::map<std::string, std::string> bytes;
+  std::optional<testing::ReadOnlyMount> mount;
+};
+
+TEST_F(StoreShownAsItLies, EveryViewAndCopyReadsItAndEveryChangeIsRefusedInItsWords) {
+  ASSERT_EQ(p.call("make_backup", path_arg(saves / "earlier.hrvbk")), R"({"ok":null})");
+  ASSERT_TRUE(p.conn().exec("INSERT INTO staff (name) VALUES ('四')"));
+  if (!read_only_from_now()) GTEST_SKIP() << "no right to mount the data folder read-only";
+
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"not_writable"})");
+  EXPECT_EQ(p.call("store_read_only"), R"({"ok":true})");
+  const std::string staff = p.call("list_staff", R"({"includeRetired":false})");
+  for (const char* name : {"一", "二", "三", "四"}) EXPECT_NE(staff.find(name), std::string::npos) << name;
+  // The store list is read from a registry that takes no writes either.
+  EXPECT_TRUE(p.call("list_store_profiles").starts_with(R"({"ok":{"activeId":1,)")) << p.call("list_store_profiles");
+
+  // A copy saved elsewhere is the store's, not the empty stand-in's.
+  ASSERT_EQ(p.call("make_backup", path_arg(saves / "now.hrvbk")), R"({"ok":null})");
+  EXPECT_EQ(testing::query_text(saves / "now.hrvbk", "SELECT group_concat(name, ',') FROM staff"), "一,二,三,四");
+
+  const std::string refused = R"({"err":")" + kNotWritable + R"(","kind":"place"})";
+  EXPECT_EQ(p.answer("add_role", R"({"name":"レジ"})"), refused);
+  EXPECT_EQ(p.answer("set_setup_step", R"({"step":1})"), refused);
+  // A restore would replace the store: refused before the copy is even read.
+  EXPECT_EQ(p.answer("restore_backup", path_arg(saves / "earlier.hrvbk")), refused);
+  // Company mode would be saved in this very store.
+  EXPECT_EQ(p.answer("company_enable"), refused);
+  EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":false}})");
+
+  // Refused writes change nothing: the four are still shown, and the files are as they were.
+  EXPECT_EQ(*p.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM staff"), 4);
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+  p.stop();
+  EXPECT_TRUE(store_files(p.dir()) == bytes);
+}
+
+// Company mode on such a store shows its document, and refuses its edits as any other change.
+TEST_F(StoreShownAsItLies, CompanyModeShowsItsDocumentAndRefusesItsEdits) {
+  ASSERT_EQ(p.call("company_enable"), R"({"ok":null})");
+  ASSERT_TRUE(p.call("company_command",
+                     R"({"op":"add_store","year":2026,"month":4,"revision":1,"payload":{"name":"駅前","templateId":1}})")
+                  .starts_with(R"({"ok":)"));
+  if (!read_only_from_now()) GTEST_SKIP() << "no right to mount the data folder read-only";
+
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"not_writable"})");
+  EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":true}})");
+  const std::string view = p.call("company_command", R"({"op":"snapshot","year":2026,"month":4,"payload":null})");
+  ASSERT_TRUE(view.starts_with(R"({"ok":)")) << view;
+  EXPECT_NE(view.find("駅前"), std::string::npos);
+
+  const std::string refused = R"({"err":")" + kNotWritable + R"("})";
+  EXPECT_EQ(p.call("company_command",
+                   R"({"op":"add_store","year":2026,"month":4,"revision":2,"payload":{"name":"北口","templateId":1}})"),
+            refused);
+  // A single-store method the company runs on its copy of a member store.
+  EXPECT_EQ(p.call("company_command", R"({"op":"config","year":2026,"month":4,"revision":2,)"
+                                      R"("payload":{"storeId":1,"method":"add_role","args":{"name":"レジ"}}})"),
+            refused);
+  EXPECT_EQ(p.call("company_command", R"({"op":"snapshot","year":2026,"month":4,"payload":null})"), view);
+  p.stop();
+  EXPECT_TRUE(store_files(p.dir()) == bytes);
+}
+
+}  // namespace
+}  // namespace harvo::commands
