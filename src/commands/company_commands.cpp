@@ -30,13 +30,12 @@ Outcome<json::Value> company_status(startup::Db& db) {
 // would be gone at the next start although the command reported success.
 Outcome<void> company_enable(startup::Db& db) {
   std::lock_guard lock(db.mutex);
+  const bool profile1_on_screen = db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir);
   // Profile 1's store shown as it lies takes no company document, as it takes no other change.
-  if (std::optional<Error> refused = db.conn.write_refusal();
-      refused && db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir)) {
+  if (std::optional<Error> refused = db.conn.write_refusal(); refused && profile1_on_screen) {
     return std::unexpected(user_error_text(*refused));
   }
-  bool profile1_open =
-      db.conn.filename() && db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir);
+  const bool profile1_open = db.conn.filename() && profile1_on_screen;
   if (profile1_open) {
     if (auto r = company::start_company_mode(db.conn, db.data_dir); !r) return r;
     if (auto r = db::select_profile(db.data_dir, 1); !r) return std::unexpected(user_error_text(r.error()));

@@ -116,6 +116,13 @@ async function writeBack(step: UndoStep): Promise<void> {
   else await setAssignment(step.before);
 }
 
+// An empty undo stack for a table taken anew, under a new number: a change asked for on the stack
+// before goes on no later one.
+const undoTakenAnew = (state: ShiftTableState): Pick<ShiftTableState, "undoStack" | "undoEpoch"> => ({
+  undoStack: [],
+  undoEpoch: state.undoEpoch + 1,
+});
+
 // Each key taken out of `pending` once.
 function freed(pending: string[], keys: string[]): string[] {
   const left = [...pending];
@@ -148,7 +155,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
   // the month is on its way, its reading is sent after what was written before it and brings it.
   const shows = (year: number, month: number) =>
     current(year, month) && loadOf(get().status, monthKey(year, month)).kind === "loaded";
-  const anew = () => ({ undoStack: [], undoEpoch: get().undoEpoch + 1 });
+  const anew = () => undoTakenAnew(get());
 
   // The table's writes go to the core one change (or undo) at a time, in the order they were made:
   // each takes the cells as the changes before it left them, and an undo takes back the change made
@@ -454,8 +461,7 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
         assignments: list,
         cells: indexCells(list),
         status: loaded(monthKey(year, month)),
-        undoStack: [],
-        undoEpoch: shiftTableStore.getState().undoEpoch + 1,
+        ...undoTakenAnew(shiftTableStore.getState()),
       });
     }
     return null;
@@ -466,7 +472,7 @@ export async function monthPatternsVanished(removed: ShiftPattern[]): Promise<st
       const p = a.kind === "pattern" && a.patternId !== null ? gone.get(a.patternId) : undefined;
       if (p) cells.set(key, { ...a, kind: "custom", patternId: null, fromMin: p.startMin, toMin: p.endMin, breakMin: p.breakMin });
     }
-    shiftTableStore.setState({ cells, assignments: [...cells.values()], undoStack: [], undoEpoch: shiftTableStore.getState().undoEpoch + 1 });
+    shiftTableStore.setState({ cells, assignments: [...cells.values()], ...undoTakenAnew(shiftTableStore.getState()) });
     return errorText(e);
   }
 }
