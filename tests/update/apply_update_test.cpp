@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <future>
 #include <optional>
@@ -17,6 +16,7 @@ namespace harvo::update {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::copy_made_by;
 using testing::folder_listing;
 using testing::MinisignKey;
 using testing::TarEntry;
@@ -25,22 +25,6 @@ using testing::UpdateProgram;
 const std::vector<TarEntry> kRelease = {{TarEntry::file, "harvo", "program 1.4.0"},
                                         {TarEntry::folder, "manual", ""},
                                         {TarEntry::file, "manual/index.html", "<p>使い方 1.4.0</p>"}};
-
-// The copy before the update that `call` made, found by listing the store's backup folder before
-// and after it: the minute in its name may have turned by the time the call answers. Empty unless
-// the call left exactly one new file there, and one of that name.
-fs::path copy_made_by(const UpdateProgram& p, const std::function<void()>& call) {
-  const fs::path folder = p.data_dir() / "backup";
-  const std::vector<std::string> before = testing::names_in(folder);
-  call();
-  std::vector<std::string> made;
-  for (const std::string& name : testing::names_in(folder)) {
-    if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
-  }
-  const std::string ending = before_update_copy_path(p.data_dir(), "").filename().string().substr(std::string("auto-").size());
-  if (made.size() != 1 || !made[0].starts_with("auto-") || !made[0].ends_with(ending)) return {};
-  return folder / made[0];
-}
 
 #define SKIP_WITHOUT_ROOM(p)                                                                      \
   if (!has_install_space((p).program_dir())) GTEST_SKIP() << "less than 500 MiB free"; \

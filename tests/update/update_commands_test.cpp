@@ -65,9 +65,8 @@ TEST(UpdateCommands, ApplyUpdateCopiesTheStoreBeforeAskingTheUpdater) {
   if (!update::has_install_space(p.program_dir())) GTEST_SKIP() << "less than 500 MiB free";
   p.app.has_updater = false;
   ASSERT_TRUE(p.db().conn.execute("INSERT INTO staff (name) VALUES (?1)", "更新前の人"));
-  EXPECT_EQ(p.call("apply_update"), R"({"ok":"not_ready"})");
-  fs::path copy = update::before_update_copy_path(p.data_dir(), db::backup_stamp_now());
-  ASSERT_TRUE(fs::exists(copy)) << copy;
+  const fs::path copy = testing::copy_made_by(p, [&] { EXPECT_EQ(p.call("apply_update"), R"({"ok":"not_ready"})"); });
+  ASSERT_FALSE(copy.empty()) << "no copy before the update in " << p.data_dir() / "backup";
   EXPECT_TRUE(testing::Pattern("auto-" + testing::kStampPattern + R"(-before-update-v14\.hrvbk)")
                   .matches_whole(copy.filename().string()));
   auto check = db::check_backup(copy, p.data_dir());
@@ -88,8 +87,8 @@ TEST(UpdateCommands, InMemoryStoreIsCopiedIntoTheDataFolder) {
   ASSERT_TRUE(mem);
   p.db().conn = std::move(*mem);
   fs::remove_all(p.data_dir() / "backup");
-  EXPECT_EQ(p.call("apply_update"), R"({"ok":"not_ready"})");
-  EXPECT_TRUE(fs::exists(update::before_update_copy_path(p.data_dir(), db::backup_stamp_now())));
+  const fs::path copy = testing::copy_made_by(p, [&] { EXPECT_EQ(p.call("apply_update"), R"({"ok":"not_ready"})"); });
+  EXPECT_FALSE(copy.empty()) << "no copy before the update in " << p.data_dir() / "backup";
 }
 
 TEST(UpdateCommands, ACopyThatCannotBeWrittenStopsTheUpdate) {

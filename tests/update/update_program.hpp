@@ -3,11 +3,16 @@
 // A started program whose host has a temp program folder and an updater pointed at a local
 // release server, for calling the update commands the way the page does.
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "commands/dispatcher.hpp"
+#include "db/store_files.hpp"
 #include "json/parse.hpp"
 #include "startup/startup.hpp"
+#include "update/apply_update.hpp"
 #include "update/release_fixture.hpp"
 
 namespace harvo::testing {
@@ -72,5 +77,22 @@ class UpdateProgram {
   // Last, so that an update still at work ends before the store and the app go.
   platform::BackgroundTasks tasks_;
 };
+
+// The copy before the update that `call` made, found by listing the store's backup folder before
+// and after it: the minute in its name may have turned by the time the call answers. Empty unless
+// the call left exactly one new file there, and one of that name.
+inline std::filesystem::path copy_made_by(const UpdateProgram& p, const std::function<void()>& call) {
+  const std::filesystem::path folder = p.data_dir() / "backup";
+  const std::vector<std::string> before = names_in(folder);
+  call();
+  std::vector<std::string> made;
+  for (const std::string& name : names_in(folder)) {
+    if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+  }
+  const std::string ending =
+      update::before_update_copy_path(p.data_dir(), "").filename().string().substr(std::string("auto-").size());
+  if (made.size() != 1 || !made[0].starts_with("auto-") || !made[0].ends_with(ending)) return {};
+  return folder / made[0];
+}
 
 }  // namespace harvo::testing
