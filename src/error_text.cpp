@@ -1,5 +1,6 @@
 #include "error_text.hpp"
 
+#include <cerrno>
 #include <charconv>
 
 #include "text/utf8.hpp"
@@ -43,6 +44,19 @@ constexpr std::string_view kReadOnlyStoreDisk =
 constexpr std::string_view kReadOnlyStore =
     "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
     "閉じて、もう一度開いてください。";
+
+// The data folder that start-up could not make: its place is not there now (nothing may be made in
+// its stead, and what lies there comes back with it), or why it cannot be made there.
+constexpr std::string_view kDataFolderUnreachable =
+    "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+    "その場所をつないでから、このソフトをもう一度開いてください。";
+constexpr std::string_view kDataFolderUnwritable =
+    "その場所には書き込めません。書き込めるようにしてから（わからないときは、パソコンの管理者にご相談ください）、"
+    "このソフトをもう一度開いてください。";
+constexpr std::string_view kDataFolderFull =
+    "ディスクの空き容量が足りません。いらないファイルを消してから、このソフトをもう一度開いてください。";
+constexpr std::string_view kDataFolderOther =
+    "パソコンを再起動してから、このソフトをもう一度開いてください。直らないときは、窓口へご連絡ください。";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -237,6 +251,30 @@ Error store_read_only_error(std::string_view cause) {
   if (cause == "full") sentence = kReadOnlyStoreFull;
   if (cause == "disk") sentence = kReadOnlyStoreDisk;
   return Error{Error::Kind::store_read_only, std::string(sentence)};
+}
+
+std::string data_folder_error_text(const std::filesystem::path& folder, const Error& error,
+                                   const std::function<std::optional<std::filesystem::path>()>& file_on_the_way) {
+  // Making a folder answers a name on its way that leads nowhere (a link to a place that is
+  // missing) as a name already taken, since only a folder can be made there.
+  if (error.sys_errno == EEXIST || unreachable_place(error.sys_errno)) return std::string(kDataFolderUnreachable);
+  const std::string made = "データを置くフォルダー（" + text::valid_utf8(folder.string()) + "）を作れません。";
+  switch (error.sys_errno) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return made + std::string(kDataFolderUnwritable);
+    case ENOTDIR:
+      if (const std::optional<std::filesystem::path> file = file_on_the_way()) {
+        return made + "途中の「" + text::valid_utf8(file->string()) +
+               "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
+               "このソフトをもう一度開いてください。";
+      }
+      break;
+    case ENOSPC:
+    case EDQUOT: return made + std::string(kDataFolderFull);
+    default: break;
+  }
+  return made + std::string(kDataFolderOther);
 }
 
 std::string io_error_text(const Error& error) {

@@ -4,6 +4,8 @@
 // one mapping from any failure to a Japanese sentence, and the result-or-sentence that carries it.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +69,15 @@ Error store_read_only_error(std::string_view cause);
 // cannot be reached now. The sentence of an error value carries its kind, decided from the same value.
 std::string user_error_text(std::string_view message);
 UserError user_error_text(const Error& error);
+
+// Why start-up could not make the data folder at `folder` (`error`: the system's failure to make
+// it), and what to do before opening the program again. The user never chose that place, so the
+// words name it, since nothing else tells where it is: a place not there now (a disk not connected,
+// a share whose connection dropped), no right to write there, a file on the way, a full disk; never
+// the system's English. `file_on_the_way` answers the first name on the way, the folder itself
+// included, that stands and is no folder; it is asked only where the system said one is in the way.
+std::string data_folder_error_text(const std::filesystem::path& folder, const Error& error,
+                                   const std::function<std::optional<std::filesystem::path>()>& file_on_the_way);
 
 // For failures of file operations at a path the user chose: the system code first, then the kind
 // of failure (SQLite's code, for a copy the database engine wrote there), then user_error_text. A

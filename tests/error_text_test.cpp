@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -274,6 +275,46 @@ TEST(ErrorText, AFailedSaveAsksForAnotherPlaceWhereWaitingMendsNothing) {
       {Error::text("うまく描けませんでした"), "うまく描けませんでした"},
   };
   for (const Case& c : cases) EXPECT_EQ(save_error_text(c.error), c.expected) << c.error.message;
+}
+
+// The data folder that start-up could not make is named in every sentence but one whose place is
+// not there now; a file on the way is looked for only where the system said one is in the way.
+TEST(ErrorText, ADataFolderNotMadeByTheSystemsAnswer) {
+  const std::string not_there =
+      "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+      "その場所をつないでから、このソフトをもう一度開いてください。";
+  const std::string made = "データを置くフォルダー（/data/\xef\xbf\xbdハルボ）を作れません。";
+  const std::string no_right =
+      made + "その場所には書き込めません。書き込めるようにしてから（わからないときは、パソコンの管理者にご相談ください）、"
+             "このソフトをもう一度開いてください。";
+  const std::string full =
+      made + "ディスクの空き容量が足りません。いらないファイルを消してから、このソフトをもう一度開いてください。";
+  const std::string other =
+      made + "パソコンを再起動してから、このソフトをもう一度開いてください。直らないときは、窓口へご連絡ください。";
+  const std::string a_file = made + "途中の「/data/file」が、フォルダーではなくファイルです。そのファイルの名前を変えるか"
+                                    "別の場所に移してから、このソフトをもう一度開いてください。";
+  struct Case {
+    int err;
+    std::optional<std::filesystem::path> file;  // what the look for a file on the way finds
+    std::string expected;
+  };
+  const Case cases[] = {
+      {EEXIST, "/data/file", not_there}, {ENOTCONN, std::nullopt, not_there}, {ESTALE, std::nullopt, not_there},
+      {EACCES, "/data/file", no_right},   {EPERM, std::nullopt, no_right},     {EROFS, std::nullopt, no_right},
+      {ENOSPC, std::nullopt, full},       {EDQUOT, std::nullopt, full},        {ENOTDIR, "/data/file", a_file},
+      {ENOTDIR, std::nullopt, other},     {EIO, "/data/file", other},
+  };
+  // A folder whose name is no valid UTF-8 is named all the same.
+  const std::filesystem::path folder = "/data/\xffハルボ";
+  for (const Case& c : cases) {
+    int looked = 0;
+    const std::string said = data_folder_error_text(folder, Error::from_errno(c.err), [&] {
+      ++looked;
+      return c.file;
+    });
+    EXPECT_EQ(said, c.expected) << c.err;
+    EXPECT_EQ(looked, c.err == ENOTDIR ? 1 : 0) << c.err;
+  }
 }
 
 }  // namespace

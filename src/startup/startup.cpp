@@ -1,6 +1,5 @@
 #include "startup/startup.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -10,8 +9,8 @@
 #include "db/private_copy.hpp"
 #include "db/profiles.hpp"
 #include "db/replacement_store.hpp"
+#include "error_text.hpp"
 #include "files/folder.hpp"
-#include "text/utf8.hpp"
 
 namespace harvo::startup {
 namespace fs = std::filesystem;
@@ -19,18 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kKeepAutoBackups = 10;
-
-// The data folder's place is not there now (a link to a disk that is not connected, a network share
-// whose connection dropped): nothing may be made in its stead, and what lies there comes back
-// with it.
-constexpr std::string_view kDataFolderUnreachable =
-    "データを置いているフォルダーの場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
-    "その場所をつないでから、このソフトをもう一度開いてください。";
-
-// Whether making the data folder failed because its place is not there now. The system answers a
-// name on its way that leads nowhere (a link to a place that is missing) as a name already taken,
-// since only a folder can be made there.
-bool place_not_there(const std::error_code& ec) { return ec.value() == EEXIST || unreachable_place(ec.value()); }
 
 // The first name on the way to `folder`, itself included, that stands and is no folder (a file,
 // or a link to one); nothing when there is none.
@@ -44,32 +31,6 @@ std::optional<fs::path> file_on_the_way(const fs::path& folder) {
     if (!fs::is_directory(st)) return way;
   }
   return std::nullopt;
-}
-
-// Why the data folder could not be made, and what the user can do about it. The user never chose
-// that place: the words name it, since nothing else tells the user where it is.
-std::string folder_not_made(const fs::path& data_dir, const std::error_code& ec) {
-  const std::string made = "データを置くフォルダー（" + text::valid_utf8(data_dir.string()) + "）を作れません。";
-  switch (ec.value()) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return made +
-             "その場所には書き込めません。書き込めるようにしてから（わからないときは、パソコンの管理者にご相談ください）、"
-             "このソフトをもう一度開いてください。";
-    case ENOTDIR:
-      if (const std::optional<fs::path> file = file_on_the_way(data_dir)) {
-        return made + "途中の「" + text::valid_utf8(file->string()) +
-               "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
-               "このソフトをもう一度開いてください。";
-      }
-      break;
-    case ENOSPC:
-    case EDQUOT:
-      return made + "ディスクの空き容量が足りません。いらないファイルを消してから、このソフトをもう一度開いてください。";
-    default: break;
-  }
-  return made + "パソコンを再起動してから、このソフトをもう一度開いてください。直らないときは、窓口へご連絡ください。";
 }
 
 // The day's copy of one store folder, made once a day; a failed copy is only reported.
@@ -110,8 +71,10 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (ec) return std::unexpected(Error::from_error_code(ec).message);
   if (fs::path resolved = fs::weakly_canonical(data_dir, ec); !ec) data_dir = std::move(resolved);
   fs::create_directories(data_dir, ec);
-  if (ec && place_not_there(ec)) return std::unexpected(std::string(kDataFolderUnreachable));
-  if (ec) return std::unexpected(folder_not_made(data_dir, ec));
+  if (ec) {
+    return std::unexpected(
+        data_folder_error_text(data_dir, Error::from_error_code(ec), [&] { return file_on_the_way(data_dir); }));
+  }
 
   auto opened = db::open_store_db(data_dir);
   if (!opened) return std::unexpected(opened.error());
