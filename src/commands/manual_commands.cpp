@@ -8,6 +8,9 @@
 namespace harvo::commands {
 namespace {
 
+// The manual's page named in the words, since nothing else tells the user where it should lie.
+std::string page_at(const std::filesystem::path& path) { return "使い方の紙（" + path.string() + "）"; }
+
 // The manual's pages lie in the folder "manual" beside the program.
 Outcome<void> open_manual(platform::App& app, const std::optional<std::string>& mode) {
   const char* page = nullptr;
@@ -24,9 +27,9 @@ Outcome<void> open_manual(platform::App& app, const std::optional<std::string>& 
   std::filesystem::path path = dir / "manual" / page;
   std::error_code ec;
   bool exists = std::filesystem::exists(path, ec);
-  if (ec || !exists) return std::unexpected("使い方の紙が見つかりませんでした");
+  if (ec || !exists) return std::unexpected(page_at(path) + "が見つかりませんでした");
 
-  if (!app.open_with_system(path.string())) return std::unexpected("使い方の紙を開けませんでした");
+  if (!app.open_with_system(path.string())) return std::unexpected(page_at(path) + "を開けませんでした");
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -78,19 +79,24 @@ TEST_F(OpenManual, RefusesAnyOtherModeAndOpensNothing) {
   EXPECT_TRUE(app.opened.empty());
 }
 
+// A page that is not there is told with where it should lie: nothing else tells the user.
 TEST_F(OpenManual, AMissingPageIsNotFound) {
+  const auto not_found = [&](const char* page) {
+    return "使い方の紙（" + (root / "manual" / page).string() + "）が見つかりませんでした";
+  };
   fs::remove(root / "manual" / "upgrade-1.3.html");
   Reply reply = call(R"({"mode":"company"})");
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), "使い方の紙が見つかりませんでした");
+  EXPECT_EQ(reply.error(), not_found("upgrade-1.3.html"));
+  EXPECT_EQ(reply.error().kind, FailureKind::refused);
   // The other page is still there and still opens.
   EXPECT_TRUE(call("{}"));
 
   fs::remove_all(root / "manual");
-  for (const char* args : {"{}", R"({"mode":"company"})"}) {
+  for (auto [args, page] : {std::pair{"{}", "index.html"}, std::pair{R"({"mode":"company"})", "upgrade-1.3.html"}}) {
     Reply missing = call(args);
     ASSERT_FALSE(missing) << args;
-    EXPECT_EQ(missing.error(), "使い方の紙が見つかりませんでした") << args;
+    EXPECT_EQ(missing.error(), not_found(page)) << args;
   }
   EXPECT_EQ(app.opened.size(), 1u);
 
@@ -104,7 +110,8 @@ TEST_F(OpenManual, AFailedOpenerIsReported) {
   app.opener_fails = true;
   Reply reply = call("{}");
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error(), "使い方の紙を開けませんでした");
+  EXPECT_EQ(reply.error(), "使い方の紙（" + (root / "manual" / "index.html").string() + "）を開けませんでした");
+  EXPECT_EQ(reply.error().kind, FailureKind::refused);
 }
 
 TEST_F(OpenManual, AModeThatIsNoTextNeverReachesTheBody) {
