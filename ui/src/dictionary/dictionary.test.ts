@@ -40,6 +40,10 @@ describe("dictionary templates", () => {
     );
   });
 
+  it("sends the user to the checkbox under the name it shows", () => {
+    expect(T.staffForm.savedHidden).toContain("「" + T.staff.showRetired + "」");
+  });
+
   it("keeps the sections in the dictionary's order", () => {
     expect(Object.keys(T).slice(0, 6)).toEqual(["app", "nav", "toolbar", "table", "cell", "trouble"]);
     expect(Object.keys(T)).toHaveLength(41);
