@@ -25,8 +25,10 @@ struct Error {
     store_read_only,
   };
   // The sort of a file failure when the system gave no code of its own. `open_in_this_process`
-  // is the program's own refusal to open a file it has open already (files/read_file.hpp), and
-  // `refused_target` its refusal of a place that takes no file of its (files/target.hpp).
+  // is the program's own refusal to open a file it has open already (files/read_file.hpp),
+  // `refused_target` its refusal of a place that takes no file of its (files/target.hpp), and
+  // `opens_to_others` its refusal of a new file that would let others do more than the file it
+  // replaces (files/pending_file.hpp).
   enum class Io {
     other,
     not_found,
@@ -36,6 +38,7 @@ struct Error {
     storage_full,
     open_in_this_process,
     refused_target,
+    opens_to_others,
   };
 
   Kind kind = Kind::message;

@@ -293,6 +293,7 @@ std::string io_error_text(const Error& error) {
       case Error::Io::read_only: return std::string(kCannotWrite);
       case Error::Io::is_a_directory:
       case Error::Io::refused_target: return std::string(kSaveThere);
+      case Error::Io::opens_to_others: return std::string(kOpensToOthers);
       case Error::Io::storage_full: return std::string(kDiskFull);
       case Error::Io::open_in_this_process:
       case Error::Io::other: break;
@@ -313,7 +314,7 @@ std::string save_error_text(const Error& error) {
 
 bool asks_for_another_place(const Error& error) {
   const std::string text = io_error_text(error);
-  return text == kSaveThere || text == kCannotWrite || text == kUnusable;
+  return text == kSaveThere || text == kCannotWrite || text == kUnusable || text == kOpensToOthers;
 }
 
 }  // namespace harvo

@@ -45,6 +45,10 @@ using Outcome = Expected<T, UserError>;
 
 // A place that cannot take the file.
 inline constexpr std::string_view kSaveThere = "その場所には保存できません。別の場所を選んでください。";
+// A place that would let others read the new file where the file it replaces kept them out.
+inline constexpr std::string_view kOpensToOthers =
+    "その場所では、上書きするファイルより多くの人が読めるファイルになってしまうため、保存しませんでした。"
+    "別の場所を選んでください。";
 // The store's own place, which the user never chose, cannot take what is written there.
 inline constexpr std::string_view kStorePlaceUnwritable =
     "店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。"

@@ -1,6 +1,8 @@
 #include "db/backups.hpp"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <tuple>
 
 #include "db/copy_number.hpp"
@@ -94,18 +96,20 @@ constexpr std::string_view kEarlierTempExtension = "hrvbk.tmp";
 constexpr mode_t kCopyMode = 0644;
 
 // What a kill during a copy leaves in a folder of the program's: the copy's new file and the
-// files SQLite keeps beside it, and, in a "backup" folder, an earlier release's temporary copy.
-// SQLite names its files after the database alone and never opens one of them as a database, so
-// a name takes at most one ending; one with two was made by someone else and stays.
-bool is_unfinished_copy(std::string_view name, bool backup_folder) {
+// files SQLite keeps beside it, and, in a "backup" folder, an earlier release's temporary copy;
+// answered as the name of the file they belong with. SQLite names its files after the database
+// alone and never opens one of them as a database, so a name takes at most one ending; one with
+// two was made by someone else and stays.
+std::optional<std::string> unfinished_copy(std::string_view name, bool backup_folder) {
   for (std::string_view ending : kEngineEndings) {
     if (name.ends_with(ending)) {
       name.remove_suffix(ending.size());
       break;
     }
   }
-  if (files::is_pending_file_name(name)) return true;
-  return backup_folder && name.starts_with(kPrefix) && name.ends_with(kEarlierTempExtension);
+  const bool earlier_copy = backup_folder && name.starts_with(kPrefix) && name.ends_with(kEarlierTempExtension);
+  if (files::is_pending_file_name(name) || earlier_copy) return std::string(name);
+  return std::nullopt;
 }
 
 // The "backup" folder that holds an automatic copy is the program's own, made when it is missing;
@@ -204,19 +208,15 @@ Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path)
 void remove_unfinished_copies(const fs::path& store_folder) {
   for (const bool backup_folder : {true, false}) {
     const fs::path folder = backup_folder ? store_folder / "backup" : store_folder;
+    auto opened = files::Folder::open(folder);
+    if (!opened) continue;
+    std::map<std::string, std::vector<std::string>> unfinished;
     std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) continue;
-    std::vector<fs::path> unfinished;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      const std::string name = it->path().filename().string();
-      if (is_unfinished_copy(name, backup_folder)) unfinished.push_back(it->path());
+    for (fs::directory_iterator it(opened->path(), ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (auto of = unfinished_copy(name, backup_folder)) unfinished[*of].push_back(std::move(name));
     }
-    for (const fs::path& p : unfinished) {
-      std::error_code ignored;
-      fs::remove(p, ignored);
-    }
+    for (const auto& [of, names] : unfinished) files::remove_left_behind(*opened, of, names);
     files::ScratchFolder::remove_left_in(folder);
   }
 }

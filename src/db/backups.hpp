@@ -70,8 +70,9 @@ Result<void> make_auto_backup_file(Connection& conn, const std::filesystem::path
 Result<void> copy_auto_backup_file(const std::filesystem::path& source, const std::filesystem::path& path);
 
 // Removes what copies killed part-way left in the store folder and its "backup" folder: their
-// new files and the journals beside them (only while no copy is being written), and their scratch
-// folders with everything in them (never one that a running copy holds).
+// new files and the journals beside them, and their scratch folders with everything in them; never
+// what a running program may still write (files/pending_file.hpp: remove_left_behind, and
+// files/scratch_folder.hpp).
 void remove_unfinished_copies(const std::filesystem::path& store_folder);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "files/unique_name.hpp"
+#include "files/work_in_progress.hpp"
 
 namespace harvo::files {
 namespace fs = std::filesystem;
@@ -38,21 +39,109 @@ Expected<void, Error> write_all(int fd, const char* data, std::size_t size) {
   return {};
 }
 
-// Gives the new file `fd` the mode of the file at the target's name, where there is one. The system
-// lets only a file's owner set its mode, and a share or a stick mounted for everyone shows every
-// file as one owner's (the mount's), the new one too, whoever wrote it: there the new file keeps the
-// mode the disk gives it, as every file there has, and the save goes on. Any other failure is the
-// disk's.
-Expected<void, Error> take_mode_of_replaced(const Target& target, int fd) {
+// The mode of the file at the target's name, where there is one.
+std::optional<mode_t> mode_of_replaced(const Target& target) {
   struct stat replaced {};
-  if (::fstatat(target.folder.fd(), target.name.c_str(), &replaced, 0) != 0 || !S_ISREG(replaced.st_mode)) return {};
-  if (::fchmod(fd, replaced.st_mode & 07777) == 0 || errno == EPERM) return {};
-  return std::unexpected(last_error());
+  if (::fstatat(target.folder.fd(), target.name.c_str(), &replaced, 0) != 0 || !S_ISREG(replaced.st_mode)) {
+    return std::nullopt;
+  }
+  return replaced.st_mode & 07777;
+}
+
+// What the refusal of a new file says that would let others do more than the file it replaces.
+Error opens_to_others() {
+  Error e;
+  e.kind = Error::Kind::file;
+  e.message = "the place would give others more rights on the new file than on the file it replaces";
+  e.io = Error::Io::opens_to_others;
+  return e;
+}
+
+// Gives the new file `fd`, made with the mode `mode` of the file it replaces (less the process's
+// umask), that very mode. The system lets only a file's owner set its mode, and some disks refuse
+// every change of it: there (EPERM) the new file keeps the mode it was made with, unless that lets
+// its group or others do more than the replaced file let them. A share or a stick mounted for
+// everyone shows every file with one mode, the new one too, and the save goes on; a share whose
+// rules give every new file a mode of their own may give it more, and the save is refused before
+// anything is replaced. Any other failure is the disk's.
+Expected<void, Error> take_mode_of_replaced(int fd, mode_t mode) {
+  if (::fchmod(fd, mode) == 0) return {};
+  if (errno != EPERM) return std::unexpected(last_error());
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return std::unexpected(last_error());
+  if ((made.st_mode & 077 & ~mode) != 0) return std::unexpected(opens_to_others());
+  return {};
+}
+
+// The one byte of a new file that its writer keeps locked while the file is written, so that a start
+// that removes leftovers leaves it: a byte that SQLite, which may write the same file, never locks
+// (its locks lie a gigabyte in). The lock is the open file's own, not the process's, so SQLite's
+// closing of its own descriptor of the file does not drop it.
+constexpr off_t kClaimByte = 0;
+
+enum class Claim { taken, held_elsewhere, unknown };
+
+// Locks the claim byte of the open file `fd`: for writing (F_WRLCK) by its writer, for reading
+// (F_RDLCK) by a start that removes it, which no writer can then claim.
+Claim claim(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kClaimByte;
+  lock.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Claim::taken;
+  return errno == EAGAIN || errno == EACCES ? Claim::held_elsewhere : Claim::unknown;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the new file `fd`, just made as `name` in `folder`, is claimed for its writer and still
+// there: a start that removes leftovers may have taken it in the moment between its making and the
+// claim, and then removes it; another name is taken. A disk that keeps no locks leaves it unclaimed.
+bool claimed_while_named(int folder, const std::string& name, int fd) {
+  if (claim(fd, F_WRLCK) == Claim::held_elsewhere) return false;
+  struct stat mine {}, named {};
+  return ::fstat(fd, &mine) == 0 && mine.st_nlink > 0 &&
+         ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(mine, named);
 }
 
 }  // namespace
 
 bool is_pending_file_name(std::string_view name) { return is_unique_name(name, kPendingPrefix, kUniquePart); }
+
+std::string new_pending_file_name() { return unique_name(kPendingPrefix, kUniquePart); }
+
+void remove_left_behind(const Folder& folder, const std::string& name, const std::vector<std::string>& names) {
+  bool locks_tell = locks_seen_by_every_writer(folder);
+  // Held while the names go: no writer can claim the file meanwhile.
+  std::optional<ReadFile> claimed;
+  if (auto file = ReadFile::open_in(folder, name)) {
+    const Claim taken = claim(file->fd(), F_RDLCK);
+    if (taken == Claim::held_elsewhere) return;
+    if (taken == Claim::unknown) locks_tell = false;
+    claimed.emplace(std::move(*file));
+  } else if (held_by_this_process(file.error())) {
+    return;
+  } else if (file.error().io != Error::Io::not_found) {
+    locks_tell = false;  // a file that cannot be opened cannot be asked
+  }
+  if (!locks_tell) {
+    for (const std::string& n : names) {
+      struct stat st {};
+      if (::fstatat(folder.fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && changed_within_longest_work(st)) return;
+    }
+  }
+  for (const std::string& n : names) {
+    struct stat named {};
+    // The new file only while its name still holds the file claimed.
+    if (claimed && n == name &&
+        (::fstatat(folder.fd(), n.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+         Identity{named.st_dev, named.st_ino} != claimed->identity())) {
+      continue;
+    }
+    ::unlinkat(folder.fd(), n.c_str(), 0);
+  }
+}
 
 Expected<PendingFile, Error> PendingFile::create(const Target& target, mode_t new_mode) {
   return create_in(target, new_mode, std::nullopt);
@@ -70,13 +159,25 @@ Expected<PendingFile, Error> PendingFile::create_in(const Target& target, mode_t
   // Nothing is made beside what no file may replace (a device in /dev, say).
   if (target.holds_other_than_a_file()) return std::unexpected(refused_target());
   const int holder = apart ? apart->folder().fd() : target.folder.fd();
+  // Made with the mode it is to have, so that no other user may open it meanwhile, nor ever where
+  // that mode cannot be set afterwards.
+  const std::optional<mode_t> replaced = mode_of_replaced(target);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string name = apart ? std::string(kApartName) : unique_name(kPendingPrefix, kUniquePart);
-    int fd = ::openat(holder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode);
+    std::string name = apart ? std::string(kApartName) : new_pending_file_name();
+    int fd = ::openat(holder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      replaced ? *replaced & 0777 : new_mode);
     if (fd < 0 && errno == EEXIST && !apart) continue;
     if (fd < 0) return std::unexpected(last_error());
+    // Only a new file beside the target bears a name that start-up removes; one apart goes with
+    // its scratch folder, which holds a lock of its own.
+    if (!apart && !claimed_while_named(holder, name, fd)) {
+      ::close(fd);
+      continue;
+    }
     PendingFile file(target, fd, std::move(name), std::move(apart));
-    if (auto r = take_mode_of_replaced(target, fd); !r) return std::unexpected(r.error());
+    if (replaced) {
+      if (auto r = take_mode_of_replaced(fd, *replaced); !r) return std::unexpected(r.error());
+    }
     return file;
   }
   return std::unexpected(Error::from_errno(EEXIST));

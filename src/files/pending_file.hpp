@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <optional>
 
@@ -26,14 +27,27 @@ namespace harvo::files {
 // Whether a file name is one that PendingFile gives its new files (and so a leftover of a write
 // that a kill cut short, when no write is going on).
 bool is_pending_file_name(std::string_view name);
+// A name that is_pending_file_name knows, and that no file is likely to have: for a file of a
+// moment, which start-up removes where a kill left it.
+std::string new_pending_file_name();
+
+// Removes what a write that a kill cut short left in `folder`: `names`, the new file `name` (a name
+// is_pending_file_name knows) and the files its writer kept beside it, or those alone once the new
+// file is gone. Nothing goes while a running write may still hold the new file: its writer keeps a
+// lock on it, and where this process may not see that lock (work_in_progress.hpp), nothing that
+// changed within the longest work goes. A file this process has open is never touched.
+void remove_left_behind(const Folder& folder, const std::string& name, const std::vector<std::string>& names);
 
 class PendingFile {
  public:
   // Makes the new, empty file beside `target` with the mode of the file it will replace, or with
-  // `new_mode` (less the process's umask) when there is none. Where the system refuses to set the
-  // mode (the new file shows another owner, as on a share mounted for everyone), it keeps the mode
-  // the disk gives it. `target` must outlive it. Refused
-  // (as a folder is) when the target's name holds something else than a file.
+  // `new_mode` when there is none (either less the process's umask, then the replaced file's set
+  // where the system lets it). Where the system refuses to set the mode (the new file shows another
+  // owner, as on a share mounted for everyone), it keeps the mode the disk gave it, unless that lets
+  // group or others do more than the replaced file did: that is refused (Error::Io::opens_to_others)
+  // and nothing stays. While it lives, it holds a lock that a start removing leftovers sees
+  // (remove_left_behind). `target` must outlive it. Refused (as a folder is) when the target's name
+  // holds something else than a file.
   static Expected<PendingFile, Error> create(const Target& target, mode_t new_mode);
   // The same for a writer that takes only a path and keeps files of its own beside the file it
   // writes (the database engine's journal): the new file is made alone in a scratch folder of its

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "files/pending_file.hpp"
 #include "files/unique_name.hpp"
+#include "files/work_in_progress.hpp"
 
 namespace harvo::files {
 namespace fs = std::filesystem;
@@ -67,20 +69,20 @@ void remove_while_named(const Folder& parent, const std::string& name, const Fol
 
 // The owner the disk shows for a file this user makes in `folder`: one is made there anew (O_EXCL,
 // so it is the file made whatever happens to names meanwhile), asked through its own descriptor,
-// and removed while its name still holds it.
-Expected<uid_t, Error> owner_shown_in(const Folder& folder) {
-  constexpr const char* kProbe = "owner.probe";
-  const int fd = ::openat(folder.fd(), kProbe, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// and removed while its name still holds it. Answered with the disk it lies on.
+Expected<struct stat, Error> owner_shown_in(const Folder& folder) {
+  const std::string probe = new_pending_file_name();
+  const int fd = ::openat(folder.fd(), probe.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(Error::from_errno(errno));
   struct stat made {}, named {};
   const bool known = ::fstat(fd, &made) == 0;
   const int err = errno;
-  if (known && ::fstatat(folder.fd(), kProbe, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(made, named)) {
-    ::unlinkat(folder.fd(), kProbe, 0);
+  if (known && ::fstatat(folder.fd(), probe.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(made, named)) {
+    ::unlinkat(folder.fd(), probe.c_str(), 0);
   }
   ::close(fd);
   if (!known) return std::unexpected(Error::from_errno(err));
-  return made.st_uid;
+  return made;
 }
 
 // Whether the opened folder `self` (`st`) may be one that this user made as a scratch folder: this
@@ -88,22 +90,38 @@ Expected<uid_t, Error> owner_shown_in(const Folder& folder) {
 // anyone's alone. A folder that shows another owner was put under the name by someone else (renaming
 // inside a folder needs no right on what is renamed), unless the disk keeps no owners: a share or a
 // stick mounted for everyone shows every entry as one owner's (the mount's, or nobody), whoever made
-// it. The folder alone cannot tell the two apart; a file made in it just now can. On a disk that
-// keeps owners that file is this user's, so where it shows the folder's owner, who is not this
-// user, the disk keeps none: no one can be told apart or kept out there, and the folder may be
-// ours, as open as that disk makes every folder. Where it shows another owner than the folder's,
-// the folder was never ours. A file that may not be made there marks a folder not ours too; any
-// other failure to make it is the disk's.
-Expected<bool, Error> may_be_this_users(const Folder& self, const struct stat& st) {
+// it. The folder alone cannot tell the two apart; a file made just now on the same disk can: in
+// `probe_in`, the folder itself where this user has just made it, or, for a folder found there, the
+// folder it lies in, so that no start writes into a folder that may be another user's. On a disk that keeps owners that
+// file is this user's, so where it shows the folder's owner, who is not this user, the disk keeps
+// none: no one can be told apart or kept out there, and the folder may be ours, as open as that disk
+// makes every folder. Where it shows another owner than the folder's, or lies on another disk, the
+// folder was never ours. A file that may not be made there marks a folder not ours too; any other
+// failure to make it is the disk's.
+Expected<bool, Error> may_be_this_users(const Folder& probe_in, const Folder& self, const struct stat& st) {
   if (!S_ISDIR(st.st_mode)) return false;
   if (st.st_uid == ::geteuid()) return private_to_this_user(st) || keeps_no_modes(self, st);
-  auto shown = owner_shown_in(self);
+  auto shown = owner_shown_in(probe_in);
   if (!shown) {
     const int err = shown.error().sys_errno;
     if (err == EACCES || err == EPERM || err == EEXIST) return false;
     return std::unexpected(shown.error());
   }
-  return *shown == st.st_uid;
+  return shown->st_dev == st.st_dev && shown->st_uid == st.st_uid;
+}
+
+// Whether the folder `self` or anything in it changed within the longest work of the program.
+bool changed_lately(const Folder& self, const struct stat& st) {
+  if (changed_within_longest_work(st)) return true;
+  std::error_code ec;
+  for (fs::directory_iterator it(self.path(), ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat entry {};
+    const std::string name = it->path().filename().string();
+    if (::fstatat(self.fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && changed_within_longest_work(entry)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether the folder opened under the name just made is the one made. A folder that holds anything
@@ -112,7 +130,7 @@ Expected<bool, Error> made_here(const Folder& self) {
   struct stat st {};
   if (::fstat(self.fd(), &st) != 0) return std::unexpected(Error::from_errno(errno));
   if (!S_ISDIR(st.st_mode) || !is_empty(self)) return false;
-  return may_be_this_users(self, st);
+  return may_be_this_users(self, self, st);
 }
 
 // A folder of its own, which a scratch folder keeps open for its removal whatever becomes of the
@@ -192,13 +210,15 @@ void ScratchFolder::remove_left_in(const fs::path& parent) {
     if (!self) continue;
     struct stat st {};
     if (::fstat(self->fd(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    // One that a running program of ours holds is left untouched, not even asked about.
+    // One that a running program of ours holds is left untouched, not even asked about; where its
+    // lock may not be seen, so is one that changed within the longest work of the program.
     if (lock(*self) != Locked::yes) continue;
+    if (!locks_seen_by_every_writer(*folder) && changed_lately(*self, st)) continue;
     // Judged as a scratch folder judges the one it made: a folder that another user owns, or that
     // others may enter, where the disk tells owners and modes apart, may hold what is not ours to
     // remove, and stays; on a share or a stick that shows every entry as one owner's, the folder of
     // a save that a kill cut short goes, or it would stay there for good.
-    auto ours = may_be_this_users(*self, st);
+    auto ours = may_be_this_users(*own_parent, *self, st);
     if (!ours || !*ours) continue;
     // Removed as a scratch folder removes itself.
     ScratchFolder left(std::move(*own_parent), std::move(name), std::move(*self));

@@ -189,7 +189,7 @@ std::string start_as_another_user(const fs::path& data) {
 // of the copy written in the data folder's "backup". The ordinary user's next start removes it on
 // the stick, where it shows as root's and open to all, as on an ordinary disk, and makes the copy
 // anew; beside it on the ordinary disk, a folder of another user's (root's) that bears such a name
-// stays with what it holds, though anyone may enter it.
+// stays with what it holds, though anyone may enter it, and nothing is written into it.
 TEST(StickForEveryone, ACopyKilledPartWayIsRemovedAtTheNextStart) {
   if (!testing::may_act_as_another_user()) GTEST_SKIP() << "acting as an ordinary user needs root";
   const std::string theirs = ".harvo-scratch-R1o2T3";
@@ -219,7 +219,15 @@ TEST(StickForEveryone, ACopyKilledPartWayIsRemovedAtTheNextStart) {
       fs::permissions(backups / theirs, fs::perms::all);
     }
 
-    EXPECT_EQ(start_as_another_user(data), "");
+    // Nothing is made in a folder of another user's to tell whose it is.
+    Names made_in_theirs;
+    {
+      const testing::FolderWatcher watcher(backups / theirs, [&](const fs::path&, const std::string& name) {
+        made_in_theirs.push_back(name);
+      });
+      EXPECT_EQ(start_as_another_user(data), "");
+    }
+    EXPECT_EQ(made_in_theirs, Names{});
     EXPECT_EQ(scratch_names_in(backups), stick ? Names{} : Names{theirs});
     EXPECT_EQ(names_in(backups).size(), stick ? 1u : 2u);
     EXPECT_TRUE(fs::exists(backups / ("auto-" + db::daily_label(db::backup_stamp_now()) + ".hrvbk")));

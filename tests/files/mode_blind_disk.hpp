@@ -6,17 +6,12 @@
 // share mounted for everyone keeps no owners either, and shows every entry as one user's, whoever
 // made it. Needs bindfs and the right to mount; a test without them is skipped.
 
-#include <spawn.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "files/another_user.hpp"
-
-extern char** environ;
+#include "files/bindfs_mount.hpp"
 
 namespace harvo::testing {
 
@@ -35,28 +30,19 @@ class ModeBlindDisk {
   // added; and every entry as `owner`'s, when one is given.
   ModeBlindDisk(const std::filesystem::path& backing, std::filesystem::path folder, const std::string& file_mode,
                 std::optional<ShownOwner> owner = std::nullopt)
-      : folder_(std::move(folder)) {
+      : mount_(backing, std::move(folder), options(file_mode, owner)) {}
+
+  bool mounted() const { return mount_.mounted(); }
+
+ private:
+  static std::string options(const std::string& file_mode, std::optional<ShownOwner> owner) {
     std::string options = "perms=" + file_mode + ":a+X,chmod-ignore";
     if (owner) {
       options += ",force-user=" + std::to_string(owner->user) + ",force-group=" + std::to_string(owner->group);
     }
-    const char* argv[] = {"bindfs", "-o", options.c_str(), backing.c_str(), folder_.c_str(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, "bindfs", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
-    int status = 0;
-    mounted_ = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return options;
   }
-  ~ModeBlindDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  ModeBlindDisk(const ModeBlindDisk&) = delete;
-  ModeBlindDisk& operator=(const ModeBlindDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-
- private:
-  std::filesystem::path folder_;
-  bool mounted_ = false;
+  BindfsMount mount_;
 };
 
 }  // namespace harvo::testing

@@ -9,9 +9,15 @@
 
 #include <cerrno>
 
+#include <optional>
+#include <string>
+
+#include "db/backups.hpp"
+#include "db/connection.hpp"
 #include "db/store_files.hpp"
 #include "error_text.hpp"
 #include "db/temp_folder.hpp"
+#include "files/bindfs_mount.hpp"
 #include "files/small_disk.hpp"
 
 namespace harvo::files {
@@ -130,6 +136,65 @@ TEST(PendingFile, AFullDiskIsTold) {
   EXPECT_EQ(r.error().io, Error::Io::storage_full) << r.error().message;
   EXPECT_EQ(read_file(dir / "disk" / "copy"), "earlier");
   EXPECT_EQ(names_in(dir / "disk"), Names{"copy"});
+}
+
+// A file replaced keeps its mode: the new file is made with it, so that even a disk that refuses
+// every later change of mode (a share with a fixed mode policy) gives it that mode. Where the disk
+// gives new files a mode of its own that lets group or others do more than the replaced file let
+// them, the save is refused and the file stays as it was, with nothing left beside it; over a file
+// they may read already, the save goes on. So for a file written beside the target and for a copy
+// of a store that SQLite writes in a scratch folder.
+TEST(PendingFile, ANewFileGivesOthersNoMoreThanTheFileItReplaces) {
+  struct Case {
+    const char* disk;
+    const char* options;  // bindfs's; none for an ordinary disk
+    mode_t mode;          // of the file replaced
+    bool saved;
+  };
+  const Case cases[] = {
+      {"an ordinary disk", nullptr, 0640, true},
+      {"a disk that refuses every change of mode", "chmod-deny", 0600, true},
+      {"one that also lets all read every new file", "chmod-deny,create-with-perms=og+rX", 0600, false},
+      {"the same, over a file all may read", "chmod-deny,create-with-perms=og+rX", 0644, true},
+  };
+  auto source = db::Connection::open_memory();
+  ASSERT_TRUE(source && source->exec("CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
+  for (const Case& c : cases) {
+    for (const bool copy_of_store : {false, true}) {
+      SCOPED_TRACE(std::string(c.disk) + (copy_of_store ? ", a copy of a store" : ", a file written beside"));
+      TempFolder dir;
+      fs::path folder = dir.path();
+      std::optional<testing::BindfsMount> disk;
+      if (c.options) {
+        fs::create_directory(dir / "backing");
+        folder = dir / "disk";
+        fs::create_directory(folder);
+        if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "no FUSE on this machine";
+        disk.emplace(dir / "backing", folder, c.options);
+        ASSERT_TRUE(disk->mounted()) << "bindfs did not mount " << c.options;
+      }
+      const fs::path file = folder / "shop.hrvbk";
+      write_file(file, "earlier");
+      ASSERT_EQ(::chmod((c.options ? dir / "backing" / "shop.hrvbk" : file).c_str(), c.mode), 0);
+      auto target = open_target(file);
+      ASSERT_TRUE(target);
+      auto saved = copy_of_store ? db::make_backup_file(*source, *target)
+                                 : write_whole(*target, 0644, [](PendingFile& f) { return f.write("later"); });
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, c.mode);
+      EXPECT_EQ(names_in(folder), Names{"shop.hrvbk"});
+      if (c.saved) {
+        EXPECT_TRUE(saved) << saved.error().message;
+        EXPECT_NE(read_file(file), "earlier");
+        continue;
+      }
+      ASSERT_FALSE(saved);
+      EXPECT_EQ(saved.error().io, Error::Io::opens_to_others) << saved.error().message;
+      EXPECT_EQ(save_error_text(saved.error()), kOpensToOthers);
+      EXPECT_EQ(read_file(file), "earlier");
+    }
+  }
 }
 
 // A file from outside is read only when it is a regular file, and opening what else may stand at

@@ -18,6 +18,7 @@
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
 #include "files/another_user.hpp"
+#include "files/dated_back.hpp"
 #include "files/failing_reads.hpp"
 #include "files/folder_watcher.hpp"
 #include "files/mode_blind_disk.hpp"
@@ -277,7 +278,9 @@ TEST(ScratchFolder, OnlyLeftoversOfTheUserAloneGo) {
 // mounted for everyone, which shows every entry as one user's, here nobody's), no folder can be
 // this user's alone, and a scratch folder there is as open as the disk makes every folder: the
 // leftover of a copy that a kill cut short goes all the same, with the part of the copy in it, as
-// the folder is judged when it is made. Were it left, it would stay there for good.
+// the folder is judged when it is made. Were it left, it would stay there for good. Such a disk is
+// served by a program (FUSE, here), where a lock may not reach every writer: the leftover goes
+// once it is older than any work of the program.
 TEST(ScratchFolder, LeftoversGoOnADiskThatKeepsNoModesOrOwners) {
   for (const bool share : {false, true}) {
     SCOPED_TRACE(share ? "a share that shows every entry as nobody's" : "a stick that keeps no modes");
@@ -293,6 +296,7 @@ TEST(ScratchFolder, LeftoversGoOnADiskThatKeepsNoModesOrOwners) {
     struct stat st {};
     ASSERT_EQ(::stat(left.c_str(), &st), 0);
     ASSERT_NE(st.st_mode & 077, 0u);
+    ASSERT_TRUE(testing::date_back_past_longest_work(left));
     ScratchFolder::remove_left_in(dir / "disk");
     EXPECT_EQ(names_in(dir / "disk"), std::vector<std::string>{});
   }
