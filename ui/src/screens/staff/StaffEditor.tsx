@@ -334,12 +334,13 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
               </Loaded>
             </div>
           )}
-          {error !== null && (
-            <div className={css.error} role="alert">
-              {error}
-            </div>
-          )}
         </div>
+        {/* Beside the buttons, outside the part that scrolls: a refusal is seen where the click was. */}
+        {error !== null && (
+          <div className={css.error} role="alert">
+            {error}
+          </div>
+        )}
         <div className={css.foot}>
           <button type="button" className={css.cancel} onClick={requestClose}>
             {T.staffForm.cancel}
