@@ -392,6 +392,29 @@ describe("changes whose answer comes late", () => {
     expect(h.calls.filter(([n, a]) => n !== "set_assignment" && a.month === 1).map(([n]) => n)).toEqual(["list_assignments", "diagnose_current", "legal_report"]);
   });
 
+  // Moving to another month and back leaves nothing to undo, also of a change answered after the
+  // return: the month shown was read anew, with an undo stack of its own.
+  it.each([
+    ["answered after the month was left and opened again: stored and shown, but on no undo stack", true, 0],
+    ["answered with its month still shown: on the undo stack", false, 1],
+  ])("a change %s", async (_, away, undoable) => {
+    const { h, db } = host();
+    await state().loadMonth(2027, 1);
+    const held = deferred<unknown>();
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = (a) => held.promise.then(() => plain(a));
+    const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    if (away) {
+      await state().loadMonth(2027, 2);
+      await state().loadMonth(2027, 1);
+    }
+    held.resolve(null);
+    await change;
+    expect(db.get(cellKey(1, early.date))?.kind).toBe("rest");
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "rest" });
+    expect(state().undoStack).toHaveLength(undoable);
+  });
+
   it("names the month left where a change of it cannot be taken back whole", async () => {
     const { h } = host();
     await state().loadMonth(2027, 1);
