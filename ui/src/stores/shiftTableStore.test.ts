@@ -189,6 +189,31 @@ describe("loading and making the month", () => {
     expect(state().concerns).toHaveLength(2);
   });
 
+  it.each([
+    ["make", "make_shift"],
+    ["carry", "carry_last_month"],
+  ] as const)("%s waits for the changes on their way, and takes none while it runs", async (run, command) => {
+    const { h } = host({ [command]: () => ({ after: [], filled: 0, total: 0 }) });
+    await state().loadMonth(2027, 1);
+    const held = deferred<unknown>();
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = (a) => held.promise.then(() => plain(a));
+    const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    const made = state()[run](2027, 1);
+    try {
+      await expect(state().changeDuty(2027, 1, 2, early.date, { kind: "rest" })).rejects.toThrow(T.change.replacing);
+      expect(h.names()).not.toContain(command);
+    } finally {
+      // The table's writes take turns across tests: none is left waiting.
+      held.resolve(null);
+    }
+    await change;
+    await made;
+    const names = h.names();
+    expect(names.indexOf(command)).toBeGreaterThan(names.indexOf("set_assignment"));
+    expect(names.filter((n) => n === "set_assignment")).toHaveLength(1);
+  });
+
   it("tells a month's shifts as failed when they cannot be read, and a month made but not read back too", async () => {
     const { h } = host({ make_shift: () => ({ before: [], after: [], filled: 1, total: 1, elapsedMs: 1 }) });
     await state().loadMonth(2027, 1);
