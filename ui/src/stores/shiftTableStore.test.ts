@@ -200,13 +200,18 @@ describe("loading and making the month", () => {
     h.answers.set_assignment = (a) => held.promise.then(() => plain(a));
     const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
     const made = state()[run](2027, 1);
+    const asked = [
+      state().changeDuty(2027, 1, 2, early.date, { kind: "rest" }),
+      state().undo(2027, 1),
+    ].map((p) => p.then(() => "taken", (e: Error) => e.message));
     try {
-      await expect(state().changeDuty(2027, 1, 2, early.date, { kind: "rest" })).rejects.toThrow(T.change.replacing);
+      expect(monthStore.getState().error).toBe(T.change.replacing);
       expect(h.names()).not.toContain(command);
     } finally {
       // The table's writes take turns across tests: none is left waiting.
       held.resolve(null);
     }
+    expect(await Promise.all(asked)).toEqual([T.change.replacing, T.change.replacing]);
     await change;
     await made;
     const names = h.names();
