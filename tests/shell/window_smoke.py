@@ -572,7 +572,7 @@ def probe(home):
                                    ("leaving2", "保存の終わっていない変更が1件あります。", 4)]:
             started = time.monotonic()
             check(window_id is not None and request_close(window_id), f"{close}: the probe's window is asked to close")
-            check(log_has(close, 5), f"{close}: a close asks the page to leave its fields")
+            check(log_has(close), f"{close}: a close asks the page to leave its fields")
             box = wait_for(lambda: window_showing(app, said), 20)
             took = time.monotonic() - started
             check(box is not None and took >= after, f"{close}: the user is asked {said!r} ({took:.1f} s)")
@@ -586,7 +586,7 @@ def probe(home):
         # only for the bound.
         check(window_id is not None and request_close(window_id), "the probe's window is asked to close")
         started = time.monotonic()
-        check(log_has("leaving3", 5), "a close asks the page to leave its fields")
+        check(log_has("leaving3"), "a close asks the page to leave its fields")
         time.sleep(1.0)
         check(process.poll() is None, "the window waits for the page's answer")
         try:
