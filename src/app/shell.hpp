@@ -20,8 +20,9 @@ struct Shell {
   GtkApplication* application = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  // While a close of the window waits for the page to leave its fields (app/leave_on_close.*):
-  // the wait, cancelled once the window goes, and the bound on it.
+  // While a close of the window waits for the page to leave its fields, or for the user's answer
+  // to what the page holds unsaved (app/leave_on_close.*): the wait, cancelled once the window goes
+  // or stays, and the bound on the page's answer.
   GCancellable* close_wait = nullptr;
   guint close_bound = 0;
   // The box that says why the start-up step failed, while it shows in the window's place.

@@ -469,6 +469,26 @@ def closing(home):
         got = first_pattern_start(home)
         check(got == want, f"close: {what} (start {got}, was {before}, want {want})")
 
+    # A dialog holding input not saved asks, as its own cancel does, before the window goes.
+    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
+        document = wait_for(lambda: document_of(frame) if frame else None, "the page in the window")
+        opened = document is not None and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "スタッフ"), "the tab スタッフ") \
+            and wait_for(lambda: press("harvo", Atspi.Role.PUSH_BUTTON, "＋ スタッフを追加する"), "the button ＋ スタッフを追加する")
+        name = opened and wait_for(lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY
+                                                and n.get_state_set().contains(Atspi.StateType.FOCUSED)), "the person editor's name field")
+        if check(bool(name), "close: the person editor opens with its name field"):
+            Atspi.generate_keyboard_event(0, "山田", Atspi.KeySynthType.STRING)
+            check(wait_for(lambda: "山田" in name.get_text_iface().get_text(0, -1), "the name typed to show"), "close: a name is typed")
+            said = "入れたものが保存されていません。閉じてよろしいですか。"
+            check(request_close(x_window()), "close: the window is asked to close")
+            check(answer("harvo", said, "閉じる"), "close: the user is asked before the name typed is dropped, and closes")
+            code = ended(process, "the program to end once the user chose to close")
+            check(code == 0, f"close: the program ends once the user chose to close (code {code})")
+    finally:
+        stop(process)
+
 
 def data_folder_under_a_file(home):
     """The data folder cannot be made: its parent is a file."""
@@ -586,12 +606,28 @@ def probe(home):
         check(read_lines(record) == ["https://example.invalid/help"], "a file link is not handed to the system")
         check("ready" in log() and len(windows_of(app, Atspi.Role.FRAME)) == 1, "the window stays on its own page")
 
-        # The page is asked to leave its fields before the window goes; one that never answers
-        # keeps the window only for a bound.
+        # The page is asked to leave its fields before the window goes. One that answers with a
+        # question has the user asked; one whose saves still wait when the bound has passed, too.
         window_id = x_window()
+        for close, said, after in [("leaving1", "入れたものが保存されていません。", 0),
+                                   ("leaving2", "保存の終わっていない変更が1件あります。", 4)]:
+            started = time.monotonic()
+            check(window_id is not None and request_close(window_id), f"{close}: the probe's window is asked to close")
+            check(log_has(close), f"{close}: a close asks the page to leave its fields")
+            box = wait_for(lambda: window_showing(app, said), f"{close}: the box that asks {said!r}")
+            took = time.monotonic() - started
+            check(box is not None and took >= after, f"{close}: the user is asked {said!r} ({took:.1f} s)")
+            if box is not None:
+                screenshot(f"shell-close-asks-{close}.png")
+            check(answer(app, said, "戻る"), f"{close}: the user chooses to stay")
+            time.sleep(1.0)
+            check(process.poll() is None and len(windows_of(app, Atspi.Role.FRAME)) == 1, f"{close}: the window stays")
+
+        # One that never answers, and has nothing to say once the bound has passed, keeps the window
+        # only for the bound.
         check(window_id is not None and request_close(window_id), "the probe's window is asked to close")
         started = time.monotonic()
-        check(log_has("leaving"), "a close asks the page to leave its fields")
+        check(log_has("leaving3"), "a close asks the page to leave its fields")
         time.sleep(1.0)
         check(process.poll() is None, "the window waits for the page's answer")
         code = ended(process, "the probe to end once the bound of its close passed")

@@ -8,6 +8,11 @@ export const change = {
   rollbackFailed: "直しきれなかったので、保存されている中身のとおりに画面を出し直しました。いま画面に出ているものが、保存されている中身です。",
   saving: "保存しています…",
   notSaved: "この変更は保存されていません。",
+  // Asked before the window goes while changes still wait for the store.
+  waitingAtClose: (n: number) =>
+    "保存の終わっていない変更が" + n + "件あります。ほかのソフトがお店のデータを使っていて、待っているのかもしれません。いま閉じると、その変更は保存されません。閉じてよろしいですか。",
+  // Why a change asked for while the store or the month is being replaced is not taken.
+  replacing: "店舗やシフトを入れかえているところなので、この変更は受け付けませんでした。終わってから、もう一度お試しください。",
   undoUnfinished: "元に戻しきれませんでした。いま画面に出ているものが、保存されている中身です。",
   // What became of a change of a month that is no longer on screen when its answer comes.
   changedIn: (year: number, month: number) => year + "年" + month + "月のシフトを変えました",

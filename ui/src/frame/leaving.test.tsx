@@ -7,12 +7,17 @@ import { CoverageCard } from "../screens/conditions/CoverageCard";
 import { PatternTableCard } from "../screens/conditions/PatternTableCard";
 import { RoleTableCard } from "../screens/conditions/RoleTableCard";
 import { SetupPatternRows } from "../screens/setup/SetupPatternRow";
+import { StaffEditor } from "../screens/staff/StaffEditor";
 import { monthStore } from "../stores/monthStore";
-import { deferred, installFakeHost, type FakeHost } from "../stores/testBridge";
-import { offerLeavingToHost } from "./leaving";
-import type { CoverageGroup, Role, ShiftPattern } from "./records";
+import { shiftTableStore } from "../stores/shiftTableStore";
+import { staffStore } from "../stores/staffStore";
+import { deferred, installFakeHost, markLoaded, type FakeHost } from "../stores/testBridge";
+import { offerLeavingToHost, replacingData } from "./leaving";
+import { emptyStaffInput, type Assignment, type CoverageGroup, type Role, type ShiftPattern } from "./records";
 
 const month0 = monthStore.getState();
+const shifts0 = shiftTableStore.getState();
+const staff0 = staffStore.getState();
 const roles: Role[] = [{ id: 1, name: "ホール", sortOrder: 1, active: true }];
 const patterns: ShiftPattern[] = [{ id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 }];
 const coverage: CoverageGroup[] = [{ id: 3, name: "朝", roleIds: [1], normal: 1, busy: 1, quiet: 0, sortOrder: 1 }];
@@ -34,10 +39,11 @@ function typeWithoutLeaving(label: string, text: string) {
 // that has answered.
 function closeWindow() {
   let answered = false;
-  let leaving: Promise<void> = Promise.resolve();
+  let leaving: Promise<string | null> = Promise.resolve(null);
   act(() => {
-    leaving = window.__harvoLeave!().then(() => {
+    leaving = window.__harvoLeave!().then((asked) => {
       answered = true;
+      return asked;
     });
   });
   return { finish: () => act(() => leaving), answered: () => answered };
@@ -60,6 +66,8 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   monthStore.setState(month0, true);
+  shiftTableStore.setState(shifts0, true);
+  staffStore.setState(staff0, true);
 });
 
 describe("closing the window leaves the field being typed in", () => {
@@ -127,7 +135,99 @@ describe("closing the window leaves the field being typed in", () => {
 
   it("answers at once, sending nothing, when no field is being typed in", async () => {
     render(<PatternTableCard patterns={patterns} onSaved={none} />);
-    await closeWindow().finish();
+    expect(await closeWindow().finish()).toBeNull();
     expect(host.calls).toEqual([]);
+  });
+});
+
+// The month table's changes wait in the page for their turn while one is being written (another
+// program holds the store): the close and every change of the data shown wait for all of them.
+describe("the month table's waiting changes", () => {
+  const rest = (day: number) => ({ staffId: 1, date: "2026-05-0" + day, duty: { kind: "rest" } as const });
+  // The first write held until the test lets it go; the writes behind it wait in the page.
+  function heldTable() {
+    const first = deferred<unknown>();
+    const written: Assignment[] = [];
+    const order: string[] = [];
+    host.answers.set_assignment = (a) => {
+      order.push("set_assignment");
+      written.push(a.assignment as Assignment);
+      return written.length === 1 ? first.promise : null;
+    };
+    host.answers.diagnose_current = () => [];
+    host.answers.legal_report = () => ({ findings: [] });
+    host.answers.list_assignments = () => written;
+    markLoaded();
+    const changes = [1, 2, 3, 4, 5].map((day) => shiftTableStore.getState().changeMany(2026, 5, [rest(day)]));
+    return { first, written, order, changes };
+  }
+
+  it("the close waits for every one of them, in order, and then goes without a question", async () => {
+    const table = heldTable();
+    const close = closeWindow();
+    await flush();
+    expect(close.answered()).toBe(false);
+    expect(table.written).toHaveLength(1);
+    table.first.resolve(null);
+    expect(await close.finish()).toBeNull();
+    expect(table.written.map((a) => a.date)).toEqual([1, 2, 3, 4, 5].map((day) => rest(day).date));
+  });
+
+  it("still on their way when the host's bound has passed, they are counted in what the user is asked", async () => {
+    const table = heldTable();
+    closeWindow();
+    await flush();
+    expect(window.__harvoUnsaved!()).toBe(T.change.waitingAtClose(5));
+    table.first.resolve(null);
+    await act(() => Promise.all(table.changes));
+    expect(window.__harvoUnsaved!()).toBeNull();
+  });
+
+  it("a change of the data shown is sent after all of them, and a change asked meanwhile is refused with why", async () => {
+    const table = heldTable();
+    host.answers.switch_store_profile = () => {
+      table.order.push("switch_store_profile");
+      return null;
+    };
+    let switched = false;
+    const switching = replacingData(async () => {
+      await window.__harvoBridge!.invoke("switch_store_profile", { id: 2 });
+      switched = true;
+    });
+    await flush();
+    expect(switched).toBe(false);
+    const late = shiftTableStore.getState().changeMany(2026, 5, [rest(6)]);
+    await expect(late).rejects.toThrow(T.change.replacing);
+    table.first.resolve(null);
+    await act(() => switching);
+    expect(table.order).toEqual([...Array(5).fill("set_assignment"), "switch_store_profile"]);
+    expect(shiftTableStore.getState().pending).toEqual([]);
+  });
+
+  it("with nothing waiting, a change of the data shown runs at once and the table takes changes again after it", async () => {
+    host.answers.set_assignment = () => null;
+    host.answers.diagnose_current = () => [];
+    host.answers.legal_report = () => ({ findings: [] });
+    markLoaded();
+    let ran = false;
+    await act(() => replacingData(async () => void (ran = true)));
+    expect(ran).toBe(true);
+    await act(() => shiftTableStore.getState().changeMany(2026, 5, [rest(1)]));
+    expect(host.names()).toContain("set_assignment");
+  });
+});
+
+describe("a dialog holding input not saved", () => {
+  const member = { ...emptyStaffInput, id: 7, name: "花子" };
+  const none = async () => undefined;
+
+  it.each([
+    ["edited, it asks the same as its own やめる", true, T.check.discard],
+    ["unchanged, the window goes without a question", false, null],
+  ])("the person editor %s", async (_, edit, asked) => {
+    host.answers.list_assignments = () => [];
+    render(<StaffEditor initial={member} roles={roles} onSave={none} onClose={() => undefined} onAddRole={none} />);
+    if (edit) fireEvent.change(screen.getByDisplayValue("花子"), { target: { value: "花子さん" } });
+    expect(await closeWindow().finish()).toBe(asked);
   });
 });

@@ -1,35 +1,92 @@
-// What a field that saves on being left has typed is not lost when the window closes: closing the
-// window is leaving the field. The host asks the page, before its window goes, to leave the field
-// that holds the focus and waits for the answer (no longer than a bound of its own).
+import { useEffect, useRef } from "react";
+import { T } from "../dictionary";
+
+// What the user saved is not lost when the page leaves its data: when the window closes (closing it
+// is leaving the field being typed in), or when what the page shows is replaced by another store, a
+// restored copy, company mode or a month made anew. Every save the page has sent, or holds back to
+// send in its turn, is answered before either, and the user is asked before the window goes while
+// one still waits or a dialog holds input not saved.
 
 declare global {
   interface Window {
-    // Called by the host when the user closes the window; settles once every save of a field left
-    // has answered.
-    __harvoLeave?: () => Promise<void>;
+    // Called by the host when the user closes the window. Leaves the field being typed in and
+    // settles once every save on its way has answered: with null where nothing is left unsaved,
+    // else with what to ask the user before the window goes.
+    __harvoLeave?: () => Promise<string | null>;
+    // Called by the host once its bound on the close has passed: what to ask, or null.
+    __harvoUnsaved?: () => string | null;
   }
 }
 
-// The saves that leaving a field started, until each has answered.
+// The saves on their way (a field left, a change of the month table), until each has answered.
 const saving = new Set<Promise<unknown>>();
 
-// Every field that saves when it is left hands that save here, so that a close waits for it.
-export function savedOnLeaving<T>(save: Promise<T>): Promise<T> {
+// Every save the page makes on its own (a field that saves when it is left, the month table's
+// changes, which wait for their turn) is handed here, so that a close and a change of data wait for it.
+export function savedBeforeLeaving<T>(save: Promise<T>): Promise<T> {
   saving.add(save);
   const done = () => void saving.delete(save);
   save.then(done, done);
   return save;
 }
 
+// Settles once every save on its way has answered, also those asked for while it waited, whether
+// each was taken or refused.
+async function allAnswered(): Promise<void> {
+  while (saving.size > 0) await Promise.allSettled([...saving]);
+}
+
+// The open dialogs that hold input not saved, each asking whether it does now.
+const holding = new Set<{ current: boolean }>();
+
+// A dialog whose own closing asks before its input is dropped asks the same when the window closes.
+export function useUnsavedInput(unsaved: boolean): void {
+  const now = useRef(unsaved);
+  now.current = unsaved;
+  useEffect(() => {
+    holding.add(now);
+    return () => void holding.delete(now);
+  }, []);
+}
+
+// What the user is asked before the window goes, or null: saves still waiting, then input a dialog holds.
+export function unsavedQuestion(): string | null {
+  const asks: string[] = [];
+  if (saving.size > 0) asks.push(T.change.waitingAtClose(saving.size));
+  if ([...holding].some((h) => h.current)) asks.push(T.check.discard);
+  return asks.length > 0 ? asks.join("\n") : null;
+}
+
 // Leaves the focused field as a click elsewhere would: its own leaving runs, with its own checks,
-// so a value it refuses is not saved. Settles when every save of a field left (this one, and any
-// left just before) has answered, whether it was taken or refused.
-export async function leaveFields(): Promise<void> {
+// so a value it refuses is not saved. Settles when every save on its way (this one, any left just
+// before and the table's changes) has answered, whether it was taken or refused.
+export async function leaveFields(): Promise<string | null> {
   const focused = document.activeElement;
   if (focused instanceof HTMLElement) focused.blur();
-  while (saving.size > 0) await Promise.allSettled([...saving]);
+  await allAnswered();
+  return unsavedQuestion();
+}
+
+let replacing = false;
+
+// Whether the data shown is being replaced now: a save asked for meanwhile would reach the data
+// that replaces it, so none is taken.
+export const dataBeingReplaced = () => replacing;
+
+// Replaces what the page shows (another store, a restored copy, company mode, a month made anew)
+// once every save on its way has answered, in the data it was made in; saves asked for while it
+// runs are refused. `replace` ends with whatever follows it (the page's reload, the month read again).
+export async function replacingData<R>(replace: () => Promise<R>): Promise<R> {
+  replacing = true;
+  try {
+    await allAnswered();
+    return await replace();
+  } finally {
+    replacing = false;
+  }
 }
 
 export function offerLeavingToHost(): void {
   window.__harvoLeave = leaveFields;
+  window.__harvoUnsaved = unsavedQuestion;
 }

@@ -1,5 +1,5 @@
 import { useRef, useState, type ChangeEvent } from "react";
-import { savedOnLeaving } from "./leaving";
+import { savedBeforeLeaving } from "./leaving";
 
 // Answers true when the row may show the list's own value again: it was saved, or there was nothing
 // to save. A save that failed answers false, and the row keeps what was typed.
@@ -52,7 +52,7 @@ export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
     },
     leave: (key, saved, save) => {
       if (focused.current?.key === key) focused.current = null;
-      return savedOnLeaving(commit(key, saved, save));
+      return savedBeforeLeaving(commit(key, saved, save));
     },
     commit,
   };

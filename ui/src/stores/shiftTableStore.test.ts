@@ -189,6 +189,36 @@ describe("loading and making the month", () => {
     expect(state().concerns).toHaveLength(2);
   });
 
+  it.each([
+    ["make", "make_shift"],
+    ["carry", "carry_last_month"],
+  ] as const)("%s waits for the changes on their way, and takes none while it runs", async (run, command) => {
+    const { h } = host({ [command]: () => ({ after: [], filled: 0, total: 0 }) });
+    await state().loadMonth(2027, 1);
+    const held = deferred<unknown>();
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = (a) => held.promise.then(() => plain(a));
+    const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    const made = state()[run](2027, 1);
+    const asked = [
+      state().changeDuty(2027, 1, 2, early.date, { kind: "rest" }),
+      state().undo(2027, 1),
+    ].map((p) => p.then(() => "taken", (e: Error) => e.message));
+    try {
+      expect(monthStore.getState().error).toBe(T.change.replacing);
+      expect(h.names()).not.toContain(command);
+    } finally {
+      // The table's writes take turns across tests: none is left waiting.
+      held.resolve(null);
+    }
+    expect(await Promise.all(asked)).toEqual([T.change.replacing, T.change.replacing]);
+    await change;
+    await made;
+    const names = h.names();
+    expect(names.indexOf(command)).toBeGreaterThan(names.indexOf("set_assignment"));
+    expect(names.filter((n) => n === "set_assignment")).toHaveLength(1);
+  });
+
   it("tells a month's shifts as failed when they cannot be read, and a month made but not read back too", async () => {
     const { h } = host({ make_shift: () => ({ before: [], after: [], filled: 1, total: 1, elapsedMs: 1 }) });
     await state().loadMonth(2027, 1);
@@ -390,6 +420,29 @@ describe("changes whose answer comes late", () => {
     expect(monthStore.getState().error).toBe(error);
     // Nothing of January was read while February is on screen.
     expect(h.calls.filter(([n, a]) => n !== "set_assignment" && a.month === 1).map(([n]) => n)).toEqual(["list_assignments", "diagnose_current", "legal_report"]);
+  });
+
+  // Moving to another month and back leaves nothing to undo, also of a change answered after the
+  // return: the month shown was read anew, with an undo stack of its own.
+  it.each([
+    ["answered after the month was left and opened again: stored and shown, but on no undo stack", true, 0],
+    ["answered with its month still shown: on the undo stack", false, 1],
+  ])("a change %s", async (_, away, undoable) => {
+    const { h, db } = host();
+    await state().loadMonth(2027, 1);
+    const held = deferred<unknown>();
+    const plain = h.answers.set_assignment;
+    h.answers.set_assignment = (a) => held.promise.then(() => plain(a));
+    const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
+    if (away) {
+      await state().loadMonth(2027, 2);
+      await state().loadMonth(2027, 1);
+    }
+    held.resolve(null);
+    await change;
+    expect(db.get(cellKey(1, early.date))?.kind).toBe("rest");
+    expect(state().dutyOf(1, early.date)).toEqual({ kind: "rest" });
+    expect(state().undoStack).toHaveLength(undoable);
   });
 
   it("names the month left where a change of it cannot be taken back whole", async () => {

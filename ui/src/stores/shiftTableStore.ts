@@ -9,6 +9,7 @@ import {
   setAssignment,
 } from "../frame/commands";
 import { errorText } from "../frame/errorText";
+import { dataBeingReplaced, replacingData, savedBeforeLeaving } from "../frame/leaving";
 import { failedLoad, loaded, loadOf, reloading, LOADING, type Load, type ViewLoad } from "../frame/load";
 import type { Assignment, Finding, LegalReport, MakeShiftResult, ShiftPattern } from "../frame/records";
 import { assignmentOfDuty, cellKey, dutyOfAssignment, type Duty } from "./cellDuty";
@@ -159,10 +160,11 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
 
   // The table's writes go to the core one change (or undo) at a time, in the order they were made:
   // each takes the cells as the changes before it left them, and an undo takes back the change made
-  // last. Only the writes wait in turn; the clicks and the readings after them do not.
+  // last. Only the writes wait in turn; the clicks and the readings after them do not. A closing
+  // window and a change of the data shown wait for every turn.
   let writing: Promise<unknown> = Promise.resolve();
   const inTurn = <R>(run: () => Promise<R>): Promise<R> => {
-    const turn = writing.then(run);
+    const turn = savedBeforeLeaving(writing.then(run));
     writing = turn.catch(() => undefined);
     return turn;
   };
@@ -286,33 +288,37 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     });
   };
 
+  // The month made anew replaces the month's cells once every change before it is stored, and takes
+  // none until it is read back.
   const made = async (year: number, month: number, run: () => Promise<unknown>): Promise<MadeMonth> => {
     set({ making: true });
     try {
-      const result = (await run()) as MakeShiftResult;
-      let list: Assignment[];
-      try {
-        list = await listAssignments(year, month);
-      } catch (e) {
-        // The month is made but cannot be read: what is on screen is not what is stored now.
-        if (current(year, month)) set({ status: failedLoad(e) });
-        throw e;
-      }
-      set({
-        assignments: list,
-        cells: indexCells(list),
-        status: loaded(monthKey(year, month)),
-        concerns: result.after,
-        dismissed: false,
-        highlight: null,
-        ...anew(),
+      return await replacingData(async () => {
+        const result = (await run()) as MakeShiftResult;
+        let list: Assignment[];
+        try {
+          list = await listAssignments(year, month);
+        } catch (e) {
+          // The month is made but cannot be read: what is on screen is not what is stored now.
+          if (current(year, month)) set({ status: failedLoad(e) });
+          throw e;
+        }
+        set({
+          assignments: list,
+          cells: indexCells(list),
+          status: loaded(monthKey(year, month)),
+          concerns: result.after,
+          dismissed: false,
+          highlight: null,
+          ...anew(),
+        });
+        const read = await readConcerns(year, month, result.after);
+        return {
+          concerns: read ? concernLineCount(result.after, get().legal?.findings ?? []) : null,
+          filled: result.filled,
+          total: result.total,
+        };
       });
-      const read = await readConcerns(year, month, result.after);
-      return {
-        concerns: read ? concernLineCount(result.after, get().legal?.findings ?? []) : null,
-        filled: result.filled,
-        total: result.total,
-      };
     } finally {
       set({ making: false });
     }
@@ -383,6 +389,8 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     // The change's cells are pending from the click on, so that nothing else is sent for them
     // before it answers; the click that asked for it waits for nothing.
     changeMany: async (year, month, changes, stored) => {
+      // A change asked for while the data shown is being replaced would reach the data replacing it.
+      if (dataBeingReplaced()) throw new Error(T.change.replacing);
       const keys = changes.map((c) => cellKey(c.staffId, c.date));
       const asked = new Map(keys.map((key) => [key, get().cells.get(key) ?? null] as const));
       const epoch = get().undoEpoch;
@@ -396,6 +404,10 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     // write is refused on the way, what was written back stays so on screen and off the stack, and
     // what was not stays on it, to be undone once the store takes it; the entries below stay too.
     undo: async (year, month) => {
+      if (dataBeingReplaced()) {
+        monthStore.setState({ error: T.change.replacing });
+        throw new Error(T.change.replacing);
+      }
       const answer = await inTurn(async () => {
         const stack = get().undoStack;
         if (!shows(year, month) || stack.length === 0) return null;

@@ -252,6 +252,24 @@ describe("staff and conditions screens on a real store", () => {
       ],
     });
     await screenshot(page(), "staff-editor-1100");
+
+    // A birth date that is no day is told beside the buttons, where the click was, not below the
+    // part of the dialog that scrolls.
+    for (const [part, typed] of [[T.staffForm.year, "2023"], [T.staffForm.month, "2"], [T.staffForm.day, "30"]]) {
+      await editor.getByLabel(T.staffForm.birthday + part).fill(typed);
+    }
+    await editor.getByRole("button", { name: T.staffForm.save, exact: true }).click();
+    const told = editor.getByRole("alert");
+    await expect.poll(() => told.innerText()).toBe(T.check.badBirthday);
+    const seen = await told.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return hit !== null && el.contains(hit);
+    });
+    expect(seen, "the birth date's error is seen without scrolling").toBe(true);
+    await screenshot(page(), "staff-editor-bad-birthday-1100");
     await editor.getByRole("button", { name: T.staffForm.cancel }).click();
+    await page().getByRole("dialog").filter({ hasText: T.check.discard }).getByRole("button", { name: T.confirm.close }).click();
+    await expect.poll(() => page().getByRole("dialog").count()).toBe(0);
   });
 });

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { listShiftBackups, restoreShiftBackup } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { monthKey, monthStore } from "../../stores/monthStore";
@@ -22,8 +23,10 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
     setBusy(true);
     setError(null);
     try {
-      await restoreShiftBackup(id);
-      await shiftTableStore.getState().loadMonth(year, month);
+      await replacingData(async () => {
+        await restoreShiftBackup(id);
+        await shiftTableStore.getState().loadMonth(year, month);
+      });
       onClose();
     } catch (e) {
       setError(errorText(e));

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
+import { useUnsavedInput } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import type { Role, StaffInput, TimeRange } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
@@ -70,8 +71,10 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   const patch = (p: Partial<StaffInput>) => setWork((w) => ({ ...w, ...p }));
   const patchTexts = (p: Partial<EditorTexts>) => setTexts((t) => ({ ...t, ...p }));
 
+  const unsaved = differs({ work, texts }, opened);
+  useUnsavedInput(unsaved);
   const requestClose = () => {
-    if (!differs({ work, texts }, opened)) return onClose();
+    if (!unsaved) return onClose();
     setConfirm({ body: T.check.discard, okLabel: T.confirm.close, onOk: onClose });
   };
 
@@ -331,12 +334,13 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
               </Loaded>
             </div>
           )}
-          {error !== null && (
-            <div className={css.error} role="alert">
-              {error}
-            </div>
-          )}
         </div>
+        {/* Beside the buttons, outside the part that scrolls: a refusal is seen where the click was. */}
+        {error !== null && (
+          <div className={css.error} role="alert">
+            {error}
+          </div>
+        )}
         <div className={css.foot}>
           <button type="button" className={css.cancel} onClick={requestClose}>
             {T.staffForm.cancel}

@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { savedBeforeLeaving } from "../../frame/leaving";
+import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { BackupsCard } from "./BackupsCard";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
 import { pageReload, takeSaidBeforeReload } from "./pageReload";
@@ -172,6 +173,24 @@ describe("backups card", () => {
     expect(reload).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
     expect(reload).toHaveBeenCalledTimes(1);
+  });
+
+  it("restores once a change of the month table on its way has answered, in the store it was made in", async () => {
+    const { h } = await card({
+      list_auto_backups: () => [{ path: "/d/backup/auto-2026-01-06_0900.hrvbk", madeAt: "2026-01-06_0900", bytes: 10, auto: true }],
+      check_backup: () => ({ kind: "ok", version: 14, staff: 3, shifts: 40 }),
+      restore_backup: () => null,
+    });
+    const change = deferred<void>();
+    void savedBeforeLeaving(change.promise);
+    fireEvent.click(screen.getByText(T.backup.autoRestore));
+    await settle();
+    fireEvent.click(screen.getByText(T.backup.confirmYes));
+    await settle();
+    expect(h.names()).not.toContain("restore_backup");
+    change.resolve();
+    await settle();
+    expect(argsOf(h, "restore_backup")).toHaveLength(1);
   });
 
   async function failedRestore(trouble: FakeHost["answers"]) {

@@ -12,6 +12,7 @@ import {
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
+import { replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { Card } from "../settings/Card";
@@ -102,7 +103,8 @@ export function BackupsCard({ namesOpenStore = false }: { namesOpenStore?: boole
     if (!pending || busy.current) return;
     busy.current = true;
     try {
-      await restoreBackup(pending.path);
+      const path = pending.path;
+      await replacingData(() => restoreBackup(path));
       setPending(null);
       setSuccess(T.backup.restored);
       setTimeout(() => pageReload.run(), RELOAD_DELAY_MS);

@@ -6,6 +6,7 @@ import {
   type StoreProfileList,
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
 import { T } from "../../dictionary";
@@ -42,8 +43,10 @@ export function StoreSwitcher({ disabled }: { disabled: boolean }) {
     setBusy(true);
     setError("");
     try {
-      await switchStoreProfile(id);
-      pageReload.run();
+      await replacingData(async () => {
+        await switchStoreProfile(id);
+        pageReload.run();
+      });
     } catch (e) {
       setError(errorText(e));
       busyRef.current = false;

@@ -4,6 +4,7 @@ import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { monthStore } from "../../../stores/monthStore";
 import { deferred, installFakeHost, type FakeHost } from "../../../stores/testBridge";
+import { savedBeforeLeaving } from "../../../frame/leaving";
 import { pageReload } from "../../store/pageReload";
 import { CompanyScreen } from "./CompanyScreen";
 import { CompanyStartCard } from "./CompanyStartCard";
@@ -124,6 +125,23 @@ describe("company start card", () => {
     host.answers.company_enable = () => null;
     fireEvent.click(within(dialog).getByText(CT.start.start));
     await settle();
+    expect(reload).toHaveBeenCalledTimes(1);
+    reload.mockRestore();
+  });
+
+  it("starts once a change of the month table on its way has answered, in the store it was made in", async () => {
+    const reload = vi.spyOn(pageReload, "run").mockImplementation(() => undefined);
+    host.answers.company_enable = () => null;
+    const change = deferred<void>();
+    void savedBeforeLeaving(change.promise);
+    render(<CompanyStartCard />);
+    fireEvent.click(screen.getByText(CT.start.open));
+    fireEvent.click(within(screen.getByRole("dialog", { name: CT.start.dialogLabel })).getByText(CT.start.start));
+    await settle();
+    expect(host.names()).not.toContain("company_enable");
+    change.resolve();
+    await settle();
+    expect(host.names()).toContain("company_enable");
     expect(reload).toHaveBeenCalledTimes(1);
     reload.mockRestore();
   });

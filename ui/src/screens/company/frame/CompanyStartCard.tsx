@@ -2,6 +2,7 @@ import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { companyEnable } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
+import { replacingData } from "../../../frame/leaving";
 import { Card, cardCss } from "../../settings/Card";
 import { pageReload } from "../../store/pageReload";
 import { CompanyDialog } from "../CompanyDialog";
@@ -22,8 +23,10 @@ export function CompanyStartCard() {
     setError("");
     setRunning(true);
     try {
-      await companyEnable();
-      pageReload.run();
+      await replacingData(async () => {
+        await companyEnable();
+        pageReload.run();
+      });
     } catch (e) {
       setError(errorText(e));
       setRunning(false);
