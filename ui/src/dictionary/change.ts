@@ -11,6 +11,11 @@ export const change = {
   // Asked before the window goes while changes still wait for the store.
   waitingAtClose: (n: number) =>
     "保存の終わっていない変更が" + n + "件あります。ほかのソフトがお店のデータを使っていて、待っているのかもしれません。いま閉じると、その変更は保存されません。閉じてよろしいですか。",
+  // Asked before the window goes where a change was refused while the close waited for it.
+  refusedAtClose: "保存できなかった変更があります。画面に理由が出ています。いま閉じると、その変更は保存されません。閉じてよろしいですか。",
+  // Why the store, a copy or the month was not replaced: a change made before it was refused.
+  refusedBeforeReplacing:
+    "保存できなかった変更があるので、入れかえは行いませんでした。画面に出ている理由を確かめてから、もう一度お試しください。",
   // Why a change asked for while the store or the month is being replaced is not taken.
   replacing: "店舗やシフトを入れかえているところなので、この変更は受け付けませんでした。終わってから、もう一度お試しください。",
   undoUnfinished: "元に戻しきれませんでした。いま画面に出ているものが、保存されている中身です。",

@@ -204,6 +204,30 @@ describe("the month table's waiting changes", () => {
     expect(shiftTableStore.getState().pending).toEqual([]);
   });
 
+  it("one of them refused: the data shown is not replaced, and the close asks, each saying why", async () => {
+    for (const leave of ["replace", "close"] as const) {
+      const table = heldTable();
+      let switched = false;
+      const replacing =
+        leave === "replace"
+          ? replacingData(async () => void (switched = true)).then(
+              () => "replaced",
+              (e: Error) => e.message,
+            )
+          : null;
+      const close = leave === "close" ? closeWindow() : null;
+      await flush();
+      table.first.reject(new Error("ほかのソフトがお店のデータを使っています。"));
+      await act(() => Promise.allSettled(table.changes));
+      const said = replacing ? await replacing : await close!.finish();
+      expect(switched).toBe(false);
+      expect(said).toBe(leave === "replace" ? T.change.refusedBeforeReplacing : T.change.refusedAtClose);
+      expect(table.written).toHaveLength(5);
+      cleanup();
+      shiftTableStore.setState(shifts0, true);
+    }
+  });
+
   it("with nothing waiting, a change of the data shown runs at once and the table takes changes again after it", async () => {
     host.answers.set_assignment = () => null;
     host.answers.diagnose_current = () => [];

@@ -31,9 +31,14 @@ export function savedBeforeLeaving<T>(save: Promise<T>): Promise<T> {
 }
 
 // Settles once every save on its way has answered, also those asked for while it waited, whether
-// each was taken or refused.
-async function allAnswered(): Promise<void> {
-  while (saving.size > 0) await Promise.allSettled([...saving]);
+// each was taken or refused: with whether every one of them was taken.
+async function allAnswered(): Promise<boolean> {
+  let allTaken = true;
+  while (saving.size > 0) {
+    const answers = await Promise.allSettled([...saving]);
+    if (answers.some((a) => a.status === "rejected")) allTaken = false;
+  }
+  return allTaken;
 }
 
 // The open dialogs that hold input not saved, each asking whether it does now.
@@ -50,8 +55,9 @@ export function useUnsavedInput(unsaved: boolean): void {
 }
 
 // What the user is asked before the window goes, or null: saves still waiting, then input a dialog holds.
-export function unsavedQuestion(): string | null {
+export function unsavedQuestion(refusedMeanwhile = false): string | null {
   const asks: string[] = [];
+  if (refusedMeanwhile) asks.push(T.change.refusedAtClose);
   if (saving.size > 0) asks.push(T.change.waitingAtClose(saving.size));
   if ([...holding].some((h) => h.current)) asks.push(T.check.discard);
   return asks.length > 0 ? asks.join("\n") : null;
@@ -63,8 +69,9 @@ export function unsavedQuestion(): string | null {
 export async function leaveFields(): Promise<string | null> {
   const focused = document.activeElement;
   if (focused instanceof HTMLElement) focused.blur();
-  await allAnswered();
-  return unsavedQuestion();
+  // A save refused while the close waited is told on a page about to go: the user is asked first.
+  const allTaken = await allAnswered();
+  return unsavedQuestion(!allTaken);
 }
 
 let replacing = false;
@@ -73,13 +80,15 @@ let replacing = false;
 // that replaces it, so none is taken.
 export const dataBeingReplaced = () => replacing;
 
-// Replaces what the page shows (another store, a restored copy, company mode, a month made anew)
-// once every save on its way has answered, in the data it was made in; saves asked for while it
-// runs are refused. `replace` ends with whatever follows it (the page's reload, the month read again).
+// Replaces what the page shows (another store, a restored copy, company mode, a month made anew,
+// the program itself by an update) once every save on its way has answered, in the data it was
+// made in; saves asked for while it runs are refused. Where one of them was refused, nothing is
+// replaced: the reload that follows would take its reason off the screen before the user read it.
+// `replace` ends with whatever follows it (the page's reload, the month read again).
 export async function replacingData<R>(replace: () => Promise<R>): Promise<R> {
   replacing = true;
   try {
-    await allAnswered();
+    if (!(await allAnswered())) throw new Error(T.change.refusedBeforeReplacing);
     return await replace();
   } finally {
     replacing = false;

@@ -1,5 +1,6 @@
 import { hostBridge } from "./bridge";
 import { applyUpdate, updateChecked, updateState } from "./commands";
+import { replacingData } from "./leaving";
 
 export type CheckResult = { kind: "found"; version: string } | { kind: "latest" } | { kind: "offline" } | { kind: "not_ready" };
 
@@ -59,7 +60,8 @@ export async function checkForUpdate(): Promise<CheckResult> {
 
 export async function installUpdate(): Promise<InstallResult> {
   try {
-    const result = await applyUpdate();
+    // The program is replaced and started again: every change on its way is stored first.
+    const result = await replacingData(() => applyUpdate());
     return (KNOWN_UPDATE_RESULTS as readonly string[]).includes(result as string) ? (result as InstallResult) : "failed";
   } catch {
     return "failed";
