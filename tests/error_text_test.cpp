@@ -276,5 +276,35 @@ TEST(ErrorText, AFailedSaveAsksForAnotherPlaceWhereWaitingMendsNothing) {
   for (const Case& c : cases) EXPECT_EQ(save_error_text(c.error), c.expected) << c.error.message;
 }
 
+// A change to a store shown as it lies is refused in the words of why it cannot be written, each
+// with the one thing that ends it, told as the store's place: a restart only for a failing disk.
+TEST(ErrorText, AStoreShownAsItLiesRefusesEachChangeInItsCausesWords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"rights",
+       "店のデータを書きかえる許可がないため、変更は保存できません。店のデータとそのフォルダーを読み書きできるように"
+       "してから、このソフトを閉じて、もう一度開いてください。"},
+      {"not_writable",
+       "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
+       "してから、このソフトを閉じて、もう一度開いてください。"},
+      {"full",
+       "店のデータを置いている場所に空きが足りないため、変更は保存できません。空きを作ってから、このソフトを閉じて、"
+       "もう一度開いてください。"},
+      {"disk",
+       "店のデータを置いている場所に書き込めないため、変更は保存できません。パソコンを再起動してから、このソフトを"
+       "もう一度開いてください。"},
+      {"temporary_full",
+       "パソコンの一時フォルダーに空きが足りないため、店のデータを読み込めません。変更も保存できません。いらない"
+       "ファイルを消すなどして空きを作ってから、もう一度開いてください。"},
+      {"",
+       "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
+       "閉じて、もう一度開いてください。"},
+  };
+  for (const auto& [cause, sentence] : cases) {
+    const UserError told = user_error_text(store_read_only_error(cause));
+    EXPECT_EQ(told, sentence) << cause;
+    EXPECT_EQ(told.kind, FailureKind::place) << cause;
+  }
+}
+
 }  // namespace
 }  // namespace harvo

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "commands/store_commands_fixture.hpp"
+#include "db/child_process.hpp"
 #include "db/log_files.hpp"
 #include "db/store_files.hpp"
 #include "files/read_only_mount.hpp"
+#include "files/scratch_folder.hpp"
+#include "files/small_disk.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -44,13 +49,23 @@ class StoreShownAsItLies : public ::testing::Test {
     ASSERT_EQ(p.call("store_read_only"), R"({"ok":false})");
   }
 
-  // The data folder read-only from now on; nothing when this system may not mount it so.
-  bool read_only_from_now() {
+  // The data folder read-only from now on; nothing when this system may not mount it so. `before`
+  // runs between the end of the program and its next start.
+  bool read_only_from_now(const std::function<void()>& before = [] {}) {
     p.stop();
     bytes = store_files(p.dir());
     mount.emplace(p.dir());
     if (!mount->read_only()) return false;
+    before();
     p.restart();
+    return true;
+  }
+
+  // A small disk of its own as the system's temporary folder, where the store is read from.
+  bool small_temporary_folder() {
+    disk.emplace(temporary.path(), 1 << 20);
+    if (!disk->mounted()) return false;
+    at.emplace(temporary.path());
     return true;
   }
 
@@ -58,6 +73,9 @@ class StoreShownAsItLies : public ::testing::Test {
   testing::TempFolder saves;
   std::map<std::string, std::string> bytes;
   std::optional<testing::ReadOnlyMount> mount;
+  testing::TempFolder temporary;
+  std::optional<testing::SmallDisk> disk;
+  std::optional<testing::TemporaryFolderAt> at;
 };
 
 TEST_F(StoreShownAsItLies, EveryViewAndCopyReadsItAndEveryChangeIsRefusedInItsWords) {
@@ -118,6 +136,57 @@ TEST_F(StoreShownAsItLies, CompanyModeShowsItsDocumentAndRefusesItsEdits) {
   EXPECT_EQ(p.call("company_command", R"({"op":"snapshot","year":2026,"month":4,"payload":null})"), view);
   p.stop();
   EXPECT_TRUE(store_files(p.dir()) == bytes);
+}
+
+// Where the temporary folder has no room for the copy the store is read from, the store is not
+// shown, and the empty screen that stands in for it saves nothing that closing would lose: every
+// change is refused, told by that cause.
+TEST_F(StoreShownAsItLies, WithNoRoomToReadItInTheCauseIsToldAndNothingIsSaved) {
+  bool made = false;
+  if (!read_only_from_now([&] {
+        made = small_temporary_folder();
+        if (made) testing::fill_disk(temporary / "ballast");
+      }) ||
+      !made) {
+    GTEST_SKIP() << "no right to mount a disk";
+  }
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"temporary_full"})");
+  EXPECT_EQ(p.call("store_read_only"), R"({"ok":false})");
+  EXPECT_EQ(p.call("list_staff", R"({"includeRetired":false})").find("一"), std::string::npos);
+  const std::string refused =
+      R"({"err":"パソコンの一時フォルダーに空きが足りないため、店のデータを読み込めません。変更も保存できません。)"
+      R"(いらないファイルを消すなどして空きを作ってから、もう一度開いてください。","kind":"place"})";
+  EXPECT_EQ(p.answer("add_role", R"({"name":"レジ"})"), refused);
+  EXPECT_EQ(p.answer("set_setup_step", R"({"step":1})"), refused);
+  p.stop();
+  EXPECT_TRUE(store_files(p.dir()) == bytes);
+}
+
+// What a start that was killed left in the temporary folder goes before the next start reads the
+// store there: its room is the next start's.
+TEST_F(StoreShownAsItLies, CopiesLeftByAKilledStartGoBeforeTheStoreIsRead) {
+  bool made = false;
+  if (!read_only_from_now([&] {
+        made = small_temporary_folder();
+        // A start killed while its copy filled the temporary folder.
+        if (made) {
+          EXPECT_TRUE(testing::killed_in_child([&] {
+            auto left = files::ScratchFolder::make(temporary.path());
+            if (!left) return;
+            testing::fill_disk(left->path() / "copy.db");
+            std::raise(SIGKILL);
+          }));
+        }
+      }) ||
+      !made) {
+    GTEST_SKIP() << "no right to mount a disk";
+  }
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"not_writable"})");
+  EXPECT_EQ(p.call("store_read_only"), R"({"ok":true})");
+  EXPECT_NE(p.call("list_staff", R"({"includeRetired":false})").find("一"), std::string::npos);
+  // The copy read is gone too, once read.
+  EXPECT_EQ(testing::names_in(temporary.path()), std::vector<std::string>{});
 }
 
 }  // namespace
