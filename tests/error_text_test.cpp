@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/read_only_refusals.hpp"
 #include "error_text.hpp"
 
 namespace harvo {
@@ -279,27 +280,7 @@ TEST(ErrorText, AFailedSaveAsksForAnotherPlaceWhereWaitingMendsNothing) {
 // A change to a store shown as it lies is refused in the words of why it cannot be written, each
 // with the one thing that ends it, told as the store's place: a restart only for a failing disk.
 TEST(ErrorText, AStoreShownAsItLiesRefusesEachChangeInItsCausesWords) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"rights",
-       "店のデータを書きかえる許可がないため、変更は保存できません。店のデータとそのフォルダーを読み書きできるように"
-       "してから、このソフトを閉じて、もう一度開いてください。"},
-      {"not_writable",
-       "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
-       "してから、このソフトを閉じて、もう一度開いてください。"},
-      {"full",
-       "店のデータを置いている場所に空きが足りないため、変更は保存できません。空きを作ってから、このソフトを閉じて、"
-       "もう一度開いてください。"},
-      {"disk",
-       "店のデータを置いている場所に書き込めないため、変更は保存できません。パソコンを再起動してから、このソフトを"
-       "もう一度開いてください。"},
-      {"temporary_full",
-       "パソコンの一時フォルダーに空きが足りないため、店のデータを読み込めません。変更も保存できません。いらない"
-       "ファイルを消すなどして空きを作ってから、もう一度開いてください。"},
-      {"",
-       "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
-       "閉じて、もう一度開いてください。"},
-  };
-  for (const auto& [cause, sentence] : cases) {
+  for (const auto& [cause, sentence] : testing::kReadOnlyRefusals) {
     const UserError told = user_error_text(store_read_only_error(cause));
     EXPECT_EQ(told, sentence) << cause;
     EXPECT_EQ(told.kind, FailureKind::place) << cause;

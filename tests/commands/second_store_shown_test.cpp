@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/read_only_refusals.hpp"
 #include "commands/store_commands_fixture.hpp"
 #include "db/profiles.hpp"
 #include "db/store_files.hpp"
@@ -25,15 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::StartedProgram;
-
-const std::map<std::string, std::string> kRefusal = {
-    {"rights",
-     "店のデータを書きかえる許可がないため、変更は保存できません。店のデータとそのフォルダーを読み書きできるように"
-     "してから、このソフトを閉じて、もう一度開いてください。"},
-    {"not_writable",
-     "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
-     "してから、このソフトを閉じて、もう一度開いてください。"},
-};
 
 const std::vector<std::string> kNames = {"", "本店", "二号店"};
 
@@ -60,7 +52,7 @@ std::string writable(int id) {
 // The line of store `id` shown as it lies for `cause`.
 std::string shown(int id, const std::string& cause) {
   return R"({"ok":"readonly"} {"ok":")" + cause + R"("} {"ok":true} )" + std::to_string(id) + " " + kNames[id] +
-         R"( {"ok":{"enabled":false}} {"err":")" + kRefusal.at(cause) + R"(","kind":"place"})";
+         R"( {"ok":{"enabled":false}} )" + testing::read_only_refusal(cause);
 }
 
 // Every name in a store's folder with the bytes of its files, the copies' folder aside.

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "commands/read_only_refusals.hpp"
 #include "commands/store_commands_fixture.hpp"
 #include "db/child_process.hpp"
 #include "db/log_files.hpp"
@@ -26,10 +27,7 @@ namespace fs = std::filesystem;
 using testing::path_arg;
 using testing::StartedProgram;
 
-// What a change answers while the store's disk takes no writes.
-const std::string kNotWritable =
-    "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
-    "してから、このソフトを閉じて、もう一度開いてください。";
+const std::string kNotWritable = testing::kReadOnlyRefusals.at("not_writable");
 
 // The bytes of the store and of its log files, by name; a file that is not there is not listed.
 std::map<std::string, std::string> store_files(const fs::path& dir) {
@@ -61,12 +59,19 @@ class StoreShownAsItLies : public ::testing::Test {
     return true;
   }
 
-  // A small disk of its own as the system's temporary folder, where the store is read from.
-  bool small_temporary_folder() {
-    disk.emplace(temporary.path(), 1 << 20);
-    if (!disk->mounted()) return false;
-    at.emplace(temporary.path());
-    return true;
+  // The data folder read-only, and a small disk of its own as the system's temporary folder, where
+  // the store is read from, which `fill` fills before the next start; false where this system may
+  // not mount them.
+  bool read_only_with_small_temporary_folder(const std::function<void()>& fill) {
+    bool made = false;
+    const bool mounted = read_only_from_now([&] {
+      disk.emplace(temporary.path(), 1 << 20);
+      made = disk->mounted();
+      if (!made) return;
+      at.emplace(temporary.path());
+      fill();
+    });
+    return mounted && made;
   }
 
   StartedProgram p;
@@ -142,21 +147,14 @@ TEST_F(StoreShownAsItLies, CompanyModeShowsItsDocumentAndRefusesItsEdits) {
 // shown, and the empty screen that stands in for it saves nothing that closing would lose: every
 // change is refused, told by that cause.
 TEST_F(StoreShownAsItLies, WithNoRoomToReadItInTheCauseIsToldAndNothingIsSaved) {
-  bool made = false;
-  if (!read_only_from_now([&] {
-        made = small_temporary_folder();
-        if (made) testing::fill_disk(temporary / "ballast");
-      }) ||
-      !made) {
+  if (!read_only_with_small_temporary_folder([&] { testing::fill_disk(temporary / "ballast"); })) {
     GTEST_SKIP() << "no right to mount a disk";
   }
   EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
   EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"temporary_full"})");
   EXPECT_EQ(p.call("store_read_only"), R"({"ok":false})");
   EXPECT_EQ(p.call("list_staff", R"({"includeRetired":false})").find("一"), std::string::npos);
-  const std::string refused =
-      R"({"err":"パソコンの一時フォルダーに空きが足りないため、店のデータを読み込めません。変更も保存できません。)"
-      R"(いらないファイルを消すなどして空きを作ってから、もう一度開いてください。","kind":"place"})";
+  const std::string refused = testing::read_only_refusal("temporary_full");
   EXPECT_EQ(p.answer("add_role", R"({"name":"レジ"})"), refused);
   EXPECT_EQ(p.answer("set_setup_step", R"({"step":1})"), refused);
   p.stop();
@@ -166,22 +164,16 @@ TEST_F(StoreShownAsItLies, WithNoRoomToReadItInTheCauseIsToldAndNothingIsSaved) 
 // What a start that was killed left in the temporary folder goes before the next start reads the
 // store there: its room is the next start's.
 TEST_F(StoreShownAsItLies, CopiesLeftByAKilledStartGoBeforeTheStoreIsRead) {
-  bool made = false;
-  if (!read_only_from_now([&] {
-        made = small_temporary_folder();
-        // A start killed while its copy filled the temporary folder.
-        if (made) {
-          EXPECT_TRUE(testing::killed_in_child([&] {
-            auto left = files::ScratchFolder::make(temporary.path());
-            if (!left) return;
-            testing::fill_disk(left->path() / "copy.db");
-            std::raise(SIGKILL);
-          }));
-        }
-      }) ||
-      !made) {
-    GTEST_SKIP() << "no right to mount a disk";
-  }
+  // A start killed while its copy filled the temporary folder.
+  const auto killed_while_copying = [&] {
+    EXPECT_TRUE(testing::killed_in_child([&] {
+      auto left = files::ScratchFolder::make(temporary.path());
+      if (!left) return;
+      testing::fill_disk(left->path() / "copy.db");
+      std::raise(SIGKILL);
+    }));
+  };
+  if (!read_only_with_small_temporary_folder(killed_while_copying)) GTEST_SKIP() << "no right to mount a disk";
   EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"not_writable"})");
   EXPECT_EQ(p.call("store_read_only"), R"({"ok":true})");
   EXPECT_NE(p.call("list_staff", R"({"includeRetired":false})").find("一"), std::string::npos);
