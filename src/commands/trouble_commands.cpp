@@ -42,12 +42,11 @@ Outcome<std::optional<std::string>> startup_trouble_cause(startup::Db& db, start
 }
 
 // Whether the store the commands work on is shown as it lies, every change to it refused: the store
-// that start-up or a switch could read but not write ("readonly"), not an empty stand-in, not even
-// one that refuses every change because the temporary folder had no room to read the store in.
-// False once a restore or a store that can be written has taken its place.
+// that start-up or a switch could read but not write ("readonly"), not an empty stand-in. False once
+// a restore or a store that can be written has taken its place.
 Outcome<bool> store_read_only(startup::Db& db, startup::StartupTrouble& t) {
   std::lock_guard lock(db.mutex);
-  return db.conn.write_refusal().has_value() && t.cause != db::cause_code(db::TroubleCause::temporary_full);
+  return startup::store_shown_as_it_lies(db, t);
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ struct StartupTrouble {
   std::optional<std::string> cause;
 };
 
+// Whether the store on screen is the store itself, read as it lies with every change refused: not an
+// empty stand-in, not even one that refuses every change because the temporary folder had no room
+// to read the store in ("temporary_full").
+inline bool store_shown_as_it_lies(const Db& db, const StartupTrouble& trouble) {
+  return db.conn.write_refusal().has_value() && trouble.cause != db::cause_code(db::TroubleCause::temporary_full);
+}
+
 // Puts `opened`, the store of `folder` that a switch opened, on screen in place of the open one, and
 // what is told of the store on screen follows it: a store shown as it lies is told as start-up tells
 // one ("readonly" with its cause, its folder the one it stands in for), and a store opened for

@@ -97,7 +97,7 @@ const std::vector<CommandSpec>& protocol() {
       {"company_print", db, {y, m, {"kind", text}, {"storeIds", ids}, {"personId", opt_id}}},
       {"company_export", db, {y, m, {"kind", text}, {"storeIds", ids}, {"personId", opt_id}, {"path", text}}},
       {"company_jinjer_csv", db, {y, m, {"storeId", id}, {"templatePath", text}, {"path", text}}},
-      {"make_backup", {In::db, In::dir}, {{"path", text}}},
+      {"make_backup", {In::db, In::dir, In::trouble}, {{"path", text}}},
       {"check_backup", {In::dir}, {{"path", text}}},
       {"list_auto_backups", {In::db, In::dir}, {}},
       {"restore_backup", {In::db, In::dir}, {{"path", text}}},

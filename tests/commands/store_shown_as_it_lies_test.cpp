@@ -157,6 +157,10 @@ TEST_F(StoreShownAsItLies, WithNoRoomToReadItInTheCauseIsToldAndNothingIsSaved) 
   const std::string refused = testing::read_only_refusal("temporary_full");
   EXPECT_EQ(p.answer("add_role", R"({"name":"レジ"})"), refused);
   EXPECT_EQ(p.answer("set_setup_step", R"({"step":1})"), refused);
+  // A copy saved elsewhere would hold the empty screen's nothing: none is made.
+  EXPECT_EQ(p.call("make_backup", path_arg(saves / "copy.hrvbk")),
+            R"({"err":"店のデータのファイルを読めないため、控えを作れませんでした。"})");
+  EXPECT_FALSE(fs::exists(saves / "copy.hrvbk"));
   p.stop();
   EXPECT_TRUE(store_files(p.dir()) == bytes);
 }
