@@ -12,8 +12,8 @@
 #include "db/own_log_files.hpp"
 #include "db/store_as_it_lies.hpp"
 #include "db/store_name.hpp"
-#include "error_text.hpp"
 #include "db/store_swap.hpp"
+#include "error_text.hpp"
 #include "files/folder.hpp"
 #include "text/utf8.hpp"
 
@@ -170,7 +170,7 @@ ProfileResult<OpenedStore> open_store_profile(const fs::path& data_dir, std::int
   if (!conn) return file_at_fault(conn.error()) ? fail(unreadable) : not_written(conn.error(), unreadable);
   auto version = schema_version(*conn);
   if (!version) {
-    *conn = Connection();
+    *conn = Connection();  // let go of first: a file this process has open is never read as it lies
     return file_at_fault(version.error()) ? fail(unreadable) : not_written(version.error(), unreadable);
   }
   if (*version > kSchemaVersion) return fail(kProfileTooNew);
