@@ -41,6 +41,11 @@ constexpr std::string_view kReadOnlyStoreFull =
 constexpr std::string_view kReadOnlyStoreDisk =
     "店のデータを置いている場所に書き込めないため、変更は保存できません。パソコンを再起動してから、このソフトを"
     "もう一度開いてください。";
+// The store could be read, but not copied into the temporary folder it is read from: the screen is
+// empty, and nothing can be saved.
+constexpr std::string_view kReadOnlyTemporaryFull =
+    "パソコンの一時フォルダーに空きが足りないため、店のデータを読み込めません。変更も保存できません。いらない"
+    "ファイルを消すなどして空きを作ってから、もう一度開いてください。";
 constexpr std::string_view kReadOnlyStore =
     "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
     "閉じて、もう一度開いてください。";
@@ -250,6 +255,7 @@ Error store_read_only_error(std::string_view cause) {
   if (cause == "not_writable") sentence = kReadOnlyStorePlace;
   if (cause == "full") sentence = kReadOnlyStoreFull;
   if (cause == "disk") sentence = kReadOnlyStoreDisk;
+  if (cause == "temporary_full") sentence = kReadOnlyTemporaryFull;
   return Error{Error::Kind::store_read_only, std::string(sentence)};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/read_only_refusals.hpp"
 #include "error_text.hpp"
 
 namespace harvo {
@@ -314,6 +315,16 @@ TEST(ErrorText, ADataFolderNotMadeByTheSystemsAnswer) {
     });
     EXPECT_EQ(said, c.expected) << c.err;
     EXPECT_EQ(looked, c.err == ENOTDIR ? 1 : 0) << c.err;
+  }
+}
+
+// A change to a store shown as it lies is refused in the words of why it cannot be written, each
+// with the one thing that ends it, told as the store's place: a restart only for a failing disk.
+TEST(ErrorText, AStoreShownAsItLiesRefusesEachChangeInItsCausesWords) {
+  for (const auto& [cause, sentence] : testing::kReadOnlyRefusals) {
+    const UserError told = user_error_text(store_read_only_error(cause));
+    EXPECT_EQ(told, sentence) << cause;
+    EXPECT_EQ(told.kind, FailureKind::place) << cause;
   }
 }
 

@@ -32,7 +32,8 @@ constexpr std::string_view kOpenStoreItself =
 constexpr std::string_view kNoStoreToCopy =
     "店のデータのファイルを読めないため、控えを作れませんでした。";
 
-Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
+Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, startup::StartupTrouble& trouble,
+                          const std::string& path) {
   std::lock_guard lock(db.mutex);
   // As the database engine answers a folder it cannot make a file in: not a place for the copy.
   auto target = check_save_path(db, path, [](const Error&) { return std::string(kSaveThere); });
@@ -48,7 +49,7 @@ Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, const std
   };
   // A store shown as it lies is the store's data, read without a byte written beside it; only the
   // empty stand-in is no store to copy.
-  if (db.conn.filename() || db.conn.write_refusal()) return copied(db.conn);
+  if (db.conn.filename() || startup::store_shown_as_it_lies(db, trouble)) return copied(db.conn);
   auto disk = db::open_store_on_disk(folder);
   if (!disk) return refuse(kNoStoreToCopy);
   return copied(*disk);
@@ -261,7 +262,7 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
 }  // namespace
 
 void add_backup_commands(std::vector<Command>& table) {
-  table.push_back({"make_backup", commands::bind(make_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});
+  table.push_back({"make_backup", commands::bind(make_backup, DbInput{}, DataDirInput{}, TroubleInput{}, Arg<std::string>{"path"})});
   table.push_back({"check_backup", commands::bind(check_backup, DataDirInput{}, Arg<std::string>{"path"})});
   table.push_back({"list_auto_backups", commands::bind(list_auto_backups, DbInput{}, DataDirInput{})});
   table.push_back({"restore_backup", commands::bind(restore_backup, DbInput{}, DataDirInput{}, Arg<std::string>{"path"})});

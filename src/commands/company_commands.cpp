@@ -28,7 +28,7 @@ Outcome<json::Value> company_status(startup::Db& db) {
 // Switches company mode on from profile 1's database and leaves profile 1 selected and open. The
 // start-up's in-memory stand-in is never taken for profile 1: a company document saved there
 // would be gone at the next start although the command reported success.
-Outcome<void> company_enable(startup::Db& db) {
+Outcome<void> company_enable(startup::Db& db, startup::StartupTrouble& trouble) {
   std::lock_guard lock(db.mutex);
   const bool profile1_on_screen = db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir);
   // Profile 1's store shown as it lies takes no company document, as it takes no other change.
@@ -43,9 +43,9 @@ Outcome<void> company_enable(startup::Db& db) {
   }
   auto profile1 = db::open_store_profile(db.data_dir, 1);
   if (!profile1) return std::unexpected(user_error_text(profile1.error()));
-  if (auto r = company::start_company_mode(*profile1, db.data_dir); !r) return r;
+  if (auto r = company::start_company_mode(profile1->conn, db.data_dir); !r) return r;
   if (auto r = db::select_profile(db.data_dir, 1); !r) return std::unexpected(user_error_text(r.error()));
-  db.conn = std::move(*profile1);
+  startup::show_store(db, trouble, std::move(*profile1), db.data_dir);
   return {};
 }
 
@@ -53,7 +53,7 @@ Outcome<void> company_enable(startup::Db& db) {
 
 void add_company_commands(std::vector<Command>& table) {
   table.push_back({"company_status", commands::bind(company_status, DbInput{})});
-  table.push_back({"company_enable", commands::bind(company_enable, DbInput{})});
+  table.push_back({"company_enable", commands::bind(company_enable, DbInput{}, TroubleInput{})});
 }
 
 }  // namespace harvo::commands

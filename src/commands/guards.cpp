@@ -10,7 +10,7 @@ Outcome<db::Connection*> profile1_connection(startup::Db& db, db::Connection& ho
   if (db::same_folder(startup::open_store_folder(db, db.data_dir), db.data_dir)) return &db.conn;
   auto conn = db::open_store_profile(db.data_dir, 1);
   if (!conn) return std::unexpected(user_error_text(conn.error()));
-  holder = std::move(*conn);
+  holder = std::move(conn->conn);
   return &holder;
 }
 

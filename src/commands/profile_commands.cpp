@@ -17,10 +17,16 @@ namespace {
 constexpr std::size_t kKeepAutoBackups = 10;
 constexpr std::string_view kAddInCompanyMode = "店舗の追加は複数店舗の管理画面から行ってください";
 
+// The list marks as open the store on screen, which is not the one the registry names selected where
+// the selection could not be written (a data folder on a read-only disk).
 Outcome<db::StoreProfileList> list_store_profiles(startup::Db& db) {
   std::lock_guard lock(db.mutex);
   auto list = db::read_store_profiles(db.data_dir);
   if (!list) return std::unexpected(user_error_text(list.error()));
+  const fs::path open = startup::open_store_folder(db, db.data_dir);
+  for (const db::StoreProfile& p : list->stores) {
+    if (db::same_folder(db::profile_dir(db.data_dir, p.id), open)) list->active_id = p.id;
+  }
   return std::move(*list);
 }
 
@@ -39,21 +45,27 @@ Outcome<std::int64_t> create_store_profile(startup::Db& db, const std::string& n
   return *id;
 }
 
-Outcome<void> switch_store_profile(startup::Db& db, std::int64_t id) {
+Outcome<void> switch_store_profile(startup::Db& db, startup::StartupTrouble& trouble, std::int64_t id) {
   std::lock_guard lock(db.mutex);
   if (auto guard = company_mode_guard(db.conn); !guard) return guard;
   auto next = db::open_store_profile(db.data_dir, id);
   if (!next) return std::unexpected(user_error_text(next.error()));
 
   fs::path folder = db::profile_dir(db.data_dir, id);
-  const std::string stamp = db::backup_stamp(*next);
+  // A store shown as it lies takes no daily copy, as at a start: nothing may be made in its folder.
+  const bool shown_as_it_lies = next->status != db::OpenStatus::ok;
+  const std::string stamp = db::backup_stamp(next->conn);
   fs::path daily = db::auto_backup_path(folder, db::daily_label(stamp));
-  if (!files::exists_at(daily)) {
-    if (auto r = db::make_auto_backup_file(*next, daily); !r) return std::unexpected(user_error_text(r.error()));
+  if (!shown_as_it_lies && !files::exists_at(daily)) {
+    if (auto r = db::make_auto_backup_file(next->conn, daily); !r) return std::unexpected(user_error_text(r.error()));
     db::prune_auto_backups(folder, kKeepAutoBackups, daily, stamp);
   }
-  if (auto r = db::select_profile(db.data_dir, id); !r) return std::unexpected(user_error_text(r.error()));
-  db.conn = std::move(*next);
+  // The selection only names the store the next start opens: one that cannot be written (a data
+  // folder on a read-only disk) keeps no store shown as it lies from the screen.
+  if (auto r = db::select_profile(db.data_dir, id); !r && !shown_as_it_lies) {
+    return std::unexpected(user_error_text(r.error()));
+  }
+  startup::show_store(db, trouble, std::move(*next), folder);
   return {};
 }
 
@@ -62,7 +74,7 @@ Outcome<void> switch_store_profile(startup::Db& db, std::int64_t id) {
 void add_profile_commands(std::vector<Command>& table) {
   table.push_back({"list_store_profiles", commands::bind(list_store_profiles, DbInput{})});
   table.push_back({"create_store_profile", commands::bind(create_store_profile, DbInput{}, Arg<std::string>{"name"})});
-  table.push_back({"switch_store_profile", commands::bind(switch_store_profile, DbInput{}, Arg<std::int64_t>{"id"})});
+  table.push_back({"switch_store_profile", commands::bind(switch_store_profile, DbInput{}, TroubleInput{}, Arg<std::int64_t>{"id"})});
 }
 
 }  // namespace harvo::commands

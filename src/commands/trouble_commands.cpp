@@ -42,11 +42,11 @@ Outcome<std::optional<std::string>> startup_trouble_cause(startup::Db& db, start
 }
 
 // Whether the store the commands work on is shown as it lies, every change to it refused: the store
-// that start-up could read but not write ("readonly"), not an empty stand-in. False once a restore or
-// another store has taken its place.
-Outcome<bool> store_read_only(startup::Db& db) {
+// that start-up or a switch could read but not write ("readonly"), not an empty stand-in. False once
+// a restore or a store that can be written has taken its place.
+Outcome<bool> store_read_only(startup::Db& db, startup::StartupTrouble& t) {
   std::lock_guard lock(db.mutex);
-  return db.conn.write_refusal().has_value();
+  return startup::store_shown_as_it_lies(db, t);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ Outcome<bool> store_read_only(startup::Db& db) {
 void add_trouble_commands(std::vector<Command>& table) {
   table.push_back({"startup_trouble", commands::bind(startup_trouble, DbInput{}, TroubleInput{})});
   table.push_back({"startup_trouble_cause", commands::bind(startup_trouble_cause, DbInput{}, TroubleInput{})});
-  table.push_back({"store_read_only", commands::bind(store_read_only, DbInput{})});
+  table.push_back({"store_read_only", commands::bind(store_read_only, DbInput{}, TroubleInput{})});
 }
 
 }  // namespace harvo::commands

@@ -58,27 +58,6 @@ std::optional<std::int64_t> schema_version_of_file(const fs::path& file) {
   return *v;
 }
 
-// A store file just opened, with the log mode and foreign keys every store has, brought up to date.
-Result<Connection> migrated(Result<Connection> conn) {
-  if (!conn) return conn;
-  if (auto r = conn->exec("PRAGMA journal_mode = WAL"); !r) return std::unexpected(r.error());
-  if (auto r = conn->exec("PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
-  if (auto r = run_migrations(*conn); !r) return std::unexpected(r.error());
-  return conn;
-}
-
-// The store opened for writing. Where the system refuses to let it be written (another user's
-// file, a read-only disk), SQLite opens it for reading instead, and every save would then fail:
-// it is refused as SQLite refuses a write to it. Asked before anything reads it, since reading a
-// store in log mode makes its log files beside it.
-Result<Connection> open_writable(const fs::path& file) {
-  auto conn = Connection::open(file, OpenMode::read_write_create);
-  if (conn && sqlite3_db_readonly(conn->handle(), "main") == 1) {
-    return std::unexpected(Error::database("attempt to write a readonly database", SQLITE_READONLY));
-  }
-  return conn;
-}
-
 }  // namespace
 
 std::optional<std::int64_t> read_schema_version(const fs::path& file) {
@@ -87,7 +66,33 @@ std::optional<std::int64_t> read_schema_version(const fs::path& file) {
   return schema_version_of_file(file);
 }
 
+Result<Connection> migrated(Result<Connection> conn) {
+  if (!conn) return conn;
+  if (auto r = conn->exec("PRAGMA journal_mode = WAL"); !r) return std::unexpected(r.error());
+  if (auto r = conn->exec("PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
+  if (auto r = run_migrations(*conn); !r) return std::unexpected(r.error());
+  return conn;
+}
+
+// Where the system refuses to let the store be written (another user's file, a read-only disk),
+// SQLite opens it for reading instead, and every save would then fail.
+Result<Connection> open_writable(const fs::path& file) {
+  auto conn = Connection::open(file, OpenMode::read_write_create);
+  if (conn && sqlite3_db_readonly(conn->handle(), "main") == 1) {
+    return std::unexpected(Error::database("attempt to write a readonly database", SQLITE_READONLY));
+  }
+  return conn;
+}
+
 Result<Connection> open_and_migrate(const fs::path& file) { return migrated(open_writable(file)); }
+
+Imported<Connection> show_as_it_lies(const fs::path& file, std::optional<TroubleCause> cause) {
+  // Another program that holds the store would hold the read as well, and a place that is not
+  // there has nothing to read.
+  if (cause == TroubleCause::held) return std::unexpected(because(Unimported::Why::held));
+  if (cause == TroubleCause::unreachable) return std::unexpected(because(Unimported::Why::unreachable));
+  return read_store_as_it_lies(file, store_read_only_error(cause ? cause_code(*cause) : std::string_view()));
+}
 
 Result<Connection> open_store_on_disk(const fs::path& folder, LockWaits* waits) {
   auto conn = Connection::open(folder / "shift.db", OpenMode::read_only);
@@ -130,15 +135,19 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
     return OpenedStore{std::move(*conn), status, cause};
   };
   // The store could not be opened for writing, and the file is not at fault: it is shown as it lies
-  // wherever it can be read, every change refused with why, and only what cannot be read at all
-  // leaves the program on the empty stand-in. Another program that holds it would hold the read as
-  // well, and a place that is not there has nothing to read.
+  // wherever it can be read, and only what cannot be read at all leaves the program on the empty
+  // stand-in.
   auto left_in_place = [&](std::optional<TroubleCause> cause) -> Expected<OpenedStore, std::string> {
-    if (cause != TroubleCause::held && cause != TroubleCause::unreachable) {
-      const std::string_view code = cause ? cause_code(*cause) : std::string_view();
-      auto shown = read_store_as_it_lies(file, store_read_only_error(code));
-      if (shown) return OpenedStore{std::move(*shown), OpenStatus::readonly, cause};
-      if (shown.error().why == Unimported::Why::too_new) return in_memory(OpenStatus::too_new);
+    auto shown = show_as_it_lies(file, cause);
+    if (shown) return OpenedStore{std::move(*shown), OpenStatus::readonly, cause};
+    if (shown.error().why == Unimported::Why::too_new) return in_memory(OpenStatus::too_new);
+    // The empty stand-in must not pass for the store: it takes no change that closing would lose.
+    if (no_room_for_private_copy(shown.error())) {
+      auto stand_in = in_memory(OpenStatus::readonly, TroubleCause::temporary_full);
+      if (stand_in && !stand_in->conn.refuse_writes(store_read_only_error(cause_code(TroubleCause::temporary_full)))) {
+        return std::unexpected(std::string(kNoMemoryText));
+      }
+      return stand_in;
     }
     return in_memory(OpenStatus::readonly, cause);
   };
@@ -174,15 +183,6 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   // the disk: it is the file's own fault, like a file that is no database.
   if (at != AtStoreName::never_a_store) {
     auto conn = open_writable(file);
-    // A store this user may only read is still told as newer first, its version read where it lies
-    // without anything made beside it: no rights would let this release write it.
-    if (!conn && conn.error().db_code == SQLITE_READONLY && at == AtStoreName::file) {
-      if (auto alone = Connection::open(file, OpenMode::read_only_file_alone)) {
-        if (auto version = schema_version(*alone); version && *version > kSchemaVersion) {
-          return in_memory(OpenStatus::too_new);
-        }
-      }
-    }
     // The name was looked at above; where nothing stood, the fresh store is there now.
     if (conn && at != AtStoreName::unknown) {
       if (auto version = schema_version(*conn)) {

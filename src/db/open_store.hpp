@@ -13,6 +13,7 @@
 #include <string>
 
 #include "db/connection.hpp"
+#include "db/import_failure.hpp"
 #include "db/time_limit.hpp"
 #include "db/trouble_cause.hpp"
 
@@ -36,9 +37,23 @@ std::optional<std::string> trouble_text(OpenStatus status);
 // missing, cannot be opened or has no readable `schema_version`.
 std::optional<std::int64_t> read_schema_version(const std::filesystem::path& file);
 
-// Opens (creating when missing) a store database file, sets WAL and foreign keys, and migrates it.
-// A file the system lets this user read but not write is refused as SQLite refuses a write to it.
+// Opens (creating when missing) a store database file for writing. A file the system lets this
+// user read but not write is refused as SQLite refuses a write to it: this is asked before anything
+// reads the store, since reading a store in log mode makes its log files beside it.
+Result<Connection> open_writable(const std::filesystem::path& file);
+
+// A store file just opened, with the log mode and foreign keys every store has, brought up to date.
+Result<Connection> migrated(Result<Connection> conn);
+
+// open_writable, then migrated.
 Result<Connection> open_and_migrate(const std::filesystem::path& file);
+
+// A store file that the disk, the system or another program kept from being opened or written for
+// `cause`, through no fault of the file: shown as it lies (store_as_it_lies.hpp), every change
+// refused in the words of the cause. Another program that holds it would hold the read as well
+// (held), and a place that is not there has nothing to read (unreachable); too_new for a store of
+// a newer schema, which no rights would let this release write.
+Imported<Connection> show_as_it_lies(const std::filesystem::path& file, std::optional<TroubleCause> cause);
 
 // The store file "shift.db" of `folder`, read-only, when it is a store database at all. While the
 // program runs on an in-memory stand-in (start-up found the store too new or could not write to

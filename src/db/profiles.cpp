@@ -5,11 +5,15 @@
 #include <cerrno>
 
 #include "db/app_settings.hpp"
+#include "db/file_fault.hpp"
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/own_log_files.hpp"
+#include "db/store_as_it_lies.hpp"
+#include "db/store_name.hpp"
 #include "db/store_swap.hpp"
+#include "error_text.hpp"
 #include "files/folder.hpp"
 #include "text/utf8.hpp"
 
@@ -130,7 +134,7 @@ ProfileResult<StoreProfileList> read_store_profiles(const fs::path& data_dir) {
   return StoreProfileList{*active, std::move(*stores)};
 }
 
-ProfileResult<Connection> open_store_profile(const fs::path& data_dir, std::int64_t id) {
+ProfileResult<OpenedStore> open_store_profile(const fs::path& data_dir, std::int64_t id) {
   {
     auto reg = open_store_registry(data_dir);
     if (!reg) return std::unexpected(reg.error());
@@ -144,15 +148,36 @@ ProfileResult<Connection> open_store_profile(const fs::path& data_dir, std::int6
   if (const int err = out_of_reach(file)) return fail(Error::from_errno(err));
   place_added_store(folder);
   recover_interrupted_swap(file);
+  // Kept from being written through no fault of its own (`error`): shown as it lies where it can be
+  // read, as the start shows the first store; else refused as `otherwise`, the open store left as
+  // it is. Nothing of this process may have the file open then: such a file is never read.
+  auto not_written = [&](const Error& error, const Error& otherwise) -> ProfileResult<OpenedStore> {
+    const std::optional<TroubleCause> cause = cause_of(error, file);
+    auto shown = show_as_it_lies(file, cause);
+    if (shown) return OpenedStore{std::move(*shown), OpenStatus::readonly, cause};
+    if (shown.error().why == Unimported::Why::too_new) return fail(kProfileTooNew);
+    if (no_room_for_private_copy(shown.error())) {
+      return fail(store_read_only_error(cause_code(TroubleCause::temporary_full)));
+    }
+    return fail(otherwise);
+  };
+  const Error unreadable = Error::text(std::string(kProfileUnreadable));
   // As for profile 1's store: the log's saves are the store's, and no write may reach its other names.
-  if (auto owned = own_log_files(file); !owned) return fail(owned.error());
-  auto version = read_schema_version(file);
-  if (!version) return fail(kProfileUnreadable);
+  if (auto owned = own_log_files(file); !owned) return not_written(owned.error(), owned.error());
+  // A missing file is never made here, nor anything opened in its stead.
+  if (look_at_store_name(file) != AtStoreName::file) return fail(kProfileUnreadable);
+  auto conn = open_writable(file);
+  if (!conn) return file_at_fault(conn.error()) ? fail(unreadable) : not_written(conn.error(), unreadable);
+  auto version = schema_version(*conn);
+  if (!version) {
+    *conn = Connection();  // let go of first: a file this process has open is never read as it lies
+    return file_at_fault(version.error()) ? fail(unreadable) : not_written(version.error(), unreadable);
+  }
   if (*version > kSchemaVersion) return fail(kProfileTooNew);
   if (*version < kSchemaVersion) backup_before_upgrade(folder, file, *version);
-  auto conn = open_and_migrate(file);
-  if (!conn) return fail(conn.error());
-  return std::move(*conn);
+  conn = migrated(std::move(conn));
+  if (!conn) return file_at_fault(conn.error()) ? fail(conn.error()) : not_written(conn.error(), conn.error());
+  return OpenedStore{std::move(*conn), OpenStatus::ok};
 }
 
 ProfileResult<void> init_new_store_db(const fs::path& folder, std::string_view name, Connection& source) {

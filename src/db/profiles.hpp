@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "db/open_store.hpp"
 #include "db/step_hook.hpp"
 #include "expected.hpp"
 #include "json/write.hpp"
@@ -59,8 +60,10 @@ ProfileResult<StoreProfileList> read_store_profiles(const std::filesystem::path&
 
 // The profile's store database, upgraded to the current schema (with a copy of an older one
 // first), after bringing back a store that an interrupted swap left aside. A missing file is
-// never created.
-ProfileResult<Connection> open_store_profile(const std::filesystem::path& data_dir, std::int64_t id);
+// never created. A store this user may read but not write is shown as it lies (status readonly,
+// with its cause), as start-up shows the first store; one that cannot be read, another program
+// holds, or a newer release wrote is refused.
+ProfileResult<OpenedStore> open_store_profile(const std::filesystem::path& data_dir, std::int64_t id);
 
 // Registers a new profile with a fresh, named store database; answers its id. `source` is the
 // database of profile 1, whose update-check choice the new store inherits. The store is made in a

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,12 @@ Imported<Connection> read_store_as_it_lies(const fs::path& file, Error refusal) 
   if (auto r = run_migrations(*shown); !r) return std::unexpected(ours_failed(r.error()));
   if (auto r = shown->refuse_writes(std::move(refusal)); !r) return std::unexpected(ours_failed(r.error()));
   return std::move(*shown);
+}
+
+bool no_room_for_private_copy(const Unimported& failure) {
+  const Error& e = failure.error;
+  return failure.why == Unimported::Why::disk &&
+         (e.io == Error::Io::storage_full || e.sys_errno == ENOSPC || e.sys_errno == EDQUOT);
 }
 
 }  // namespace harvo::db

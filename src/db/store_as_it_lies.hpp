@@ -21,4 +21,8 @@ namespace harvo::db {
 // fails: too_new for a store of a newer schema, not_ours for one that is damaged, and so on.
 Imported<Connection> read_store_as_it_lies(const std::filesystem::path& file, Error refusal);
 
+// Whether the read failed for want of room in the system's temporary folder, where the private
+// copy goes: the store could be read, and is not at fault.
+bool no_room_for_private_copy(const Unimported& failure);
+
 }  // namespace harvo::db

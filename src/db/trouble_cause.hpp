@@ -21,10 +21,12 @@ enum class TroubleCause {
   held,          // another program holds the store
   not_writable,  // the store's place cannot be written (a read-only disk)
   first_start,   // nothing was there yet, and no store could be made
+  temporary_full,  // the store could be read, but the system's temporary folder has no room for
+                   // the private copy it is read from
 };
 
 // The code the page knows the cause by: "unreachable", "disk", "rights", "full", "held",
-// "not_writable" or "first_start".
+// "not_writable", "first_start" or "temporary_full".
 std::string_view cause_code(TroubleCause cause);
 
 // The cause of a failure to open or make the store file `file`; none when the failure says nothing

@@ -37,7 +37,8 @@ struct DataDir {
   std::filesystem::path path;
 };
 
-// Set once at start-up: "broken", "readonly", "too_new", "store_unavailable", or none. The command
+// What start-up found of the store on screen, told anew when a switch puts another store there
+// (show_store): "broken", "readonly", "too_new", "store_unavailable", or none. The command
 // `startup_trouble` answers none once a restore has put a store in place, and "readonly" while a
 // failed restore has left the program on its in-memory stand-in.
 struct StartupTrouble {
@@ -46,5 +47,25 @@ struct StartupTrouble {
   // told; `startup_trouble_cause` answers it while start-up's own trouble is the one answered.
   std::optional<std::string> cause;
 };
+
+// Whether the store on screen is the store itself, read as it lies with every change refused: not an
+// empty stand-in, not even one that refuses every change because the temporary folder had no room
+// to read the store in ("temporary_full").
+inline bool store_shown_as_it_lies(const Db& db, const StartupTrouble& trouble) {
+  return db.conn.write_refusal().has_value() && trouble.cause != db::cause_code(db::TroubleCause::temporary_full);
+}
+
+// Puts `opened`, the store of `folder` that a switch opened, on screen in place of the open one, and
+// what is told of the store on screen follows it: a store shown as it lies is told as start-up tells
+// one ("readonly" with its cause, its folder the one it stands in for), and a store opened for
+// writing has no trouble. Callers hold `db.mutex`.
+inline void show_store(Db& db, StartupTrouble& trouble, db::OpenedStore opened, const std::filesystem::path& folder) {
+  db.conn = std::move(opened.conn);
+  db.stand_in_folder = db.conn.filename() ? std::filesystem::path() : folder;
+  db.store_restored = false;
+  trouble.trouble = db::trouble_text(opened.status);
+  trouble.cause.reset();
+  if (opened.cause) trouble.cause = std::string(db::cause_code(*opened.cause));
+}
 
 }  // namespace harvo::startup

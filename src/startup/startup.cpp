@@ -76,6 +76,9 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
         data_folder_error_text(data_dir, Error::from_error_code(ec), [&] { return file_on_the_way(data_dir); }));
   }
 
+  // Before a store is read from a private copy: what killed starts left there would leave the
+  // temporary folder too little room for it.
+  db::remove_private_copies_left();
   auto opened = db::open_store_db(data_dir);
   if (!opened) return std::unexpected(opened.error());
   db::Connection profile1 = std::move(opened->conn);
@@ -84,8 +87,10 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   if (opened->cause) cause = std::string(db::cause_code(*opened->cause));
   // Looked at in every state: a restore on a fallback copies into the data folder too.
   remove_unfinished_copies_of_every_store(data_dir);
-  db::remove_private_copies_left();
   const bool fallback = trouble.has_value();
+  // A first store shown as it lies is no stand-in: the store selected is looked for as over any
+  // store that opened.
+  const bool profile1_shown = profile1.write_refusal().has_value();
 
   const std::string stamp = db::backup_stamp(profile1);
   // The fresh store that an earlier start put in place of a store that could not serve holds none
@@ -97,9 +102,12 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
 
   db::Connection active;
   bool replaced = false;
+  // The folder of the selected store where it is shown as it lies, which its in-memory connection
+  // stands for.
+  fs::path active_stand_in;
   // Whether the open store is the selected profile, whose registry name follows the shop name.
   bool open_is_selected = true;
-  if (fallback) {
+  if (fallback && !profile1_shown) {
     // The registry may be as unusable as the store; the fallback opens as profile 1 either way.
     (void)db::select_profile(data_dir, 1);
   } else if (company_mode_on(profile1)) {
@@ -109,12 +117,20 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
     auto selected = db::current_profile_id(data_dir);
     std::int64_t id = selected ? *selected : 1;
     if (id >= 2) {
-      if (auto conn = db::open_store_profile(data_dir, id)) {
-        active = std::move(*conn);
+      if (auto next = db::open_store_profile(data_dir, id)) {
+        active = std::move(next->conn);
         replaced = true;
+        // What is told is the selected store's own state, not profile 1's.
+        trouble = db::trouble_text(next->status);
+        cause.reset();
+        if (next->cause) cause = std::string(db::cause_code(*next->cause));
+        if (!active.filename()) active_stand_in = db::profile_dir(data_dir, id);
       } else {
-        std::fprintf(stderr, "selected store unavailable: %s\n", conn.error().message.c_str());
-        if (auto r = db::select_profile(data_dir, 1); !r) return std::unexpected(r.error().message);
+        std::fprintf(stderr, "selected store unavailable: %s\n", next.error().message.c_str());
+        // A registry on a read-only disk keeps its selection; the store list marks what is open.
+        if (auto r = db::select_profile(data_dir, 1); !r && !profile1_shown) {
+          return std::unexpected(r.error().message);
+        }
         trouble = "store_unavailable";
       }
     }
@@ -142,6 +158,7 @@ Expected<Started, std::string> run_startup(const fs::path& given_dir) {
   started.db = std::make_unique<Db>();
   started.db->data_dir = data_dir;
   started.db->conn = std::move(conn);
+  started.db->stand_in_folder = std::move(active_stand_in);
   started.data_dir.path = data_dir;
   started.trouble.trouble = std::move(trouble);
   // Only a store left on its stand-in ("readonly") has a cause; a selected store that could not be

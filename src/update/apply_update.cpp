@@ -30,8 +30,13 @@ std::string apply_update(platform::App& app, startup::Db& db, std::stop_token st
   }
   {
     std::lock_guard lock(db.mutex);
+    // A store shown as it lies is left as it lies, nothing made in its folder: this run changes
+    // none of it, and the release that next opens it for writing copies it before it brings it up
+    // to date.
     std::filesystem::path path = before_update_copy_path(store_folder, db::backup_stamp_now());
-    if (auto copied = db::make_auto_backup_file(db.conn, path); !copied) return "backup_failed";
+    if (!db.conn.write_refusal()) {
+      if (auto copied = db::make_auto_backup_file(db.conn, path); !copied) return "backup_failed";
+    }
   }
 
   const UpdaterSettings* settings = app.updater_settings();

@@ -34,7 +34,7 @@ const std::vector<CommandSpec>& protocol() {
   const ArgSpec y{"year", year}, m{"month", month};
   static const std::vector<CommandSpec> all = {
       {"company_status", db, {}},
-      {"company_enable", db, {}},
+      {"company_enable", {In::db, In::trouble}, {}},
       {"company_command", db, {{"op", text}, {"payload", json}, y, m, {"revision", opt_id}}},
       {"get_store", db, {}},
       {"save_store", db, {{"store", record, "Store"}}},
@@ -97,14 +97,14 @@ const std::vector<CommandSpec>& protocol() {
       {"company_print", db, {y, m, {"kind", text}, {"storeIds", ids}, {"personId", opt_id}}},
       {"company_export", db, {y, m, {"kind", text}, {"storeIds", ids}, {"personId", opt_id}, {"path", text}}},
       {"company_jinjer_csv", db, {y, m, {"storeId", id}, {"templatePath", text}, {"path", text}}},
-      {"make_backup", {In::db, In::dir}, {{"path", text}}},
+      {"make_backup", {In::db, In::dir, In::trouble}, {{"path", text}}},
       {"check_backup", {In::dir}, {{"path", text}}},
       {"list_auto_backups", {In::db, In::dir}, {}},
       {"restore_backup", {In::db, In::dir}, {{"path", text}}},
       {"backup_file_name", db, {}},
       {"list_store_profiles", db, {}},
       {"create_store_profile", db, {{"name", text}}},
-      {"switch_store_profile", db, {{"id", id}}},
+      {"switch_store_profile", {In::db, In::trouble}, {{"id", id}}},
       {"update_state", {In::db, In::app}, {}},
       {"set_update_check", db, {{"on", flag}}},
       {"update_checked", db, {{"found", opt_text}}},
@@ -112,7 +112,7 @@ const std::vector<CommandSpec>& protocol() {
       {"open_manual", {In::app}, {{"mode", opt_text}}},
       {"startup_trouble", {In::db, In::trouble}, {}},
       {"startup_trouble_cause", {In::db, In::trouble}, {}},
-      {"store_read_only", db, {}},
+      {"store_read_only", {In::db, In::trouble}, {}},
   };
   return all;
 }

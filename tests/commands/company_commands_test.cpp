@@ -21,7 +21,7 @@ TEST(CompanyCommands, StatusAsksProfileOneWhicheverStoreIsOpen) {
   {
     auto p1 = db::open_store_profile(p.dir(), 1);
     ASSERT_TRUE(p1);
-    ASSERT_TRUE(p1->exec("INSERT INTO company_state(id, revision, body) VALUES (1, 1, '{}')"));
+    ASSERT_TRUE(p1->conn.exec("INSERT INTO company_state(id, revision, body) VALUES (1, 1, '{}')"));
   }
   EXPECT_EQ(p.call("company_status"), R"({"ok":{"enabled":true}})");
   // The open store is still profile 2.
@@ -78,7 +78,7 @@ TEST(CompanyCommands, EnableNeverSavesIntoTheInMemoryStandIn) {
   {
     auto file = db::open_store_profile(newer.dir(), 1);
     ASSERT_TRUE(file);
-    ASSERT_TRUE(file->exec("INSERT INTO schema_version VALUES (99)"));
+    ASSERT_TRUE(file->conn.exec("INSERT INTO schema_version VALUES (99)"));
   }
   newer.started().db->conn = std::move(*db::open_in_memory_migrated());
   EXPECT_EQ(newer.call("company_enable"), R"({"err":"この店舗は新しい版で作られています。ソフトを更新してください"})");

@@ -67,7 +67,7 @@ TEST(ProfileCommands, CreateListAndSwitch) {
   ASSERT_TRUE(p.conn().exec("UPDATE app_setting SET value = 'on'"));
   {
     auto p1 = db::open_store_profile(p.dir(), 1);
-    ASSERT_TRUE(p1 && p1->exec("UPDATE app_setting SET value = 'off' WHERE key = 'update_check'"));
+    ASSERT_TRUE(p1 && p1->conn.exec("UPDATE app_setting SET value = 'off' WHERE key = 'update_check'"));
   }
   EXPECT_EQ(p.call("create_store_profile", R"({"name":"四号店"})"), R"({"ok":4})");
   EXPECT_EQ(query_text(p.dir() / "stores" / "4" / "shift.db", "SELECT value FROM app_setting"), "off");

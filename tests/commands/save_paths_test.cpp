@@ -156,7 +156,7 @@ TEST_F(SavePaths, NothingIsSavedInsideTheDataFolderOrWithoutAFileName) {
   EXPECT_EQ(p.call("list_store_profiles").substr(0, 6), R"({"ok":)");
   auto second = db::open_store_profile(data, 2);  // as a switch to it opens it
   ASSERT_TRUE(second) << second.error().message;
-  EXPECT_EQ(*second->query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '二号店の人'"), 1);
+  EXPECT_EQ(*second->conn.query_value<std::int64_t>("SELECT COUNT(*) FROM staff WHERE name = '二号店の人'"), 1);
 
   // The same calls save to a place of the user's own.
   for (const auto& [name, args] : saves_to((user / "saved").string(), (user / "saved.csv").string())) {

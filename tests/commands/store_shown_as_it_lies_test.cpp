@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "commands/read_only_refusals.hpp"
 #include "commands/store_commands_fixture.hpp"
+#include "db/child_process.hpp"
 #include "db/log_files.hpp"
 #include "db/store_files.hpp"
 #include "files/read_only_mount.hpp"
+#include "files/scratch_folder.hpp"
+#include "files/small_disk.hpp"
 
 namespace harvo::commands {
 namespace {
@@ -21,10 +27,7 @@ namespace fs = std::filesystem;
 using testing::path_arg;
 using testing::StartedProgram;
 
-// What a change answers while the store's disk takes no writes.
-const std::string kNotWritable =
-    "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
-    "してから、このソフトを閉じて、もう一度開いてください。";
+const std::string kNotWritable = testing::kReadOnlyRefusals.at("not_writable");
 
 // The bytes of the store and of its log files, by name; a file that is not there is not listed.
 std::map<std::string, std::string> store_files(const fs::path& dir) {
@@ -44,20 +47,40 @@ class StoreShownAsItLies : public ::testing::Test {
     ASSERT_EQ(p.call("store_read_only"), R"({"ok":false})");
   }
 
-  // The data folder read-only from now on; nothing when this system may not mount it so.
-  bool read_only_from_now() {
+  // The data folder read-only from now on; nothing when this system may not mount it so. `before`
+  // runs between the end of the program and its next start.
+  bool read_only_from_now(const std::function<void()>& before = [] {}) {
     p.stop();
     bytes = store_files(p.dir());
     mount.emplace(p.dir());
     if (!mount->read_only()) return false;
+    before();
     p.restart();
     return true;
+  }
+
+  // The data folder read-only, and a small disk of its own as the system's temporary folder, where
+  // the store is read from, which `fill` fills before the next start; false where this system may
+  // not mount them.
+  bool read_only_with_small_temporary_folder(const std::function<void()>& fill) {
+    bool made = false;
+    const bool mounted = read_only_from_now([&] {
+      disk.emplace(temporary.path(), 1 << 20);
+      made = disk->mounted();
+      if (!made) return;
+      at.emplace(temporary.path());
+      fill();
+    });
+    return mounted && made;
   }
 
   StartedProgram p;
   testing::TempFolder saves;
   std::map<std::string, std::string> bytes;
   std::optional<testing::ReadOnlyMount> mount;
+  testing::TempFolder temporary;
+  std::optional<testing::SmallDisk> disk;
+  std::optional<testing::TemporaryFolderAt> at;
 };
 
 TEST_F(StoreShownAsItLies, EveryViewAndCopyReadsItAndEveryChangeIsRefusedInItsWords) {
@@ -118,6 +141,48 @@ TEST_F(StoreShownAsItLies, CompanyModeShowsItsDocumentAndRefusesItsEdits) {
   EXPECT_EQ(p.call("company_command", R"({"op":"snapshot","year":2026,"month":4,"payload":null})"), view);
   p.stop();
   EXPECT_TRUE(store_files(p.dir()) == bytes);
+}
+
+// Where the temporary folder has no room for the copy the store is read from, the store is not
+// shown, and the empty screen that stands in for it saves nothing that closing would lose: every
+// change is refused, told by that cause.
+TEST_F(StoreShownAsItLies, WithNoRoomToReadItInTheCauseIsToldAndNothingIsSaved) {
+  if (!read_only_with_small_temporary_folder([&] { testing::fill_disk(temporary / "ballast"); })) {
+    GTEST_SKIP() << "no right to mount a disk";
+  }
+  EXPECT_EQ(p.call("startup_trouble"), R"({"ok":"readonly"})");
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"temporary_full"})");
+  EXPECT_EQ(p.call("store_read_only"), R"({"ok":false})");
+  EXPECT_EQ(p.call("list_staff", R"({"includeRetired":false})").find("一"), std::string::npos);
+  const std::string refused = testing::read_only_refusal("temporary_full");
+  EXPECT_EQ(p.answer("add_role", R"({"name":"レジ"})"), refused);
+  EXPECT_EQ(p.answer("set_setup_step", R"({"step":1})"), refused);
+  // A copy saved elsewhere would hold the empty screen's nothing: none is made.
+  EXPECT_EQ(p.call("make_backup", path_arg(saves / "copy.hrvbk")),
+            R"({"err":"店のデータのファイルを読めないため、控えを作れませんでした。"})");
+  EXPECT_FALSE(fs::exists(saves / "copy.hrvbk"));
+  p.stop();
+  EXPECT_TRUE(store_files(p.dir()) == bytes);
+}
+
+// What a start that was killed left in the temporary folder goes before the next start reads the
+// store there: its room is the next start's.
+TEST_F(StoreShownAsItLies, CopiesLeftByAKilledStartGoBeforeTheStoreIsRead) {
+  // A start killed while its copy filled the temporary folder.
+  const auto killed_while_copying = [&] {
+    EXPECT_TRUE(testing::killed_in_child([&] {
+      auto left = files::ScratchFolder::make(temporary.path());
+      if (!left) return;
+      testing::fill_disk(left->path() / "copy.db");
+      std::raise(SIGKILL);
+    }));
+  };
+  if (!read_only_with_small_temporary_folder(killed_while_copying)) GTEST_SKIP() << "no right to mount a disk";
+  EXPECT_EQ(p.call("startup_trouble_cause"), R"({"ok":"not_writable"})");
+  EXPECT_EQ(p.call("store_read_only"), R"({"ok":true})");
+  EXPECT_NE(p.call("list_staff", R"({"includeRetired":false})").find("一"), std::string::npos);
+  // The copy read is gone too, once read.
+  EXPECT_EQ(testing::names_in(temporary.path()), std::vector<std::string>{});
 }
 
 }  // namespace

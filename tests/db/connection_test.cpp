@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <csignal>
 
 #include "db/child_process.hpp"
 #include "db/store_files.hpp"
 #include "db/temp_folder.hpp"
+#include "files/read_only_mount.hpp"
 
 namespace harvo::db {
 namespace {
@@ -151,6 +154,26 @@ TEST(Connection, RefusedWritesAnswerWhyAndCopiesAreStillMade) {
     EXPECT_EQ(answered(c.exec("DELETE FROM t")), expected);
     EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), refused ? 1 : 0);
   }
+}
+
+// A copy of a connection that refuses writes, which the place of the copy refuses (here a file on a
+// disk mounted read-only), answers that failure of its own, not the connection's refusal; and the
+// refusal holds again after it.
+TEST(Connection, ACopyRefusedByItsPlaceTellsItsOwnFailure) {
+  testing::TempFolder dir;
+  testing::write_file(dir / "copy.db", "");
+  testing::ReadOnlyMount mount(dir.path());
+  if (!mount.read_only()) GTEST_SKIP() << "no right to mount a folder read-only";
+  const Error why = Error::text("見るだけのデータです");
+  Connection c = memory();
+  ASSERT_TRUE(c.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)"));
+  ASSERT_TRUE(c.refuse_writes(why));
+  auto copied = c.vacuum_into((dir / "copy.db").string());
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error().kind, Error::Kind::database) << copied.error().message;
+  EXPECT_EQ(copied.error().db_code, SQLITE_READONLY) << copied.error().message;
+  auto after = c.exec("INSERT INTO t VALUES (2)");
+  EXPECT_EQ(after ? std::string("ok") : after.error().message, why.message);
 }
 
 TEST(Connection, FileNamesAreNeverReadAsUris) {

@@ -142,7 +142,7 @@ TEST(ProfileAdd, AKillAtAnyStepBlocksNoLaterAdd) {
     if (registered) {
       auto second = open_store_profile(dir.path(), 2);
       ASSERT_TRUE(second) << label << ": " << second.error().message;
-      EXPECT_EQ(second->query_value<std::string>("SELECT name FROM store").value_or(""), "二号店") << label;
+      EXPECT_EQ(second->conn.query_value<std::string>("SELECT name FROM store").value_or(""), "二号店") << label;
     }
     using Names = std::vector<std::string>;
     EXPECT_EQ(names_in(dir / "stores"), (registered ? Names{"2", "3", "メモ.txt"} : Names{"2", "メモ.txt"})) << label;
@@ -183,7 +183,7 @@ TEST_F(ProfilesTest, OpeningAndSelectingProfiles) {
   testing::make_store_file(dir / "stores" / "4" / "shift.db", 12, "UPDATE store SET name = '四号店'");
   auto upgraded = open_store_profile(dir.path(), 4);
   ASSERT_TRUE(upgraded) << upgraded.error().message;
-  EXPECT_EQ(*upgraded->query_value<std::int64_t>("SELECT MAX(version) FROM schema_version"), 14);
+  EXPECT_EQ(*upgraded->conn.query_value<std::int64_t>("SELECT MAX(version) FROM schema_version"), 14);
   auto copies = names_in(dir / "stores" / "4" / "backup");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(copies[0].ends_with("-before-update-v12.hrvbk")) << copies[0];

@@ -369,7 +369,7 @@ TEST(StoreSwap, LeftoversOfEarlierSwapsNeverCostTheStoreUnderTheName) {
       } else {
         auto o = open_store_profile(dir.path(), 2);
         ASSERT_TRUE(o) << label << ": " << o.error().message;
-        opened = std::move(*o);
+        opened = std::move(o->conn);
       }
       EXPECT_EQ(staff_names(opened), *c.expected) << label;
       auto check = opened.query_value<std::string>("PRAGMA integrity_check");

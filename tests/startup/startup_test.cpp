@@ -319,23 +319,25 @@ TEST(Startup, AFullDiskLeavesTheStoreAsItWas) {
   EXPECT_EQ(staff_names(again.db->conn), kThreePeople);
 }
 
-// The same for a selected store on a disk of its own, full or made read-only: the first store is
-// opened meanwhile, and the selected one, chosen again once the disk takes writes, opens as it was.
-// A store that could only be read would open with every save refused.
-TEST(Startup, ASelectedStoreOnAFullDiskIsLeftAsItWas) {
+// The same for a selected store on a disk of its own, full or made read-only: it is shown as it
+// lies, every save refused, its file as it was, and once the disk takes writes it opens as it was.
+TEST(Startup, ASelectedStoreOnAFullOrReadOnlyDiskIsShownAsItLies) {
   struct Case {
     const char* what;
     // The disk's trouble, held while it lasts.
     std::function<std::any(const fs::path&)> trouble;
+    const char* cause;
   };
   const Case cases[] = {
       {"a full disk",
        [](const fs::path& three) -> std::any {
          testing::fill_disk(three / "ballast");
          return std::shared_ptr<void>(nullptr, [three](void*) { fs::remove(three / "ballast"); });
-       }},
+       },
+       "full"},
       {"a read-only disk",
-       [](const fs::path& three) -> std::any { return std::make_shared<testing::ReadOnlyMount>(three); }},
+       [](const fs::path& three) -> std::any { return std::make_shared<testing::ReadOnlyMount>(three); },
+       "not_writable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -361,13 +363,15 @@ TEST(Startup, ASelectedStoreOnAFullDiskIsLeftAsItWas) {
     {
       const std::any trouble = c.trouble(three);
       Started troubled = start(dir.path());
-      EXPECT_EQ(troubled.trouble.trouble, "store_unavailable");
-      EXPECT_EQ(db::store_db_folder(troubled.db->conn, "/"), dir.path());
+      EXPECT_EQ(troubled.trouble.trouble, "readonly");
+      EXPECT_EQ(troubled.trouble.cause, c.cause);
+      EXPECT_EQ(troubled.db->stand_in_folder, three);
+      EXPECT_EQ(staff_names(troubled.db->conn), kThreePeople);
+      EXPECT_TRUE(troubled.db->conn.write_refusal());
     }
     EXPECT_TRUE(testing::read_file(three / "shift.db") == bytes);
     EXPECT_EQ(testing::set_aside_name(three, "よめませんでした"), "");
 
-    ASSERT_TRUE(db::select_profile(dir.path(), 3));
     Started again = start(dir.path());
     EXPECT_FALSE(again.trouble.trouble);
     EXPECT_EQ(db::store_db_folder(again.db->conn, "/"), three);
@@ -420,7 +424,7 @@ TEST(Startup, SelectedProfileIsOpenedAndCopiedOrFallsBackToTheFirst) {
   ASSERT_TRUE(db::select_profile(dir.path(), 3));
   {
     auto p3 = db::open_store_profile(dir.path(), 3);
-    ASSERT_TRUE(p3 && p3->exec("UPDATE store SET name = '三号店'"));
+    ASSERT_TRUE(p3 && p3->conn.exec("UPDATE store SET name = '三号店'"));
   }
   {
     Started s = start(dir.path());

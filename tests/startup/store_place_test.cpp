@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "commands/dispatcher.hpp"
+#include "commands/read_only_refusals.hpp"
 #include "db/child_process.hpp"
 #include "db/fresh_store.hpp"
 #include "db/log_files.hpp"
@@ -190,23 +191,6 @@ std::string told(const std::string& trouble, const std::string& cause, bool on_f
   return out;
 }
 
-// What a change to a store shown as it lies answers, for each cause: the cause's own words, told as
-// the store's place.
-std::string refused_for(const std::string& cause) {
-  const std::map<std::string, std::string> words = {
-      {"rights",
-       "店のデータを書きかえる許可がないため、変更は保存できません。店のデータとそのフォルダーを読み書きできるように"
-       "してから、このソフトを閉じて、もう一度開いてください。"},
-      {"not_writable",
-       "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーに"
-       "してから、このソフトを閉じて、もう一度開いてください。"},
-      {"full",
-       "店のデータを置いている場所に空きが足りないため、変更は保存できません。空きを作ってから、このソフトを閉じて、"
-       "もう一度開いてください。"},
-  };
-  return R"({"err":")" + words.at(cause) + R"(","kind":"place"})";
-}
-
 // A store that could be read but not written, shown as it lies: its people, the trouble and its
 // cause, the month's shifts, a workbook and a copy saved elsewhere holding its people, and a
 // change refused in the cause's words.
@@ -218,7 +202,7 @@ std::string shown(const std::string& cause, const Names& people) {
   for (const std::string& name : kFourPeople) out += " " + name;
   out += R"( | copy {"ok":null})";
   for (const std::string& name : people) out += " " + name;
-  return out + " | " + refused_for(cause);
+  return out + " | " + testing::read_only_refusal(cause);
 }
 
 // Everything at the top of a folder: its kind and its content (a file's bytes, a link's target).

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "db/backups.hpp"
+#include "db/open_store.hpp"
 #include "db/store_files.hpp"
+#include "files/read_only_mount.hpp"
 #include "update/apply_update.hpp"
 #include "update/update_program.hpp"
 #include "update/update_state.hpp"
@@ -211,6 +213,23 @@ TEST(Updater, OnlyHttpsOutsideTheTestsLoopback) {
     s.endpoint = url;
     EXPECT_FALSE(Updater::make(s)) << url;
   }
+}
+
+// A store shown as it lies (here on a disk mounted read-only) is left as it lies by an update: no
+// copy is tried in its folder, so the update is not stopped for the room there.
+TEST(ApplyUpdate, AStoreShownAsItLiesIsLeftAsItLies) {
+  UpdateProgram p;
+  SKIP_WITHOUT_ROOM(p);
+  p.app.has_updater = false;
+  p.db().conn = db::Connection();  // the program ended, to start again on the read-only disk
+  testing::ReadOnlyMount mount(p.data_dir());
+  if (!mount.read_only()) GTEST_SKIP() << "no right to mount the data folder read-only";
+  auto opened = db::open_store_db(p.data_dir());
+  ASSERT_TRUE(opened && opened->conn.write_refusal());
+  p.db().conn = std::move(opened->conn);
+  const std::string before = folder_listing(p.data_dir());
+  EXPECT_EQ(p.call("apply_update"), R"({"ok":"not_ready"})");
+  EXPECT_EQ(folder_listing(p.data_dir()), before);
 }
 
 }  // namespace

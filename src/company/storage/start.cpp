@@ -159,7 +159,7 @@ Outcome<void> start_company_mode(db::Connection& profile1, const std::filesystem
     }
     auto conn = db::open_store_profile(data_dir, profile.id);
     if (!conn) return std::unexpected(user_error_text(conn.error()));
-    if (auto r = take_profile(company, *conn, profile.id, data_dir); !r) return r;
+    if (auto r = take_profile(company, conn->conn, profile.id, data_dir); !r) return r;
   }
   return save_company_state(profile1, company, 0, kCompanyStartLabel);
 }

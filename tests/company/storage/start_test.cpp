@@ -49,7 +49,7 @@ struct StartCompanyMode : ::testing::Test {
     ASSERT_TRUE(second) << second.error().message;
     auto conn2 = db::open_store_profile(dir.path(), 2);
     ASSERT_TRUE(conn2);
-    ASSERT_TRUE(conn2->exec(R"sql(
+    ASSERT_TRUE(conn2->conn.exec(R"sql(
       INSERT INTO staff (id, name) VALUES (1, 'C');
       INSERT INTO shift_assignment (staff_id, date, kind, pattern_id) VALUES (1, '2026-04-01', 'pattern', 3);
     )sql"));
@@ -133,7 +133,7 @@ TEST_F(StartCompanyMode, AFailureInALaterProfileSavesNoDocument) {
   {
     auto conn2 = db::open_store_profile(dir.path(), 2);
     ASSERT_TRUE(conn2);
-    ASSERT_TRUE(conn2->exec("PRAGMA foreign_keys=OFF; INSERT INTO day_wish VALUES (99, '2026-04-09', 'must_rest', NULL, NULL);"));
+    ASSERT_TRUE(conn2->conn.exec("PRAGMA foreign_keys=OFF; INSERT INTO day_wish VALUES (99, '2026-04-09', 'must_rest', NULL, NULL);"));
   }
   EXPECT_EQ(start_company_mode(profile1, dir.path()), std::unexpected(std::string(kStartNoWishStaff)));
   EXPECT_EQ(company_mode_enabled(profile1), false);

@@ -17,7 +17,7 @@ import { describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { failingDiskEnv, failingReads } from "./failingDisk";
-import { invokeInPage, openPage, screenshot, startServer, type Page } from "./harness";
+import { invokeInPage, invokeNative, openPage, screenshot, startServer, type Page } from "./harness";
 import { shopWith, sqlite, undoAfterEach } from "./restoreFlow";
 
 const people = ["一", "二", "三", "四"];
@@ -159,5 +159,44 @@ describe("where the store lies at start", () => {
 
     await stop();
     expect(filesIn(dataDir)).toEqual(before);
+  });
+});
+
+describe("a switch between a store that can be written and one that can only be read", () => {
+  it("shows the read-only second store as it is, then the first store again, each told in its own words", async () => {
+    const { dataDir } = await shopWith(later, people);
+    const setUp = await startServer(dataDir);
+    expect(await invokeNative(setUp, "create_store_profile", { name: "二号店" })).toEqual({ ok: 2 });
+    await setUp.stop();
+    const second = join(dataDir, "stores", "2");
+    sqlite(join(second, "shift.db"), "UPDATE store SET setup_step = 9; INSERT INTO staff (name) VALUES ('五'), ('六');");
+    const before = filesIn(second);
+    mountReadOnly(second);
+
+    const { page, stop } = await start(dataDir);
+    const stores = page.getByRole("list", { name: "店舗" });
+    // The people of the store on screen are counted on their tab; the switcher works from the
+    // shift table's.
+    const staffShown = async (count: number) => {
+      await page.getByRole("tab", { name: T.nav.staff }).click();
+      await expect.poll(() => page.locator("[data-screen=staff] tbody tr").count()).toBe(count);
+      await page.getByRole("tab", { name: T.nav.shift }).click();
+    };
+    await staffShown(people.length);
+
+    await stores.getByRole("button", { name: "二号店" }).click();
+    await troubleSays(page, T.trouble.shown.not_writable, "switched-to-read-only-store-1366x800");
+    await page.getByRole("button", { name: T.trouble.startFresh }).click();
+    await staffShown(2);
+    expect(await stores.getByRole("button", { name: "二号店" }).getAttribute("aria-pressed")).toBe("true");
+
+    await stores.getByRole("button", { name: "居酒屋 まる" }).click();
+    await expect.poll(() => stores.getByRole("button", { name: "居酒屋 まる" }).getAttribute("aria-pressed")).toBe("true");
+    await staffShown(people.length);
+    expect(await page.locator("section h1").count()).toBe(0);
+    expect(await page.getByRole("alert").allInnerTexts()).toEqual([]);
+
+    await stop();
+    expect(filesIn(second)).toEqual(before);
   });
 });
