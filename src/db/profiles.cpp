@@ -1,7 +1,5 @@
 #include "db/profiles.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "db/app_settings.hpp"
@@ -34,13 +32,6 @@ constexpr std::string_view kRegistrySeeds =
 std::unexpected<Error> fail(const Error& e) { return std::unexpected(e); }
 std::unexpected<Error> fail(std::string_view text) { return std::unexpected(Error::text(std::string(text))); }
 
-// The system's number where the place of `file` cannot be reached now (a network share whose
-// connection dropped); 0 where it can, or where nothing is there.
-int out_of_reach(const fs::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) return 0;
-  return unreachable_place(errno) ? errno : 0;
-}
 
 // Where a new profile's store is made before it takes the profile's folder name.
 fs::path working_folder(const fs::path& folder) { return fs::path(folder.string() + ".adding"); }
@@ -145,7 +136,9 @@ ProfileResult<OpenedStore> open_store_profile(const fs::path& data_dir, std::int
   fs::path folder = profile_dir(data_dir, id);
   fs::path file = folder / "shift.db";
   // Told as its place, not as a store that cannot be read: it is whole there, and comes back with it.
-  if (const int err = out_of_reach(file)) return fail(Error::from_errno(err));
+  // The start looks at the first store's name the same way; every place not reached now is told in
+  // the one sentence of a share whose connection dropped.
+  if (look_at_store_name(file) == AtStoreName::out_of_reach) return fail(Error::from_errno(ENOTCONN));
   place_added_store(folder);
   recover_interrupted_swap(file);
   // Kept from being written through no fault of its own (`error`): shown as it lies where it can be

@@ -85,7 +85,11 @@ AtStoreName by_type(const struct stat& st) {
 
 AtStoreName look_at_store_name(const fs::path& name) {
   struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0) return errno == ENOENT ? AtStoreName::nothing : AtStoreName::unknown;
+  if (::lstat(name.c_str(), &st) != 0) {
+    if (errno == ENOENT) return AtStoreName::nothing;
+    // A folder on the way lies on a share whose connection dropped.
+    return unreachable_place(errno) ? AtStoreName::out_of_reach : AtStoreName::unknown;
+  }
   if (!S_ISLNK(st.st_mode)) return by_type(st);
   if (::stat(name.c_str(), &st) == 0) return by_type(st);
   if (unreachable_place(errno)) return AtStoreName::out_of_reach;

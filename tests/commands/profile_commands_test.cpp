@@ -176,5 +176,29 @@ TEST(ProfileCommands, AStoreOnADroppedShareIsToldAsAPlaceNotReachedNow) {
   }
 }
 
+// A store whose name is a link to a disk not connected now is told as the start tells the first
+// store there: a place to connect, never a store that cannot be read. Once the disk is back, the same
+// switch opens it.
+TEST(ProfileCommands, AStoreLinkedToADiskNotConnectedIsToldAsAPlaceNotReachedNow) {
+  const std::string unreachable =
+      R"({"err":"店のデータを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、)"
+      R"(いまつながりません。その場所をつないでから、このソフトを閉じて、もう一度開いてください。"})";
+  testing::TempFolder disk;
+  StartedProgram p;
+  ASSERT_EQ(p.call("create_store_profile", R"({"name":"二号店"})"), R"({"ok":2})");
+  const fs::path store = p.dir() / "stores" / "2" / "shift.db";
+  const fs::path mounted = disk / "mnt";
+  fs::create_directory(mounted);
+  fs::rename(store, mounted / "shift.db");
+  fs::create_symlink(disk / "not-mounted" / "shift.db", store);
+  EXPECT_EQ(p.call("switch_store_profile", R"({"id":2})"), unreachable);
+  EXPECT_EQ(db::store_db_folder(p.conn(), "/"), p.dir());
+  EXPECT_EQ(query_int(p.dir() / "stores.sqlite", "SELECT profile_id FROM selection"), 1);
+
+  fs::rename(mounted, disk / "not-mounted");
+  EXPECT_EQ(p.call("switch_store_profile", R"({"id":2})"), R"({"ok":null})");
+  EXPECT_EQ(*p.conn().query_value<std::string>("SELECT name FROM store"), "二号店");
+}
+
 }  // namespace
 }  // namespace harvo::commands
