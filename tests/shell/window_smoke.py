@@ -479,8 +479,10 @@ def closing(home):
         name = opened and wait_for(lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY
                                                 and n.get_state_set().contains(Atspi.StateType.FOCUSED)), "the person editor's name field")
         if check(bool(name), "close: the person editor opens with its name field"):
-            Atspi.generate_keyboard_event(0, "山田", Atspi.KeySynthType.STRING)
-            check(wait_for(lambda: "山田" in name.get_text_iface().get_text(0, -1), "the name typed to show"), "close: a name is typed")
+            # Letters the keyboard map holds: a character outside it is typed through one spare key
+            # that the next character remaps, so on a loaded machine the first may arrive as the second.
+            Atspi.generate_keyboard_event(0, "Yamada", Atspi.KeySynthType.STRING)
+            check(wait_for(lambda: "Yamada" in name.get_text_iface().get_text(0, -1), "the name typed to show"), "close: a name is typed")
             said = "入れたものが保存されていません。閉じてよろしいですか。"
             check(request_close(x_window()), "close: the window is asked to close")
             check(answer("harvo", said, "閉じる"), "close: the user is asked before the name typed is dropped, and closes")
