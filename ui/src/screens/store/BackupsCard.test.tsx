@@ -14,12 +14,16 @@ async function settle() {
 }
 
 const reload = vi.fn();
+// A restore's reload comes 900 ms after it: on a clock of the test's own, so that none is left to
+// fire inside a later test.
 beforeEach(() => {
+  vi.useFakeTimers();
   reload.mockReset();
   pageReload.run = reload;
 });
 afterEach(() => {
   cleanup();
+  vi.clearAllTimers();
   vi.useRealTimers();
   delete window.__harvoBridge;
 });
@@ -155,7 +159,6 @@ describe("backups card", () => {
   });
 
   it("restores a copy from the list and reloads the page 900 ms later", async () => {
-    vi.useFakeTimers();
     const { h } = await card({
       list_auto_backups: () => [{ path: "/d/backup/auto-2026-01-06_0900.hrvbk", madeAt: "2026-01-06_0900", bytes: 10, auto: true }],
       check_backup: () => ({ kind: "ok", version: 14, staff: 3, shifts: 40 }),
