@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
 import { savedBeforeLeaving } from "../../frame/leaving";
+import { shiftTableStore } from "../../stores/shiftTableStore";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { BackupsCard } from "./BackupsCard";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
@@ -174,6 +175,10 @@ describe("backups card", () => {
     expect(screen.getByRole("status").textContent).toBe(T.backup.restored);
     vi.advanceTimersByTime(899);
     expect(reload).not.toHaveBeenCalled();
+    // Until the page has gone, its screens of the store replaced take no change.
+    await expect(shiftTableStore.getState().changeMany(2026, 5, [{ staffId: 1, date: "2026-05-01", duty: { kind: "rest" } }])).rejects.toThrow(
+      T.change.replacing,
+    );
     vi.advanceTimersByTime(1);
     expect(reload).toHaveBeenCalledTimes(1);
   });
