@@ -3,12 +3,13 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import { emptyStaffInput, type Assignment, type ShiftPattern } from "../../src/frame/records";
+import { emptyStaffInput, type Assignment } from "../../src/frame/records";
 import type { Replacement } from "../../src/frame/leaving";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative } from "./companySetup";
 import { openPage, screenshot, startServer, type Browser, type Server } from "./harness";
 import { holdCommands } from "./heldCommands";
+import { seedOpenStore } from "./seedStore";
 
 const { year, month } = defaultMonth;
 type Asked = Extract<Replacement, "switch" | "restore" | "monthCopy" | "make">;
@@ -79,16 +80,7 @@ describe("one replacement of the data at a time, while the table's changes wait"
   // whose number in that store is 佐藤's in 本店, a month made, and a hand edit after it.
   beforeAll(async () => {
     server = await startServer();
-    const seed = async (name: string, names: string[]) => {
-      await call("save_store", { store: { ...(await call<object>("get_store")), name, openWeekdays: 127 } });
-      await call("set_setup_step", { step: 9 });
-      if ((await call<ShiftPattern[]>("list_patterns")).length === 0) {
-        await call("save_pattern", { pattern: { id: null, name: "早番", startMin: 540, endMin: 1020, breakMin: 60 } });
-      }
-      const ids: number[] = [];
-      for (const n of names) ids.push(await call<number>("save_staff", { input: { ...emptyStaffInput, name: n } }));
-      return ids;
-    };
+    const seed = (name: string, names: string[]) => seedOpenStore(server, name, names);
     const rest = (staffId: number, day: number) =>
       call("set_assignment", {
         assignment: { staffId, date: dateText(year, month, day), kind: "rest", patternId: null, fromMin: null, toMin: null, breakMin: null, overMustRest: false },
