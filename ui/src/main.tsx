@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
 import { offerLeavingToHost } from "./frame/leaving";
+import { ReplacingStatus } from "./frame/ReplacingStatus";
 import { installFonts } from "./styles/fonts";
 import "./styles/global.css";
 
@@ -11,5 +12,6 @@ offerLeavingToHost();
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <AppRoot />
+    <ReplacingStatus />
   </StrictMode>,
 );

@@ -190,7 +190,7 @@ describe("the month table's waiting changes", () => {
       return null;
     };
     let switched = false;
-    const switching = replacingData(async () => {
+    const switching = replacingData("switch", async () => {
       await window.__harvoBridge!.invoke("switch_store_profile", { id: 2 });
       switched = true;
     });
@@ -210,7 +210,7 @@ describe("the month table's waiting changes", () => {
       let switched = false;
       const replacing =
         leave === "replace"
-          ? replacingData(async () => void (switched = true)).then(
+          ? replacingData("switch", async () => void (switched = true)).then(
               () => "replaced",
               (e: Error) => e.message,
             )
@@ -234,7 +234,7 @@ describe("the month table's waiting changes", () => {
     host.answers.legal_report = () => ({ findings: [] });
     markLoaded();
     let ran = false;
-    await act(() => replacingData(async () => void (ran = true)));
+    await act(() => replacingData("switch", async () => void (ran = true)));
     expect(ran).toBe(true);
     await act(() => shiftTableStore.getState().changeMany(2026, 5, [rest(1)]));
     expect(host.names()).toContain("set_assignment");

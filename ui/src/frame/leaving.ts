@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { T } from "../dictionary";
+import { createStore } from "../stores/createStore";
 
 // What the user saved is not lost when the page leaves its data: when the window closes (closing it
 // is leaving the field being typed in), or when what the page shows is replaced by another store, a
@@ -74,25 +75,65 @@ export async function leaveFields(): Promise<string | null> {
   return unsavedQuestion(!allTaken);
 }
 
-let replacing = false;
+// What replaces the data shown, named as the page tells it.
+export type Replacement = keyof typeof T.change.replacements;
+
+// The one replacement under way: what it is, and whether it still waits for the saves before it.
+export interface Replacing {
+  what: Replacement;
+  saving: boolean;
+}
+
+// The replacement under way, for the line that tells the user it waits or runs. Once one has sent
+// the page away (a reload, the program replaced) it stays until the page goes.
+export const replacingStore = createStore<{ now: Replacing | null }>(() => ({ now: null }));
+let leftForGood = false;
+// Counts the pages a test plays in one module, so that a replacement of an earlier one ends nothing.
+let pageNumber = 0;
 
 // Whether the data shown is being replaced now: a save asked for meanwhile would reach the data
 // that replaces it, so none is taken.
-export const dataBeingReplaced = () => replacing;
+export const dataBeingReplaced = () => replacingStore.getState().now !== null;
+
+// A replacement that was not started or did not replace: another one was under way, or a change
+// it waited for was refused. Its message says why and what to do.
+export class ReplacingRefused extends Error {}
 
 // Replaces what the page shows (another store, a restored copy, company mode, a month made anew,
 // the program itself by an update) once every save on its way has answered, in the data it was
-// made in; saves asked for while it runs are refused. Where one of them was refused, nothing is
-// replaced: the reload that follows would take its reason off the screen before the user read it.
-// `replace` ends with whatever follows it (the page's reload, the month read again).
-export async function replacingData<R>(replace: () => Promise<R>): Promise<R> {
-  replacing = true;
+// made in. One at a time: each waits for the saves before it, so a second one started meanwhile
+// would run on the data the first puts in their place; it is refused, with why. Saves asked for
+// while one runs are refused. Where a save it waited for was refused, nothing is replaced: the
+// reload that follows would take its reason off the screen before the user read it.
+// `replace` ends with whatever shows the new data (the month read again, or the page sent away by
+// `leaveForGood`), so that nothing is asked of the data shown before it.
+export async function replacingData<R>(what: Replacement, replace: () => Promise<R>): Promise<R> {
+  const under = replacingStore.getState().now;
+  if (under !== null) throw new ReplacingRefused(T.change.anotherReplacing(T.change.replacements[under.what].doing));
+  const waits = saving.size > 0;
+  replacingStore.setState({ now: { what, saving: waits } });
+  const page = pageNumber;
   try {
-    if (!(await allAnswered())) throw new Error(T.change.refusedBeforeReplacing);
+    if (!(await allAnswered())) throw new ReplacingRefused(T.change.refusedBeforeReplacing);
+    if (waits && page === pageNumber) replacingStore.setState({ now: { what, saving: false } });
     return await replace();
   } finally {
-    replacing = false;
+    if (!leftForGood && page === pageNumber) replacingStore.setState({ now: null });
   }
+}
+
+// The page is sent away (it starts over, or the program is replaced): the data it shows takes
+// nothing more, and no other replacement starts, until it has gone.
+export function leaveForGood(): void {
+  leftForGood = true;
+}
+
+// A page as it starts: nothing being replaced, nothing left. A page starts so by itself; a test,
+// which plays many pages in one module, asks for it.
+export function pageStartedAnew(): void {
+  pageNumber++;
+  leftForGood = false;
+  replacingStore.setState({ now: null });
 }
 
 export function offerLeavingToHost(): void {

@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { T } from "../dictionary";
+import { updateResultText } from "../screens/settings/updateTexts";
 import { installFakeHost } from "../stores/testBridge";
+import { savedBeforeLeaving } from "./leaving";
 import { checkForUpdate, installUpdate } from "./update";
 
 afterEach(() => {
@@ -44,6 +47,14 @@ describe("installUpdate", () => {
   ])("answer %j gives %s", async (reply, result) => {
     installFakeHost({ apply_update: () => reply });
     await expect(installUpdate()).resolves.toBe(result);
+  });
+
+  it("says why where a change it waited for was refused, and installs nothing", async () => {
+    const host = installFakeHost({ apply_update: () => "ok" });
+    void savedBeforeLeaving(Promise.reject(new Error("ほかのソフトがお店のデータを使っています。")));
+    await expect(installUpdate()).resolves.toEqual({ refused: T.change.refusedBeforeReplacing });
+    expect(host.names()).toEqual([]);
+    expect(updateResultText({ refused: T.change.refusedBeforeReplacing })).toBe(T.change.refusedBeforeReplacing);
   });
 
   it("counts a refused installation as failed", async () => {

@@ -1,6 +1,6 @@
 import { hostBridge } from "./bridge";
 import { applyUpdate, updateChecked, updateState } from "./commands";
-import { replacingData } from "./leaving";
+import { leaveForGood, ReplacingRefused, replacingData } from "./leaving";
 
 export type CheckResult = { kind: "found"; version: string } | { kind: "latest" } | { kind: "offline" } | { kind: "not_ready" };
 
@@ -58,12 +58,23 @@ export async function checkForUpdate(): Promise<CheckResult> {
   return { kind: "found", version };
 }
 
-export async function installUpdate(): Promise<InstallResult> {
+// An installation the page did not start, with why: another replacement was under way, or a change
+// it waited for was refused.
+export interface InstallRefused {
+  refused: string;
+}
+
+export async function installUpdate(): Promise<InstallResult | InstallRefused> {
   try {
-    // The program is replaced and started again: every change on its way is stored first.
-    const result = await replacingData(() => applyUpdate());
-    return (KNOWN_UPDATE_RESULTS as readonly string[]).includes(result as string) ? (result as InstallResult) : "failed";
-  } catch {
-    return "failed";
+    // The program is replaced and started again: every change on its way is stored first, and once
+    // the installer has the program the page takes nothing more.
+    return await replacingData("update", async () => {
+      const reply = await applyUpdate();
+      const result = (KNOWN_UPDATE_RESULTS as readonly string[]).includes(reply as string) ? (reply as InstallResult) : "failed";
+      if (result === "ok") leaveForGood();
+      return result;
+    });
+  } catch (e) {
+    return e instanceof ReplacingRefused ? { refused: e.message } : "failed";
   }
 }

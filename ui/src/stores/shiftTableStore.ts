@@ -290,10 +290,10 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
 
   // The month made anew replaces the month's cells once every change before it is stored, and takes
   // none until it is read back.
-  const made = async (year: number, month: number, run: () => Promise<unknown>): Promise<MadeMonth> => {
+  const made = async (what: "make" | "carry", year: number, month: number, run: () => Promise<unknown>): Promise<MadeMonth> => {
     set({ making: true });
     try {
-      return await replacingData(async () => {
+      return await replacingData(what, async () => {
         const result = (await run()) as MakeShiftResult;
         let list: Assignment[];
         try {
@@ -450,8 +450,8 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
       return "ok";
     },
 
-    make: (year, month) => made(year, month, () => makeShift(year, month)),
-    carry: (year, month) => made(year, month, () => carryLastMonth(year, month)),
+    make: (year, month) => made("make", year, month, () => makeShift(year, month)),
+    carry: (year, month) => made("carry", year, month, () => carryLastMonth(year, month)),
 
     tellRefused: (where, reason) => set({ refusals: [...get().refusals, { id: ++refusalIds, where, reason }] }),
     dismissRefusals: () => set({ refusals: [] }),

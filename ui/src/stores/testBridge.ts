@@ -1,11 +1,13 @@
 import type { FailureCause } from "../frame/errorText";
+import { pageStartedAnew } from "../frame/leaving";
 import { loaded } from "../frame/load";
 import { monthKey, monthStore, SHOP_KEY } from "./monthStore";
 import { recordsStore, reportKey } from "./recordsStore";
 import { shiftTableStore } from "./shiftTableStore";
 import { staffListKey, staffStore } from "./staffStore";
 
-// A scripted host for unit tests in jsdom: answers by command name and records every call.
+// A scripted host for unit tests in jsdom: answers by command name and records every call. Each one
+// plays a page started anew, which an earlier test's reload or replacement does not hold.
 export interface FakeHost {
   calls: [string, Record<string, unknown>][];
   answers: Record<string, (args: Record<string, unknown>) => unknown>;
@@ -13,6 +15,7 @@ export interface FakeHost {
 }
 
 export function installFakeHost(answers: FakeHost["answers"] = {}): FakeHost {
+  pageStartedAnew();
   const host: FakeHost = {
     calls: [],
     answers,

@@ -1,10 +1,11 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import { emptyStaffInput, type Assignment, type ShiftPattern } from "../../src/frame/records";
+import type { Assignment } from "../../src/frame/records";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative } from "./companySetup";
 import { invokeInPage, openPage, startServer, type Browser, type Server } from "./harness";
 import { holdCommands } from "./heldCommands";
+import { seedOpenStore } from "./seedStore";
 
 const { year, month } = defaultMonth;
 
@@ -36,16 +37,7 @@ describe("changes of the month table that wait for their turn", () => {
   // 本店 with 佐藤 and 鈴木, and 二号店 with 田中, whose number in that store is 佐藤's in 本店.
   beforeAll(async () => {
     server = await startServer();
-    const seed = async (name: string, people: string[]) => {
-      await call("save_store", { store: { ...(await call<object>("get_store")), name, openWeekdays: 127 } });
-      await call("set_setup_step", { step: 9 });
-      if ((await call<ShiftPattern[]>("list_patterns")).length === 0) {
-        await call("save_pattern", { pattern: { id: null, name: "早番", startMin: 540, endMin: 1020, breakMin: 60 } });
-      }
-      const ids: number[] = [];
-      for (const n of people) ids.push(await call<number>("save_staff", { input: { ...emptyStaffInput, name: n } }));
-      return ids;
-    };
+    const seed = (name: string, people: string[]) => seedOpenStore(server, name, people);
     staffIds.push(...(await seed("本店", ["佐藤", "鈴木"])));
     secondStore = await call<number>("create_store_profile", { name: "二号店" });
     await call("switch_store_profile", { id: secondStore });

@@ -1,5 +1,5 @@
 import { T } from "../../dictionary";
-import type { InstallResult } from "../../frame/update";
+import type { InstallRefused, InstallResult } from "../../frame/update";
 
 const RESULT_TEXT: Record<InstallResult, string> = {
   ok: T.update.installFailed,
@@ -12,8 +12,12 @@ const RESULT_TEXT: Record<InstallResult, string> = {
   failed: T.update.installFailed,
 };
 
-// Any code the page does not know (the native "install_failed" among them) reads as a failed install.
+// Any code the page does not know (the native "install_failed" among them) reads as a failed install;
+// an installation the page did not start says why.
 export function updateResultText(kind: unknown): string {
+  if (typeof kind === "object" && kind !== null && typeof (kind as InstallRefused).refused === "string") {
+    return (kind as InstallRefused).refused;
+  }
   return typeof kind === "string" && kind !== "ok" && Object.hasOwn(RESULT_TEXT, kind)
     ? RESULT_TEXT[kind as InstallResult]
     : T.update.installFailed;

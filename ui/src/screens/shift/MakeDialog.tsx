@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { diagnoseBefore } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { ReplacingRefused } from "../../frame/leaving";
 import { allRead, dataOf } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
@@ -170,6 +171,9 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const before = dataOf(beforeLoad.load);
   const [concerns, setConcerns] = useState<number | null>(0);
   const [error, setError] = useState("");
+  // The month was not made for a reason of the page's (another replacement, a change refused
+  // before it), not of the month's conditions: the conditions are not blamed.
+  const [refused, setRefused] = useState(false);
   const [long, setLong] = useState(false);
   const alive = useAlive();
 
@@ -187,6 +191,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
       await wait;
       if (!alive.current) return;
       setError(errorText(e));
+      setRefused(e instanceof ReplacingRefused);
       setStep("error");
     } finally {
       clearTimeout(timer);
@@ -222,8 +227,8 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
 
   if (step === "error") {
     return (
-      <FailedView screen="make-dialog" title={T.make.failedTitle} error={error} width={560} onClose={onClose}>
-        {before && before.length > 0 && (
+      <FailedView screen="make-dialog" title={refused ? T.make.title : T.make.failedTitle} error={error} width={560} onClose={onClose}>
+        {!refused && before && before.length > 0 && (
           <ul className={css.list}>
             {before.slice(0, LISTED).map((f, i) => (
               <li key={i} className={f.severity === "blocking" ? css.blocking : ""}>

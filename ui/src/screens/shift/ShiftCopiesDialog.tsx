@@ -23,7 +23,7 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
     setBusy(true);
     setError(null);
     try {
-      await replacingData(async () => {
+      await replacingData("monthCopy", async () => {
         await restoreShiftBackup(id);
         await shiftTableStore.getState().loadMonth(year, month);
       });

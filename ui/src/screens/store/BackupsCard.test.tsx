@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
 import { savedBeforeLeaving } from "../../frame/leaving";
+import { shiftTableStore } from "../../stores/shiftTableStore";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { BackupsCard } from "./BackupsCard";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
@@ -14,12 +15,16 @@ async function settle() {
 }
 
 const reload = vi.fn();
+// A restore's reload comes 900 ms after it: on a clock of the test's own, so that none is left to
+// fire inside a later test.
 beforeEach(() => {
+  vi.useFakeTimers();
   reload.mockReset();
   pageReload.run = reload;
 });
 afterEach(() => {
   cleanup();
+  vi.clearAllTimers();
   vi.useRealTimers();
   delete window.__harvoBridge;
 });
@@ -155,7 +160,6 @@ describe("backups card", () => {
   });
 
   it("restores a copy from the list and reloads the page 900 ms later", async () => {
-    vi.useFakeTimers();
     const { h } = await card({
       list_auto_backups: () => [{ path: "/d/backup/auto-2026-01-06_0900.hrvbk", madeAt: "2026-01-06_0900", bytes: 10, auto: true }],
       check_backup: () => ({ kind: "ok", version: 14, staff: 3, shifts: 40 }),
@@ -171,6 +175,10 @@ describe("backups card", () => {
     expect(screen.getByRole("status").textContent).toBe(T.backup.restored);
     vi.advanceTimersByTime(899);
     expect(reload).not.toHaveBeenCalled();
+    // Until the page has gone, its screens of the store replaced take no change.
+    await expect(shiftTableStore.getState().changeMany(2026, 5, [{ staffId: 1, date: "2026-05-01", duty: { kind: "rest" } }])).rejects.toThrow(
+      T.change.replacing,
+    );
     vi.advanceTimersByTime(1);
     expect(reload).toHaveBeenCalledTimes(1);
   });

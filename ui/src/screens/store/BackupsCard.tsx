@@ -18,7 +18,7 @@ import { useLoad } from "../../frame/useLoad";
 import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
-import { pageReload, sayAfterReload } from "./pageReload";
+import { sayAfterReload, startPageOver } from "./pageReload";
 import { Backdrop } from "../../frame/Backdrop";
 
 const FILTERS = [{ name: T.backup.fileLabel, extensions: ["hrvbk"] }];
@@ -99,23 +99,30 @@ export function BackupsCard({ namesOpenStore = false }: { namesOpenStore?: boole
     }
   };
 
+  // The page starts over within the replacement: until it has gone, the screens of the store
+  // replaced take no change and start nothing else.
   const confirm = async () => {
     if (!pending || busy.current) return;
     busy.current = true;
+    const path = pending.path;
+    const failed = (e: unknown) => T.backup.failed + "\u3000" + errorText(e);
     try {
-      const path = pending.path;
-      await replacingData(() => restoreBackup(path));
-      setPending(null);
-      setSuccess(T.backup.restored);
-      setTimeout(() => pageReload.run(), RELOAD_DELAY_MS);
+      await replacingData("restore", async () => {
+        try {
+          await restoreBackup(path);
+        } catch (e) {
+          if (!(await leftWithoutStore())) throw e;
+          setPending(null);
+          sayAfterReload(failed(e));
+          return startPageOver();
+        }
+        setPending(null);
+        setSuccess(T.backup.restored);
+        startPageOver(RELOAD_DELAY_MS);
+      });
     } catch (e) {
       setPending(null);
-      const why = T.backup.failed + "\u3000" + errorText(e);
-      if (await leftWithoutStore()) {
-        sayAfterReload(why);
-        return pageReload.run();
-      }
-      setError(why);
+      setError(failed(e));
       busy.current = false;
     }
   };

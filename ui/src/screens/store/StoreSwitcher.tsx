@@ -11,7 +11,7 @@ import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
 import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
-import { pageReload } from "./pageReload";
+import { startPageOver } from "./pageReload";
 import css from "./StoreSwitcher.module.css";
 
 // This component's texts are its own rather than a dictionary section.
@@ -43,9 +43,9 @@ export function StoreSwitcher({ disabled }: { disabled: boolean }) {
     setBusy(true);
     setError("");
     try {
-      await replacingData(async () => {
+      await replacingData("switch", async () => {
         await switchStoreProfile(id);
-        pageReload.run();
+        startPageOver();
       });
     } catch (e) {
       setError(errorText(e));

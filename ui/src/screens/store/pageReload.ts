@@ -1,7 +1,17 @@
+import { leaveForGood } from "../../frame/leaving";
+
 // Restoring or switching the store ends in a full reload, so every screen reads the store afresh.
 export const pageReload = {
   run: () => window.location.reload(),
 };
+
+// Ends what replaced the store by starting the page over, `afterMs` later (time to read what was
+// said): until the page has gone, its screens take no change and no other replacement starts.
+export function startPageOver(afterMs = 0): void {
+  leaveForGood();
+  if (afterMs > 0) setTimeout(() => pageReload.run(), afterMs);
+  else pageReload.run();
+}
 
 // A sentence the page must still say once it has started over: kept for this window only, and
 // read once by the page's start. A page that cannot keep it starts over without it.

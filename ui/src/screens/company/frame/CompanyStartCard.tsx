@@ -4,7 +4,7 @@ import { companyEnable } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
 import { replacingData } from "../../../frame/leaving";
 import { Card, cardCss } from "../../settings/Card";
-import { pageReload } from "../../store/pageReload";
+import { startPageOver } from "../../store/pageReload";
 import { CompanyDialog } from "../CompanyDialog";
 import css from "../Dialog.module.css";
 import { DialogFoot } from "../DialogFoot";
@@ -23,9 +23,9 @@ export function CompanyStartCard() {
     setError("");
     setRunning(true);
     try {
-      await replacingData(async () => {
+      await replacingData("company", async () => {
         await companyEnable();
-        pageReload.run();
+        startPageOver();
       });
     } catch (e) {
       setError(errorText(e));

@@ -1,0 +1,219 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import type { ReactElement } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { T } from "../dictionary";
+import { CT } from "../dictionary/company";
+import { CompanyStartCard } from "../screens/company/frame/CompanyStartCard";
+import { UpdateCard } from "../screens/settings/UpdateCard";
+import { CarryDialog } from "../screens/shift/CarryDialog";
+import { MakeDialog } from "../screens/shift/MakeDialog";
+import { ShiftCopiesDialog } from "../screens/shift/ShiftCopiesDialog";
+import { BackupsCard } from "../screens/store/BackupsCard";
+import { pageReload } from "../screens/store/pageReload";
+import { StoreSwitcher } from "../screens/store/StoreSwitcher";
+import { monthStore } from "../stores/monthStore";
+import { shiftTableStore } from "../stores/shiftTableStore";
+import { staffStore } from "../stores/staffStore";
+import { deferred, installFakeHost, markLoaded, type FakeHost } from "../stores/testBridge";
+import type { Replacement } from "./leaving";
+import { ReplacingStatus } from "./ReplacingStatus";
+
+const month0 = monthStore.getState();
+const shifts0 = shiftTableStore.getState();
+const staff0 = staffStore.getState();
+const made = { before: [], after: [], filled: 0, total: 0, elapsedMs: 1 };
+const startsOver: Replacement[] = ["switch", "restore", "company"];
+
+// Each action that replaces the data shown, as the user asks for it on its own screen: what its
+// screen reads, the command that replaces, and the presses that ask for it.
+interface Action {
+  what: Replacement;
+  command: string;
+  reads: FakeHost["answers"];
+  screen: () => ReactElement;
+  press: (on: HTMLElement) => Promise<void>;
+}
+
+const click = async (on: HTMLElement, name: string) => {
+  fireEvent.click(within(on).getByRole("button", { name }));
+  await settle();
+};
+
+const actions: Record<Replacement, Action> = {
+  switch: {
+    what: "switch",
+    command: "switch_store_profile",
+    reads: { list_store_profiles: () => ({ activeId: 1, stores: [{ id: 1, name: "本店" }, { id: 2, name: "二号店" }] }) },
+    screen: () => <StoreSwitcher disabled={false} />,
+    press: (on) => click(on, "二号店"),
+  },
+  restore: {
+    what: "restore",
+    command: "restore_backup",
+    reads: {
+      list_auto_backups: () => [{ path: "/d/backup/auto-2026-05-01_0900.hrvbk", madeAt: "2026-05-01_0900", bytes: 10, auto: true }],
+      check_backup: () => ({ kind: "ok", version: 14, staff: 2, shifts: 3 }),
+    },
+    screen: () => <BackupsCard />,
+    press: async (on) => {
+      await click(on, T.backup.autoRestore);
+      fireEvent.click(screen.getByRole("button", { name: T.backup.confirmYes }));
+      await settle();
+    },
+  },
+  monthCopy: {
+    what: "monthCopy",
+    command: "restore_shift_backup",
+    reads: { list_shift_backups: () => [{ id: 4, note: "シフトを作る", createdAt: "2026-04-20 10:00", rows: 3 }] },
+    screen: () => <ShiftCopiesDialog onClose={() => undefined} />,
+    press: (on) => click(on, T.shiftBackup.restore),
+  },
+  make: {
+    what: "make",
+    command: "make_shift",
+    reads: { diagnose_before: () => [] },
+    screen: () => <MakeDialog onClose={() => undefined} onShowConcerns={() => undefined} />,
+    press: (on) => click(on, T.make.go),
+  },
+  carry: {
+    what: "carry",
+    command: "carry_last_month",
+    reads: { carry_preview: () => ({ fromYear: 2026, fromMonth: 4, lastCount: 3, draftCount: 3 }) },
+    screen: () => <CarryDialog onClose={() => undefined} onShowConcerns={() => undefined} />,
+    press: (on) => click(on, T.carry.go),
+  },
+  company: {
+    what: "company",
+    command: "company_enable",
+    reads: {},
+    screen: () => <CompanyStartCard />,
+    press: async (on) => {
+      await click(on, CT.start.open);
+      fireEvent.click(within(screen.getByRole("dialog", { name: CT.start.dialogLabel })).getByText(CT.start.start));
+      await settle();
+    },
+  },
+  update: {
+    what: "update",
+    command: "apply_update",
+    reads: {
+      update_state: () => ({ current: "1.3.0", checkOn: true, lastChecked: null, found: "1.4.0", shouldCheck: false, canInstall: true, blocked: "" }),
+    },
+    screen: () => <UpdateCard />,
+    press: (on) => click(on, T.update.install),
+  },
+};
+
+// Lets every answer and every timer the page is waiting on come, the make dialog's shortest working
+// view and the reload after a restore among them.
+async function settle() {
+  await act(async () => {
+    for (let i = 0; i < 4; i++) await vi.advanceTimersByTimeAsync(500);
+  });
+}
+
+// The month table's change on its way while the store is slow, held until the test lets it go,
+// and each replacing command held as well, so that what the page says while it runs can be read.
+// The table's writes take turns across tests: none is left waiting after its test, failed or not.
+let held = deferred<unknown>();
+
+function page(...shown: Action[]) {
+  const change = (held = deferred<unknown>());
+  const replaced = new Map<string, ReturnType<typeof deferred<unknown>>>();
+  const answers: FakeHost["answers"] = {
+    set_assignment: () => change.promise,
+    list_assignments: () => [],
+    diagnose_current: () => [],
+    legal_report: () => ({ findings: [] }),
+    startup_trouble: () => null,
+  };
+  for (const a of Object.values(actions)) {
+    const answer = deferred<unknown>();
+    replaced.set(a.command, answer);
+    answers[a.command] = () => answer.promise;
+  }
+  for (const a of shown) Object.assign(answers, a.reads);
+  const host = installFakeHost(answers);
+  markLoaded();
+  const views = shown.map((a) => render(a.screen()).container);
+  const status = render(<ReplacingStatus />).container;
+  const sent = (command: string) => host.names().filter((n) => n === command).length;
+  return { change, replaced, views, status, sent };
+}
+
+const rest = { staffId: 1, date: "2026-05-03", duty: { kind: "rest" } as const };
+const waitingWords = (a: Action) => T.change.savingBeforeReplacing(T.change.replacements[a.what].will);
+const runningWords = (a: Action) => T.change.replacingNow(T.change.replacements[a.what].doing);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  pageReload.run = vi.fn();
+  monthStore.setState({ year: 2026, month: 5 });
+  staffStore.setState({ staff: [{ id: 1, name: "佐藤", status: "active", roleIds: [] }] as never });
+});
+afterEach(() => {
+  held.resolve(null);
+  cleanup();
+  vi.clearAllTimers();
+  vi.useRealTimers();
+  monthStore.setState(month0, true);
+  shiftTableStore.setState(shifts0, true);
+  staffStore.setState(staff0, true);
+  delete window.__harvoBridge;
+});
+
+// A second action asked while the first waits for the table's changes would run, once they answer,
+// on whatever the first put in place of the data it was asked on: it is refused, in words on its own
+// screen, and the first runs as it would alone. The page tells that it saves the changes first.
+describe("one replacement of the data shown at a time", () => {
+  const pairs: [Replacement, Replacement][] = [
+    ...(["restore", "monthCopy", "make", "carry", "company", "update"] as const).map((second) => ["switch", second] as [Replacement, Replacement]),
+    ...(["restore", "monthCopy", "make", "carry", "company", "update"] as const).map((first) => [first, "switch"] as [Replacement, Replacement]),
+  ];
+
+  it.each(pairs)("%s waits for a change; %s asked meanwhile is refused with why, and only the first runs", async (firstKey, secondKey) => {
+    const [first, second] = [actions[firstKey], actions[secondKey]];
+    const p = page(first, second);
+    await settle();
+    const changed = shiftTableStore.getState().changeMany(2026, 5, [rest]);
+    await first.press(p.views[0]);
+    expect(p.sent(first.command)).toBe(0);
+    expect(p.status.textContent).toBe(waitingWords(first));
+
+    await second.press(p.views[1]);
+    expect(p.views[1].textContent).toContain(T.change.anotherReplacing(T.change.replacements[first.what].doing));
+    // Not made for the page's reason, not the month's: its conditions are not blamed.
+    expect(p.views[1].textContent).not.toContain(T.make.failedTitle);
+    expect(p.sent(second.command)).toBe(0);
+    // A change asked meanwhile is refused as well.
+    await expect(shiftTableStore.getState().changeMany(2026, 5, [{ ...rest, date: "2026-05-04" }])).rejects.toThrow(T.change.replacing);
+
+    p.change.resolve(null);
+    await settle();
+    await changed;
+    expect(p.sent(first.command)).toBe(1);
+    expect(p.status.textContent).toBe(runningWords(first));
+    p.replaced.get(first.command)!.resolve(first.what === "make" || first.what === "carry" ? made : first.what === "update" ? "offline" : null);
+    await settle();
+    expect(p.sent(second.command)).toBe(0);
+    // What starts the page over keeps the page shut until it has gone; the rest read back first.
+    const leaves = startsOver.includes(first.what);
+    expect(pageReload.run).toHaveBeenCalledTimes(leaves ? 1 : 0);
+    expect(p.status.textContent).toBe(leaves ? runningWords(first) : "");
+  });
+
+  it.each(Object.keys(actions) as Replacement[])("%s asked alone waits for the change, tells so, then runs", async (key) => {
+    const action = actions[key];
+    const p = page(action);
+    await settle();
+    const changed = shiftTableStore.getState().changeMany(2026, 5, [rest]);
+    await action.press(p.views[0]);
+    expect(p.sent(action.command)).toBe(0);
+    expect(p.status.textContent).toBe(waitingWords(action));
+    p.change.resolve(null);
+    await settle();
+    await changed;
+    expect(p.sent(action.command)).toBe(1);
+    expect(p.status.textContent).toBe(runningWords(action));
+  });
+});
