@@ -99,6 +99,13 @@ export const dataBeingReplaced = () => replacingStore.getState().now !== null;
 // it waited for was refused. Its message says why and what to do.
 export class ReplacingRefused extends Error {}
 
+// Why a replacement cannot start now (another is under way), or null. A step that prepares one
+// (a store added before it is opened) asks first, so that nothing is made for a switch refused.
+export function replacementUnderWay(): string | null {
+  const under = replacingStore.getState().now;
+  return under === null ? null : T.change.anotherReplacing(T.change.replacements[under.what].doing);
+}
+
 // Replaces what the page shows (another store, a restored copy, company mode, a month made anew,
 // the program itself by an update) once every save on its way has answered, in the data it was
 // made in. One at a time: each waits for the saves before it, so a second one started meanwhile
@@ -108,8 +115,8 @@ export class ReplacingRefused extends Error {}
 // `replace` ends with whatever shows the new data (the month read again, or the page sent away by
 // `leaveForGood`), so that nothing is asked of the data shown before it.
 export async function replacingData<R>(what: Replacement, replace: () => Promise<R>): Promise<R> {
-  const under = replacingStore.getState().now;
-  if (under !== null) throw new ReplacingRefused(T.change.anotherReplacing(T.change.replacements[under.what].doing));
+  const busy = replacementUnderWay();
+  if (busy !== null) throw new ReplacingRefused(busy);
   const waits = saving.size > 0;
   replacingStore.setState({ now: { what, saving: waits } });
   const page = pageNumber;

@@ -1,5 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { T } from "../../dictionary";
+import { replacingData } from "../../frame/leaving";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { installFakeHost, type FakeHost } from "../../stores/testBridge";
@@ -94,6 +96,24 @@ describe("store switcher", () => {
     expect(h.names().filter((n) => n === "list_store_profiles")).toHaveLength(2);
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(reload).toHaveBeenCalledTimes(1);
+  });
+
+  it("while another replacement waits, adds no store that its switch could not open", async () => {
+    const { h } = await show({ create_store_profile: () => 3 });
+    let release = () => undefined as void;
+    const held = replacingData("restore", () => new Promise<void>((r) => (release = r)));
+    fireEvent.click(screen.getByText("＋ 店舗を追加"));
+    fireEvent.change(screen.getByLabelText("追加する店舗名"), { target: { value: "北口店" } });
+    fireEvent.click(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
+    await settle();
+    expect(argsOf(h, "create_store_profile")).toEqual([]);
+    const dialog = screen.getByRole("dialog", { name: "管理する店舗を追加" });
+    expect(dialog.textContent).toContain(T.change.anotherReplacing(T.change.replacements.restore.doing));
+    release();
+    await act(() => held);
+    fireEvent.click(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
+    await settle();
+    expect(argsOf(h, "create_store_profile")).toEqual([{ name: "北口店" }]);
   });
 
   it("a refused add keeps the dialog and its text, and shows the reason inside it", async () => {

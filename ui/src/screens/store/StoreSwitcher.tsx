@@ -6,7 +6,7 @@ import {
   type StoreProfileList,
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { replacingData } from "../../frame/leaving";
+import { replacementUnderWay, replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
 import { T } from "../../dictionary";
@@ -58,6 +58,8 @@ export function StoreSwitcher({ disabled }: { disabled: boolean }) {
 
   const add = async () => {
     if (trimmed === "" || busyRef.current) return;
+    const busyElsewhere = replacementUnderWay();
+    if (busyElsewhere !== null) return setError(busyElsewhere);
     busyRef.current = true;
     setBusy(true);
     setError("");
