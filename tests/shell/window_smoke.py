@@ -159,7 +159,13 @@ def text_of(node):
 
 
 def document_of(frame):
-    return find(frame, lambda n: n.get_role() == Atspi.Role.DOCUMENT_WEB)
+    """The window's page document once it carries the page's title, or None. Found anew at each
+    call: a document taken while the page still loads is another object, which never shows the page."""
+    document = find(frame, lambda n: n.get_role() == Atspi.Role.DOCUMENT_WEB) if frame else None
+    try:
+        return document if document is not None and document.get_name() == TITLE else None
+    except GLib.GError:
+        return None  # a document that went away while we looked
 
 
 def press(app_name, role, name):
@@ -350,12 +356,12 @@ def real_program(home):
         hints = x_size_hints(box.width, box.height)
         check("minimum size: 1100 by 640" in hints, "the window asks for a minimum of 1100 x 640")
 
-        document = wait_for(lambda: document_of(frame), "the page in the window")
-        check(document is not None and document.get_name() == TITLE, "the page loads with its title")
+        document = wait_for(lambda: document_of(frame), f"the page in the window to carry the title {TITLE}")
+        check(document is not None, "the page loads with its title")
 
         # The page asks startup_trouble through the bridge and shows the answer's screen.
         too_new = "このパソコンのソフトが、データより古いです"
-        shown = wait_for(lambda: document is not None and too_new in text_of(document), f"the page to say {too_new!r}")
+        shown = wait_for(lambda: too_new in text_of(document_of(frame)), f"the page to say {too_new!r}")
         check(shown, "a call through the bridge answers: the page shows the too-new trouble screen")
         check(os.path.isfile(os.path.join(home, DATA_FOLDER, "shift.db")), "the start-up step worked in the XDG data folder")
         time.sleep(1.0)  # let the page finish painting before the picture
@@ -394,16 +400,25 @@ def first_pattern_start(home):
         db.close()
 
 
+def start_window(home):
+    """Starts the program; the program and its window once the page in it has loaded, or the
+    program and None."""
+    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
+    loaded = frame is not None and wait_for(lambda: document_of(frame), f"the page in the window to carry the title {TITLE}")
+    return process, frame if loaded else None
+
+
+def entry_named(frame, name):
+    return find(document_of(frame), lambda n: n.get_role() == Atspi.Role.ENTRY and n.get_name() == name)
+
+
 def start_on_conditions(home):
     """Starts the program and opens the conditions tab; the program and the first pattern's start
     field, or the program and None."""
-    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
-    document = frame and wait_for(lambda: document_of(frame), "the page in the window")
-    pressed = document and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "シフトの条件"), "the tab シフトの条件")
-    entry = pressed and wait_for(
-        lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY and n.get_name() == PATTERN_START),
-        f"the field {PATTERN_START!r}")
+    process, frame = start_window(home)
+    pressed = frame and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "シフトの条件"), "the tab シフトの条件")
+    entry = pressed and wait_for(lambda: entry_named(frame, PATTERN_START), f"the field {PATTERN_START!r}")
     return process, entry or None
 
 
@@ -424,12 +439,10 @@ def closing(home):
     """Closing the window is leaving the field being typed in: what leaving it would save is saved
     before the window goes; what leaving it would refuse is not, and the window goes all the same."""
     # A first start makes the store and shows the set-up; nothing is typed, and the close is at once.
-    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process, frame = start_window(home)
     try:
-        frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
-        document = frame and wait_for(lambda: document_of(frame), "the page in the window")
         setup = "お店のことを教えてください"
-        check(document and wait_for(lambda: setup in text_of(document), f"the page to say {setup!r}"), "close: the set-up shows")
+        check(frame and wait_for(lambda: setup in text_of(document_of(frame)), f"the page to say {setup!r}"), "close: the set-up shows")
         took = close_and_time(process)
         # A close that waited for the page's bound (5 s from the request, sent before the clock
         # started) takes at least that long; anything below it is a close the page answered.
@@ -470,13 +483,11 @@ def closing(home):
         check(got == want, f"close: {what} (start {got}, was {before}, want {want})")
 
     # A dialog holding input not saved asks, as its own cancel does, before the window goes.
-    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process, frame = start_window(home)
     try:
-        frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
-        document = wait_for(lambda: document_of(frame) if frame else None, "the page in the window")
-        opened = document is not None and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "スタッフ"), "the tab スタッフ") \
+        opened = frame is not None and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "スタッフ"), "the tab スタッフ") \
             and wait_for(lambda: press("harvo", Atspi.Role.PUSH_BUTTON, "＋ スタッフを追加する"), "the button ＋ スタッフを追加する")
-        name = opened and wait_for(lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY
+        name = opened and wait_for(lambda: find(document_of(frame), lambda n: n.get_role() == Atspi.Role.ENTRY
                                                 and n.get_state_set().contains(Atspi.StateType.FOCUSED)), "the person editor's name field")
         if check(bool(name), "close: the person editor opens with its name field"):
             # Letters the keyboard map holds: a character outside it is typed through one spare key
@@ -562,12 +573,12 @@ def probe(home):
     process = subprocess.Popen([PROBE], env=program_env(home), cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         frame = wait_for(lambda: (windows_of(app, Atspi.Role.FRAME) or [None])[0], "the probe's window")
-        document = frame and wait_for(lambda: document_of(frame), "the probe page in the window")
+        document = wait_for(lambda: document_of(frame), "the probe page in the window")
         if not check(document is not None, "the probe page loads"):
             return
 
         def log():
-            return text_of(document)
+            return text_of(document_of(frame))
 
         def log_has(token):
             return wait_for(lambda: token in log(), f"the probe's log to show {token!r}")
