@@ -216,6 +216,20 @@ describe("the month table's waiting changes", () => {
     expect(await close.finish()).toBe(T.change.refusedAtClose);
   });
 
+  it("a change asked for while the close waits is waited for too", async () => {
+    const late = deferred<unknown>();
+    const table = heldTable(new Map([[rest(6).date, late.promise]]));
+    const close = closeWindow();
+    await flush();
+    const asked = shiftTableStore.getState().changeMany(2026, 5, [rest(6)]);
+    table.first.resolve(null);
+    await flush();
+    expect(close.answered()).toBe(false);
+    late.resolve(null);
+    await act(() => asked);
+    expect(await close.finish()).toBeNull();
+  });
+
   it("a change of the data shown is sent after all of them, and a change asked meanwhile is refused with why", async () => {
     const table = heldTable();
     host.answers.switch_store_profile = () => {
