@@ -17,7 +17,8 @@ constexpr const char* kLeaveFields =
     "const ask = await leave();\n"
     "return typeof ask === 'string' && ask !== '' ? ask : null;";
 
-// Asked once the bound has passed: what the page would ask now (a change still waiting), or null.
+// Asked once the bound has passed: what the page would ask now (a change still waiting, or one
+// refused since the close was asked), or null.
 constexpr const char* kStillUnsaved =
     "const unsaved = window.__harvoUnsaved;\n"
     "const ask = typeof unsaved === 'function' ? unsaved() : null;\n"

@@ -7,6 +7,7 @@ HARVO is the real program. PROBE is the same shell serving a small probe page th
 bridge, opens the native dialogs and has links. Windows and pages are read and pressed through
 the accessibility bus, the way a screen reader would; screenshots are kept in ARTIFACTS_DIR.
 """
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -159,7 +160,19 @@ def text_of(node):
 
 
 def document_of(frame):
-    return find(frame, lambda n: n.get_role() == Atspi.Role.DOCUMENT_WEB)
+    """The window's page document once it carries the page's title, or None. Found anew at each
+    call: a document taken while the page still loads is another object, which never shows the page."""
+    document = find(frame, lambda n: n.get_role() == Atspi.Role.DOCUMENT_WEB) if frame else None
+    try:
+        return document if document is not None and document.get_name() == TITLE else None
+    except GLib.GError:
+        return None  # a document that went away while we looked
+
+
+def click(node):
+    """Clicks the middle of the node with the mouse, as the user does."""
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
 
 
 def press(app_name, role, name):
@@ -350,12 +363,12 @@ def real_program(home):
         hints = x_size_hints(box.width, box.height)
         check("minimum size: 1100 by 640" in hints, "the window asks for a minimum of 1100 x 640")
 
-        document = wait_for(lambda: document_of(frame), "the page in the window")
-        check(document is not None and document.get_name() == TITLE, "the page loads with its title")
+        document = wait_for(lambda: document_of(frame), f"the page in the window to carry the title {TITLE}")
+        check(document is not None, "the page loads with its title")
 
         # The page asks startup_trouble through the bridge and shows the answer's screen.
         too_new = "このパソコンのソフトが、データより古いです"
-        shown = wait_for(lambda: document is not None and too_new in text_of(document), f"the page to say {too_new!r}")
+        shown = wait_for(lambda: too_new in text_of(document_of(frame)), f"the page to say {too_new!r}")
         check(shown, "a call through the bridge answers: the page shows the too-new trouble screen")
         check(os.path.isfile(os.path.join(home, DATA_FOLDER, "shift.db")), "the start-up step worked in the XDG data folder")
         time.sleep(1.0)  # let the page finish painting before the picture
@@ -384,6 +397,11 @@ def real_program(home):
 # ---------------------------------------------------------------- closing the window
 
 PATTERN_START = "はじまり 1"
+MEMBER = "山田"
+# What the question at the close says of a change the store refused, and what the page says of it.
+REFUSED_AT_CLOSE = "保存できなかった変更があります。"
+NOT_SAVED = "この変更は保存されていません。"
+BUSY = "いま別の処理をしています。"
 
 
 def first_pattern_start(home):
@@ -394,17 +412,34 @@ def first_pattern_start(home):
         db.close()
 
 
+def start_window(home):
+    """Starts the program; the program and its window once the page in it has loaded, or the
+    program and None."""
+    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
+    loaded = frame is not None and wait_for(lambda: document_of(frame), f"the page in the window to carry the title {TITLE}")
+    return process, frame if loaded else None
+
+
+def entry_named(frame, name):
+    return find(document_of(frame), lambda n: n.get_role() == Atspi.Role.ENTRY and n.get_name() == name)
+
+
+def entry_shows(frame, name, text):
+    entry = entry_named(frame, name)
+    try:
+        return entry is not None and entry.get_text_iface().get_text(0, -1) == text
+    except GLib.GError:
+        return False
+
+
 def start_on_conditions(home):
     """Starts the program and opens the conditions tab; the program and the first pattern's start
     field, or the program and None."""
-    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
-    document = frame and wait_for(lambda: document_of(frame), "the page in the window")
-    pressed = document and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "シフトの条件"), "the tab シフトの条件")
-    entry = pressed and wait_for(
-        lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY and n.get_name() == PATTERN_START),
-        f"the field {PATTERN_START!r}")
-    return process, entry or None
+    process, frame = start_window(home)
+    pressed = frame and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "シフトの条件"), "the tab シフトの条件")
+    entry = pressed and wait_for(lambda: entry_named(frame, PATTERN_START), f"the field {PATTERN_START!r}")
+    return process, frame, entry or None
 
 
 def type_without_leaving(entry, text):
@@ -422,14 +457,13 @@ def type_without_leaving(entry, text):
 
 def closing(home):
     """Closing the window is leaving the field being typed in: what leaving it would save is saved
-    before the window goes; what leaving it would refuse is not, and the window goes all the same."""
+    before the window goes; what leaving it would refuse is not, and the window goes all the same;
+    what the store refuses is asked about first."""
     # A first start makes the store and shows the set-up; nothing is typed, and the close is at once.
-    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process, frame = start_window(home)
     try:
-        frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
-        document = frame and wait_for(lambda: document_of(frame), "the page in the window")
         setup = "お店のことを教えてください"
-        check(document and wait_for(lambda: setup in text_of(document), f"the page to say {setup!r}"), "close: the set-up shows")
+        check(frame and wait_for(lambda: setup in text_of(document_of(frame)), f"the page to say {setup!r}"), "close: the set-up shows")
         took = close_and_time(process)
         # A close that waited for the page's bound (5 s from the request, sent before the clock
         # started) takes at least that long; anything below it is a close the page answered.
@@ -439,44 +473,36 @@ def closing(home):
         stop(process)
     db = sqlite3.connect(os.path.join(home, DATA_FOLDER, "shift.db"))
     db.execute("UPDATE store SET setup_step = 9")
+    db.execute("INSERT INTO staff (name) VALUES (?)", (MEMBER,))
     db.commit()
     db.close()
     before = first_pattern_start(home)
 
-    other = None
-    for what, typed, holder, want in [
-        ("a time typed is saved", "8:15", False, 495),
-        ("a time that leaving refuses is not saved", "8時", False, 495),
-        ("a time the store refuses (another program holds it) is not saved", "7:45", True, 495),
+    for what, typed, want in [
+        ("a time typed is saved", "8:15", 495),
+        ("a time that leaving refuses is not saved", "8時", 495),
     ]:
-        process, entry = start_on_conditions(home)
+        process, _, entry = start_on_conditions(home)
         try:
             if not check(entry is not None, f"close: {what}: the pattern table shows"):
                 continue
             check(type_without_leaving(entry, typed), f"close: {what}: typed without leaving the field")
-            if holder:
-                other = sqlite3.connect(os.path.join(home, DATA_FOLDER, "shift.db"), isolation_level=None)
-                other.execute("BEGIN IMMEDIATE")
             took = close_and_time(process)
             check(took is not None and process.returncode == 0,
                   f"close: {what}: the window closes and the program ends (took {took}, code {process.returncode})")
         finally:
-            if other is not None:
-                other.execute("ROLLBACK")
-                other.close()
-                other = None
             stop(process)
         got = first_pattern_start(home)
         check(got == want, f"close: {what} (start {got}, was {before}, want {want})")
 
+    refused_at_close(home)
+
     # A dialog holding input not saved asks, as its own cancel does, before the window goes.
-    process = subprocess.Popen([PROGRAM], env=program_env(home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process, frame = start_window(home)
     try:
-        frame = wait_for(lambda: (windows_of("harvo", Atspi.Role.FRAME) or [None])[0], "the program's window")
-        document = wait_for(lambda: document_of(frame) if frame else None, "the page in the window")
-        opened = document is not None and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "スタッフ"), "the tab スタッフ") \
+        opened = frame is not None and wait_for(lambda: press("harvo", Atspi.Role.PAGE_TAB, "スタッフ"), "the tab スタッフ") \
             and wait_for(lambda: press("harvo", Atspi.Role.PUSH_BUTTON, "＋ スタッフを追加する"), "the button ＋ スタッフを追加する")
-        name = opened and wait_for(lambda: find(document, lambda n: n.get_role() == Atspi.Role.ENTRY
+        name = opened and wait_for(lambda: find(document_of(frame), lambda n: n.get_role() == Atspi.Role.ENTRY
                                                 and n.get_state_set().contains(Atspi.StateType.FOCUSED)), "the person editor's name field")
         if check(bool(name), "close: the person editor opens with its name field"):
             # Letters the keyboard map holds: a character outside it is typed through one spare key
@@ -490,6 +516,89 @@ def closing(home):
             check(code == 0, f"close: the program ends once the user chose to close (code {code})")
     finally:
         stop(process)
+
+
+@contextlib.contextmanager
+def store_held(home):
+    """Another program (a backup or a sync program) holds the store meanwhile: every save waits out
+    the program's bound and is refused."""
+    other = sqlite3.connect(os.path.join(home, DATA_FOLDER, "shift.db"), isolation_level=None)
+    other.execute("BEGIN IMMEDIATE")
+    try:
+        yield
+    finally:
+        other.execute("ROLLBACK")
+        other.close()
+
+
+def asked_and_kept(home, what, process, send, kept):
+    """With the store held by another program, `send` makes a change and the window is asked to
+    close at once: the user is asked, in words that say a change was not saved, and 戻る keeps the
+    window with what was typed and why it was not saved (`kept`). While that stays unread, a second
+    close asks again, and the user closes."""
+    with store_held(home):
+        send()
+        check(request_close(x_window()), f"close: {what}: the window is asked to close")
+        box = wait_for(lambda: window_showing("harvo", REFUSED_AT_CLOSE), f"the box that asks {REFUSED_AT_CLOSE!r}")
+        if not check(box is not None, f"close: {what}: the user is asked, in words that say it was not saved"):
+            return
+        screenshot(f"shell-close-refused-{what.split(':')[0]}.png")
+        check(answer("harvo", REFUSED_AT_CLOSE, "戻る"), f"close: {what}: the user chooses to stay")
+    check(process.poll() is None and len(windows_of("harvo", Atspi.Role.FRAME)) == 1, f"close: {what}: the window stays")
+    check(wait_for(kept, "what was typed and why it was not saved"), f"close: {what}: 戻る keeps what was typed, and why it was not saved")
+    check(request_close(x_window()), f"close: {what}: the window is asked to close again")
+    check(answer("harvo", REFUSED_AT_CLOSE, "閉じる"), f"close: {what}: the refusal still unread, the user is asked again, and closes")
+    code = ended(process, "the program to end once the user chose to close")
+    check(code == 0, f"close: {what}: the program ends once the user chose to close (code {code})")
+
+
+def refused_at_close(home):
+    """Whatever the store refused is told before the window goes: a change refused while the close
+    waited for it, and one refused just before the close (the window's thread served the write, so
+    the close was taken only after the refusal)."""
+    before = first_pattern_start(home)
+    what = "a: a time typed without leaving its field, which the store refuses"
+    process, frame, entry = start_on_conditions(home)
+    try:
+        if check(entry is not None, f"close: {what}: the pattern table shows"):
+            check(type_without_leaving(entry, "7:45"), f"close: {what}: typed without leaving the field")
+            asked_and_kept(home, what, process, lambda: None,
+                           lambda: entry_shows(frame, PATTERN_START, "7:45") and BUSY in text_of(document_of(frame)))
+    finally:
+        stop(process)
+    got = first_pattern_start(home)
+    check(got == before, f"close: {what}: nothing is saved (start {got}, was {before})")
+
+    what = "b: own times picked for a cell, which the store refuses"
+    process, frame = start_window(home)
+    try:
+        row = frame and wait_for(lambda: find(document_of(frame), lambda n: n.get_role() == Atspi.Role.TABLE_ROW
+                                              and text_of(n).startswith(MEMBER + "さん")), f"the month table's row of {MEMBER}")
+        if not check(bool(row), f"close: {what}: the month table shows"):
+            return
+        click(row.get_child_at_index(1))
+        opened = wait_for(lambda: press("harvo", Atspi.Role.PUSH_BUTTON, "時間を自分で決める"), "the cell's popover")
+        entry = opened and wait_for(lambda: entry_named(frame, "開始"), "the popover's field 開始")
+        if not check(bool(entry), f"close: {what}: the cell's popover offers its own times"):
+            return
+        check(type_without_leaving(entry, "10:00"), f"close: {what}: a time is typed")
+
+        def send():
+            press("harvo", Atspi.Role.PUSH_BUTTON, "この時間にする")
+            # The page has the change on its way, or already its refusal, before the close is asked.
+            wait_for(lambda: any(said in text_of(document_of(frame)) for said in ("保存しています…", NOT_SAVED)),
+                     "the popover to say that the change is on its way")
+
+        asked_and_kept(home, what, process, send,
+                       lambda: entry_shows(frame, "開始", "10:00") and NOT_SAVED + BUSY in text_of(document_of(frame)).replace("\n", ""))
+    finally:
+        stop(process)
+    db = sqlite3.connect(os.path.join(home, DATA_FOLDER, "shift.db"))
+    try:
+        stored = db.execute("SELECT count(*) FROM shift_assignment").fetchone()[0]
+    finally:
+        db.close()
+    check(stored == 0, f"close: {what}: nothing is saved ({stored} shifts stored)")
 
 
 def data_folder_under_a_file(home):
@@ -562,12 +671,12 @@ def probe(home):
     process = subprocess.Popen([PROBE], env=program_env(home), cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         frame = wait_for(lambda: (windows_of(app, Atspi.Role.FRAME) or [None])[0], "the probe's window")
-        document = frame and wait_for(lambda: document_of(frame), "the probe page in the window")
+        document = wait_for(lambda: document_of(frame), "the probe page in the window")
         if not check(document is not None, "the probe page loads"):
             return
 
         def log():
-            return text_of(document)
+            return text_of(document_of(frame))
 
         def log_has(token):
             return wait_for(lambda: token in log(), f"the probe's log to show {token!r}")

@@ -11,7 +11,7 @@ import { StaffEditor } from "../screens/staff/StaffEditor";
 import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
-import { deferred, installFakeHost, markLoaded, type FakeHost } from "../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
 import { offerLeavingToHost, replacingData } from "./leaving";
 import { emptyStaffInput, type Assignment, type CoverageGroup, type Role, type ShiftPattern } from "./records";
 
@@ -21,6 +21,7 @@ const staff0 = staffStore.getState();
 const roles: Role[] = [{ id: 1, name: "ホール", sortOrder: 1, active: true }];
 const patterns: ShiftPattern[] = [{ id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 }];
 const coverage: CoverageGroup[] = [{ id: 3, name: "朝", roleIds: [1], normal: 1, busy: 1, quiet: 0, sortOrder: 1 }];
+const BUSY = "ほかのソフトがお店のデータを使っています。";
 let host: FakeHost;
 const flush = () =>
   act(async () => {
@@ -103,19 +104,36 @@ describe("closing the window leaves the field being typed in", () => {
     expect(close.answered()).toBe(true);
   });
 
-  it.each([
-    ["a time leaving refuses is not sent, and told", "8時", null, T.check.timeShape],
-    ["a save the store refuses is answered, and told", "8:15", "店のデータを置いている場所に書き込めません。", "店のデータを置いている場所に書き込めません。"],
-  ])("%s; the close goes on", async (_, typed, refusal, told) => {
-    host.answers.save_pattern = () => (refusal === null ? null : Promise.reject(refusal));
-    render(<PatternTableCard patterns={patterns} onSaved={none} />);
-    typeWithoutLeaving(`${T.conditions.colFrom} 1`, typed);
-    const close = closeWindow();
-    await close.finish();
-    expect(close.answered()).toBe(true);
-    expect(sent("save_pattern")).toHaveLength(refusal === null ? 0 : 1);
+  it.each<[string, () => ReactElement, string, string, string, boolean, string, string | null]>([
+    ["a time leaving refuses is not sent, and told; the window goes", () => <PatternTableCard patterns={patterns} onSaved={none} />, `${T.conditions.colFrom} 1`, "8時", "save_pattern", false, T.check.timeShape, null],
+    ["a time the store refuses is told, and the user is asked first", () => <PatternTableCard patterns={patterns} onSaved={none} />, `${T.conditions.colFrom} 1`, "8:15", "save_pattern", true, BUSY, T.change.refusedAtClose],
+    ["a role's name the store refuses is told, and the user is asked first", () => <RoleTableCard roles={roles} onSaved={none} />, `${T.roleCard.colName} ホール`, "ホール係", "rename_role", true, BUSY, T.change.refusedAtClose],
+  ])("%s; what was typed stays", async (_, screenOf, label, typed, command, refused, told, asked) => {
+    host.answers[command] = () => (refused ? Promise.reject(refusedAs(BUSY, "busy")) : null);
+    render(screenOf());
+    typeWithoutLeaving(label, typed);
+    expect(await closeWindow().finish()).toBe(asked);
+    expect(sent(command)).toHaveLength(refused ? 1 : 0);
     expect(screen.getByText(told)).toBeTruthy();
-    expect(field(`${T.conditions.colFrom} 1`).value).toBe(typed);
+    expect(field(label).value).toBe(typed);
+  });
+
+  it("a time the store refused when its field was left is asked about until it is saved", async () => {
+    host.answers.save_pattern = () => Promise.reject(refusedAs(BUSY, "busy"));
+    render(<PatternTableCard patterns={patterns} onSaved={none} />);
+    typeWithoutLeaving(`${T.conditions.colFrom} 1`, "8:15");
+    act(() => field(`${T.conditions.colFrom} 1`).blur());
+    await flush();
+    expect(screen.getByText(BUSY)).toBeTruthy();
+    expect(await closeWindow().finish()).toBe(T.change.refusedAtClose);
+    expect(field(`${T.conditions.colFrom} 1`).value).toBe("8:15");
+
+    host.answers.save_pattern = () => null;
+    typeWithoutLeaving(`${T.conditions.colFrom} 1`, "8:15");
+    act(() => field(`${T.conditions.colFrom} 1`).blur());
+    await flush();
+    expect(sent("save_pattern")).toHaveLength(2);
+    expect(await closeWindow().finish()).toBeNull();
   });
 
   it("waits as well for a field left just before the close", async () => {
@@ -144,15 +162,16 @@ describe("closing the window leaves the field being typed in", () => {
 // program holds the store): the close and every change of the data shown wait for all of them.
 describe("the month table's waiting changes", () => {
   const rest = (day: number) => ({ staffId: 1, date: "2026-05-0" + day, duty: { kind: "rest" } as const });
-  // The first write held until the test lets it go; the writes behind it wait in the page.
-  function heldTable() {
+  // The first write held until the test lets it go; the writes behind it wait in the page. `later`
+  // holds the write of a date given, once its turn comes.
+  function heldTable(later = new Map<string, Promise<unknown>>()) {
     const first = deferred<unknown>();
     const written: Assignment[] = [];
     const order: string[] = [];
     host.answers.set_assignment = (a) => {
       order.push("set_assignment");
       written.push(a.assignment as Assignment);
-      return written.length === 1 ? first.promise : null;
+      return written.length === 1 ? first.promise : (later.get((a.assignment as Assignment).date) ?? null);
     };
     host.answers.diagnose_current = () => [];
     host.answers.legal_report = () => ({ findings: [] });
@@ -181,6 +200,34 @@ describe("the month table's waiting changes", () => {
     table.first.resolve(null);
     await act(() => Promise.all(table.changes));
     expect(window.__harvoUnsaved!()).toBeNull();
+  });
+
+  it("one refused while the close waited for the others: the question at the host's bound tells it too", async () => {
+    const second = deferred<unknown>();
+    const table = heldTable(new Map([[rest(2).date, second.promise]]));
+    const answered = Promise.allSettled(table.changes);
+    const close = closeWindow();
+    table.first.reject(refusedAs(BUSY, "busy"));
+    await flush();
+    expect(close.answered()).toBe(false);
+    expect(window.__harvoUnsaved!()).toBe(T.change.refusedAtClose + "\n" + T.change.waitingAtClose(4));
+    second.resolve(null);
+    await act(() => answered);
+    expect(await close.finish()).toBe(T.change.refusedAtClose);
+  });
+
+  it("a change asked for while the close waits is waited for too", async () => {
+    const late = deferred<unknown>();
+    const table = heldTable(new Map([[rest(6).date, late.promise]]));
+    const close = closeWindow();
+    await flush();
+    const asked = shiftTableStore.getState().changeMany(2026, 5, [rest(6)]);
+    table.first.resolve(null);
+    await flush();
+    expect(close.answered()).toBe(false);
+    late.resolve(null);
+    await act(() => asked);
+    expect(await close.finish()).toBeNull();
   });
 
   it("a change of the data shown is sent after all of them, and a change asked meanwhile is refused with why", async () => {

@@ -6,7 +6,8 @@ import { createStore } from "../stores/createStore";
 // is leaving the field being typed in), or when what the page shows is replaced by another store, a
 // restored copy, company mode or a month made anew. Every save the page has sent, or holds back to
 // send in its turn, is answered before either, and the user is asked before the window goes while
-// one still waits or a dialog holds input not saved.
+// one still waits, the store refused one that the user has not acted on, or a dialog holds input
+// not saved.
 
 declare global {
   interface Window {
@@ -22,12 +23,22 @@ declare global {
 // The saves on their way (a field left, a change of the month table), until each has answered.
 const saving = new Set<Promise<unknown>>();
 
+// Whether a save was refused since the last close was asked: that close asks about it, and so does
+// the host's question once its bound has passed, while other saves still wait.
+let refusedSinceClose = false;
+
 // Every save the page makes on its own (a field that saves when it is left, the month table's
-// changes, which wait for their turn) is handed here, so that a close and a change of data wait for it.
+// changes, which wait for their turn) is handed here, so that a close and a change of data wait for
+// it. A save the store refused rejects; one that the page's own checks kept from being sent resolves.
 export function savedBeforeLeaving<T>(save: Promise<T>): Promise<T> {
   saving.add(save);
-  const done = () => void saving.delete(save);
-  save.then(done, done);
+  save.then(
+    () => void saving.delete(save),
+    () => {
+      saving.delete(save);
+      refusedSinceClose = true;
+    },
+  );
   return save;
 }
 
@@ -55,10 +66,31 @@ export function useUnsavedInput(unsaved: boolean): void {
   }, []);
 }
 
-// What the user is asked before the window goes, or null: saves still waiting, then input a dialog holds.
-export function unsavedQuestion(refusedMeanwhile = false): string | null {
+// What the page shows of saves the store refused, each asking whether the user has yet to act on
+// it: what was typed or chosen is still there unsaved, with why, until the user closes the refusal
+// or makes the change again.
+const refusalsShown = new Set<() => boolean>();
+
+// `unread` is asked at the moment of a close, so it reads what the page holds then, not what it
+// last drew: a refusal that arrives just before the close is not drawn yet. Answers the way to
+// take it back.
+export function refusalShown(unread: () => boolean): () => void {
+  refusalsShown.add(unread);
+  return () => void refusalsShown.delete(unread);
+}
+
+// A screen's refusals, as long as the screen is there.
+export function useRefusalShown(unread: () => boolean): void {
+  const now = useRef(unread);
+  now.current = unread;
+  useEffect(() => refusalShown(() => now.current()), []);
+}
+
+// What the user is asked before the window goes, or null: saves refused (while the close waited, or
+// told on screen and not yet acted on), saves still waiting, then input a dialog holds.
+export function unsavedQuestion(): string | null {
   const asks: string[] = [];
-  if (refusedMeanwhile) asks.push(T.change.refusedAtClose);
+  if (refusedSinceClose || [...refusalsShown].some((unread) => unread())) asks.push(T.change.refusedAtClose);
   if (saving.size > 0) asks.push(T.change.waitingAtClose(saving.size));
   if ([...holding].some((h) => h.current)) asks.push(T.check.discard);
   return asks.length > 0 ? asks.join("\n") : null;
@@ -66,13 +98,14 @@ export function unsavedQuestion(refusedMeanwhile = false): string | null {
 
 // Leaves the focused field as a click elsewhere would: its own leaving runs, with its own checks,
 // so a value it refuses is not saved. Settles when every save on its way (this one, any left just
-// before and the table's changes) has answered, whether it was taken or refused.
+// before and the table's changes) has answered, whether it was taken or refused; a refused one is
+// asked about, since the page that would tell it is about to go.
 export async function leaveFields(): Promise<string | null> {
+  refusedSinceClose = false;
   const focused = document.activeElement;
   if (focused instanceof HTMLElement) focused.blur();
-  // A save refused while the close waited is told on a page about to go: the user is asked first.
-  const allTaken = await allAnswered();
-  return unsavedQuestion(!allTaken);
+  await allAnswered();
+  return unsavedQuestion();
 }
 
 // What replaces the data shown, named as the page tells it.

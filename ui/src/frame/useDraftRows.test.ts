@@ -21,24 +21,30 @@ describe("draft rows that save on leaving a field", () => {
     ["nothing was typed and the focus is elsewhere", "nothing", "stored"],
     ["more was typed into the row", "typed", "typed more"],
     ["the focus came back into the row", "entered", "typed"],
-    ["the save was refused", "refused", "typed"],
+    ["its checks kept it from being sent", "kept", "typed"],
+    ["the store refused it", "refused", "typed"],
   ])("after a save where %s, the row shows the right text", async (_, meanwhile, want) => {
     const { result } = renderHook(() => useDraftRows<number, string>());
     act(() => result.current.enter(1, "old"));
     act(() => result.current.edit(1, "typed"));
     let answer: (saved: boolean) => void = () => undefined;
+    let refuse: (why: Error) => void = () => undefined;
     let sent = "";
     let saving: Promise<void> = Promise.resolve();
     act(() => {
       saving = result.current.leave(1, "old", (draft) => {
         sent = draft;
-        return new Promise((resolve) => (answer = resolve));
+        return new Promise((resolve, reject) => {
+          answer = resolve;
+          refuse = reject;
+        });
       });
     });
     if (meanwhile === "typed") act(() => result.current.edit(1, "typed more"));
     if (meanwhile === "entered") act(() => result.current.enter(1, "old"));
     await act(async () => {
-      answer(meanwhile !== "refused");
+      if (meanwhile === "refused") refuse(new Error("ほかのソフトがお店のデータを使っています。"));
+      else answer(meanwhile !== "kept");
       await saving;
     });
     expect(sent).toBe("typed");

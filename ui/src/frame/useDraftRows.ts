@@ -1,8 +1,9 @@
 import { useRef, useState, type ChangeEvent } from "react";
-import { savedBeforeLeaving } from "./leaving";
+import { savedBeforeLeaving, useRefusalShown } from "./leaving";
 
 // Answers true when the row may show the list's own value again: it was saved, or there was nothing
-// to save. A save that failed answers false, and the row keeps what was typed.
+// to save. Where the row's own checks kept it from being sent it answers false, and where the store
+// refused it it rejects; either way once it has told why, and the row keeps what was typed.
 export type SaveRow<Draft> = (draft: Draft) => Promise<boolean>;
 
 // `saved` is the row as the list holds it; what the row shows does as well, since a row with a draft
@@ -14,7 +15,7 @@ export interface DraftRows<Key, Draft> {
   // A field of the row took the focus: from now on the row shows what is in it, whatever the list says.
   enter(key: Key, saved: Draft): void;
   // A field of the row lost the focus: the row saves what it shows. A close of the window waits
-  // for that save, and leaves the focused field first.
+  // for that save, and leaves the focused field first; it learns too whether the store refused it.
   leave(key: Key, saved: Draft, save: SaveRow<Draft>): Promise<void>;
   // The row saves what it shows without a field being left (a button).
   commit(key: Key, saved: Draft, save: SaveRow<Draft>): Promise<void>;
@@ -23,17 +24,30 @@ export interface DraftRows<Key, Draft> {
 // The drafts of a form whose rows each save on their own and whose list is read again after a save.
 // A reload reaches every row, but only a row with no draft shows it: a row holding text not yet
 // saved, or the focus, keeps its text. A save gives its row back to the list only when nothing was
-// typed into the row since it was sent and the focus is elsewhere.
+// typed into the row since it was sent and the focus is elsewhere. A row whose save the store refused
+// holds what it shows unsaved, with why, until its next save answers: the window's close asks first.
 export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
   const [drafts, setDrafts] = useState<ReadonlyMap<Key, Draft>>(() => new Map());
   // Which row holds the focus; moving between two fields of a row leaves it and enters it again.
   const focused = useRef<{ key: Key } | null>(null);
+  // The rows whose last save the store refused, kept at once as each answers.
+  const refused = useRef(new Set<Key>());
+  useRefusalShown(() => refused.current.size > 0);
 
   const shown = (key: Key, saved: Draft) => (drafts.has(key) ? (drafts.get(key) as Draft) : saved);
 
-  const commit = async (key: Key, saved: Draft, save: SaveRow<Draft>) => {
+  // Rejects where the store refused the save.
+  const send = async (key: Key, saved: Draft, save: SaveRow<Draft>) => {
     const sent = shown(key, saved);
-    if (!(await save(sent))) return;
+    let taken: boolean;
+    try {
+      taken = await save(sent);
+    } catch (e) {
+      refused.current.add(key);
+      throw e;
+    }
+    refused.current.delete(key);
+    if (!taken) return;
     if (focused.current?.key === key) return;
     setDrafts((d) => {
       if (!d.has(key) || d.get(key) !== sent) return d;
@@ -52,9 +66,9 @@ export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
     },
     leave: (key, saved, save) => {
       if (focused.current?.key === key) focused.current = null;
-      return savedBeforeLeaving(commit(key, saved, save));
+      return savedBeforeLeaving(send(key, saved, save)).catch(() => undefined);
     },
-    commit,
+    commit: (key, saved, save) => send(key, saved, save).catch(() => undefined),
   };
 }
 

@@ -9,7 +9,7 @@ import {
   setAssignment,
 } from "../frame/commands";
 import { errorText } from "../frame/errorText";
-import { dataBeingReplaced, replacingData, savedBeforeLeaving } from "../frame/leaving";
+import { dataBeingReplaced, refusalShown, replacingData, savedBeforeLeaving } from "../frame/leaving";
 import { failedLoad, loaded, loadOf, reloading, LOADING, type Load, type ViewLoad } from "../frame/load";
 import type { Assignment, Finding, LegalReport, MakeShiftResult, ShiftPattern } from "../frame/records";
 import { assignmentOfDuty, cellKey, dutyOfAssignment, type Duty } from "./cellDuty";
@@ -457,6 +457,10 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     dismissRefusals: () => set({ refusals: [] }),
   };
 });
+
+// A change told refused above the table is not saved until the user makes it again; the window's
+// close asks first while its words are there, unclosed.
+refusalShown(() => shiftTableStore.getState().refusals.length > 0);
 
 // Shift patterns were deleted: the month's saved shifts are read again; when that fails, the shifts
 // of the gone patterns are kept on screen as own times, as the database now holds them. Either way

@@ -79,19 +79,23 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     };
   }, [date, kind, patterns, readAgain]);
 
-  const run = async (action: () => Promise<unknown>) => {
+  // A refusal is told, and rejects.
+  const attempt = async (action: () => Promise<unknown>) => {
     setError(null);
     try {
       await action();
       onSaved();
-      return true;
     } catch (e) {
       setError(errorText(e));
-      return false;
+      throw e;
     }
   };
+  const run = (action: () => Promise<unknown>) => attempt(action).then(() => true, () => false);
 
-  const saveDay = (day: string, dayKind: string) => (typed: string) => run(() => monthStore.getState().setDayKind(day, dayKind, typed));
+  const saveDay = (day: string, dayKind: string) => async (typed: string) => {
+    await attempt(() => monthStore.getState().setDayKind(day, dayKind, typed));
+    return true;
+  };
 
   const days = daysInMonth(year, month);
   const lead = weekdayOf(year, month, 1);

@@ -38,7 +38,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
       return true;
     } catch (e) {
       setError({ id: g.id, text: errorText(e) });
-      return false;
+      throw e;
     }
   };
 

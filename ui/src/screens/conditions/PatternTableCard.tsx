@@ -57,7 +57,7 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
       return true;
     } catch (e) {
       setError(errorText(e));
-      return false;
+      throw e;
     }
   };
 

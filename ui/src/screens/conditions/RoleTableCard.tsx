@@ -32,23 +32,24 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
   const [adding, setAdding] = useState<string | null>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
-  const run = async (action: () => Promise<unknown>) => {
+  // A refusal is told, and rejects.
+  const attempt = async (action: () => Promise<unknown>) => {
     setError(null);
     try {
       await action();
       await staffStore.getState().load();
       onSaved();
-      return true;
     } catch (e) {
       setError(errorText(e));
-      return false;
+      throw e;
     }
   };
+  const run = (action: () => Promise<unknown>) => attempt(action).then(() => true, () => false);
 
-  // An empty name or a refused one gives the row back its stored name.
+  // An empty name gives the row back its stored name; one the store refuses stays typed, with why.
   const rename = async (role: Role, typed: string) => {
     const text = typed.trim();
-    if (text !== role.name && text !== "") await run(() => renameRole(role.id, text));
+    if (text !== role.name && text !== "") await attempt(() => renameRole(role.id, text));
     return true;
   };
 

@@ -46,7 +46,7 @@ function SetupPatternRow({ pattern, drafts, onDelete }: Props) {
       return true;
     } catch (e) {
       setError(errorText(e));
-      return false;
+      throw e;
     }
   };
 

@@ -1,6 +1,7 @@
-import { act, cleanup, fireEvent, render, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
+import { leaveFields, unsavedQuestion } from "../../frame/leaving";
 import type { Assignment } from "../../frame/records";
 import { cellKey } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
@@ -212,6 +213,66 @@ describe("the table while a change is on its way", () => {
     answer.reject(refusedAs(BUSY, "busy"));
     await flush();
     expect(popover().getAllByRole("alert").map((a) => a.textContent)).toEqual([T.change.notSaved + BUSY]);
+    expect((popover().getByLabelText(T.cell.fromLabel) as HTMLInputElement).value).toBe("10:00");
+  });
+});
+
+// A refused change stays unsaved, with why, until the user acts on it: the window's close asks
+// until then, and not after.
+describe("a refused change at the window's close", () => {
+  const refusals = () => within(document.querySelector<HTMLElement>("[data-refusals]")!);
+  it.each<[string, () => void, () => void]>([
+    ["told in its popover, which the user closes", () => undefined, () => fireEvent.click(popover().getByRole("button", { name: T.confirm.close }))],
+    [
+      "told above the table, which the user closes",
+      () => fireEvent.keyDown(window, { key: "Escape" }),
+      () => fireEvent.click(refusals().getByRole("button", { name: T.confirm.close })),
+    ],
+  ])("%s", async (_, leave, actOn) => {
+    const { answer } = await openHeld();
+    press("遅番");
+    leave();
+    answer.reject(refusedAs(BUSY, "busy"));
+    await flush();
+    expect(await act(() => leaveFields())).toBe(T.change.refusedAtClose);
+    expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([expect.stringContaining(T.change.notSaved + BUSY)]);
+    actOn();
+    await flush();
+    expect(await act(() => leaveFields())).toBeNull();
+  });
+
+  it("sent again from its popover, it is asked about as waiting while on its way, and not once stored", async () => {
+    const { answer } = await openHeld();
+    press("遅番");
+    answer.reject(refusedAs(BUSY, "busy"));
+    await flush();
+    const again = deferred<unknown>();
+    host.answers.set_assignment = () => again.promise;
+    press("遅番");
+    let leaving: Promise<string | null> = Promise.resolve(null);
+    act(() => void (leaving = leaveFields()));
+    await flush();
+    expect(unsavedQuestion()).toBe(T.change.waitingAtClose(1));
+    again.resolve(null);
+    expect(await act(() => leaving)).toBeNull();
+    expect(cell().textContent).toBe("遅");
+  });
+
+  it("is asked about when its refusal came just before the close, before the page was drawn again", async () => {
+    const { answer } = await openHeld();
+    press(T.popover.ownTime);
+    fireEvent.change(popover().getByLabelText(T.cell.fromLabel), { target: { value: "10:00" } });
+    press(T.popover.applyTime);
+    let asked: string | null = null;
+    await act(async () => {
+      answer.reject(refusedAs(BUSY, "busy"));
+      for (let i = 0; i < 20; i++) await Promise.resolve();
+      expect(shiftTableStore.getState().pending).toEqual([]);
+      expect(screen.queryByRole("alert")).toBeNull();
+      asked = await leaveFields();
+    });
+    expect(asked).toBe(T.change.refusedAtClose);
+    expect(popover().getByRole("alert").textContent).toBe(T.change.notSaved + BUSY);
     expect((popover().getByLabelText(T.cell.fromLabel) as HTMLInputElement).value).toBe("10:00");
   });
 });

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
+import { useRefusalShown } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { dayLabel, weekdayOf } from "../../frame/time";
 import { cellKey, dutyOfAssignment, type Duty } from "../../stores/cellDuty";
@@ -102,6 +103,11 @@ function MonthGrid() {
   // that comes before the table is drawn again finds the popover as the user left it.
   const openNow = useRef<number | null>(null);
   const openings = useRef(0);
+  // The opening whose popover was told that its change was refused, kept at once as well: until the
+  // user closes that popover or sends from it again, what it holds is not saved, and the window's
+  // close asks first, also where the refusal came just before the close, before it was drawn.
+  const refusedIn = useRef<number | null>(null);
+  useRefusalShown(() => refusedIn.current !== null && refusedIn.current === openNow.current);
   const [flash, setFlash] = useState<string | null>(null);
   const [wholeWidth, setWholeWidth] = useState<number | null>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -178,11 +184,14 @@ function MonthGrid() {
   const write = (from: Opened, run: (stored: () => void) => Promise<void>) => {
     const where = T.change.cellOf(from.staffName, year, dayLabel(year, month, from.dayIndex));
     setRefusal(null);
+    refusedIn.current = null;
     run(() => {
       if (openNow.current === from.opening) show(null);
     }).catch((e) => {
-      if (openNow.current === from.opening) setRefusal({ opening: from.opening, reason: errorText(e) });
-      else shiftTableStore.getState().tellRefused(where, errorText(e));
+      if (openNow.current === from.opening) {
+        refusedIn.current = from.opening;
+        setRefusal({ opening: from.opening, reason: errorText(e) });
+      } else shiftTableStore.getState().tellRefused(where, errorText(e));
     });
   };
 
