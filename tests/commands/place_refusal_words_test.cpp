@@ -85,25 +85,21 @@ std::optional<std::shared_ptr<void>> read_only(const fs::path& folder) {
 
 const std::shared_ptr<void> kNothingHeld;
 
+// The data folder on a read-only stick that holds the store but no store list.
+std::optional<std::shared_ptr<void>> stick_without_store_list(StartedProgram& p, bool refusing) {
+  p.stop();
+  if (!refusing) return kNothingHeld;
+  fs::remove(p.dir() / "stores.sqlite");
+  return read_only(p.dir());
+}
+
 TEST(PlaceRefusalWords, EachRefusalOfTheStoresPlaceNamesItsCause) {
   const std::vector<Case> cases = {
       // The line under the tabs, on every tab, where the store list was never made on the stick.
-      {"the store list of a read-only stick that has none",
-       [](StartedProgram& p, bool refusing) -> std::optional<std::shared_ptr<void>> {
-         p.stop();
-         if (!refusing) return kNothingHeld;
-         fs::remove(p.dir() / "stores.sqlite");
-         return read_only(p.dir());
-       },
-       "list_store_profiles", "{}", kReadOnly},
-      {"a store added on a read-only stick that has no store list",
-       [](StartedProgram& p, bool refusing) -> std::optional<std::shared_ptr<void>> {
-         p.stop();
-         if (!refusing) return kNothingHeld;
-         fs::remove(p.dir() / "stores.sqlite");
-         return read_only(p.dir());
-       },
-       "create_store_profile", R"({"name":"三号店"})", kReadOnly},
+      {"the store list of a read-only stick that has none", stick_without_store_list, "list_store_profiles", "{}",
+       kReadOnly},
+      {"a store added on a read-only stick that has no store list", stick_without_store_list, "create_store_profile",
+       R"({"name":"三号店"})", kReadOnly},
       {"a store added on a read-only stick",
        [](StartedProgram& p, bool refusing) -> std::optional<std::shared_ptr<void>> {
          p.stop();
