@@ -212,30 +212,40 @@ TEST(PlaceRefusalWords, ARestoreWhoseNewFileOthersCouldReadSaysWhy) {
 
 // The first start on an empty data folder that cannot be written runs on a stand-in, whose entries
 // the set-up says are gone at the close: the shop's name saved there moves the set-up on, and
-// makes no store list whose name would stand for a store that is not there. A store on disk gives
-// the list its name.
-TEST(PlaceRefusalWords, TheSetUpMovesOnOverTheStandInOfAnEmptyReadOnlyFolder) {
+// makes no store list whose name would stand for a store that is not there. On a read-only stick,
+// and as an ordinary user in a folder that user may not write. A store on disk gives the list its
+// name.
+TEST(PlaceRefusalWords, TheSetUpMovesOnOverTheStandInOfAnEmptyFolderThatCannotBeWritten) {
   const std::string shop =
       R"({"store":{"name":"本店","openWeekdays":127,"openFrom":600,"openTo":1320,"costLocked":false,)"
       R"("setupStep":0,"hasPin":false}})";
-  for (const bool stand_in : {true, false}) {
-    SCOPED_TRACE(stand_in ? "the stand-in of an empty read-only folder" : "a store on disk");
+  enum class Folder { read_only_stick, not_this_users, writable };
+  // The start's trouble, the two steps' answers, the name saved and the store list's, in one line.
+  auto set_up = [&](Folder folder) -> std::string {
     std::optional<testing::ReadOnlyMount> stick;
     StartedProgram p([&](const fs::path& dir) {
-      if (stand_in) stick.emplace(dir);
+      if (folder == Folder::read_only_stick) stick.emplace(dir);
+      if (folder == Folder::not_this_users) fs::permissions(dir, fs::perms(0555));
     });
-    if (stand_in && !stick->read_only()) GTEST_SKIP() << "no right to mount a disk";
-    ASSERT_EQ(p.call("startup_trouble"), stand_in ? R"({"ok":"readonly"})" : R"({"ok":null})");
-    EXPECT_EQ(p.answer("save_store", shop), kOk);
-    EXPECT_EQ(p.answer("set_setup_step", R"({"step":2})"), kOk);
-    EXPECT_EQ(*p.conn().query_value<std::string>("SELECT name FROM store"), "本店");
-    EXPECT_EQ(fs::exists(p.dir() / "stores.sqlite"), !stand_in);
-    if (!stand_in) {
-      auto listed = db::read_store_profiles(p.dir());
-      ASSERT_TRUE(listed);
-      EXPECT_EQ(listed->stores.front().name, "本店");
-    }
+    if (stick && !stick->read_only()) return "not made";
+    std::string out = p.call("startup_trouble") + " ";
+    out += p.answer("save_store", shop) + " ";
+    out += p.answer("set_setup_step", R"({"step":2})") + " ";
+    out += p.conn().query_value<std::string>("SELECT name FROM store").value_or("?") + " ";
+    auto listed = db::read_store_profiles(p.dir());
+    out += listed ? listed->stores.front().name : std::string("(no list)");
     p.stop();
+    if (folder == Folder::not_this_users) fs::permissions(p.dir(), fs::perms(0755));
+    return out;
+  };
+  const std::string moved_on = R"( {"ok":null} {"ok":null} 本店 )";
+  const std::string on_stick = set_up(Folder::read_only_stick);
+  if (on_stick == "not made") GTEST_SKIP() << "no right to mount a disk";
+  EXPECT_EQ(on_stick, R"({"ok":"readonly"})" + moved_on + "(no list)");
+  EXPECT_EQ(set_up(Folder::writable), R"({"ok":null})" + moved_on + "本店");
+  if (testing::may_act_as_another_user()) {
+    EXPECT_EQ(testing::text_as_another_user([&] { return set_up(Folder::not_this_users); }),
+              R"({"ok":"readonly"})" + moved_on + "(no list)");
   }
 }
 
