@@ -27,6 +27,23 @@ constexpr std::string_view kStorePlaceUnreachable =
     "店のデータを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
     "その場所をつないでから、このソフトを閉じて、もう一度開いてください。";
 
+// The store's place refused a write, by why: each with the one thing that ends it, as the start's
+// screen says of a store it could read but not write.
+constexpr std::string_view kStorePlaceReadOnly =
+    "店のデータを置いている場所が書き込めない場所のため、書き込めませんでした。書き込めるディスクやフォルダーに"
+    "してから、このソフトを閉じて、もう一度開いてください。";
+constexpr std::string_view kStorePlaceDenied =
+    "店のデータを置いている場所に書き込む許可がないため、書き込めませんでした。店のデータとそのフォルダーを"
+    "読み書きできるようにしてから、このソフトを閉じて、もう一度開いてください。";
+constexpr std::string_view kStorePlaceOpensToOthers =
+    "店のデータを置いている場所では、新しく作るファイルが、いまの店のデータより多くの人に読めるファイルになって"
+    "しまうため、書き込みませんでした。その場所（共有フォルダーなど）の設定で、新しいファイルをほかの人が読めない"
+    "ようにしてから（わからなければ、パソコンを管理している人に頼んでください）、もう一度お試しください。";
+// A place the user chose cannot be reached now: the save needs it connected, not another place.
+constexpr std::string_view kChosenPlaceUnreachable =
+    "選んだ場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+    "その場所をつないでから、もう一度お試しください。";
+
 // A change to a store shown as it lies, by why it cannot be written: each with the one thing that
 // ends it, as the start's screen says.
 constexpr std::string_view kReadOnlyStoreRights =
@@ -168,8 +185,10 @@ FailureKind failure_kind(const Error& error) {
       }
       return FailureKind::failed;
     case Error::Kind::file:
-      return error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ? FailureKind::place
-                                                                                         : FailureKind::failed;
+      return error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ||
+                     error.io == Error::Io::opens_to_others
+                 ? FailureKind::place
+                 : FailureKind::failed;
     case Error::Kind::store_read_only: return FailureKind::place;
     case Error::Kind::no_rows:
     case Error::Kind::constraint:
@@ -231,16 +250,27 @@ std::string user_error_text(std::string_view message) {
 
 namespace {
 
+std::string_view store_place_refusal(const Error& error) {
+  if (error.kind == Error::Kind::file && error.io == Error::Io::opens_to_others) return kStorePlaceOpensToOthers;
+  switch (error.sys_errno) {
+    case EROFS: return kStorePlaceReadOnly;
+    case EACCES:
+    case EPERM: return kStorePlaceDenied;
+    default: return kStorePlaceUnwritable;
+  }
+}
+
 std::string error_sentence(const Error& error) {
   if (error.kind == Error::Kind::store_read_only) return error.message;
   if (unreachable_place(error.sys_errno)) return std::string(kStorePlaceUnreachable);
   if (store_read_failed(error)) return std::string(kStorePlaceUnreadable);
   if (error.kind == Error::Kind::database) {
-    if (auto sentence = database_code_sentence(error.db_code, kStorePlaceUnwritable)) return std::string(*sentence);
+    if (auto sentence = database_code_sentence(error.db_code, store_place_refusal(error))) return std::string(*sentence);
   }
   if (error.kind == Error::Kind::file &&
-      (error.io == Error::Io::permission_denied || error.io == Error::Io::read_only)) {
-    return std::string(kStorePlaceUnwritable);
+      (error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ||
+       error.io == Error::Io::opens_to_others)) {
+    return std::string(store_place_refusal(error));
   }
   return user_error_text(error.message);
 }
@@ -248,6 +278,8 @@ std::string error_sentence(const Error& error) {
 }  // namespace
 
 UserError user_error_text(const Error& error) { return {error_sentence(error), failure_kind(error)}; }
+
+std::string store_place_refusal_text(const Error& error) { return std::string(store_place_refusal(error)); }
 
 Error store_read_only_error(std::string_view cause) {
   std::string_view sentence = kReadOnlyStore;
@@ -309,6 +341,8 @@ std::string io_error_text(const Error& error) {
 }
 
 std::string save_error_text(const Error& error) {
+  // The place is there, and takes the file once it is connected again.
+  if (unreachable_place(error.sys_errno)) return std::string(kChosenPlaceUnreachable);
   std::string text = io_error_text(error);
   if (text != kFallback) return text;
   // A system call's failure, or SQLite's input/output error (SQLITE_IOERR) on the file it wrote,

@@ -49,7 +49,8 @@ inline constexpr std::string_view kSaveThere = "その場所には保存でき�
 inline constexpr std::string_view kOpensToOthers =
     "その場所では、上書きするファイルより多くの人が読めるファイルになってしまうため、保存しませんでした。"
     "別の場所を選んでください。";
-// The store's own place, which the user never chose, cannot take what is written there.
+// The store's own place, which the user never chose, cannot take what is written there, for no
+// reason the system told.
 inline constexpr std::string_view kStorePlaceUnwritable =
     "店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。"
     "直らないときは、窓口へご連絡ください。";
@@ -83,6 +84,12 @@ UserError user_error_text(const Error& error);
 // included, that stands and is no folder; it is asked only where the system said one is in the way.
 std::string data_folder_error_text(const std::filesystem::path& folder, const Error& error,
                                    const std::function<std::optional<std::filesystem::path>()>& file_on_the_way);
+
+// Why the store's own place (its folder, the store list, a store's copies), which the user never
+// chose, refused a write, and the one thing that ends it: a disk that takes no writes, no right to
+// write there, a new file that would let others do more than the file it replaces; where the
+// system told no reason, kStorePlaceUnwritable. A restart mends none of the three.
+std::string store_place_refusal_text(const Error& error);
 
 // For failures of file operations at a path the user chose: the system code first, then the kind
 // of failure (SQLite's code, for a copy the database engine wrote there), then user_error_text. A

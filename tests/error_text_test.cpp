@@ -159,8 +159,6 @@ TEST(ErrorText, DatabaseFailuresByTheirCode) {
   const Case cases[] = {
       {Error::database("attempt to write a readonly database", 8), std::string_view(kStorePlaceUnwritable)},
       {Error::database("unable to open database file", 14), std::string_view(kStorePlaceUnwritable)},
-      {Error::from_errno(EROFS), std::string_view(kStorePlaceUnwritable)},
-      {Error::from_errno(EACCES), std::string_view(kStorePlaceUnwritable)},
       {Error::database("database is locked", 5), "いま別の処理をしています。少し待ってから、もう一度お試しください。"},
       {Error::database("database or disk is full", 13),
        "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。"},
@@ -173,6 +171,76 @@ TEST(ErrorText, DatabaseFailuresByTheirCode) {
   EXPECT_EQ(io_error_text(Error::database("unable to open database file", 14)), kSaveThere);
   EXPECT_EQ(io_error_text(Error::database("database or disk is full", 13)),
             "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。");
+}
+
+// The store's own place, which the user never chose, refuses a write for a cause the system tells:
+// each is told in its own words with the one thing that ends it, never with a restart, which mends
+// none of them; a restart only where no cause is known. A place the user chose that cannot be
+// reached now is to be connected again, not swapped for another.
+TEST(ErrorText, TheStoresPlaceRefusesInItsCausesWords) {
+  const std::string read_only =
+      "店のデータを置いている場所が書き込めない場所のため、書き込めませんでした。書き込めるディスクやフォルダーに"
+      "してから、このソフトを閉じて、もう一度開いてください。";
+  const std::string denied =
+      "店のデータを置いている場所に書き込む許可がないため、書き込めませんでした。店のデータとそのフォルダーを"
+      "読み書きできるようにしてから、このソフトを閉じて、もう一度開いてください。";
+  const std::string opens_to_others =
+      "店のデータを置いている場所では、新しく作るファイルが、いまの店のデータより多くの人に読めるファイルになって"
+      "しまうため、書き込みませんでした。その場所（共有フォルダーなど）の設定で、新しいファイルをほかの人が読めない"
+      "ようにしてから（わからなければ、パソコンを管理している人に頼んでください）、もう一度お試しください。";
+  const std::string restart =
+      "店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。"
+      "直らないときは、窓口へご連絡ください。";
+  const std::string unreachable =
+      "店のデータを置いている場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+      "その場所をつないでから、このソフトを閉じて、もう一度開いてください。";
+  const std::string chosen_unreachable =
+      "選んだ場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。"
+      "その場所をつないでから、もう一度お試しください。";
+  auto database = [](std::string message, int code, int sys_errno) {
+    Error e = Error::database(std::move(message), code);
+    e.sys_errno = sys_errno;
+    return e;
+  };
+  Error others_would_read;
+  others_would_read.kind = Error::Kind::file;
+  others_would_read.message = "the place would give others more rights on the new file than on the file it replaces";
+  others_would_read.io = Error::Io::opens_to_others;
+  struct Case {
+    const char* what;
+    Error error;
+    std::string store_place;  // user_error_text, and what a restore says of the store's place
+    std::string chosen_place;  // save_error_text
+  };
+  const Case cases[] = {
+      {"a read-only disk", Error::from_errno(EROFS), read_only, kCannotWrite},
+      {"no right", Error::from_errno(EACCES), denied, kCannotWrite},
+      {"no right to change", Error::from_errno(EPERM), denied, kCannotWrite},
+      {"a store list not made on a read-only disk", database("unable to open database file", 14, EROFS), read_only,
+       kSaveThere},
+      {"a store written on a read-only disk", database("attempt to write a readonly database", 8, EROFS), read_only,
+       kCannotWrite},
+      {"a store not opened for want of rights", database("unable to open database file", 14, EACCES), denied,
+       kSaveThere},
+      {"a new file others could read", others_would_read, opens_to_others,
+       "その場所では、上書きするファイルより多くの人が読めるファイルになってしまうため、保存しませんでした。"
+       "別の場所を選んでください。"},
+      {"no cause told", Error::database("attempt to write a readonly database", 8), restart, kCannotWrite},
+      {"a folder missing on the way", database("unable to open database file", 14, ENOENT), restart, kSaveThere},
+      {"a share that dropped", Error::from_errno(ENOTCONN), unreachable, chosen_unreachable},
+      {"a share that dropped while SQLite wrote", database("disk I/O error", 10, ENOTCONN), unreachable,
+       chosen_unreachable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UserError told = user_error_text(c.error);
+    EXPECT_EQ(told, c.store_place);
+    EXPECT_EQ(told.kind, FailureKind::place);
+    if (asks_for_another_place(c.error)) {
+      EXPECT_EQ(store_place_refusal_text(c.error), c.store_place);
+    }
+    EXPECT_EQ(save_error_text(c.error), c.chosen_place);
+  }
 }
 
 // SQLite names a read of the store that its disk failed as damage; the system's number it carries

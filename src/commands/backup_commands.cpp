@@ -15,6 +15,7 @@
 #include "db/profiles.hpp"
 #include "db/store_import.hpp"
 #include "db/store_swap.hpp"
+#include "db/trouble_cause.hpp"
 #include "files/folder.hpp"
 
 namespace harvo::commands {
@@ -35,8 +36,11 @@ constexpr std::string_view kNoStoreToCopy =
 Outcome<void> make_backup(startup::Db& db, startup::DataDir& data_dir, startup::StartupTrouble& trouble,
                           const std::string& path) {
   std::lock_guard lock(db.mutex);
-  // As the database engine answers a folder it cannot make a file in: not a place for the copy.
-  auto target = check_save_path(db, path, [](const Error&) { return std::string(kSaveThere); });
+  // As the database engine answers a folder it cannot make a file in: not a place for the copy,
+  // unless it is one that cannot be reached now, which takes the copy once it is connected again.
+  auto target = check_save_path(db, path, [](const Error& e) {
+    return unreachable_place(e.sys_errno) ? save_error_text(e) : std::string(kSaveThere);
+  });
   if (!target) return std::unexpected(target.error());
   const fs::path folder = startup::open_store_folder(db, data_dir.path);
   // The copy is written in the chosen place: what fails there is told as that place's, but for a
@@ -128,7 +132,7 @@ std::string restore_error_text(const Error& e) {
   if (db::held_elsewhere(e)) return std::string(kStoreHeldElsewhere);
   // The store's place cannot be reached now, as every command tells it.
   if (unreachable_place(e.sys_errno)) return user_error_text(e);
-  if (asks_for_another_place(e)) return std::string(kStorePlaceUnwritable);
+  if (asks_for_another_place(e)) return store_place_refusal_text(e);
   return io_error_text(e);
 }
 
@@ -241,9 +245,9 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
     // which then answers with its own error.
     (void)db::replace_db_file(target, copy);
     auto previous = reopen(target);
-    if (!previous) return std::unexpected(restore_error_text(previous.error()));
+    if (!previous) return std::unexpected(restore_error_text(db::told_why_unwritable(previous.error(), target)));
     db.conn = std::move(*previous);
-    return std::unexpected(restore_error_text(restored.error()));
+    return std::unexpected(restore_error_text(db::told_why_unwritable(restored.error(), target)));
   }
   db.conn = std::move(*restored);
   if (!swapped) return std::unexpected(restore_error_text(swapped.error()));

@@ -50,6 +50,9 @@ Outcome<void> save_store(startup::Db& db, const model::Store& store) {
   std::lock_guard lock(db.mutex);
   if (auto g = company_mode_guard(db.conn); !g) return g;
   if (auto r = db::update_store_row(db.conn, store); !r) return std::unexpected(user_error_text(r.error()));
+  // The stand-in for a store that could not be opened is no store the list names: its name, gone at
+  // the close, is not put over that store's.
+  if (!db.conn.filename()) return {};
   // The name is saved at this point, so a registry that cannot take it is told as what it is, not
   // as a save that failed.
   if (auto r = db::rename_current_profile(db.data_dir, store.name); !r) {

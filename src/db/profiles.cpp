@@ -1,5 +1,7 @@
 #include "db/profiles.hpp"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 
 #include "db/app_settings.hpp"
@@ -11,6 +13,7 @@
 #include "db/store_as_it_lies.hpp"
 #include "db/store_name.hpp"
 #include "db/store_swap.hpp"
+#include "db/trouble_cause.hpp"
 #include "error_text.hpp"
 #include "files/folder.hpp"
 #include "text/utf8.hpp"
@@ -68,8 +71,16 @@ void write(json::Writer& w, const StoreProfileList& l) {
 }
 
 ProfileResult<Connection> open_store_registry(const fs::path& data_dir) {
-  auto conn = Connection::open(data_dir / "stores.sqlite", OpenMode::read_write_create);
-  if (!conn) return fail(conn.error());
+  const fs::path file = data_dir / "stores.sqlite";
+  auto conn = Connection::open(file, OpenMode::read_write_create);
+  if (!conn) return fail(told_why_unwritable(conn.error(), file));
+  // SQLite opens a registry it may not write for reading alone, and tells a write to it only as
+  // refused: a write is answered with the system's own answer, which says why.
+  if (sqlite3_db_readonly(conn->handle(), "main") == 1) {
+    if (const int err = write_refusal_errno(file)) {
+      if (auto r = conn->refuse_writes(Error::from_errno(err)); !r) return fail(r.error());
+    }
+  }
   if (auto r = conn->exec(kRegistryTables); !r) return fail(r.error());
   // Seeded once, and only read after that: a registry that may be read but not written (a data
   // folder on a read-only disk, whose store is shown as it lies) still lists its stores.

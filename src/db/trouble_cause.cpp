@@ -32,15 +32,23 @@ std::optional<TroubleCause> cause_of_errno(int err) {
 // read-only disk): SQLite tells a store it could only open for reading, or a log it could not make
 // beside it, with no number of the system's or with that of its last try (the log not found).
 std::optional<TroubleCause> why_not_writable(const fs::path& file) {
-  for (const fs::path& place : {file, folder_of(file)}) {
-    if (::faccessat(AT_FDCWD, place.c_str(), W_OK, AT_EACCESS) == 0) continue;
-    if (errno == EACCES || errno == EPERM) return TroubleCause::rights;
-    if (errno == EROFS) return TroubleCause::not_writable;
+  switch (write_refusal_errno(file)) {
+    case EACCES:
+    case EPERM: return TroubleCause::rights;
+    case EROFS: return TroubleCause::not_writable;
+    default: return std::nullopt;
   }
-  return std::nullopt;
 }
 
 }  // namespace
+
+int write_refusal_errno(const fs::path& file) {
+  for (const fs::path& place : {file, folder_of(file)}) {
+    if (::faccessat(AT_FDCWD, place.c_str(), W_OK, AT_EACCESS) == 0) continue;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return errno;
+  }
+  return 0;
+}
 
 std::string_view cause_code(TroubleCause cause) {
   switch (cause) {
@@ -54,6 +62,14 @@ std::string_view cause_code(TroubleCause cause) {
     case TroubleCause::temporary_full: return "temporary_full";
   }
   return "";
+}
+
+Error told_why_unwritable(Error error, const fs::path& file) {
+  const bool refused = error.kind == Error::Kind::database &&
+                       (error.db_code == SQLITE_CANTOPEN || error.db_code == SQLITE_READONLY);
+  if (!refused || cause_of_errno(error.sys_errno)) return error;
+  if (const int err = write_refusal_errno(file)) error.sys_errno = err;
+  return error;
 }
 
 std::optional<TroubleCause> cause_of(const Error& error, const fs::path& file) {

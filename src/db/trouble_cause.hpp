@@ -29,6 +29,15 @@ enum class TroubleCause {
 // "not_writable", "first_start" or "temporary_full".
 std::string_view cause_code(TroubleCause cause);
 
+// Why the system would refuse this user a write of `file`, or else of the folder it lies in: the
+// number of its answer (EACCES, EROFS, ...), 0 where both may be written.
+int write_refusal_errno(const std::filesystem::path& file);
+
+// `error`, a failure to open or write the store file `file`, with the system's number of why the
+// file or its folder may not be written, where SQLite told no such number: only that of its last
+// try (no file to open for reading, once it could not open one for writing), or none.
+Error told_why_unwritable(Error error, const std::filesystem::path& file);
+
 // The cause of a failure to open or make the store file `file`; none when the failure says nothing
 // the user can act on.
 std::optional<TroubleCause> cause_of(const Error& error, const std::filesystem::path& file);

@@ -248,6 +248,10 @@ Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const F
 }
 
 Expected<void, Error> write_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill) {
+  // A save whose scratch folder could not go (a share that dropped while it wrote) left it here
+  // with part of its file in it, where no start looks: the next save there removes it, as a start
+  // removes those in a store's folders, only once no program of ours may still be using it.
+  ScratchFolder::remove_left_in(target.folder);
   auto file = PendingFile::create_apart(target, new_mode);
   if (!file) return std::unexpected(file.error());
   if (auto r = fill(*file); !r) return r;

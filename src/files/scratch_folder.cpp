@@ -195,15 +195,18 @@ Expected<ScratchFolder, Error> ScratchFolder::make_in(const Folder& parent) {
 
 void ScratchFolder::remove_left_in(const fs::path& parent) {
   auto folder = Folder::open(parent);
-  if (!folder) return;
+  if (folder) remove_left_in(*folder);
+}
+
+void ScratchFolder::remove_left_in(const Folder& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(folder->path(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder.path(), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (is_scratch_folder_name(name)) names.push_back(std::move(name));
   }
   for (std::string& name : names) {
-    auto own_parent = own_copy(*folder);
+    auto own_parent = own_copy(folder);
     if (!own_parent) return;
     // A link or a file under the name is refused here, and left.
     auto self = Folder::open_inside(*own_parent, name);
@@ -213,7 +216,7 @@ void ScratchFolder::remove_left_in(const fs::path& parent) {
     // One that a running program of ours holds is left untouched, not even asked about; where its
     // lock may not be seen, so is one that changed within the longest work of the program.
     if (lock(*self) != Locked::yes) continue;
-    if (!locks_seen_by_every_writer(*folder) && changed_lately(*self, st)) continue;
+    if (!locks_seen_by_every_writer(folder) && changed_lately(*self, st)) continue;
     // Judged as a scratch folder judges the one it made: a folder that another user owns, or that
     // others may enter, where the disk tells owners and modes apart, may hold what is not ours to
     // remove, and stays; on a share or a stick that shows every entry as one owner's, the folder of

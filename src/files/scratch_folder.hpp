@@ -40,6 +40,8 @@ class ScratchFolder {
   // holds, and nothing that only bears such a name (a file, a link, another user's folder or one
   // others may enter, on a disk that tells them apart).
   static void remove_left_in(const std::filesystem::path& parent);
+  // The same in a folder as it was opened.
+  static void remove_left_in(const Folder& parent);
 
   ScratchFolder(ScratchFolder&& o) noexcept;
   ScratchFolder& operator=(ScratchFolder&&) = delete;

@@ -48,11 +48,11 @@ using testing::query_text;
 using testing::staff_named;
 using testing::StartedProgram;
 
-// A restore that the store's own place refuses, after the page's "元に戻せませんでした。いまのデータは
-// そのままです。".
+// A restore that the store's own place refuses (the system answers that it may not be changed),
+// after the page's "元に戻せませんでした。いまのデータはそのままです。": why, and what ends it.
 constexpr const char* kStorePlaceRefused =
-    R"({"err":"店のデータを置いている場所に書き込めません。パソコンを再起動してから、もう一度お試しください。)"
-    R"(直らないときは、窓口へご連絡ください。"})";
+    R"({"err":"店のデータを置いている場所に書き込む許可がないため、書き込めませんでした。店のデータとそのフォルダーを)"
+    R"(読み書きできるようにしてから、このソフトを閉じて、もう一度開いてください。"})";
 constexpr const char* kNotFound = R"({"err":"ファイルが見つかりませんでした。場所を確かめてください。"})";
 constexpr const char* kOpenStoreItself =
     R"({"err":"選んだファイルは、いま使っている店のデータそのものです。前に保存したデータのファイルを選んでください。"})";

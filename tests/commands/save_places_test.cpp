@@ -17,6 +17,7 @@
 
 #include "commands/save_calls.hpp"
 #include "db/store_files.hpp"
+#include "files/dropping_share.hpp"
 #include "files/mode_blind_disk.hpp"
 #include "files/read_only_mount.hpp"
 #include "files/small_disk.hpp"
@@ -115,6 +116,29 @@ TEST_F(SavePlaces, APathAsLongAsTheSystemTakesServesAndOnePastItIsToldAsAPlace) 
   remove_deep(top, "長すぎる");
   ::close(top);
   EXPECT_EQ(names_in(user.path()), Names{"template.csv"});
+}
+
+// A share whose connection dropped takes no save until it is connected again: each save says so,
+// not that another place be chosen, and once the share is back each goes where it was asked to.
+TEST_F(SavePlaces, AShareWhoseConnectionDroppedIsToBeConnectedAgain) {
+  testing::TempFolder server;
+  fs::create_directory(user / "share");
+  testing::DroppingShare share(server.path(), user / "share");
+  if (!share.connected()) GTEST_SKIP() << "needs bindfs and the right to mount";
+  share.drop();
+  const fs::path chosen = user / "share" / "月.csv";
+  for (const testing::SaveCall& save : every_save(chosen.string())) {
+    EXPECT_EQ(p.call(save.command, save.args),
+              R"({"err":"選んだ場所（外付けのディスクやネットワーク上のフォルダーなど）に、いまつながりません。)"
+              R"(その場所をつないでから、もう一度お試しください。"})")
+        << save.command;
+  }
+  ASSERT_TRUE(share.reconnect());
+  for (const testing::SaveCall& save : every_save(chosen.string())) {
+    EXPECT_TRUE(answered_ok(p.call(save.command, save.args))) << save.command;
+    EXPECT_TRUE(read_file(chosen).starts_with(save.begins)) << save.command;
+  }
+  EXPECT_EQ(names_in(server.path()), Names{"月.csv"});
 }
 
 // Every byte of a save is written once, on the disk it goes to: no room is needed on the data

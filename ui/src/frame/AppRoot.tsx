@@ -228,6 +228,7 @@ export function AppRoot() {
         }}
         onOpenSettings={goSettings}
         unkept={troubleFound === "readonly"}
+        storeBar={<StoreSwitcher disabled={false} onlyWithOthers />}
       />
     );
   }

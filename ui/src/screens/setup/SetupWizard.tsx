@@ -29,6 +29,9 @@ export interface SetupWizardProps {
   onOpenSettings: () => void;
   // The program runs on a stand-in for a store it could not use: nothing entered here is kept.
   unkept?: boolean;
+  // Under the head, on every step: the way to the shop's other stores, which the set-up of one of
+  // them must not hide (one that cannot be written cannot be set up at all).
+  storeBar?: ReactNode;
 }
 
 const STEPS = 4;
@@ -36,7 +39,7 @@ const CLOSING = 5;
 
 const shownStep = (stored: number) => (stored === 0 ? 1 : stored);
 
-export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWizardProps) {
+export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar = null }: SetupWizardProps) {
   const store = monthStore((s) => s.store);
   const patterns = monthStore((s) => s.patterns);
   const month = monthStore((s) => s.month);
@@ -192,6 +195,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
         <div className={css.head}>
           <span className={css.title}>{T.setup.title}</span>
         </div>
+        {storeBar}
         {unkeptNote}
         {whenRead(() => (
           <>
@@ -232,6 +236,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false }: SetupWiz
           ))}
         </span>
       </div>
+      {storeBar}
       {unkeptNote}
       {whenRead(() => (
         <>

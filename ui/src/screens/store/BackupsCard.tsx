@@ -15,6 +15,7 @@ import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
 import { replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
+import { monthStore } from "../../stores/monthStore";
 import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
@@ -28,17 +29,20 @@ interface Pending {
   path: string;
   check: BackupCheck;
   when: string;
-  // The name of the store the restore replaces, as the store list shows it; null when the list
-  // could not be read.
+  // The name of the store the restore replaces, as the store list shows it; null when neither the
+  // list nor the store itself could tell it.
   store: string | null;
 }
 
+// Where the list cannot be read (a data folder on a read-only stick that holds none), the name is
+// the open store's own, which the list takes from it at every start.
 async function openStoreName(): Promise<string | null> {
+  const own = monthStore.getState().store?.name ?? "";
   try {
     const list = await listStoreProfiles();
     return list.stores.find((s) => s.id === list.activeId)?.name ?? null;
   } catch {
-    return null;
+    return own !== "" ? own : null;
   }
 }
 

@@ -27,7 +27,9 @@ const PREPARING = "用意しています…";
 const CANCEL = "やめる";
 const MAX_NAME = 80;
 
-export function StoreSwitcher({ disabled }: { disabled: boolean }) {
+// `onlyWithOthers`: drawn only while the list read names another store than the one open, as the
+// way back to it from a screen that has no other (the first-run set-up of a store just added).
+export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: boolean; onlyWithOthers?: boolean }) {
   const shopName = monthStore((s) => s.store?.name);
   // The stores as read; a list that failed is told with a retry, never as no stores. While it is read
   // again (another name, a switch turned on or off, a store added) the list read last stays.
@@ -55,6 +57,7 @@ export function StoreSwitcher({ disabled }: { disabled: boolean }) {
   };
 
   const trimmed = name.trim();
+  if (onlyWithOthers && !(list.load.kind === "loaded" && list.load.data.stores.length > 1)) return null;
 
   const add = async () => {
     if (trimmed === "" || busyRef.current) return;

@@ -1,0 +1,120 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { describe, expect, it } from "vitest";
+import { T } from "../../src/dictionary";
+import { invokeNative, openPage, screenshot, startServer } from "./harness";
+import { askRestore, shopWith, sqlite, undoAfterEach } from "./restoreFlow";
+
+const later = undoAfterEach();
+
+// `dir` made read-only for everyone, as a write-protected stick is; undone after the test.
+function mountReadOnly(dir: string) {
+  execFileSync("mount", ["--bind", dir, dir]);
+  later(() => {
+    execFileSync("umount", ["-l", dir]);
+  });
+  execFileSync("mount", ["-o", "remount,bind,ro", dir]);
+}
+
+async function start(dataDir: string) {
+  const server = await startServer(dataDir);
+  later(() => server.stop());
+  const browser = await openPage(server);
+  later(() => browser.close());
+  return { server, page: browser.page };
+}
+
+// What the core answers where the store's place is a disk that takes no writes: why, and what ends
+// it; never a restart of the computer, which mends nothing there.
+const PLACE_READ_ONLY =
+  "店のデータを置いている場所が書き込めない場所のため、書き込めませんでした。書き込めるディスクやフォルダーにしてから、このソフトを閉じて、もう一度開いてください。";
+const CHANGE_NOT_SAVED =
+  "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーにしてから、このソフトを閉じて、もう一度開いてください。";
+
+describe("a data folder on a read-only stick", () => {
+  it("leads the set-up over an empty one on, each step, as its note says, with no store bar of one store", async () => {
+    const dataDir = mkdtempSync(join(tmpdir(), "harvo-e2e-empty-"));
+    later(() => rmSync(dataDir, { recursive: true, force: true }));
+    mountReadOnly(dataDir);
+    const { page } = await start(dataDir);
+
+    await expect.poll(() => page.locator("section h1").innerText()).toBe(T.trouble.causes.first_start.title);
+    await page.getByRole("button", { name: T.trouble.startFresh }).click();
+    const wizard = page.locator("[data-screen=setup]");
+    await expect.poll(() => wizard.getAttribute("data-step")).toBe("1");
+    expect(await page.getByRole("note").innerText()).toBe(T.setupExit.readonlyBeforeSetup);
+    await page.getByPlaceholder(T.setup.storeNamePlaceholder).fill("本店");
+    await page.getByRole("button", { name: T.setup.next, exact: true }).click();
+    await expect.poll(() => wizard.getAttribute("data-step")).toBe("2");
+    expect(await page.getByRole("alert").count()).toBe(0);
+    await page.getByRole("button", { name: T.setup.skip, exact: true }).click();
+    await expect.poll(() => wizard.getAttribute("data-step")).toBe("3");
+    expect(await page.getByRole("alert").count()).toBe(0);
+    expect(await page.locator("[data-store-switcher]").count()).toBe(0);
+    await page.evaluate(() => document.fonts.ready);
+    await screenshot(page, "setup-on-read-only-empty-folder-1366x800");
+  });
+
+  it("keeps the way back to the other stores in view over a second store never set up", async () => {
+    const { dataDir } = await shopWith(later);
+    const setUp = await startServer(dataDir);
+    expect(await invokeNative(setUp, "create_store_profile", { name: "二号店" })).toEqual({ ok: 2 });
+    expect(await invokeNative(setUp, "switch_store_profile", { id: 2 })).toEqual({ ok: null });
+    await setUp.stop();
+    mountReadOnly(join(dataDir, "stores", "2"));
+    const { page } = await start(dataDir);
+
+    await expect.poll(() => page.locator("section h1").innerText()).toBe(T.trouble.shown.not_writable.title);
+    await page.getByRole("button", { name: T.trouble.startFresh }).click();
+    const wizard = page.locator("[data-screen=setup]");
+    await expect.poll(() => wizard.getAttribute("data-step")).toBe("1");
+    const stores = wizard.getByRole("list", { name: "店舗" });
+    await expect.poll(() => stores.getByRole("button").allInnerTexts()).toEqual(["居酒屋 まる", "二号店"]);
+    expect(await stores.getByRole("button", { name: "二号店" }).getAttribute("aria-pressed")).toBe("true");
+    // Nothing can be set up there: a step says why.
+    await wizard.getByRole("button", { name: T.setup.next, exact: true }).click();
+    await expect.poll(() => wizard.getByRole("alert").innerText()).toBe(CHANGE_NOT_SAVED);
+    await page.evaluate(() => document.fonts.ready);
+    await screenshot(page, "setup-of-read-only-second-store-1366x800");
+
+    await stores.getByRole("button", { name: "居酒屋 まる" }).click();
+    await expect.poll(() => page.getByRole("tab").count(), { timeout: 20_000 }).toBe(5);
+    const open = page.locator("[data-store-switcher] [aria-pressed=true]");
+    await expect.poll(() => open.innerText()).toBe("居酒屋 まる");
+    expect(await page.locator("[data-screen=setup]").count()).toBe(0);
+  });
+
+  it("that holds no store list: the line under the tabs says why, and a restore's question names the store", async () => {
+    const { dataDir, files } = await shopWith(later);
+    const copy = join(files, "控え.hrvbk");
+    const setUp = await startServer(dataDir);
+    expect(await invokeNative(setUp, "make_backup", { path: copy })).toEqual({ ok: null });
+    await setUp.stop();
+    rmSync(join(dataDir, "stores.sqlite"));
+    expect(sqlite(join(dataDir, "shift.db"), "SELECT name FROM store;").trim()).toBe("居酒屋 まる");
+    mountReadOnly(dataDir);
+    const { server, page } = await start(dataDir);
+
+    await expect.poll(() => page.locator("section h1").innerText()).toBe(T.trouble.shown.not_writable.title);
+    await page.getByRole("button", { name: T.trouble.startFresh }).click();
+    const line = page.locator("[data-store-switcher] [role=alert]");
+    for (const tab of [T.nav.shift, T.nav.staff, T.nav.settings]) {
+      await page.getByRole("tab", { name: tab }).click();
+      await expect.poll(() => line.innerText()).toBe(PLACE_READ_ONLY + T.loadFailed.retry);
+    }
+    await page.getByRole("button", { name: "＋ 店舗を追加" }).click();
+    await page.getByRole("textbox", { name: "追加する店舗名" }).fill("三号店");
+    await page.getByRole("button", { name: "追加してこの店舗を開く" }).click();
+    const adding = page.getByRole("dialog", { name: "管理する店舗を追加" });
+    await expect.poll(() => adding.getByRole("alert").innerText()).toBe(PLACE_READ_ONLY);
+    await adding.getByRole("button", { name: "やめる" }).click();
+
+    const dialog = await askRestore(server, page, copy);
+    await expect.poll(() => dialog.innerText()).toContain(T.backup.confirmStore("居酒屋 まる"));
+    expect(await dialog.getByText(T.backup.confirmStoreUnknown).count()).toBe(0);
+    await page.evaluate(() => document.fonts.ready);
+    await screenshot(page, "restore-confirm-on-read-only-stick-1366x800");
+  });
+});
