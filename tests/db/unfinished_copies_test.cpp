@@ -93,7 +93,7 @@ TEST(UnfinishedCopies, ANewFileThatAnotherProgramWritesIsLeft) {
     if (killed) writer.kill();
     ASSERT_EQ(pending_names_in(dir.path()).size(), 1u);
 
-    remove_unfinished_copies(dir.path());
+    remove_unfinished_copies(dir.path(), files::OpenFiles::list());
     EXPECT_EQ(pending_names_in(dir.path()).size(), killed ? 0u : 1u);
     if (!killed) {
       EXPECT_TRUE(writer.finish());
@@ -130,7 +130,7 @@ TEST(UnfinishedCopies, WhereLocksMayNotReachOnlyOldLeftoversGo) {
     const testing::BindfsMount mount(backing, share, "");
     ASSERT_TRUE(mount.mounted()) << "bindfs did not mount";
 
-    remove_unfinished_copies(share);
+    remove_unfinished_copies(share, files::OpenFiles::list());
     const Names all = {left[0], left[1], left[2], "backup"};
     EXPECT_EQ(names_in(backing), old ? Names{"backup"} : all);
     EXPECT_EQ(names_in(backing / "backup"), old ? Names{} : left);
