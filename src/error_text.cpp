@@ -46,6 +46,12 @@ constexpr std::string_view kReadOnlyStoreDisk =
 constexpr std::string_view kReadOnlyTemporaryFull =
     "パソコンの一時フォルダーに空きが足りないため、店のデータを読み込めません。変更も保存できません。いらない"
     "ファイルを消すなどして空きを作ってから、もう一度開いてください。";
+// Nor where the temporary folder cannot take that copy for any other reason: not there, no folder,
+// not to be written by this user, or on a disk that fails.
+constexpr std::string_view kReadOnlyTemporaryUnusable =
+    "パソコンの一時フォルダーを使えないため、店のデータを読み込めません。変更も保存できません。一時フォルダーが"
+    "あって書き込めるようにしてから（わからないときは、パソコンの管理者にご相談ください）、このソフトを閉じて、"
+    "もう一度開いてください。";
 constexpr std::string_view kReadOnlyStore =
     "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
     "閉じて、もう一度開いてください。";
@@ -256,6 +262,7 @@ Error store_read_only_error(std::string_view cause) {
   if (cause == "full") sentence = kReadOnlyStoreFull;
   if (cause == "disk") sentence = kReadOnlyStoreDisk;
   if (cause == "temporary_full") sentence = kReadOnlyTemporaryFull;
+  if (cause == "temporary_unusable") sentence = kReadOnlyTemporaryUnusable;
   return Error{Error::Kind::store_read_only, std::string(sentence)};
 }
 
