@@ -272,19 +272,18 @@ std::string data_folder_error_text(const std::filesystem::path& folder, const Er
   // missing) as a name already taken, since only a folder can be made there.
   if (error.sys_errno == EEXIST || unreachable_place(error.sys_errno)) return std::string(kDataFolderUnreachable);
   const std::string made = "データを置くフォルダー（" + text::valid_utf8(folder.string()) + "）を作れません。";
-  switch (error.sys_errno) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return made + std::string(kDataFolderUnwritable);
-    case ENOTDIR:
-      if (const std::optional<std::filesystem::path> file = file_on_the_way()) {
-        return made + "途中の「" + text::valid_utf8(file->string()) +
-               "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
-               "このソフトをもう一度開いてください。";
-      }
-      break;
-    case ENOSPC:
-    case EDQUOT: return made + std::string(kDataFolderFull);
+  if (error.sys_errno == ENOTDIR) {
+    if (const std::optional<std::filesystem::path> file = file_on_the_way()) {
+      return made + "途中の「" + text::valid_utf8(file->string()) +
+             "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
+             "このソフトをもう一度開いてください。";
+    }
+  }
+  // The system's answer as its kind sorts it (Error::from_errno).
+  switch (error.io) {
+    case Error::Io::permission_denied:
+    case Error::Io::read_only: return made + std::string(kDataFolderUnwritable);
+    case Error::Io::storage_full: return made + std::string(kDataFolderFull);
     default: break;
   }
   return made + std::string(kDataFolderOther);
