@@ -28,17 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::StartedProgram;
 
-// Every name in a store's folder with the bytes of its files, the copies' folder aside.
-std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name == "backup" || name == "stores" || name.starts_with("stores.sqlite")) continue;
-    out[name] = e.is_regular_file() ? testing::read_file(e.path()) : std::string("(folder)");
-  }
-  return out;
-}
-
 // What the page reads of the store on screen, in one line: the trouble, its cause, whether it is
 // the store itself, its people, and what three kinds of change answer.
 std::string on_screen(StartedProgram& p) {
@@ -61,7 +50,7 @@ std::string start_and_switch(const fs::path& temporary) {
   std::vector<std::map<std::string, std::string>> before;
   for (const fs::path& folder : folders) {
     fs::permissions(folder / "shift.db", fs::perms(0444));
-    before.push_back(folder_bytes(folder));
+    before.push_back(testing::folder_bytes(folder));
   }
   std::string out;
   {
@@ -73,7 +62,7 @@ std::string start_and_switch(const fs::path& temporary) {
     p.stop();
   }
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (folder_bytes(folders[i]) != before[i]) out += "\nchanged " + folders[i].filename().string();
+    if (testing::folder_bytes(folders[i]) != before[i]) out += "\nchanged " + folders[i].filename().string();
   }
   return out;
 }

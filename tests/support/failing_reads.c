@@ -391,29 +391,31 @@ int openat64(int folder, const char* path, int flags, ...) {
   return act_after_opening(path, opened(real_openat64(folder, path, flags, mode)));
 }
 
-// The argument, where a command takes one, is passed on as the C library reads it: one word.
-int fcntl(int fd, int cmd, ...) {
-  if (real_fcntl == NULL) find_next();
-  va_list args;
-  va_start(args, cmd);
+// Answers the lock `cmd` asked of `fd`, or passes it to `real`; its argument, where a command takes
+// one, is passed on as the C library reads it: one word.
+static int lock_or_pass(fcntl_fn real, int fd, int cmd, va_list args) {
   void* arg = va_arg(args, void*);
-  va_end(args);
   if (lock_fails(fd, cmd)) {
     errno = ENOLCK;
     return -1;
   }
-  return real_fcntl(fd, cmd, arg);
+  return real(fd, cmd, arg);
+}
+
+int fcntl(int fd, int cmd, ...) {
+  if (real_fcntl == NULL) find_next();
+  va_list args;
+  va_start(args, cmd);
+  const int answer = lock_or_pass(real_fcntl, fd, cmd, args);
+  va_end(args);
+  return answer;
 }
 
 int fcntl64(int fd, int cmd, ...) {
   if (real_fcntl64 == NULL) find_next();
   va_list args;
   va_start(args, cmd);
-  void* arg = va_arg(args, void*);
+  const int answer = lock_or_pass(real_fcntl64, fd, cmd, args);
   va_end(args);
-  if (lock_fails(fd, cmd)) {
-    errno = ENOLCK;
-    return -1;
-  }
-  return real_fcntl64(fd, cmd, arg);
+  return answer;
 }
