@@ -63,6 +63,12 @@ constexpr std::string_view kReadOnlyStoreDisk =
 constexpr std::string_view kReadOnlyTemporaryFull =
     "パソコンの一時フォルダーに空きが足りないため、店のデータを読み込めません。変更も保存できません。いらない"
     "ファイルを消すなどして空きを作ってから、もう一度開いてください。";
+// Nor where the temporary folder cannot take that copy for any other reason: not there, no folder,
+// not to be written by this user, or on a disk that fails.
+constexpr std::string_view kReadOnlyTemporaryUnusable =
+    "パソコンの一時フォルダーを使えないため、店のデータを読み込めません。変更も保存できません。一時フォルダーが"
+    "あって書き込めるようにしてから（わからないときは、パソコンの管理者にご相談ください）、このソフトを閉じて、"
+    "もう一度開いてください。";
 constexpr std::string_view kReadOnlyStore =
     "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
     "閉じて、もう一度開いてください。";
@@ -288,6 +294,7 @@ Error store_read_only_error(std::string_view cause) {
   if (cause == "full") sentence = kReadOnlyStoreFull;
   if (cause == "disk") sentence = kReadOnlyStoreDisk;
   if (cause == "temporary_full") sentence = kReadOnlyTemporaryFull;
+  if (cause == "temporary_unusable") sentence = kReadOnlyTemporaryUnusable;
   return Error{Error::Kind::store_read_only, std::string(sentence)};
 }
 
@@ -297,19 +304,18 @@ std::string data_folder_error_text(const std::filesystem::path& folder, const Er
   // missing) as a name already taken, since only a folder can be made there.
   if (error.sys_errno == EEXIST || unreachable_place(error.sys_errno)) return std::string(kDataFolderUnreachable);
   const std::string made = "データを置くフォルダー（" + text::valid_utf8(folder.string()) + "）を作れません。";
-  switch (error.sys_errno) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return made + std::string(kDataFolderUnwritable);
-    case ENOTDIR:
-      if (const std::optional<std::filesystem::path> file = file_on_the_way()) {
-        return made + "途中の「" + text::valid_utf8(file->string()) +
-               "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
-               "このソフトをもう一度開いてください。";
-      }
-      break;
-    case ENOSPC:
-    case EDQUOT: return made + std::string(kDataFolderFull);
+  if (error.sys_errno == ENOTDIR) {
+    if (const std::optional<std::filesystem::path> file = file_on_the_way()) {
+      return made + "途中の「" + text::valid_utf8(file->string()) +
+             "」が、フォルダーではなくファイルです。そのファイルの名前を変えるか別の場所に移してから、"
+             "このソフトをもう一度開いてください。";
+    }
+  }
+  // The system's answer as its kind sorts it (Error::from_errno).
+  switch (error.io) {
+    case Error::Io::permission_denied:
+    case Error::Io::read_only: return made + std::string(kDataFolderUnwritable);
+    case Error::Io::storage_full: return made + std::string(kDataFolderFull);
     default: break;
   }
   return made + std::string(kDataFolderOther);

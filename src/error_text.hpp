@@ -65,7 +65,8 @@ inline constexpr std::string_view kFallback = "うまくいきませんでした
 // it lies: one sentence for each cause start-up found ("rights", "not_writable", "full", "disk";
 // general words for any other, or none), saying that changes cannot be saved, why, and what ends
 // it; "temporary_full" where the store could not be read for want of room in the system's
-// temporary folder, and neither shown nor changed. Its kind is the store's place.
+// temporary folder, "temporary_unusable" where that folder could not be used for it otherwise, and
+// the store neither shown nor changed. Its kind is the store's place.
 Error store_read_only_error(std::string_view cause);
 
 // The one mapping from any failure to the Japanese sentence the user sees. Never empty. A failure

@@ -205,7 +205,7 @@ Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path)
   return files::write_copy(*target, kCopyMode, *file);
 }
 
-void remove_unfinished_copies(const fs::path& store_folder) {
+void remove_unfinished_copies(const fs::path& store_folder, const files::OpenFiles& open_here) {
   for (const bool backup_folder : {true, false}) {
     const fs::path folder = backup_folder ? store_folder / "backup" : store_folder;
     auto opened = files::Folder::open(folder);
@@ -216,7 +216,7 @@ void remove_unfinished_copies(const fs::path& store_folder) {
       std::string name = it->path().filename().string();
       if (auto of = unfinished_copy(name, backup_folder)) unfinished[*of].push_back(std::move(name));
     }
-    for (const auto& [of, names] : unfinished) files::remove_left_behind(*opened, of, names);
+    for (const auto& [of, names] : unfinished) files::remove_left_behind(*opened, of, names, open_here);
     files::ScratchFolder::remove_left_in(folder);
   }
 }

@@ -72,8 +72,8 @@ Result<void> copy_auto_backup_file(const std::filesystem::path& source, const st
 // Removes what copies killed part-way left in the store folder and its "backup" folder: their
 // new files and the journals beside them, and their scratch folders with everything in them; never
 // what a running program may still write (files/pending_file.hpp: remove_left_behind, and
-// files/scratch_folder.hpp).
-void remove_unfinished_copies(const std::filesystem::path& store_folder);
+// files/scratch_folder.hpp), nor a file this process has open, as `open_here` lists them.
+void remove_unfinished_copies(const std::filesystem::path& store_folder, const files::OpenFiles& open_here);
 
 // Keeps the newest `keep` plain automatic copies, 5 "-before-restore" and 3 "-before-update"
 // copies of the store folder's "backup" folder among those stamped `now` (the caller's stamp, as

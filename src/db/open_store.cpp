@@ -86,12 +86,18 @@ Result<Connection> open_writable(const fs::path& file) {
 
 Result<Connection> open_and_migrate(const fs::path& file) { return migrated(open_writable(file)); }
 
-Imported<Connection> show_as_it_lies(const fs::path& file, std::optional<TroubleCause> cause) {
+Expected<OpenedStore, NotShown> show_as_it_lies(const fs::path& file, std::optional<TroubleCause> cause) {
   // Another program that holds the store would hold the read as well, and a place that is not
   // there has nothing to read.
-  if (cause == TroubleCause::held) return std::unexpected(because(Unimported::Why::held));
-  if (cause == TroubleCause::unreachable) return std::unexpected(because(Unimported::Why::unreachable));
-  return read_store_as_it_lies(file, store_read_only_error(cause ? cause_code(*cause) : std::string_view()));
+  if (cause == TroubleCause::held || cause == TroubleCause::unreachable) return std::unexpected(NotShown{});
+  auto shown = read_store_as_it_lies(file, store_read_only_error(cause ? cause_code(*cause) : std::string_view()));
+  if (shown) return OpenedStore{std::move(*shown), OpenStatus::readonly, cause};
+  if (shown.error().why == Unimported::Why::too_new) return std::unexpected(NotShown{NotShown::Why::too_new});
+  if (const std::optional<TroubleCause> trouble = private_copy_trouble(shown.error())) {
+    return std::unexpected(
+        NotShown{NotShown::Why::no_private_copy, *trouble, store_read_only_error(cause_code(*trouble))});
+  }
+  return std::unexpected(NotShown{});
 }
 
 Result<Connection> open_store_on_disk(const fs::path& folder, LockWaits* waits) {
@@ -139,15 +145,18 @@ Expected<OpenedStore, std::string> open_store_db(const fs::path& data_dir) {
   // stand-in.
   auto left_in_place = [&](std::optional<TroubleCause> cause) -> Expected<OpenedStore, std::string> {
     auto shown = show_as_it_lies(file, cause);
-    if (shown) return OpenedStore{std::move(*shown), OpenStatus::readonly, cause};
-    if (shown.error().why == Unimported::Why::too_new) return in_memory(OpenStatus::too_new);
-    // The empty stand-in must not pass for the store: it takes no change that closing would lose.
-    if (no_room_for_private_copy(shown.error())) {
-      auto stand_in = in_memory(OpenStatus::readonly, TroubleCause::temporary_full);
-      if (stand_in && !stand_in->conn.refuse_writes(store_read_only_error(cause_code(TroubleCause::temporary_full)))) {
-        return std::unexpected(std::string(kNoMemoryText));
+    if (shown) return std::move(*shown);
+    switch (shown.error().why) {
+      case NotShown::Why::too_new: return in_memory(OpenStatus::too_new);
+      // The empty stand-in must not pass for the store: it takes no change that closing would lose.
+      case NotShown::Why::no_private_copy: {
+        auto stand_in = in_memory(OpenStatus::readonly, shown.error().cause);
+        if (stand_in && !stand_in->conn.refuse_writes(shown.error().refusal)) {
+          return std::unexpected(std::string(kNoMemoryText));
+        }
+        return stand_in;
       }
-      return stand_in;
+      case NotShown::Why::unread: break;
     }
     return in_memory(OpenStatus::readonly, cause);
   };

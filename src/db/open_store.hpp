@@ -13,7 +13,6 @@
 #include <string>
 
 #include "db/connection.hpp"
-#include "db/import_failure.hpp"
 #include "db/time_limit.hpp"
 #include "db/trouble_cause.hpp"
 
@@ -48,12 +47,33 @@ Result<Connection> migrated(Result<Connection> conn);
 // open_writable, then migrated.
 Result<Connection> open_and_migrate(const std::filesystem::path& file);
 
+struct OpenedStore {
+  Connection conn;
+  OpenStatus status = OpenStatus::ok;
+  // For `readonly`: why the store could not be opened or made, as far as the failure tells.
+  std::optional<TroubleCause> cause;
+};
+
+// Why a store that was kept from being written is not shown as it lies.
+struct NotShown {
+  enum class Why {
+    too_new,          // a store of a newer schema, which no rights would let this release write
+    no_private_copy,  // it could be read, but not copied into the system's temporary folder to be
+                      // read from: whatever stands in for it must refuse every change, as `refusal`
+    unread,           // nothing of it could be read: another program holds it, its place is not
+                      // there, the disk or the system refuses the read
+  };
+  Why why = Why::unread;
+  // With no_private_copy: temporary_full or temporary_unusable, and that cause's refusal.
+  TroubleCause cause = TroubleCause::temporary_unusable;
+  Error refusal;
+};
+
 // A store file that the disk, the system or another program kept from being opened or written for
-// `cause`, through no fault of the file: shown as it lies (store_as_it_lies.hpp), every change
-// refused in the words of the cause. Another program that holds it would hold the read as well
-// (held), and a place that is not there has nothing to read (unreachable); too_new for a store of
-// a newer schema, which no rights would let this release write.
-Imported<Connection> show_as_it_lies(const std::filesystem::path& file, std::optional<TroubleCause> cause);
+// `cause`, through no fault of the file, shown as it lies (store_as_it_lies.hpp): status readonly
+// with the cause, every change refused in the words of the cause. Every store of the list is shown
+// this one way, the first at a start and any other at a start or by a switch; where it is not, why.
+Expected<OpenedStore, NotShown> show_as_it_lies(const std::filesystem::path& file, std::optional<TroubleCause> cause);
 
 // The store file "shift.db" of `folder`, read-only, when it is a store database at all. While the
 // program runs on an in-memory stand-in (start-up found the store too new or could not write to
@@ -69,13 +89,6 @@ Result<Connection> open_in_memory_migrated();
 // Failures are only reported on the standard error stream.
 void backup_before_upgrade(const std::filesystem::path& folder, const std::filesystem::path& file,
                            std::int64_t old_version);
-
-struct OpenedStore {
-  Connection conn;
-  OpenStatus status = OpenStatus::ok;
-  // For `readonly`: why the store could not be opened or made, as far as the failure tells.
-  std::optional<TroubleCause> cause;
-};
 
 // The text the program stops with when not even an in-memory database can be made.
 inline constexpr std::string_view kNoMemoryText = "記憶の中の入れものも作れない";

@@ -10,7 +10,6 @@
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/own_log_files.hpp"
-#include "db/store_as_it_lies.hpp"
 #include "db/store_name.hpp"
 #include "db/store_swap.hpp"
 #include "db/trouble_cause.hpp"
@@ -156,12 +155,12 @@ ProfileResult<OpenedStore> open_store_profile(const fs::path& data_dir, std::int
   // read, as the start shows the first store; else refused as `otherwise`, the open store left as
   // it is. Nothing of this process may have the file open then: such a file is never read.
   auto not_written = [&](const Error& error, const Error& otherwise) -> ProfileResult<OpenedStore> {
-    const std::optional<TroubleCause> cause = cause_of(error, file);
-    auto shown = show_as_it_lies(file, cause);
-    if (shown) return OpenedStore{std::move(*shown), OpenStatus::readonly, cause};
-    if (shown.error().why == Unimported::Why::too_new) return fail(kProfileTooNew);
-    if (no_room_for_private_copy(shown.error())) {
-      return fail(store_read_only_error(cause_code(TroubleCause::temporary_full)));
+    auto shown = show_as_it_lies(file, cause_of(error, file));
+    if (shown) return std::move(*shown);
+    switch (shown.error().why) {
+      case NotShown::Why::too_new: return fail(kProfileTooNew);
+      case NotShown::Why::no_private_copy: return fail(shown.error().refusal);
+      case NotShown::Why::unread: break;
     }
     return fail(otherwise);
   };

@@ -50,10 +50,11 @@ Imported<Connection> read_store_as_it_lies(const fs::path& file, Error refusal) 
   return std::move(*shown);
 }
 
-bool no_room_for_private_copy(const Unimported& failure) {
+std::optional<TroubleCause> private_copy_trouble(const Unimported& failure) {
+  if (failure.why != Unimported::Why::disk) return std::nullopt;
   const Error& e = failure.error;
-  return failure.why == Unimported::Why::disk &&
-         (e.io == Error::Io::storage_full || e.sys_errno == ENOSPC || e.sys_errno == EDQUOT);
+  const bool no_room = e.io == Error::Io::storage_full || e.sys_errno == ENOSPC || e.sys_errno == EDQUOT;
+  return no_room ? TroubleCause::temporary_full : TroubleCause::temporary_unusable;
 }
 
 }  // namespace harvo::db

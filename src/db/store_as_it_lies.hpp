@@ -10,19 +10,25 @@
 // into memory, where every write is refused with why. Nothing of it goes back to the disk.
 
 #include <filesystem>
+#include <optional>
 
 #include "db/connection.hpp"
 #include "db/import_failure.hpp"
+#include "db/trouble_cause.hpp"
 
 namespace harvo::db {
 
 // The store file `file` with its log, as it lies, in a database in memory brought up to the
 // current schema, whose every write answers `refusal`. Fails as the reading of a chosen file
-// fails: too_new for a store of a newer schema, not_ours for one that is damaged, and so on.
+// fails: too_new for a store of a newer schema, not_ours for one that is damaged, and so on; a
+// failure of ours (Unimported::Why::disk) is the private copy's, in the system's temporary folder,
+// or, short of memory, that of the database in memory.
 Imported<Connection> read_store_as_it_lies(const std::filesystem::path& file, Error refusal);
 
-// Whether the read failed for want of room in the system's temporary folder, where the private
-// copy goes: the store could be read, and is not at fault.
-bool no_room_for_private_copy(const Unimported& failure);
+// Where the read failed because no private copy could be made or read in the system's temporary
+// folder, why: temporary_full where it has no room, else temporary_unusable (memory that ran out
+// is told so too: either way nothing on screen is the store). The store could be read, and is not
+// at fault.
+std::optional<TroubleCause> private_copy_trouble(const Unimported& failure);
 
 }  // namespace harvo::db

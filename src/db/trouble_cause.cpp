@@ -60,6 +60,7 @@ std::string_view cause_code(TroubleCause cause) {
     case TroubleCause::not_writable: return "not_writable";
     case TroubleCause::first_start: return "first_start";
     case TroubleCause::temporary_full: return "temporary_full";
+    case TroubleCause::temporary_unusable: return "temporary_unusable";
   }
   return "";
 }

@@ -23,10 +23,14 @@ enum class TroubleCause {
   first_start,   // nothing was there yet, and no store could be made
   temporary_full,  // the store could be read, but the system's temporary folder has no room for
                    // the private copy it is read from
+  temporary_unusable,  // the store could be read, but no private copy of it could be made or read
+                       // in the system's temporary folder for any other reason: none is named or
+                       // it is not there, it is no folder, this user may not write there, its
+                       // disk fails
 };
 
 // The code the page knows the cause by: "unreachable", "disk", "rights", "full", "held",
-// "not_writable", "first_start" or "temporary_full".
+// "not_writable", "first_start", "temporary_full" or "temporary_unusable".
 std::string_view cause_code(TroubleCause cause);
 
 // Why the system would refuse this user a write of `file`, or else of the folder it lies in: the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string>
@@ -34,10 +35,10 @@ bool exists_at(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-Expected<bool, Error> open_in_this_process(const Identity& identity) {
+OpenFiles OpenFiles::list() {
   DIR* listing = ::opendir("/proc/self/fd");
-  if (!listing) return std::unexpected(Error::from_errno(errno));
-  bool open = false;
+  if (!listing) return OpenFiles(std::unexpected(Error::from_errno(errno)));
+  std::vector<Identity> open;
   int failed = 0;
   for (;;) {
     errno = 0;
@@ -55,14 +56,16 @@ Expected<bool, Error> open_in_this_process(const Identity& identity) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_PATH) != 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && Identity{st.st_dev, st.st_ino} == identity) {
-      open = true;
-      break;
-    }
+    if (::fstat(fd, &st) == 0) open.push_back(identity(st));
   }
   ::closedir(listing);
-  if (failed != 0) return std::unexpected(Error::from_errno(failed));
-  return open;
+  if (failed != 0) return OpenFiles(std::unexpected(Error::from_errno(failed)));
+  return OpenFiles(std::move(open));
+}
+
+Expected<bool, Error> OpenFiles::have(const Identity& identity) const {
+  if (!listed_) return std::unexpected(listed_.error());
+  return std::find(listed_->begin(), listed_->end(), identity) != listed_->end();
 }
 
 Expected<Folder, Error> Folder::open(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error.hpp"
@@ -30,12 +31,23 @@ std::optional<Identity> identity_of(const std::filesystem::path& path);
 // Whether anything stands at `path`, a link that leads nowhere included: a name that is taken.
 bool exists_at(const std::filesystem::path& path);
 
-// Whether this process has the file of `identity` open, through any descriptor that can hold a
-// lock (one opened for its identity alone cannot); a process that cannot list its descriptors (out
-// of them, say) cannot tell, and fails as the listing did. The system
-// drops every lock a process holds on a file when it closes any descriptor of it, so a file that a
-// library of ours holds under locks is not opened and closed beside it (files/read_file.hpp).
-Expected<bool, Error> open_in_this_process(const Identity& identity);
+// The files this process has open, through any descriptor that can hold a lock (one opened for its
+// identity alone cannot), as listed at one moment. The system drops every lock a process holds on a
+// file when it closes any descriptor of it, so a file that a library of ours holds under locks is
+// not opened and closed beside it (files/read_file.hpp). A listing taken once serves work that asks
+// about many files in a row and keeps none of them open meanwhile (a start looking at what kills
+// left behind): listing every descriptor for each file would cost more than the look itself.
+class OpenFiles {
+ public:
+  static OpenFiles list();
+  // Whether the file of `identity` was open; a process that could not list its descriptors (out of
+  // them, say) cannot tell, and fails as the listing did.
+  Expected<bool, Error> have(const Identity& identity) const;
+
+ private:
+  explicit OpenFiles(Expected<std::vector<Identity>, Error> listed) : listed_(std::move(listed)) {}
+  Expected<std::vector<Identity>, Error> listed_;
+};
 
 class Folder {
  public:

@@ -111,11 +111,12 @@ bool is_pending_file_name(std::string_view name) { return is_unique_name(name, k
 
 std::string new_pending_file_name() { return unique_name(kPendingPrefix, kUniquePart); }
 
-void remove_left_behind(const Folder& folder, const std::string& name, const std::vector<std::string>& names) {
+void remove_left_behind(const Folder& folder, const std::string& name, const std::vector<std::string>& names,
+                        const OpenFiles& open_here) {
   bool locks_tell = locks_seen_by_every_writer(folder);
   // Held while the names go: no writer can claim the file meanwhile.
   std::optional<ReadFile> claimed;
-  if (auto file = ReadFile::open_in(folder, name)) {
+  if (auto file = ReadFile::open_in(folder, name, open_here)) {
     const Claim taken = claim(file->fd(), F_RDLCK);
     if (taken == Claim::held_elsewhere) return;
     if (taken == Claim::unknown) locks_tell = false;

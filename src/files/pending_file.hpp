@@ -35,8 +35,10 @@ std::string new_pending_file_name();
 // is_pending_file_name knows) and the files its writer kept beside it, or those alone once the new
 // file is gone. Nothing goes while a running write may still hold the new file: its writer keeps a
 // lock on it, and where this process may not see that lock (work_in_progress.hpp), nothing that
-// changed within the longest work goes. A file this process has open is never touched.
-void remove_left_behind(const Folder& folder, const std::string& name, const std::vector<std::string>& names);
+// changed within the longest work goes. A file this process has open (as `open_here` lists them)
+// is never touched.
+void remove_left_behind(const Folder& folder, const std::string& name, const std::vector<std::string>& names,
+                        const OpenFiles& open_here);
 
 class PendingFile {
  public:

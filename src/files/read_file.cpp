@@ -40,7 +40,7 @@ class Place {
 
 }  // namespace
 
-Expected<ReadFile, Error> ReadFile::open_at(int at, const char* name, int follow) {
+Expected<ReadFile, Error> ReadFile::open_at(int at, const char* name, int follow, const OpenFiles& open_here) {
   const Place place(at, name, follow);
   if (place.fd() < 0) return std::unexpected(Error::from_errno(errno));
   struct stat st {};
@@ -48,9 +48,9 @@ Expected<ReadFile, Error> ReadFile::open_at(int at, const char* name, int follow
   if (!S_ISREG(st.st_mode)) return std::unexpected(Error::from_errno(EISDIR));
   const Identity identity{st.st_dev, st.st_ino};
   // A process that cannot tell fails as any open that finds no descriptor free: a disk's failure.
-  const auto open_here = open_in_this_process(identity);
-  if (!open_here) return std::unexpected(open_here.error());
-  if (*open_here) return std::unexpected(held_here());
+  const auto open_already = open_here.have(identity);
+  if (!open_already) return std::unexpected(open_already.error());
+  if (*open_already) return std::unexpected(held_here());
   // The very file looked at, opened again for reading: the system checks the user's rights on it
   // as for any open. O_NONBLOCK: an open that another program's lease would hold up fails at once.
   const std::string again = "/proc/self/fd/" + std::to_string(place.fd());
@@ -68,11 +68,15 @@ Expected<ReadFile, Error> ReadFile::open_at(int at, const char* name, int follow
 }
 
 Expected<ReadFile, Error> ReadFile::open(const std::filesystem::path& path) {
-  return open_at(AT_FDCWD, path.c_str(), 0);
+  return open_at(AT_FDCWD, path.c_str(), 0, OpenFiles::list());
 }
 
 Expected<ReadFile, Error> ReadFile::open_in(const Folder& folder, std::string_view name) {
-  return open_at(folder.fd(), std::string(name).c_str(), O_NOFOLLOW);
+  return open_in(folder, name, OpenFiles::list());
+}
+
+Expected<ReadFile, Error> ReadFile::open_in(const Folder& folder, std::string_view name, const OpenFiles& open_here) {
+  return open_at(folder.fd(), std::string(name).c_str(), O_NOFOLLOW, open_here);
 }
 
 bool held_by_this_process(const Error& error) {

@@ -33,6 +33,9 @@ class ReadFile {
   // The same for `name` in `folder`, a link there not followed (and so refused as no regular
   // file).
   static Expected<ReadFile, Error> open_in(const Folder& folder, std::string_view name);
+  // The same, with the files this process has open as `open_here` listed them, for one of many
+  // files looked at in a row.
+  static Expected<ReadFile, Error> open_in(const Folder& folder, std::string_view name, const OpenFiles& open_here);
 
   ReadFile(ReadFile&& o) noexcept;
   ReadFile& operator=(ReadFile&&) = delete;
@@ -51,7 +54,7 @@ class ReadFile {
   Identity identity() const { return identity_; }
 
  private:
-  static Expected<ReadFile, Error> open_at(int at, const char* name, int follow);
+  static Expected<ReadFile, Error> open_at(int at, const char* name, int follow, const OpenFiles& open_here);
   ReadFile(int fd, std::uint64_t size, Identity identity) : fd_(fd), size_(size), identity_(identity) {}
   int fd_ = -1;
   std::uint64_t size_ = 0;

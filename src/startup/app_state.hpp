@@ -49,10 +49,11 @@ struct StartupTrouble {
 };
 
 // Whether the store on screen is the store itself, read as it lies with every change refused: not an
-// empty stand-in, not even one that refuses every change because the temporary folder had no room
-// to read the store in ("temporary_full").
+// empty stand-in, not even one that refuses every change because the temporary folder could not
+// take the copy the store is read from ("temporary_full", "temporary_unusable").
 inline bool store_shown_as_it_lies(const Db& db, const StartupTrouble& trouble) {
-  return db.conn.write_refusal().has_value() && trouble.cause != db::cause_code(db::TroubleCause::temporary_full);
+  return db.conn.write_refusal().has_value() && trouble.cause != db::cause_code(db::TroubleCause::temporary_full) &&
+         trouble.cause != db::cause_code(db::TroubleCause::temporary_unusable);
 }
 
 // Puts `opened`, the store of `folder` that a switch opened, on screen in place of the open one, and

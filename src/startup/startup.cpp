@@ -45,14 +45,16 @@ void daily_copy(const fs::path& folder, db::Connection& conn, const std::string&
 
 // Copies that a kill cut short at an earlier run leave their temporary files in the backup folder
 // of the store they copied, whichever store was open then (enabling company mode copies every
-// store); none is being written now.
+// store); none is being written now. The files this process has open are listed once for all of
+// them: what it opens from here on it closes again before it looks at the next.
 void remove_unfinished_copies_of_every_store(const fs::path& data_dir) {
-  db::remove_unfinished_copies(data_dir);
+  const files::OpenFiles open_here = files::OpenFiles::list();
+  db::remove_unfinished_copies(data_dir, open_here);
   // A registry that cannot be read names no other store, and none of them is opened then.
   auto profiles = db::read_store_profiles(data_dir);
   if (!profiles) return;
   for (const db::StoreProfile& p : profiles->stores) {
-    if (p.id != 1) db::remove_unfinished_copies(db::profile_dir(data_dir, p.id));
+    if (p.id != 1) db::remove_unfinished_copies(db::profile_dir(data_dir, p.id), open_here);
   }
 }
 

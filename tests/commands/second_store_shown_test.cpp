@@ -55,17 +55,6 @@ std::string shown(int id, const std::string& cause) {
          R"( {"ok":{"enabled":false}} )" + testing::read_only_refusal(cause);
 }
 
-// Every name in a store's folder with the bytes of its files, the copies' folder aside.
-std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name == "backup" || name == "stores" || name.starts_with("stores.sqlite")) continue;
-    out[name] = e.is_regular_file() ? testing::read_file(e.path()) : std::string("(folder)");
-  }
-  return out;
-}
-
 // A shop of two stores, 本店 (profile 1) and 二号店 (profile 2), with store `selected` selected,
 // stopped.
 void two_stores(StartedProgram& p, int selected) {
@@ -81,7 +70,7 @@ fs::path folder_of(StartedProgram& p, int id) { return id == 1 ? p.dir() : p.dir
 // three lines, and "changed" where a file of store `kept` (0: none) changed or one appeared beside it.
 std::string start_and_switch(StartedProgram& p, int selected, int kept) {
   using Bytes = std::map<std::string, std::string>;
-  const Bytes before = kept ? folder_bytes(folder_of(p, kept)) : Bytes{};
+  const Bytes before = kept ? testing::folder_bytes(folder_of(p, kept)) : Bytes{};
   std::string out;
   p.restart();
   out += on_screen(p) + "\n";
@@ -91,7 +80,7 @@ std::string start_and_switch(StartedProgram& p, int selected, int kept) {
   const std::string back = p.call("switch_store_profile", R"({"id":)" + std::to_string(selected) + "}");
   out += back == R"({"ok":null})" ? on_screen(p) + "\n" : back + "\n";
   p.stop();
-  if (kept && folder_bytes(folder_of(p, kept)) != before) out += "changed\n";
+  if (kept && testing::folder_bytes(folder_of(p, kept)) != before) out += "changed\n";
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "db/connection.hpp"
@@ -64,6 +65,18 @@ inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
     out.push_back(it->path().filename().string());
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every name in a store's folder with the bytes of its files, a folder's as "(folder)": what a
+// store shown as it lies must keep. The copies' folder, the other stores and the registry aside.
+inline std::map<std::string, std::string> folder_bytes(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name == "backup" || name == "stores" || name.starts_with("stores.sqlite")) continue;
+    out[name] = e.is_regular_file() ? read_file(e.path()) : std::string("(folder)");
+  }
   return out;
 }
 

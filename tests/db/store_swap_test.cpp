@@ -83,7 +83,7 @@ TEST(StoreSwap, AKillAtAnyStepLeavesTheOldOrTheNewStoreWhole) {
     });
     EXPECT_EQ(killed, c.kill.has_value()) << label;
 
-    remove_unfinished_copies(dir.path());  // as the next start does first
+    remove_unfinished_copies(dir.path(), files::OpenFiles::list());  // as the next start does first
     auto opened = open_store_db(dir.path());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->status, OpenStatus::ok) << label;

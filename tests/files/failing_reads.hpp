@@ -2,9 +2,9 @@
 
 // A file on a disk that fails: while one of these lives, reads of the file (through any
 // descriptor, by SQLite or by the program's own reader) fail with EIO from the given read on, or
-// only within a window of reads; or its opens fail; or the writes to any file of a disk fail. Or
-// another user who acts before an open. It
-// needs the library that the "unreadable_copies" test preloads (tests/support/failing_reads.c);
+// only within a window of reads; or its opens fail; or the writes to any file of a disk fail, or
+// the locks asked there. Or another user who acts before an open, or another program after one.
+// It needs the library that the "unreadable_copies" test preloads (tests/support/failing_reads.c);
 // without it, `available()` is false and the test is skipped.
 
 #include <dlfcn.h>
@@ -81,6 +81,25 @@ class FailingWrites {
   bool ok_ = false;
 };
 
+// While one of these lives, every lock asked of a file of the disk that holds `path` fails with
+// ENOLCK, and so does the question whether one is held: a share whose lock service does not run.
+class FailingLocks {
+ public:
+  explicit FailingLocks(const std::filesystem::path& path) { ok_ = fail_locks_on()(path.c_str()) == 0; }
+  ~FailingLocks() { fail_locks_on()(nullptr); }
+  FailingLocks(const FailingLocks&) = delete;
+  FailingLocks& operator=(const FailingLocks&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  using FailLocksOn = int (*)(const char* path);
+  static FailLocksOn fail_locks_on() {
+    return reinterpret_cast<FailLocksOn>(::dlsym(RTLD_DEFAULT, "harvo_fail_locks_on"));
+  }
+  bool ok_ = false;
+};
+
 // While one of these lives, `act` is called once, with the name as it was given, the moment before
 // a file or folder whose last name starts with `prefix` is next opened: another user of a shared
 // folder, acting between two steps of ours. Needs the same preloaded library.
@@ -96,6 +115,23 @@ class BeforeOpening {
   using ActBeforeOpening = void (*)(const char* prefix, Act act);
   static ActBeforeOpening act_before_opening() {
     return reinterpret_cast<ActBeforeOpening>(::dlsym(RTLD_DEFAULT, "harvo_act_before_opening"));
+  }
+};
+
+// The same, the moment after such a file or folder has been opened: another program acting between
+// an open of ours and the next step.
+class AfterOpening {
+ public:
+  using Act = void (*)(const char* name);
+  AfterOpening(const char* prefix, Act act) { act_after_opening()(prefix, act); }
+  ~AfterOpening() { act_after_opening()("", nullptr); }
+  AfterOpening(const AfterOpening&) = delete;
+  AfterOpening& operator=(const AfterOpening&) = delete;
+
+ private:
+  using ActAfterOpening = void (*)(const char* prefix, Act act);
+  static ActAfterOpening act_after_opening() {
+    return reinterpret_cast<ActAfterOpening>(::dlsym(RTLD_DEFAULT, "harvo_act_after_opening"));
   }
 };
 

@@ -140,9 +140,9 @@ TEST(PendingFile, AFullDiskIsTold) {
 
 // A file replaced keeps its mode: the new file is made with it, so that even a disk that refuses
 // every later change of mode (a share with a fixed mode policy) gives it that mode. Where the disk
-// gives new files a mode of its own that lets group or others do more than the replaced file let
-// them, the save is refused and the file stays as it was, with nothing left beside it; over a file
-// they may read already, the save goes on. So for a file written beside the target and for a copy
+// gives new files a mode of its own that lets group or others (either of them alone) do more than
+// the replaced file let them, the save is refused and the file stays as it was, with nothing left
+// beside it; over a file they may read already, the save goes on. So for a file written beside the target and for a copy
 // of a store that SQLite writes in a scratch folder.
 TEST(PendingFile, ANewFileGivesOthersNoMoreThanTheFileItReplaces) {
   struct Case {
@@ -156,6 +156,9 @@ TEST(PendingFile, ANewFileGivesOthersNoMoreThanTheFileItReplaces) {
       {"a disk that refuses every change of mode", "chmod-deny", 0600, true},
       {"one that also lets all read every new file", "chmod-deny,create-with-perms=og+rX", 0600, false},
       {"the same, over a file all may read", "chmod-deny,create-with-perms=og+rX", 0644, true},
+      {"one that lets the group alone read every new file", "chmod-deny,create-with-perms=g+rX", 0600, false},
+      {"the same, over a file the group may read", "chmod-deny,create-with-perms=g+rX", 0640, true},
+      {"one that lets others alone read every new file", "chmod-deny,create-with-perms=o+rX", 0600, false},
   };
   auto source = db::Connection::open_memory();
   ASSERT_TRUE(source && source->exec("CREATE TABLE t (x); INSERT INTO t VALUES (1)"));

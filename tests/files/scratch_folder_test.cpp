@@ -22,6 +22,7 @@
 #include "files/failing_reads.hpp"
 #include "files/folder_watcher.hpp"
 #include "files/mode_blind_disk.hpp"
+#include "files/small_disk.hpp"
 
 namespace harvo::files {
 namespace {
@@ -300,6 +301,37 @@ TEST(ScratchFolder, LeftoversGoOnADiskThatKeepsNoModesOrOwners) {
     ScratchFolder::remove_left_in(dir / "disk");
     EXPECT_EQ(names_in(dir / "disk"), std::vector<std::string>{});
   }
+}
+
+// On a share that shows every entry as one owner's (nobody's, here), a folder under a scratch
+// folder's name and the file a start makes beside it to judge it show the same owner, whoever made
+// them, and a leftover of ours there goes once it is old. A disk mounted at such a name (another
+// user's, say) may show that owner too, but it lies on a disk of its own: it was never a folder of
+// ours, and what it holds stays, however old.
+TEST(ScratchFolder, ADiskMountedUnderItsNameOnAShareIsNeverEmptied) {
+  TempFolder dir;
+  fs::create_directory(dir / "backing");
+  fs::create_directory(dir / "share");
+  const testing::ModeBlindDisk share(dir / "backing", dir / "share", "0666", testing::kShownAsAnotherUsers);
+  if (!share.mounted()) GTEST_SKIP() << "no bindfs, or no right to mount it";
+  const fs::path ours = dir / "share" / ".harvo-scratch-O1u2R3";
+  const fs::path mounted = dir / "share" / ".harvo-scratch-D1s2K3";
+  for (const fs::path& folder : {ours, mounted}) fs::create_directory(folder);
+  const testing::SmallDisk disk(mounted, 1 << 16, 0,
+                                "uid=" + std::to_string(testing::kAnotherUser) +
+                                    ",gid=" + std::to_string(testing::kAnotherGroup) + ",mode=0700");
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a disk there";
+  for (const fs::path& folder : {ours, mounted}) {
+    testing::write_file(folder / "copy.db", "left");
+    ASSERT_TRUE(testing::date_back_past_longest_work(folder));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(mounted.c_str(), &st), 0);
+  ASSERT_EQ(st.st_uid, testing::kAnotherUser);
+
+  ScratchFolder::remove_left_in(dir / "share");
+  EXPECT_EQ(names_in(mounted), std::vector<std::string>{"copy.db"});
+  EXPECT_EQ(names_in(dir / "share"), std::vector<std::string>{".harvo-scratch-D1s2K3"});
 }
 
 // The folder in which a scratch folder is made, and what another user puts in its place there.

@@ -15,10 +15,12 @@ namespace harvo::testing {
 class SmallDisk {
  public:
   // Of `bytes`, and of `entries` files and folders at most (its own folder included) when that is
-  // not 0.
-  SmallDisk(std::filesystem::path folder, std::size_t bytes, std::size_t entries = 0) : folder_(std::move(folder)) {
+  // not 0; `more` adds tmpfs's options (its folder's owner and mode, say).
+  SmallDisk(std::filesystem::path folder, std::size_t bytes, std::size_t entries = 0, const std::string& more = "")
+      : folder_(std::move(folder)) {
     std::string options = "size=" + std::to_string(bytes);
     if (entries != 0) options += ",nr_inodes=" + std::to_string(entries);
+    if (!more.empty()) options += "," + more;
     mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   // Lazily, so that files still open there (a store's connection) do not keep it.

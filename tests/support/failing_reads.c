@@ -1,8 +1,8 @@
 // Preloaded into the tests (LD_PRELOAD) to stand for a disk that fails: the reads of one file,
 // through any descriptor, fail with EIO from a given read on (or only within a window of reads, as
 // a disk that fails once and answers on the next try); or its opens fail with a given error; or
-// every write to any file of one disk fails. And for another user of a shared folder, who acts
-// the moment before a name of ours is opened. The
+// every write to any file of one disk fails, or every lock asked there. And for another user of a shared folder, or another
+// program, who acts the moment before a name of ours is opened or the moment after. The
 // tests find the switches below at run time; without them they are skipped. Otherwise the file
 // is as it is: its size and locks, and every read outside the window, as on a stick whose blocks
 // cannot all be read any more.
@@ -36,6 +36,9 @@ static atomic_long reads_seen;
 
 static atomic_bool failing_writes;
 static atomic_ulong write_dev;
+
+static atomic_bool failing_locks;
+static atomic_ulong locks_dev;
 
 static atomic_bool failing_opens;
 static atomic_ulong open_dev;
@@ -94,6 +97,38 @@ __attribute__((visibility("default"))) int harvo_fail_writes_on(const char* path
   return 0;
 }
 
+// Makes every lock asked of a file of the disk that holds `path` (fcntl's record locks, and the
+// question whether one is held) fail with ENOLCK, as on a share whose lock service does not run; a
+// null path makes them answer again. Answers -1 when there is no such path.
+__attribute__((visibility("default"))) int harvo_fail_locks_on(const char* path) {
+  atomic_store(&failing_locks, 0);
+  if (path == NULL) return 0;
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  atomic_store(&locks_dev, (unsigned long)st.st_dev);
+  atomic_store(&failing_locks, 1);
+  return 0;
+}
+
+// Whether the lock `cmd` asked of `fd` fails: a record lock of a file of that disk.
+static int lock_fails(int fd, int cmd) {
+  if (!atomic_load(&failing_locks)) return 0;
+  switch (cmd) {
+    case F_GETLK:
+    case F_SETLK:
+    case F_SETLKW:
+    case F_OFD_GETLK:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW: break;
+    default: return 0;
+  }
+  const int saved = errno;
+  struct stat st;
+  const int on_disk = fstat(fd, &st) == 0 && (unsigned long)st.st_dev == atomic_load(&locks_dev);
+  errno = saved;
+  return on_disk;
+}
+
 // Whether a write to `fd` fails: it is a file of the failing disk.
 static int write_fails(int fd) {
   if (!atomic_load(&failing_writes)) return 0;
@@ -104,26 +139,49 @@ static int write_fails(int fd) {
   return on_disk;
 }
 
-static char acting_prefix[256];
-static _Atomic(void (*)(const char*)) acting;
+// What acts once at an open of a name that starts with a prefix: before it, or once it has opened.
+struct acting {
+  char prefix[256];
+  _Atomic(void (*)(const char*)) act;
+};
+static struct acting before_opening;
+static struct acting after_opening;
+
+static void set_acting(struct acting* acting, const char* prefix, void (*act)(const char*)) {
+  atomic_store(&acting->act, NULL);
+  if (act == NULL || strlen(prefix) >= sizeof acting->prefix) return;
+  strcpy(acting->prefix, prefix);
+  atomic_store(&acting->act, act);
+}
 
 // Calls `act` once, with the name as it was given, the moment before a file or folder whose last
 // name starts with `prefix` is next opened: what another user of a shared folder may do between two
 // steps of ours. A null `act` calls nothing.
 __attribute__((visibility("default"))) void harvo_act_before_opening(const char* prefix, void (*act)(const char*)) {
-  atomic_store(&acting, NULL);
-  if (act == NULL || strlen(prefix) >= sizeof acting_prefix) return;
-  strcpy(acting_prefix, prefix);
-  atomic_store(&acting, act);
+  set_acting(&before_opening, prefix, act);
 }
 
-static void act_before_opening(const char* path) {
-  if (atomic_load(&acting) == NULL) return;
+// The same, the moment after such a name has been opened: what another program may do between the
+// open and our next step.
+__attribute__((visibility("default"))) void harvo_act_after_opening(const char* prefix, void (*act)(const char*)) {
+  set_acting(&after_opening, prefix, act);
+}
+
+static void act_at(struct acting* acting, const char* path) {
+  if (atomic_load(&acting->act) == NULL) return;
   const char* name = strrchr(path, '/');
   name = name == NULL ? path : name + 1;
-  if (strncmp(name, acting_prefix, strlen(acting_prefix)) != 0) return;
-  void (*act)(const char*) = atomic_exchange(&acting, NULL);
+  if (strncmp(name, acting->prefix, strlen(acting->prefix)) != 0) return;
+  void (*act)(const char*) = atomic_exchange(&acting->act, NULL);
   if (act != NULL) act(path);
+}
+
+static void act_before_opening(const char* path) { act_at(&before_opening, path); }
+
+// Answers `fd`, after the act of a name that opened.
+static int act_after_opening(const char* path, int fd) {
+  if (fd >= 0) act_at(&after_opening, path);
+  return fd;
 }
 
 // Whether `fd` is the file of (dev, ino).
@@ -151,6 +209,7 @@ typedef ssize_t (*pwrite_fn)(int, const void*, size_t, off_t);
 typedef ssize_t (*pwrite64_fn)(int, const void*, size_t, off64_t);
 typedef int (*open_fn)(const char*, int, ...);
 typedef int (*openat_fn)(int, const char*, int, ...);
+typedef int (*fcntl_fn)(int, int, ...);
 
 // The next definitions after this library's: the C library's, or a sanitizer's before them. Found
 // when the library is loaded, before any thread runs, or at a call that comes even earlier.
@@ -164,6 +223,8 @@ static open_fn real_open;
 static open_fn real_open64;
 static openat_fn real_openat;
 static openat_fn real_openat64;
+static fcntl_fn real_fcntl;
+static fcntl_fn real_fcntl64;
 
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
@@ -188,6 +249,10 @@ static void find_next(void) {
   memcpy(&real_openat, &found, sizeof found);
   found = next("openat64");
   memcpy(&real_openat64, &found, sizeof found);
+  found = next("fcntl");
+  memcpy(&real_fcntl, &found, sizeof found);
+  found = next("fcntl64");
+  memcpy(&real_fcntl64, &found, sizeof found);
 }
 
 // What the signal arms, read from the environment when the library loads.
@@ -293,7 +358,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = mode_of(flags, args);
   va_end(args);
   act_before_opening(path);
-  return opened(real_open(path, flags, mode));
+  return act_after_opening(path, opened(real_open(path, flags, mode)));
 }
 
 int open64(const char* path, int flags, ...) {
@@ -303,7 +368,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = mode_of(flags, args);
   va_end(args);
   act_before_opening(path);
-  return opened(real_open64(path, flags, mode));
+  return act_after_opening(path, opened(real_open64(path, flags, mode)));
 }
 
 int openat(int folder, const char* path, int flags, ...) {
@@ -313,7 +378,7 @@ int openat(int folder, const char* path, int flags, ...) {
   const mode_t mode = mode_of(flags, args);
   va_end(args);
   act_before_opening(path);
-  return opened(real_openat(folder, path, flags, mode));
+  return act_after_opening(path, opened(real_openat(folder, path, flags, mode)));
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
@@ -323,5 +388,34 @@ int openat64(int folder, const char* path, int flags, ...) {
   const mode_t mode = mode_of(flags, args);
   va_end(args);
   act_before_opening(path);
-  return opened(real_openat64(folder, path, flags, mode));
+  return act_after_opening(path, opened(real_openat64(folder, path, flags, mode)));
+}
+
+// Answers the lock `cmd` asked of `fd`, or passes it to `real`; its argument, where a command takes
+// one, is passed on as the C library reads it: one word.
+static int lock_or_pass(fcntl_fn real, int fd, int cmd, va_list args) {
+  void* arg = va_arg(args, void*);
+  if (lock_fails(fd, cmd)) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return real(fd, cmd, arg);
+}
+
+int fcntl(int fd, int cmd, ...) {
+  if (real_fcntl == NULL) find_next();
+  va_list args;
+  va_start(args, cmd);
+  const int answer = lock_or_pass(real_fcntl, fd, cmd, args);
+  va_end(args);
+  return answer;
+}
+
+int fcntl64(int fd, int cmd, ...) {
+  if (real_fcntl64 == NULL) find_next();
+  va_list args;
+  va_start(args, cmd);
+  const int answer = lock_or_pass(real_fcntl64, fd, cmd, args);
+  va_end(args);
+  return answer;
 }
