@@ -4,7 +4,7 @@ import { T } from "../../dictionary";
 import { emptySchedulingRules, type NeedCell, type Role, type ShiftPattern, type Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { checkOpeningHours, checkPatternRow, mergeNormalNeeds, typedCount } from "./setupLogic";
 import { SetupWizard } from "./SetupWizard";
 
@@ -209,6 +209,20 @@ describe("setup wizard", () => {
     expect(state.store).toMatchObject({ openFrom: 600, openTo: 1320, setupStep: 0 });
     expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.getByText(T.setup.step(1, 4))).toBeTruthy();
+  });
+
+  it("takes no press while a move is still saved: its buttons wait, then serve", async () => {
+    const host = storeHost();
+    const held = deferred<null>();
+    host.h.answers.set_setup_step = () => held.promise;
+    await open(host);
+    await press(T.setup.next);
+    const foot = [T.setup.back, T.setup.skip, T.setup.next].map((name) => screen.getByRole<HTMLButtonElement>("button", { name }));
+    expect(foot.map((b) => b.disabled)).toEqual([true, true, true]);
+    held.resolve(null);
+    await settle();
+    expect(screen.getByText(T.setup.step(2, 4))).toBeTruthy();
+    expect(foot.map((b) => b.disabled)).toEqual([false, false, false]);
   });
 
   it("emptying both times stores no opening hours", async () => {

@@ -61,6 +61,9 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
   const [editorOpen, setEditorOpen] = useState(false);
   const [toDelete, setToDelete] = useState<{ pattern: ShiftPattern; inUse: number } | null>(null);
   const moving = useRef(false);
+  // A step's buttons take no press while the move before is still saved and read back: a press
+  // then would be dropped unseen.
+  const [busy, setBusy] = useState(false);
 
   // The entries follow the store record each time it is read again.
   useEffect(() => {
@@ -83,6 +86,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
   const moveTo = async (target: number) => {
     if (moving.current) return;
     moving.current = true;
+    setBusy(true);
     setError("");
     const forward = target > step;
     try {
@@ -112,6 +116,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
       setError(errorText(e));
     } finally {
       moving.current = false;
+      setBusy(false);
     }
   };
 
@@ -329,7 +334,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
                     {firstPatternId === undefined ? (
                       <>
                         <p className={css.text}>{T.setup.needPatternFirst}</p>
-                        <button type="button" className={css.addButton} onClick={() => void moveTo(2)}>
+                        <button type="button" className={css.addButton} disabled={busy} onClick={() => void moveTo(2)}>
                           {T.setupExit.backToPatterns}
                         </button>
                       </>
@@ -400,14 +405,14 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
             </div>
           </div>
           <div className={css.foot}>
-            <button type="button" className={css.button} onClick={() => void moveTo(step - 1)}>
+            <button type="button" className={css.button} disabled={busy} onClick={() => void moveTo(step - 1)}>
               {T.setup.back}
             </button>
             <span className={css.spacer} />
-            <button type="button" className={css.button} onClick={() => void moveTo(step + 1)}>
+            <button type="button" className={css.button} disabled={busy} onClick={() => void moveTo(step + 1)}>
               {T.setup.skip}
             </button>
-            <button type="button" className={css.primary} onClick={() => void moveTo(step + 1)}>
+            <button type="button" className={css.primary} disabled={busy} onClick={() => void moveTo(step + 1)}>
               {T.setup.next}
             </button>
           </div>
