@@ -156,6 +156,43 @@ TEST(Connection, RefusedWritesAnswerWhyAndCopiesAreStillMade) {
   }
 }
 
+// A check asked before each commit: where it answers an error, every write of the main database is
+// rolled back and answers that error, however it was sent, and no transaction is left open; it is
+// asked once a write, and never for a read, a write of the temporary database alone or a copy.
+// Beside it, the check that lets every commit through.
+TEST(Connection, ACheckBeforeEachCommitRefusesTheWriteWithItsWords) {
+  testing::TempFolder dir;
+  const Error why = Error::text("保存していません");
+  for (const bool refusing : {false, true}) {
+    SCOPED_TRACE(refusing ? "the check refuses" : "the check lets it through");
+    Connection c = memory();
+    ASSERT_TRUE(c.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)"));
+    int asked = 0;
+    ASSERT_TRUE(c.check_before_commit([&]() -> std::optional<Error> {
+      ++asked;
+      return refusing ? std::optional(why) : std::nullopt;
+    }));
+    const std::string expected = refusing ? why.message : "ok";
+    const auto answered = [&](const Result<void>& r) { return r ? std::string("ok") : r.error().message; };
+    EXPECT_EQ(answered(c.exec("INSERT INTO t VALUES (2)")), expected);
+    auto changed = c.execute("UPDATE t SET x = x + ?1", 10);
+    EXPECT_EQ(changed ? std::string("ok") : changed.error().message, expected);
+    {
+      auto tx = c.transaction();
+      ASSERT_TRUE(tx);
+      ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1)", 3));
+      ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1)", 4));
+      EXPECT_EQ(answered(tx->commit()), expected);
+    }
+    EXPECT_FALSE(c.in_transaction());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(*c.query_value<std::string>("SELECT group_concat(x, ',') FROM t"), refusing ? "1" : "11,12,3,4");
+    EXPECT_TRUE(c.exec("CREATE TEMP TABLE scratch (y); INSERT INTO scratch VALUES (1)"));
+    ASSERT_TRUE(c.vacuum_into((dir / (refusing ? "refusing.db" : "plain.db")).string()));
+    EXPECT_EQ(asked, 3);
+  }
+}
+
 // A copy of a connection that refuses writes, which the place of the copy refuses (here a file on a
 // disk mounted read-only), answers that failure of its own, not the connection's refusal; and the
 // refusal holds again after it.
