@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <new>
 
 #include "db/child_process.hpp"
 #include "db/store_files.hpp"
@@ -158,21 +159,26 @@ TEST(Connection, RefusedWritesAnswerWhyAndCopiesAreStillMade) {
 
 // A check asked before each commit: where it answers an error, every write of the main database is
 // rolled back and answers that error, however it was sent, and no transaction is left open; it is
-// asked once a write, and never for a read, a write of the temporary database alone or a copy.
-// Beside it, the check that lets every commit through.
+// asked once a write, and never for a read, a write of the temporary database alone or a copy. A
+// check that throws (out of memory) refuses the commit too, and nothing is thrown through SQLite.
+// Beside them, the check that lets every commit through.
 TEST(Connection, ACheckBeforeEachCommitRefusesTheWriteWithItsWords) {
   testing::TempFolder dir;
   const Error why = Error::text("保存していません");
-  for (const bool refusing : {false, true}) {
-    SCOPED_TRACE(refusing ? "the check refuses" : "the check lets it through");
+  enum class Check { lets_through, refuses, throws };
+  for (const Check check : {Check::lets_through, Check::refuses, Check::throws}) {
+    SCOPED_TRACE(static_cast<int>(check));
     Connection c = memory();
     ASSERT_TRUE(c.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)"));
     int asked = 0;
     ASSERT_TRUE(c.check_before_commit([&]() -> std::optional<Error> {
       ++asked;
-      return refusing ? std::optional(why) : std::nullopt;
+      if (check == Check::throws) throw std::bad_alloc();
+      return check == Check::refuses ? std::optional(why) : std::nullopt;
     }));
-    const std::string expected = refusing ? why.message : "ok";
+    const std::string expected = check == Check::lets_through ? "ok"
+                                 : check == Check::refuses    ? why.message
+                                                              : "the commit's check could not be asked";
     const auto answered = [&](const Result<void>& r) { return r ? std::string("ok") : r.error().message; };
     EXPECT_EQ(answered(c.exec("INSERT INTO t VALUES (2)")), expected);
     auto changed = c.execute("UPDATE t SET x = x + ?1", 10);
@@ -186,9 +192,10 @@ TEST(Connection, ACheckBeforeEachCommitRefusesTheWriteWithItsWords) {
     }
     EXPECT_FALSE(c.in_transaction());
     EXPECT_EQ(asked, 3);
-    EXPECT_EQ(*c.query_value<std::string>("SELECT group_concat(x, ',') FROM t"), refusing ? "1" : "11,12,3,4");
+    EXPECT_EQ(*c.query_value<std::string>("SELECT group_concat(x, ',') FROM t"),
+              check == Check::lets_through ? "11,12,3,4" : "1");
     EXPECT_TRUE(c.exec("CREATE TEMP TABLE scratch (y); INSERT INTO scratch VALUES (1)"));
-    ASSERT_TRUE(c.vacuum_into((dir / (refusing ? "refusing.db" : "plain.db")).string()));
+    ASSERT_TRUE(c.vacuum_into((dir / ("copy" + std::to_string(static_cast<int>(check)) + ".db")).string()));
     EXPECT_EQ(asked, 3);
   }
 }
