@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -158,7 +159,10 @@ TEST(KeptAtItsName, AFolderThatCannotBeAskedRefusesTheSaveAsItsPlace) {
     return out + names(*ours);
   });
   ASSERT_TRUE(told) << "the ordinary user's work did not end";
-  EXPECT_EQ(*told, "ok\n" + std::string(kStorePlaceUnwritable) + " place\nok\n前,後");
+  // In the words of the store's place that this user may not use, not as a store replaced.
+  const UserError no_right = user_error_text(Error::from_errno(EACCES));
+  EXPECT_EQ(*told, "ok\n" + no_right + " " + std::string(failure_code(no_right.kind)) + "\nok\n前,後");
+  EXPECT_EQ(no_right.kind, FailureKind::place);
 }
 
 }  // namespace
