@@ -15,9 +15,10 @@ void run_copies_bench();
 void run_company_copies_bench();
 void run_company_history_bench();
 void run_documents_bench();
+void run_saves_bench();
 
 // With a name (output, lists, legal, planning, planners, company, copies, company-copies,
-// company-history, documents) only that measure runs.
+// company-history, documents, saves) only that measure runs.
 int main(int argc, char** argv) {
   std::printf("harvo bench (SQLite %s)\n", harvo::db::sqlite_version().c_str());
   const std::string_view only = argc > 1 ? argv[1] : "";
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "company-copies") run_company_copies_bench();
   if (only.empty() || only == "company-history") run_company_history_bench();
   if (only.empty() || only == "documents") run_documents_bench();
+  if (only.empty() || only == "saves") run_saves_bench();
   return 0;
 }

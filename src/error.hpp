@@ -20,8 +20,9 @@ struct Error {
     text_decoding,
     json,
     number,
-    // A change refused on a store that is shown as it lies and may not be written: `message` is
-    // the user's sentence of why (error_text.hpp: store_read_only_error).
+    // A change refused on a store that may not be written: one shown as it lies, or one whose file
+    // was replaced elsewhere while it was open. `message` is the user's sentence of why
+    // (error_text.hpp: store_read_only_error, store_replaced_error).
     store_read_only,
   };
   // The sort of a file failure when the system gave no code of its own. `open_in_this_process`

@@ -73,6 +73,11 @@ constexpr std::string_view kReadOnlyStore =
     "店のデータに書き込めないため、変更は保存できません。データの置き場を書き込めるようにしてから、このソフトを"
     "閉じて、もう一度開いてください。";
 
+// A change to a store whose file was replaced or moved elsewhere while the program had it open.
+constexpr std::string_view kStoreReplacedElsewhere =
+    "店のデータのファイルが、このソフトの外で入れかえられたか移されたため、変更は保存していません。"
+    "画面に出ているのは入れかわる前のデータです。このソフトを閉じて、もう一度開いてください。";
+
 // The data folder that start-up could not make: its place is not there now (nothing may be made in
 // its stead, and what lies there comes back with it), or why it cannot be made there.
 constexpr std::string_view kDataFolderUnreachable =
@@ -297,6 +302,8 @@ Error store_read_only_error(std::string_view cause) {
   if (cause == "temporary_unusable") sentence = kReadOnlyTemporaryUnusable;
   return Error{Error::Kind::store_read_only, std::string(sentence)};
 }
+
+Error store_replaced_error() { return Error{Error::Kind::store_read_only, std::string(kStoreReplacedElsewhere)}; }
 
 std::string data_folder_error_text(const std::filesystem::path& folder, const Error& error,
                                    const std::function<std::optional<std::filesystem::path>()>& file_on_the_way) {

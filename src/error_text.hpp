@@ -69,6 +69,12 @@ inline constexpr std::string_view kFallback = "うまくいきませんでした
 // the store neither shown nor changed. Its kind is the store's place.
 Error store_read_only_error(std::string_view cause);
 
+// The refusal of a change to a store whose file another program put another file in place of, or
+// moved away, while this one had it open (another account's restore on a shared folder, a sync
+// program, a copy put back by hand): the change is not saved, the screen still shows the store as it
+// was, and a new start opens what the store's name holds now. Its kind is the store's place.
+Error store_replaced_error();
+
 // The one mapping from any failure to the Japanese sentence the user sees. Never empty. A failure
 // that carries SQLite's code or the system's kind is told by it; one of the program's own store
 // (any database failure, a file of its folders) that the place refuses is told as the store's

@@ -60,11 +60,47 @@ WriteRefusal* write_refusal_of(sqlite3* db) {
   return db ? static_cast<WriteRefusal*>(sqlite3_get_clientdata(db, kWriteRefusal)) : nullptr;
 }
 
+// What a connection asks before each commit of a write (Connection::check_before_commit), kept on
+// its handle, with what the last one answered.
+struct CommitCheck {
+  sqlite3* db;
+  std::function<std::optional<Error>()> check;
+  std::optional<Error> refused;
+  bool unanswered = false;  // the check threw (out of memory): the commit was refused all the same
+};
+constexpr const char* kCommitCheck = "harvo-commit-check";
+
+CommitCheck* commit_check_of(sqlite3* db) {
+  return db ? static_cast<CommitCheck*>(sqlite3_get_clientdata(db, kCommitCheck)) : nullptr;
+}
+
+// SQLite's commit hook: a non-zero answer turns the commit into a rollback.
+int check_commit(void* data) {
+  auto* kept = static_cast<CommitCheck*>(data);
+  kept->refused.reset();
+  kept->unanswered = false;
+  // A write to the temporary database alone changes nothing of the file.
+  if (sqlite3_txn_state(kept->db, "main") != SQLITE_TXN_WRITE) return 0;
+  // Nothing may be thrown through SQLite's own frames.
+  try {
+    kept->refused = kept->check();
+  } catch (...) {
+    kept->unanswered = true;
+    return 1;
+  }
+  return kept->refused ? 1 : 0;
+}
+
 // `code` may be an extended one: the error keeps its primary code. A write refused on a connection
-// that refuses writes is answered with why, whatever statement tried it.
+// that refuses writes is answered with why, whatever statement tried it, and so is a commit that the
+// connection's check refused.
 Error failure(sqlite3* db, int code, std::string message) {
   if ((code & 0xff) == SQLITE_READONLY) {
     if (const WriteRefusal* refusal = write_refusal_of(db); refusal && !refusal->lifted) return refusal->why;
+  }
+  if (const CommitCheck* kept = code == SQLITE_CONSTRAINT_COMMITHOOK ? commit_check_of(db) : nullptr) {
+    if (kept->refused) return *kept->refused;
+    if (kept->unanswered) return Error::database("the commit's check could not be asked");
   }
   Error e = Error::database(std::move(message), code & 0xff);
   e.sys_errno = system_errno_of(db, code);
@@ -391,6 +427,17 @@ Result<void> Connection::refuse_writes(Error why) {
   if (rc != SQLITE_OK) return std::unexpected(Error::database(sqlite3_errstr(rc), rc));
   (void)kept.release();  // the connection owns it now
   return exec("PRAGMA query_only = 1");
+}
+
+Result<void> Connection::check_before_commit(std::function<std::optional<Error>()> check) {
+  if (!handle_) return std::unexpected(Error::database("no open database"));
+  // The connection owns it from here, and deletes it itself where it cannot keep it (no memory).
+  auto* kept = new CommitCheck{handle_, std::move(check), std::nullopt};
+  const int rc =
+      sqlite3_set_clientdata(handle_, kCommitCheck, kept, [](void* p) { delete static_cast<CommitCheck*>(p); });
+  if (rc != SQLITE_OK) return std::unexpected(Error::database(sqlite3_errstr(rc), rc));
+  (void)sqlite3_commit_hook(handle_, check_commit, kept);  // the check it replaces, if any, is gone
+  return {};
 }
 
 std::optional<Error> Connection::write_refusal() const {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -246,6 +247,11 @@ class Connection {
   Result<void> refuse_writes(Error why);
   // Why the connection's writes are refused; nothing while they are not.
   std::optional<Error> write_refusal() const;
+  // From now on each commit that writes the main database first asks `check`: an error it answers
+  // turns the commit into a rollback, and is what the statement that committed answers. Asked once
+  // a write, never for a read, nor for a write of the temporary database alone. One check a
+  // connection: another replaces it.
+  Result<void> check_before_commit(std::function<std::optional<Error>()> check);
   // Writes a compact copy of the main database into the new file `path` (VACUUM INTO), on a
   // connection that refuses writes too: the copy changes nothing of what it copies.
   Result<void> vacuum_into(const std::string& path);

@@ -9,6 +9,7 @@
 #include "db/backups.hpp"
 #include "db/file_fault.hpp"
 #include "db/fresh_store.hpp"
+#include "db/kept_at_its_name.hpp"
 #include "db/log_files.hpp"
 #include "db/migrations.hpp"
 #include "db/own_log_files.hpp"
@@ -80,6 +81,9 @@ Result<Connection> open_writable(const fs::path& file) {
   auto conn = Connection::open(file, OpenMode::read_write_create);
   if (conn && sqlite3_db_readonly(conn->handle(), "main") == 1) {
     return std::unexpected(Error::database("attempt to write a readonly database", SQLITE_READONLY));
+  }
+  if (conn) {
+    if (auto kept = keep_at_its_name(*conn); !kept) return std::unexpected(kept.error());
   }
   return conn;
 }

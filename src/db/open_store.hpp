@@ -38,7 +38,8 @@ std::optional<std::int64_t> read_schema_version(const std::filesystem::path& fil
 
 // Opens (creating when missing) a store database file for writing. A file the system lets this
 // user read but not write is refused as SQLite refuses a write to it: this is asked before anything
-// reads the store, since reading a store in log mode makes its log files beside it.
+// reads the store, since reading a store in log mode makes its log files beside it. No commit of
+// the connection is answered "ok" once the store's name holds another file (kept_at_its_name.hpp).
 Result<Connection> open_writable(const std::filesystem::path& file);
 
 // A store file just opened, with the log mode and foreign keys every store has, brought up to date.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "commands/dispatcher.hpp"
@@ -22,14 +23,19 @@ class StartedProgram {
   StartedProgram() { restart(); }
   // Started on a data folder that `prepare` lays out first.
   explicit StartedProgram(const std::function<void(const std::filesystem::path&)>& prepare) {
-    prepare(dir_.path());
+    prepare(dir_);
     restart();
   }
+  // A second program started on the data folder of `first`, as another user of the same folder
+  // starts one; the folder goes once neither uses it.
+  static StartedProgram beside(const StartedProgram& first) { return StartedProgram(first.owned_, first.dir_); }
+  // Started on a data folder that the caller keeps.
+  static StartedProgram on(const std::filesystem::path& folder) { return StartedProgram(nullptr, folder); }
 
   // Runs the start-up step again on the same folder, as a new start of the program would.
   void restart() {
     started_ = {};
-    auto s = startup::run_startup(dir_.path());
+    auto s = startup::run_startup(dir_);
     ASSERT_TRUE(s) << s.error();
     started_ = std::move(*s);
     services_.db = started_.db.get();
@@ -66,12 +72,18 @@ class StartedProgram {
     return out;
   }
 
-  const std::filesystem::path& dir() const { return dir_.path(); }
+  const std::filesystem::path& dir() const { return dir_; }
   db::Connection& conn() { return started_.db->conn; }
   startup::Started& started() { return started_; }
 
  private:
-  TempFolder dir_;
+  StartedProgram(std::shared_ptr<TempFolder> owned, std::filesystem::path dir)
+      : owned_(std::move(owned)), dir_(std::move(dir)) {
+    restart();
+  }
+
+  std::shared_ptr<TempFolder> owned_ = std::make_shared<TempFolder>();  // none: the caller keeps the folder
+  std::filesystem::path dir_ = owned_->path();
   startup::Started started_;
   commands::Services services_;
   commands::Dispatcher dispatcher_;

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <new>
 
 #include "db/child_process.hpp"
 #include "db/store_files.hpp"
@@ -153,6 +154,49 @@ TEST(Connection, RefusedWritesAnswerWhyAndCopiesAreStillMade) {
     // The copy lifted nothing for what follows.
     EXPECT_EQ(answered(c.exec("DELETE FROM t")), expected);
     EXPECT_EQ(*c.query_value<std::int64_t>("SELECT COUNT(*) FROM t"), refused ? 1 : 0);
+  }
+}
+
+// A check asked before each commit: where it answers an error, every write of the main database is
+// rolled back and answers that error, however it was sent, and no transaction is left open; it is
+// asked once a write, and never for a read, a write of the temporary database alone or a copy. A
+// check that throws (out of memory) refuses the commit too, and nothing is thrown through SQLite.
+// Beside them, the check that lets every commit through.
+TEST(Connection, ACheckBeforeEachCommitRefusesTheWriteWithItsWords) {
+  testing::TempFolder dir;
+  const Error why = Error::text("保存していません");
+  enum class Check { lets_through, refuses, throws };
+  for (const Check check : {Check::lets_through, Check::refuses, Check::throws}) {
+    SCOPED_TRACE(static_cast<int>(check));
+    Connection c = memory();
+    ASSERT_TRUE(c.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)"));
+    int asked = 0;
+    ASSERT_TRUE(c.check_before_commit([&]() -> std::optional<Error> {
+      ++asked;
+      if (check == Check::throws) throw std::bad_alloc();
+      return check == Check::refuses ? std::optional(why) : std::nullopt;
+    }));
+    const std::string expected = check == Check::lets_through ? "ok"
+                                 : check == Check::refuses    ? why.message
+                                                              : "the commit's check could not be asked";
+    const auto answered = [&](const Result<void>& r) { return r ? std::string("ok") : r.error().message; };
+    EXPECT_EQ(answered(c.exec("INSERT INTO t VALUES (2)")), expected);
+    auto changed = c.execute("UPDATE t SET x = x + ?1", 10);
+    EXPECT_EQ(changed ? std::string("ok") : changed.error().message, expected);
+    {
+      auto tx = c.transaction();
+      ASSERT_TRUE(tx);
+      ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1)", 3));
+      ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1)", 4));
+      EXPECT_EQ(answered(tx->commit()), expected);
+    }
+    EXPECT_FALSE(c.in_transaction());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(*c.query_value<std::string>("SELECT group_concat(x, ',') FROM t"),
+              check == Check::lets_through ? "11,12,3,4" : "1");
+    EXPECT_TRUE(c.exec("CREATE TEMP TABLE scratch (y); INSERT INTO scratch VALUES (1)"));
+    ASSERT_TRUE(c.vacuum_into((dir / ("copy" + std::to_string(static_cast<int>(check)) + ".db")).string()));
+    EXPECT_EQ(asked, 3);
   }
 }
 
