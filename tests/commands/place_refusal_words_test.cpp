@@ -4,7 +4,6 @@
 // refusal, the same command where the place takes it.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -40,25 +39,6 @@ const std::string kOpensToOthers =
     R"(ほかの人が読めないようにしてから（わからなければ、パソコンを管理している人に頼んでください）、)"
     R"(もう一度お試しください。","kind":"refused"})";
 const std::string kOk = R"({"ok":null})";
-
-// A folder of its own mounted at `at`, as a second disk a store's folder may lie on; undone on
-// destruction.
-class BindMount {
- public:
-  BindMount(const fs::path& folder, fs::path at) : at_(std::move(at)) {
-    mounted_ = ::mount(folder.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-  }
-  ~BindMount() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  BindMount(const BindMount&) = delete;
-  BindMount& operator=(const BindMount&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-};
 
 // A shop of 本店 and 二号店, stopped.
 void two_stores(StartedProgram& p) {
@@ -128,7 +108,7 @@ TEST(PlaceRefusalWords, EachRefusalOfTheStoresPlaceNamesItsCause) {
          fs::copy(p.dir() / "stores" / "2", second->path(), fs::copy_options::recursive);
          auto data = read_only(p.dir());
          if (!data) return std::nullopt;
-         auto own_disk = std::make_shared<BindMount>(second->path(), p.dir() / "stores" / "2");
+         auto own_disk = std::make_shared<testing::BindMount>(second->path(), p.dir() / "stores" / "2");
          if (!own_disk->mounted()) return std::nullopt;
          // Undone in the order made: the second store's disk, then the data folder's.
          return std::shared_ptr<void>(

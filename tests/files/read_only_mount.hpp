@@ -7,27 +7,42 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <utility>
 
 namespace harvo::testing {
 
+// A folder mounted at `at` by a bind mount, as a second disk a folder may lie on; undone on
+// destruction.
+class BindMount {
+ public:
+  BindMount(const std::filesystem::path& folder, std::filesystem::path at) : at_(std::move(at)) {
+    mounted_ = ::mount(folder.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& at() const { return at_; }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
+};
+
 class ReadOnlyMount {
  public:
-  explicit ReadOnlyMount(std::filesystem::path folder) : folder_(std::move(folder)) {
-    if (::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
-    mounted_ = true;
-    read_only_ = ::mount(nullptr, folder_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  explicit ReadOnlyMount(const std::filesystem::path& folder) : self_(folder, folder) {
+    read_only_ = self_.mounted() &&
+                 ::mount(nullptr, self_.at().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
-  ~ReadOnlyMount() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  ReadOnlyMount(const ReadOnlyMount&) = delete;
-  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
 
   bool read_only() const { return read_only_; }
 
  private:
-  std::filesystem::path folder_;
-  bool mounted_ = false;
+  BindMount self_;
   bool read_only_ = false;
 };
 
