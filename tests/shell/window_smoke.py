@@ -663,6 +663,122 @@ def failing_starts(fresh_home):
           f"without a display the program stops with its message (code {code}: {err.strip()!r})")
 
 
+# ---------------------------------------------------------------- a switch while a change waits
+
+SECOND = "二号店"
+SECOND_MEMBER = "田中"
+SAVING_BEFORE_SWITCH = "まだ保存の終わっていない変更を保存してから、店舗を切り替えます。そのままお待ちください…"
+REFUSED_BEFORE_SWITCH = "保存できなかった変更があるので、入れかえは行いませんでした。"
+
+
+def two_stores(home):
+    """本店 with 山田 and 二号店 with 田中, both past their set-up: the store a first start makes, and
+    a copy of it named in the program's list of stores. Whether both were made."""
+    process, frame = start_window(home)
+    try:
+        setup = "お店のことを教えてください"
+        made = frame is not None and wait_for(lambda: setup in text_of(document_of(frame)), f"the page to say {setup!r}")
+    finally:
+        stop(process)
+    if not made:
+        return False
+    folder = os.path.join(home, DATA_FOLDER)
+    first = sqlite3.connect(os.path.join(folder, "shift.db"))
+    first.execute("UPDATE store SET setup_step = 9, name = '本店'")
+    first.execute("INSERT INTO staff (name) VALUES (?)", (MEMBER,))
+    first.commit()
+    os.makedirs(os.path.join(folder, "stores", "2"))
+    second = sqlite3.connect(os.path.join(folder, "stores", "2", "shift.db"))
+    first.backup(second)
+    first.close()
+    second.execute("UPDATE store SET name = ?", (SECOND,))
+    second.execute("UPDATE staff SET name = ?", (SECOND_MEMBER,))
+    second.commit()
+    second.close()
+    registry = sqlite3.connect(os.path.join(folder, "stores.sqlite"))
+    registry.execute("UPDATE profiles SET name = '本店' WHERE id = 1")
+    registry.execute("INSERT INTO profiles (id, name) VALUES (2, ?)", (SECOND,))
+    registry.commit()
+    registry.close()
+    return True
+
+
+def rests_stored(home, *store):
+    db = sqlite3.connect(os.path.join(home, DATA_FOLDER, *store, "shift.db"))
+    try:
+        return db.execute("SELECT count(*) FROM shift_assignment WHERE kind = 'rest'").fetchone()[0]
+    finally:
+        db.close()
+
+
+def member_row(frame, member):
+    return find(document_of(frame), lambda n: n.get_role() == Atspi.Role.TABLE_ROW and text_of(n).startswith(member + "さん"))
+
+
+def store_button(frame, name):
+    return find(document_of(frame), lambda n: n.get_role() == Atspi.Role.TOGGLE_BUTTON and n.get_name() == name)
+
+
+def store_marked(frame, name):
+    """Whether the store bar marks that store as the one open."""
+    button = store_button(frame, name)
+    try:
+        return button is not None and button.get_state_set().contains(Atspi.StateType.PRESSED)
+    except GLib.GError:
+        return False
+
+
+def switch_while_a_change_waits(home):
+    """With the store held by another program, a cell of 本店 is changed and 二号店 pressed in the
+    store bar at once: for as long as the change waits, the page says that it saves it before it
+    switches; once the other program lets go, the change is stored in 本店 and 二号店 opens."""
+    if not check(two_stores(home), "switch: 本店 and 二号店 are made"):
+        return
+    process, frame = start_window(home)
+    try:
+        row = frame and wait_for(lambda: member_row(frame, MEMBER), f"the month table's row of {MEMBER}")
+        bar = row and wait_for(lambda: store_button(frame, SECOND), f"the store bar's button {SECOND}")
+        if not check(bool(bar) and store_marked(frame, "本店"), f"switch: 本店's month table shows, with {SECOND} in the store bar"):
+            return
+        click(row.get_child_at_index(1))
+        rest = wait_for(lambda: find(document_of(frame), lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON
+                                     and n.get_name() == "休みにする"), "the cell's popover to offer 休みにする")
+        if not check(bool(rest), "switch: the cell's popover offers 休みにする"):
+            return
+        # Where both are is read before: while the change saves, the window may not answer.
+        boxes = [node.get_extents(Atspi.CoordType.SCREEN) for node in (rest, bar)]
+
+        def told():
+            text = text_of(document_of(frame))
+            if SAVING_BEFORE_SWITCH in text:
+                return "the status line"
+            if store_marked(frame, SECOND):
+                return f"{SECOND} open"
+            if NOT_SAVED in text or REFUSED_BEFORE_SWITCH in text:
+                return "a refusal"
+            return None
+
+        with store_held(home):
+            # The user presses the store bar while the change is on its way, as the mouse does.
+            for box in boxes:
+                Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+            pressed = time.monotonic()
+            # The other program lets go once the page has said it, or has done otherwise: the
+            # change is stored only if it lets go within the store's wait (5 s).
+            shown = wait_for(told, "the page to say that it saves the change before it switches")
+            took = time.monotonic() - pressed
+            screenshot("shell-switch-while-a-change-waits.png")
+        check(shown == "the status line", f"switch: while the change waits, the page says {SAVING_BEFORE_SWITCH!r} "
+              f"(the window showed {shown or 'nothing of these'} first, {took:.1f} s after the press)")
+        landed = wait_for(lambda: store_marked(frame, SECOND) and member_row(frame, SECOND_MEMBER),
+                          f"the store bar to mark {SECOND} and its month table to show")
+        check(bool(landed), f"switch: once the other program has let go, {SECOND} opens")
+    finally:
+        stop(process)
+    kept = (rests_stored(home), rests_stored(home, "stores", "2"))
+    check(kept == (1, 0), f"switch: the change is stored in 本店, not in {SECOND} (rests stored: 本店 {kept[0]}, {SECOND} {kept[1]})")
+
+
 # ---------------------------------------------------------------- the probe page
 
 def probe(home):
@@ -762,6 +878,7 @@ def main():
     try:
         real_program(fresh_home())
         closing(fresh_home())
+        switch_while_a_change_waits(fresh_home())
         failing_starts(fresh_home)
         probe(fresh_home())
     finally:
