@@ -667,7 +667,6 @@ def failing_starts(fresh_home):
 
 SECOND = "二号店"
 SECOND_MEMBER = "田中"
-SAVING_BEFORE_SWITCH = "まだ保存の終わっていない変更を保存してから、店舗を切り替えます。そのままお待ちください…"
 REFUSED_BEFORE_SWITCH = "保存できなかった変更があるので、入れかえは行いませんでした。"
 
 
@@ -728,55 +727,52 @@ def store_marked(frame, name):
         return False
 
 
-def switch_while_a_change_waits(home):
+def switch_while_a_change_waits(home, held_past_the_wait):
     """With the store held by another program, a cell of 本店 is changed and 二号店 pressed in the
-    store bar at once: for as long as the change waits, the page says that it saves it before it
-    switches; once the other program lets go, the change is stored in 本店 and 二号店 opens."""
-    if not check(two_stores(home), "switch: 本店 and 二号店 are made"):
+    store bar at once. The window's own thread serves the save, so the press reaches the page only
+    once the save has answered (nothing is painted meanwhile; the page's words that it saves first
+    can show only between saves). Where the other program lets go within the store's wait (5 s), the
+    change is stored in 本店 and 二号店 opens; where it holds past it, the change is refused, and the
+    switch is refused too while that refusal is on screen unread: the page, started over, would take
+    it away before the user read it."""
+    what = "held past the wait" if held_past_the_wait else "let go within the wait"
+    if not check(two_stores(home), f"switch, {what}: 本店 and 二号店 are made"):
         return
     process, frame = start_window(home)
     try:
         row = frame and wait_for(lambda: member_row(frame, MEMBER), f"the month table's row of {MEMBER}")
         bar = row and wait_for(lambda: store_button(frame, SECOND), f"the store bar's button {SECOND}")
-        if not check(bool(bar) and store_marked(frame, "本店"), f"switch: 本店's month table shows, with {SECOND} in the store bar"):
+        if not check(bool(bar) and store_marked(frame, "本店"), f"switch, {what}: 本店's month table shows, with {SECOND} in the store bar"):
             return
         click(row.get_child_at_index(1))
         rest = wait_for(lambda: find(document_of(frame), lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON
                                      and n.get_name() == "休みにする"), "the cell's popover to offer 休みにする")
-        if not check(bool(rest), "switch: the cell's popover offers 休みにする"):
+        if not check(bool(rest), f"switch, {what}: the cell's popover offers 休みにする"):
             return
-        # Where both are is read before: while the change saves, the window may not answer.
+        # Where both are is read before: while the change saves, the window does not answer.
         boxes = [node.get_extents(Atspi.CoordType.SCREEN) for node in (rest, bar)]
-
-        def told():
-            text = text_of(document_of(frame))
-            if SAVING_BEFORE_SWITCH in text:
-                return "the status line"
-            if store_marked(frame, SECOND):
-                return f"{SECOND} open"
-            if NOT_SAVED in text or REFUSED_BEFORE_SWITCH in text:
-                return "a refusal"
-            return None
-
         with store_held(home):
             # The user presses the store bar while the change is on its way, as the mouse does.
             for box in boxes:
                 Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
-            pressed = time.monotonic()
-            # The other program lets go once the page has said it, or has done otherwise: the
-            # change is stored only if it lets go within the store's wait (5 s).
-            shown = wait_for(told, "the page to say that it saves the change before it switches")
-            took = time.monotonic() - pressed
-            screenshot("shell-switch-while-a-change-waits.png")
-        check(shown == "the status line", f"switch: while the change waits, the page says {SAVING_BEFORE_SWITCH!r} "
-              f"(the window showed {shown or 'nothing of these'} first, {took:.1f} s after the press)")
-        landed = wait_for(lambda: store_marked(frame, SECOND) and member_row(frame, SECOND_MEMBER),
-                          f"the store bar to mark {SECOND} and its month table to show")
-        check(bool(landed), f"switch: once the other program has let go, {SECOND} opens")
+            if held_past_the_wait:
+                told = wait_for(lambda: all(said in text_of(document_of(frame)) for said in (NOT_SAVED, REFUSED_BEFORE_SWITCH)),
+                                "the change's refusal and the switch's, side by side")
+                screenshot("shell-switch-refused-while-a-refusal-is-unread.png")
+                check(bool(told) and store_marked(frame, "本店"),
+                      f"switch, {what}: 本店 stays open, with why the change was not saved and why the switch was not made")
+            else:
+                # Well within the store's wait, wherever the save began in it.
+                time.sleep(1.5)
+        if not held_past_the_wait:
+            landed = wait_for(lambda: store_marked(frame, SECOND) and member_row(frame, SECOND_MEMBER),
+                              f"the store bar to mark {SECOND} and its month table to show")
+            check(bool(landed), f"switch, {what}: once the other program has let go, {SECOND} opens")
     finally:
         stop(process)
     kept = (rests_stored(home), rests_stored(home, "stores", "2"))
-    check(kept == (1, 0), f"switch: the change is stored in 本店, not in {SECOND} (rests stored: 本店 {kept[0]}, {SECOND} {kept[1]})")
+    expected = (0, 0) if held_past_the_wait else (1, 0)
+    check(kept == expected, f"switch, {what}: rests stored in 本店 and {SECOND}: {kept}, as {expected}")
 
 
 # ---------------------------------------------------------------- the probe page
@@ -878,7 +874,8 @@ def main():
     try:
         real_program(fresh_home())
         closing(fresh_home())
-        switch_while_a_change_waits(fresh_home())
+        for held_past_the_wait in (True, False):
+            switch_while_a_change_waits(fresh_home(), held_past_the_wait)
         failing_starts(fresh_home)
         probe(fresh_home())
     finally:

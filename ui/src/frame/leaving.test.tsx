@@ -12,7 +12,7 @@ import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
 import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
-import { offerLeavingToHost, replacingData } from "./leaving";
+import { offerLeavingToHost, refusalShown, replacingData } from "./leaving";
 import { emptyStaffInput, type Assignment, type CoverageGroup, type Role, type ShiftPattern } from "./records";
 
 const month0 = monthStore.getState();
@@ -272,6 +272,23 @@ describe("the month table's waiting changes", () => {
       expect(table.written).toHaveLength(5);
       cleanup();
       shiftTableStore.setState(shifts0, true);
+    }
+  });
+
+  it("one refused before it was asked, its reason still unread: nothing is replaced until the user has acted on it", async () => {
+    // In the window, whose thread serves the saves, the press comes only once the save has answered.
+    let unread = true;
+    const takeBack = refusalShown(() => unread);
+    try {
+      let ran = 0;
+      const replace = () => replacingData("switch", async () => void ran++).then(() => "replaced", (e: Error) => e.message);
+      expect(await act(replace)).toBe(T.change.refusedBeforeReplacing);
+      expect(ran).toBe(0);
+      unread = false;
+      expect(await act(replace)).toBe("replaced");
+      expect(ran).toBe(1);
+    } finally {
+      takeBack();
     }
   });
 

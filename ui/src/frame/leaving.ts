@@ -86,11 +86,14 @@ export function useRefusalShown(unread: () => boolean): void {
   useEffect(() => refusalShown(() => now.current()), []);
 }
 
+// Whether a refusal is on screen that the user has not yet acted on.
+const refusalUnread = () => [...refusalsShown].some((unread) => unread());
+
 // What the user is asked before the window goes, or null: saves refused (while the close waited, or
 // told on screen and not yet acted on), saves still waiting, then input a dialog holds.
 export function unsavedQuestion(): string | null {
   const asks: string[] = [];
-  if (refusedSinceClose || [...refusalsShown].some((unread) => unread())) asks.push(T.change.refusedAtClose);
+  if (refusedSinceClose || refusalUnread()) asks.push(T.change.refusedAtClose);
   if (saving.size > 0) asks.push(T.change.waitingAtClose(saving.size));
   if ([...holding].some((h) => h.current)) asks.push(T.check.discard);
   return asks.length > 0 ? asks.join("\n") : null;
@@ -143,8 +146,9 @@ export function replacementUnderWay(): string | null {
 // the program itself by an update) once every save on its way has answered, in the data it was
 // made in. One at a time: each waits for the saves before it, so a second one started meanwhile
 // would run on the data the first puts in their place; it is refused, with why. Saves asked for
-// while one runs are refused. Where a save it waited for was refused, nothing is replaced: the
-// reload that follows would take its reason off the screen before the user read it.
+// while one runs are refused. Where a save it waited for was refused, or a refusal is still on
+// screen unread, nothing is replaced: the reload that follows would take its reason off the screen
+// before the user read it.
 // `replace` ends with whatever shows the new data (the month read again, or the page sent away by
 // `leaveForGood`), so that nothing is asked of the data shown before it.
 export async function replacingData<R>(what: Replacement, replace: () => Promise<R>): Promise<R> {
@@ -154,7 +158,9 @@ export async function replacingData<R>(what: Replacement, replace: () => Promise
   replacingStore.setState({ now: { what, saving: waits } });
   const page = pageNumber;
   try {
-    if (!(await allAnswered())) throw new ReplacingRefused(T.change.refusedBeforeReplacing);
+    // A refusal still unread counts as one it waited for: in the window, whose own thread serves
+    // the saves, a press can only come once the refused save has answered.
+    if (!(await allAnswered()) || refusalUnread()) throw new ReplacingRefused(T.change.refusedBeforeReplacing);
     if (waits && page === pageNumber) replacingStore.setState({ now: { what, saving: false } });
     return await replace();
   } finally {

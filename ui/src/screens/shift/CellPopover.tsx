@@ -24,7 +24,10 @@ interface Props {
   target: PopoverTarget;
   onPick: (duty: Duty, overMustRest: boolean) => void;
   onReplace: (fromStaff: number, toStaff: number, duty: Duty) => void;
+  // The ✕: the user is done with the popover, a refusal it told included.
   onClose: () => void;
+  // Escape or a press elsewhere: the user goes on to something else, which may not have read it.
+  onAway?: () => void;
   // A change of this cell is on its way: nothing can be chosen until it answers, so that each
   // change is sent once; closing, Escape and a click elsewhere go on as ever.
   saving?: boolean;
@@ -61,7 +64,7 @@ export function readOwnTimes(from: string, to: string): string | [number, number
   return [a, b];
 }
 
-export function CellPopover({ target, onPick, onReplace, onClose, saving = false, refusal = null }: Props) {
+export function CellPopover({ target, onPick, onReplace, onClose, onAway = onClose, saving = false, refusal = null }: Props) {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   const patterns = monthStore((s) => s.patterns);
@@ -118,14 +121,14 @@ export function CellPopover({ target, onPick, onReplace, onClose, saving = false
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
       e.preventDefault();
-      if (modeRef.current === "duty") onClose();
+      if (modeRef.current === "duty") onAway();
       else {
         setChosen(null);
         setMode("duty");
       }
     };
     const onDown = (e: MouseEvent) => {
-      if (panel.current && !panel.current.contains(e.target as Node)) onClose();
+      if (panel.current && !panel.current.contains(e.target as Node)) onAway();
     };
     window.addEventListener("keydown", onKey);
     window.addEventListener("mousedown", onDown);
@@ -133,7 +136,7 @@ export function CellPopover({ target, onPick, onReplace, onClose, saving = false
       window.removeEventListener("keydown", onKey);
       window.removeEventListener("mousedown", onDown);
     };
-  }, [onClose]);
+  }, [onAway]);
 
   const pick = (d: Duty) => {
     if (d.kind !== "rest" && wish?.kind === "must_rest") {

@@ -164,6 +164,28 @@ describe("the table while a change is on its way", () => {
     }
   });
 
+  // A refusal told in the popover, left without its ✕ (the user goes on to something else, such as
+  // another store, in the same move): it stays above the table until the user closes it there.
+  it.each<[string, (unmount: () => void) => void, boolean]>([
+    ["Escape", () => fireEvent.keyDown(window, { key: "Escape" }), true],
+    ["a press elsewhere", () => fireEvent.mouseDown(document.body), true],
+    ["a scroll of the table", () => fireEvent.scroll(document.querySelector("table")!.parentElement!), true],
+    ["another tab", (unmount) => unmount(), true],
+    ["its ✕", () => fireEvent.click(popover().getByRole("button", { name: T.confirm.close })), false],
+  ])("a refusal in the popover, left by %s, stays above the table unless closed by its ✕", async (_, leave, kept) => {
+    const { answer, unmount } = await openHeld();
+    press("遅番");
+    answer.reject(refusedAs(BUSY, "busy"));
+    await flush();
+    expect(popover().getByRole("alert").textContent).toBe(T.change.notSaved + BUSY);
+    act(() => leave(unmount));
+    expect(document.querySelector("[data-screen=cell-popover]")).toBeNull();
+    const above = shiftTableStore.getState().refusals.map((r) => r.where + T.change.notSaved + r.reason);
+    expect(above).toEqual(kept ? ["佐藤さん　2027年1月1日（金）" + T.change.notSaved + BUSY] : []);
+    unmount();
+    shiftTableStore.setState({ refusals: [] });
+  });
+
   it("closes the popover once the change is stored, before the concerns are read again", async () => {
     const diagnosis = deferred<unknown>();
     host.answers.set_assignment = () => null;

@@ -103,11 +103,12 @@ function MonthGrid() {
   // that comes before the table is drawn again finds the popover as the user left it.
   const openNow = useRef<number | null>(null);
   const openings = useRef(0);
-  // The opening whose popover was told that its change was refused, kept at once as well: until the
-  // user closes that popover or sends from it again, what it holds is not saved, and the window's
-  // close asks first, also where the refusal came just before the close, before it was drawn.
-  const refusedIn = useRef<number | null>(null);
-  useRefusalShown(() => refusedIn.current !== null && refusedIn.current === openNow.current);
+  // The popover that was told that its change was refused, with where and why, kept at once as well:
+  // until the user closes that popover or sends from it again, what it holds is not saved, and the
+  // window's close (or a change of the data shown) asks first, also where the refusal came just
+  // before, before it was drawn.
+  const refusedIn = useRef<{ opening: number; where: string; reason: string } | null>(null);
+  useRefusalShown(() => refusedIn.current !== null && refusedIn.current.opening === openNow.current);
   const [flash, setFlash] = useState<string | null>(null);
   const [wholeWidth, setWholeWidth] = useState<number | null>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -136,10 +137,24 @@ function MonthGrid() {
     setTarget(opened);
   };
 
-  useEffect(() => show(null), [year, month]);
+  // A popover left without its ✕ (Escape, a press elsewhere, a scroll, another month or tab) while it
+  // tells a refusal: the refusal goes above the table, where it stays until the user closes it, so
+  // that what goes on (a switch of the store pressed in the same move) does not take it away unread.
+  const leaveRefusal = () => {
+    const told = refusedIn.current;
+    refusedIn.current = null;
+    if (told !== null && told.opening === openNow.current) shiftTableStore.getState().tellRefused(told.where, told.reason);
+  };
+  const closeAway = () => {
+    leaveRefusal();
+    show(null);
+  };
+
+  useEffect(closeAway, [year, month]);
   // Gone with the table (another tab, another month on its way): an answer comes to no popover.
   useEffect(
     () => () => {
+      leaveRefusal();
       openNow.current = null;
     },
     [],
@@ -188,10 +203,11 @@ function MonthGrid() {
     run(() => {
       if (openNow.current === from.opening) show(null);
     }).catch((e) => {
+      const reason = errorText(e);
       if (openNow.current === from.opening) {
-        refusedIn.current = from.opening;
-        setRefusal({ opening: from.opening, reason: errorText(e) });
-      } else shiftTableStore.getState().tellRefused(where, errorText(e));
+        refusedIn.current = { opening: from.opening, where, reason };
+        setRefusal({ opening: from.opening, reason });
+      } else shiftTableStore.getState().tellRefused(where, reason);
     });
   };
 
@@ -230,7 +246,7 @@ function MonthGrid() {
 
   return (
     <>
-      <div className={css.scroll} ref={scrollRef} onScroll={() => target && show(null)}>
+      <div className={css.scroll} ref={scrollRef} onScroll={() => target && closeAway()}>
         <table className={css.table} style={tableStyle} data-view={view}>
           <thead>
             <tr>
@@ -341,6 +357,7 @@ function MonthGrid() {
           onPick={onPick}
           onReplace={onReplace}
           onClose={() => show(null)}
+          onAway={closeAway}
           saving={pending.includes(cellKey(target.staffId, dates[target.dayIndex]))}
           refusal={refusal?.opening === target.opening ? refusal.reason : null}
         />
