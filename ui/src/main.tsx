@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./frame/AppRoot";
+import { GoOnQuestion } from "./frame/GoOnQuestion";
 import { offerLeavingToHost } from "./frame/leaving";
 import { ReplacingStatus } from "./frame/ReplacingStatus";
 import { installFonts } from "./styles/fonts";
@@ -13,5 +14,6 @@ createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <AppRoot />
     <ReplacingStatus />
+    <GoOnQuestion />
   </StrictMode>,
 );

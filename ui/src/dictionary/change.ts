@@ -1,3 +1,8 @@
+// Where the reasons of changes the store refused are on screen: the screens named, or the screen
+// open where none is known.
+const toldIn = (screens: readonly string[]) =>
+  screens.length === 0 ? "理由は画面に出ています。" : "理由は" + screens.map((s) => "「" + s + "」").join("と") + "の画面に出ています。";
+
 export const change = {
   concernsSame: "変えました",
   concernsUp: (n: number) => "気になるところが" + n + "つ増えました",
@@ -11,23 +16,36 @@ export const change = {
   // Asked before the window goes while changes still wait for the store.
   waitingAtClose: (n: number) =>
     "保存の終わっていない変更が" + n + "件あります。ほかのソフトがお店のデータを使っていて、待っているのかもしれません。いま閉じると、その変更は保存されません。閉じてよろしいですか。",
-  // Asked before the window goes where a change was refused while the close waited for it.
-  refusedAtClose: "保存できなかった変更があります。画面に理由が出ています。いま閉じると、その変更は保存されません。閉じてよろしいですか。",
-  // Why the store, a copy or the month was not replaced: a change made before it was refused.
-  refusedBeforeReplacing:
-    "保存できなかった変更があるので、入れかえは行いませんでした。画面に出ている理由を確かめてから、もう一度お試しください。",
+  toldIn,
+  // Asked before the window goes where a change was refused, while the close waited for it or before.
+  refusedAtClose: (screens: readonly string[]) =>
+    "保存できなかった変更があります。" + toldIn(screens) + "いま閉じると、その変更は保存されません。閉じてよろしいですか。",
+  // Why the store, a copy or the month was not replaced: a change made just before it was refused,
+  // before its reason could be read. Pressing again asks whether to go on without it.
+  refusedBeforeReplacing: (screens: readonly string[]) =>
+    "保存できなかった変更があるので、入れかえは行いませんでした。" +
+    toldIn(screens) +
+    "確かめてから、もう一度押すと、その変更を保存しないまま進めるかどうか、おたずねします。",
+  // Asked before the data shown is replaced while the reason of a change the store refused is on
+  // screen: going on leaves that change unsaved.
+  goOnTitle: "保存されていない変更があります",
+  goOnBody: (screens: readonly string[], go: string) =>
+    "保存できなかった変更があります。" + toldIn(screens) + "このまま" + go + "と、その変更は保存されないままになります。",
+  goOn: (go: string) => "保存しないで" + go,
+  goBack: "戻る",
   // Why a change asked for while the store or the month is being replaced is not taken.
   replacing: "店舗やシフトを入れかえているところなので、この変更は受け付けませんでした。終わってから、もう一度お試しください。",
   // What replaces the data shown, as the page tells it while the replacement waits for the changes
-  // before it (`will`) and while it runs (`doing`, followed by ところ).
+  // before it (`will`), while it runs (`doing`, followed by ところ) and as the user asks for it (`go`).
   replacements: {
-    switch: { will: "店舗を切り替えます", doing: "店舗を切り替えている" },
-    restore: { will: "保存したデータに戻します", doing: "保存したデータに戻している" },
-    monthCopy: { will: "作る前のシフトに戻します", doing: "作る前のシフトに戻している" },
-    company: { will: "複数店舗の管理を始めます", doing: "複数店舗の管理を始めている" },
-    make: { will: "シフトを作ります", doing: "シフトを作っている" },
-    carry: { will: "先月をもとにシフトを作ります", doing: "先月をもとにシフトを作っている" },
-    update: { will: "新しい版に入れ替えます", doing: "新しい版に入れ替えている" },
+    switch: { will: "店舗を切り替えます", doing: "店舗を切り替えている", go: "店舗を切り替える" },
+    addStore: { will: "店舗を追加して開きます", doing: "店舗を追加して開いている", go: "店舗を追加して開く" },
+    restore: { will: "保存したデータに戻します", doing: "保存したデータに戻している", go: "保存したデータに戻す" },
+    monthCopy: { will: "作る前のシフトに戻します", doing: "作る前のシフトに戻している", go: "作る前のシフトに戻す" },
+    company: { will: "複数店舗の管理を始めます", doing: "複数店舗の管理を始めている", go: "複数店舗の管理を始める" },
+    make: { will: "シフトを作ります", doing: "シフトを作っている", go: "シフトを作る" },
+    carry: { will: "先月をもとにシフトを作ります", doing: "先月をもとにシフトを作っている", go: "先月をもとにシフトを作る" },
+    update: { will: "新しい版に入れ替えます", doing: "新しい版に入れ替えている", go: "新しい版に入れ替える" },
   },
   savingBeforeReplacing: (will: string) => "まだ保存の終わっていない変更を保存してから、" + will + "。そのままお待ちください…",
   replacingNow: (doing: string) => "いま" + doing + "ところです。そのままお待ちください…",

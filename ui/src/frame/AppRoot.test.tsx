@@ -7,7 +7,8 @@ import { sayAfterReload } from "../screens/store/pageReload";
 import { staffStore } from "../stores/staffStore";
 import { installFakeHost, type FakeHost } from "../stores/testBridge";
 import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
-import { emptySchedulingRules, type Assignment } from "./records";
+import { dataBeingReplaced } from "./leaving";
+import { emptySchedulingRules, emptyStaffInput, type Assignment, type Finding } from "./records";
 
 const month0 = monthStore.getState();
 const staff0 = staffStore.getState();
@@ -197,6 +198,19 @@ describe("the automatic update at start", () => {
     expect(screen.getByText(T.update.found("2.0.0"))).toBeTruthy();
   });
 
+  // Installed, the program is started anew in the page's place; an "ok" the page still hears means it
+  // was not: the page says so, and takes changes again.
+  it("says so where the installed version was not started anew, and takes changes again", async () => {
+    vi.useFakeTimers();
+    host({ update_state: () => ({ found: "2.0.0", shouldCheck: false }), apply_update: () => "ok" });
+    await start();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(AUTO_UPDATE_DELAY_MS);
+    });
+    expect(screen.getByText(T.update.notRestarted)).toBeTruthy();
+    expect(dataBeingReplaced()).toBe(false);
+  });
+
   it("only offers the banner after a key press", async () => {
     vi.useFakeTimers();
     const h = host({ update_state: () => ({ found: "2.0.0", shouldCheck: false }), apply_update: () => "ok" });
@@ -209,6 +223,35 @@ describe("the automatic update at start", () => {
     expect(screen.getByText(T.update.found("2.0.0"))).toBeTruthy();
     fireEvent.click(screen.getByText(T.update.later));
     expect(screen.queryByText(T.update.found("2.0.0"))).toBeNull();
+  });
+});
+
+// The concerns name people and count them: a change of people (one retired, here) reads them again,
+// as a change of a cell does, so that none names a person no longer listed.
+describe("the month's concerns", () => {
+  it("are read again once a person is changed", async () => {
+    const named = { severity: "warning", kind: "weekly_hours_over", staffId: 1 } as Finding;
+    const shortage = { severity: "warning", kind: "short_day", staffId: null } as Finding;
+    let retired = false;
+    const h = host({
+      list_assignments: () => [{ staffId: 1, date: "2026-01-01", kind: "rest" }],
+      list_staff: () => (retired ? [] : [{ id: 1, name: "佐藤", status: "active" }]),
+      diagnose_current: () => (retired ? [shortage] : [named]),
+      legal_report: () => ({ findings: [] }),
+      save_staff: () => {
+        retired = true;
+        return 1;
+      },
+      work_report: () => ({ records: [], cost: { total: 0 } }),
+    });
+    await start();
+    expect(shiftTableStore.getState().concerns).toEqual([named]);
+    await act(() => staffStore.getState().save({ ...emptyStaffInput, id: 1, name: "佐藤", status: "retired" }));
+    await act(async () => {
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+    });
+    expect(h.names().filter((n) => n === "diagnose_current")).toHaveLength(2);
+    expect(shiftTableStore.getState().concerns).toEqual([shortage]);
   });
 });
 

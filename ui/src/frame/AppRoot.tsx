@@ -14,11 +14,12 @@ import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthKey, monthStore, onPatternsVanished, useShopLoad } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
 import { concernLines, monthPatternsVanished, shiftTableStore, useShiftsLoad } from "../stores/shiftTableStore";
-import { staffStore, useStaffLoad } from "../stores/staffStore";
+import { onStaffChanged, staffStore, useStaffLoad } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
 import { companyStatus, startupTrouble, updateState } from "./commands";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
+import { ScreenName } from "./screenName";
 import { failedLoad, loaded, LOADING, type Load } from "./load";
 import { Loaded } from "./Loaded";
 import { StatusBar } from "./StatusBar";
@@ -44,9 +45,14 @@ const NO_DIALOGS: Record<ShiftDialog, boolean> = {
   copies: false,
 };
 
-// The month store tells of deleted shift patterns without knowing who keeps the saved shifts; the app
-// is put together here, so the two stores are joined here, once, before anything can be shown.
+// The month store tells of deleted shift patterns without knowing who keeps the saved shifts, and the
+// staff store of changed people without knowing whose concerns name them; the app is put together
+// here, so the stores are joined here, once, before anything can be shown.
 onPatternsVanished(monthPatternsVanished);
+onStaffChanged(() => {
+  const { year, month } = monthStore.getState();
+  void shiftTableStore.getState().refreshConcerns(year, month);
+});
 
 function loadStores() {
   void staffStore.getState().load();
@@ -67,7 +73,8 @@ function readStart(setCompany: (load: Load<boolean>) => void) {
 }
 
 // Runs once at start: a newer version already found is installed unless the user has begun to
-// work, in which case only the banner offers it.
+// work, in which case only the banner offers it. An installation whose program was not started
+// anew (the page is still here to hear "ok") says so in the banner.
 function useAutoUpdate(setBanner: (v: string) => void, setLater: (v: boolean) => void, setInstalling: (v: boolean) => void) {
   useEffect(() => {
     let alive = true;
@@ -93,15 +100,15 @@ function useAutoUpdate(setBanner: (v: string) => void, setLater: (v: boolean) =>
         version = found.version;
       }
       if (pressed) {
-        setBanner(version);
+        setBanner(T.update.found(version));
         return;
       }
       setInstalling(true);
       const result = await installUpdate();
       if (!alive) return;
       setInstalling(false);
-      setBanner(version);
-      if (result !== "ok") setLater(false);
+      setBanner(result === "ok" ? T.update.notRestarted : T.update.found(version));
+      setLater(false);
     }, AUTO_UPDATE_DELAY_MS);
     return () => {
       alive = false;
@@ -136,7 +143,7 @@ export function AppRoot() {
   // Why the page started over, when it was told before the reload (a restore that failed).
   const [saidBeforeReload, setSaidBeforeReload] = useState<string | null>(null);
   const [leftForSettings, setLeftForSettings] = useState(false);
-  const [bannerVersion, setBannerVersion] = useState("");
+  const [bannerText, setBannerText] = useState("");
   const [later, setLater] = useState(false);
   const [installing, setInstalling] = useState(false);
 
@@ -177,7 +184,7 @@ export function AppRoot() {
     [],
   );
 
-  useAutoUpdate(setBannerVersion, setLater, setInstalling);
+  useAutoUpdate(setBannerText, setLater, setInstalling);
 
   const openDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: true })), []);
   const closeDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: false })), []);
@@ -221,15 +228,17 @@ export function AppRoot() {
   }
   if (month.loaded && month.store && month.store.setupStep < 9 && troubleAsked && !leftForSettings) {
     return (
-      <SetupWizard
-        onDone={(makeNow) => {
-          loadStores();
-          if (makeNow) openDialog("make");
-        }}
-        onOpenSettings={goSettings}
-        unkept={troubleFound === "readonly"}
-        storeBar={<StoreSwitcher disabled={false} onlyWithOthers />}
-      />
+      <ScreenName.Provider value={T.setup.title}>
+        <SetupWizard
+          onDone={(makeNow) => {
+            loadStores();
+            if (makeNow) openDialog("make");
+          }}
+          onOpenSettings={goSettings}
+          unkept={troubleFound === "readonly"}
+          storeBar={<StoreSwitcher disabled={false} onlyWithOthers />}
+        />
+      </ScreenName.Provider>
     );
   }
 
@@ -264,75 +273,78 @@ export function AppRoot() {
     }
   }
 
+  // Each tab is the screen its refusals are told on.
   return (
-    <div className={css.shell}>
-      {installing && <UpdateOverlay />}
-      <HeaderTabs current={tab} onChange={setTab} />
-      <StoreSwitcher disabled={switcherDisabled} />
-      {errorBar && <ErrorBar text={errorBar} />}
-      {tab === "shift" && (
-        <div className={css.pane}>
-          <ShiftToolbar
-            concerns={concernLines(shifts, monthKey(month.year, month.month))}
-            canUndo={shifts.undoStack.length > 0}
-            onOpenWishes={() => openDialog("wishes")}
-            onMakeShift={() => openDialog("make")}
-            onCarry={() => openDialog("carry")}
-            onOpenConcerns={() => openDialog("concerns")}
-            onOpenBackups={() => openDialog("copies")}
-            onSavePrint={() => openDialog("savePrint")}
-            onUndo={() => {
-              // The store tells how the undo went, with its month.
-              shiftTableStore
-                .getState()
-                .undo(month.year, month.month)
-                .catch(() => undefined);
-            }}
-          />
-          {bannerVersion !== "" && !later && (
-            <Banner>
-              <BannerText>{T.update.found(bannerVersion)}</BannerText>
-              <BannerAction onClick={() => setTab("settings")}>{T.update.title}</BannerAction>
-              <BannerLater onClick={() => setLater(true)}>{T.update.later}</BannerLater>
-            </Banner>
-          )}
-          {guidance}
-          <ShiftGrid />
-          {/* The legend is the shop's patterns as read; the table above tells a failure. */}
-          <Loaded loads={[shopLoad]} failed={() => null} waiting={null}>
-            {() => (
-              <StatusBar
-                patterns={month.patterns}
-                showCost={hasShifts}
-                locked={locked}
-                cost={{
-                  year: month.year,
-                  month: month.month,
-                  assignments: shifts.assignments,
-                  staff: staff.staff,
-                  patterns: month.patterns,
-                  store: month.store,
-                }}
-                onCost={() => (locked ? openDialog("pin") : setTab("records"))}
-              />
+    <ScreenName.Provider value={T.nav[tab]}>
+      <div className={css.shell}>
+        {installing && <UpdateOverlay />}
+        <HeaderTabs current={tab} onChange={setTab} />
+        <StoreSwitcher disabled={switcherDisabled} />
+        {errorBar && <ErrorBar text={errorBar} />}
+        {tab === "shift" && (
+          <div className={css.pane}>
+            <ShiftToolbar
+              concerns={concernLines(shifts, monthKey(month.year, month.month))}
+              canUndo={shifts.undoStack.length > 0}
+              onOpenWishes={() => openDialog("wishes")}
+              onMakeShift={() => openDialog("make")}
+              onCarry={() => openDialog("carry")}
+              onOpenConcerns={() => openDialog("concerns")}
+              onOpenBackups={() => openDialog("copies")}
+              onSavePrint={() => openDialog("savePrint")}
+              onUndo={() => {
+                // The store tells how the undo went, with its month.
+                shiftTableStore
+                  .getState()
+                  .undo(month.year, month.month)
+                  .catch(() => undefined);
+              }}
+            />
+            {bannerText !== "" && !later && (
+              <Banner>
+                <BannerText>{bannerText}</BannerText>
+                <BannerAction onClick={() => setTab("settings")}>{T.update.title}</BannerAction>
+                <BannerLater onClick={() => setLater(true)}>{T.update.later}</BannerLater>
+              </Banner>
             )}
-          </Loaded>
-        </div>
-      )}
-      {tab === "staff" && <StaffTab />}
-      {tab === "conditions" && <ConditionsTab />}
-      {tab === "records" && <RecordsTab />}
-      {tab === "settings" && <SettingsScreen />}
-      <ShiftDialogs
-        open={dialogs}
-        close={closeDialog}
-        openDialog={openDialog}
-        onPinUnlocked={() => {
-          closeDialog("pin");
-          setTab("records");
-        }}
-      />
-      <Toast />
-    </div>
+            {guidance}
+            <ShiftGrid />
+            {/* The legend is the shop's patterns as read; the table above tells a failure. */}
+            <Loaded loads={[shopLoad]} failed={() => null} waiting={null}>
+              {() => (
+                <StatusBar
+                  patterns={month.patterns}
+                  showCost={hasShifts}
+                  locked={locked}
+                  cost={{
+                    year: month.year,
+                    month: month.month,
+                    assignments: shifts.assignments,
+                    staff: staff.staff,
+                    patterns: month.patterns,
+                    store: month.store,
+                  }}
+                  onCost={() => (locked ? openDialog("pin") : setTab("records"))}
+                />
+              )}
+            </Loaded>
+          </div>
+        )}
+        {tab === "staff" && <StaffTab />}
+        {tab === "conditions" && <ConditionsTab />}
+        {tab === "records" && <RecordsTab />}
+        {tab === "settings" && <SettingsScreen />}
+        <ShiftDialogs
+          open={dialogs}
+          close={closeDialog}
+          openDialog={openDialog}
+          onPinUnlocked={() => {
+            closeDialog("pin");
+            setTab("records");
+          }}
+        />
+        <Toast />
+      </div>
+    </ScreenName.Provider>
   );
 }

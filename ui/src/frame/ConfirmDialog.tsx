@@ -9,6 +9,8 @@ interface Props {
   okLabel?: string;
   cancelLabel?: string;
   danger?: boolean;
+  // Where going on cannot be taken back, the focus starts on the way back.
+  focusCancel?: boolean;
   onOk: () => void;
   onCancel: () => void;
 }
@@ -19,15 +21,17 @@ export function ConfirmDialog({
   okLabel = T.confirm.ok,
   cancelLabel = T.confirm.cancel,
   danger = false,
+  focusCancel = false,
   onOk,
   onCancel,
 }: Props) {
   const okRef = useRef<HTMLButtonElement>(null);
+  const backRef = useRef<HTMLButtonElement>(null);
   const cancelRef = useRef(onCancel);
   cancelRef.current = onCancel;
 
   useEffect(() => {
-    okRef.current?.focus();
+    (focusCancel ? backRef : okRef).current?.focus();
     // Caught on the way down, before any other key handler of the page, and not passed on.
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
@@ -37,6 +41,8 @@ export function ConfirmDialog({
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
+    // The focus is placed once, as the dialog opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return (
@@ -47,7 +53,7 @@ export function ConfirmDialog({
         </div>
         <div className={css.body}>{body}</div>
         <div className={css.foot}>
-          <button type="button" className={css.cancel} onClick={onCancel}>
+          <button type="button" ref={backRef} className={css.cancel} onClick={onCancel}>
             {cancelLabel}
           </button>
           <button type="button" ref={okRef} className={danger ? css.danger : css.primary} onClick={onOk}>

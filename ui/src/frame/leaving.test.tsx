@@ -12,7 +12,8 @@ import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
 import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
-import { offerLeavingToHost, refusalShown, replacingData } from "./leaving";
+import { offerLeavingToHost, replacingData } from "./leaving";
+import { ScreenName } from "./screenName";
 import { emptyStaffInput, type Assignment, type CoverageGroup, type Role, type ShiftPattern } from "./records";
 
 const month0 = monthStore.getState();
@@ -106,11 +107,11 @@ describe("closing the window leaves the field being typed in", () => {
 
   it.each<[string, () => ReactElement, string, string, string, boolean, string, string | null]>([
     ["a time leaving refuses is not sent, and told; the window goes", () => <PatternTableCard patterns={patterns} onSaved={none} />, `${T.conditions.colFrom} 1`, "8時", "save_pattern", false, T.check.timeShape, null],
-    ["a time the store refuses is told, and the user is asked first", () => <PatternTableCard patterns={patterns} onSaved={none} />, `${T.conditions.colFrom} 1`, "8:15", "save_pattern", true, BUSY, T.change.refusedAtClose],
-    ["a role's name the store refuses is told, and the user is asked first", () => <RoleTableCard roles={roles} onSaved={none} />, `${T.roleCard.colName} ホール`, "ホール係", "rename_role", true, BUSY, T.change.refusedAtClose],
+    ["a time the store refuses is told, and the user is asked first, told where", () => <PatternTableCard patterns={patterns} onSaved={none} />, `${T.conditions.colFrom} 1`, "8:15", "save_pattern", true, BUSY, T.change.refusedAtClose([T.nav.conditions])],
+    ["a role's name the store refuses is told, and the user is asked first, told where", () => <RoleTableCard roles={roles} onSaved={none} />, `${T.roleCard.colName} ホール`, "ホール係", "rename_role", true, BUSY, T.change.refusedAtClose([T.nav.conditions])],
   ])("%s; what was typed stays", async (_, screenOf, label, typed, command, refused, told, asked) => {
     host.answers[command] = () => (refused ? Promise.reject(refusedAs(BUSY, "busy")) : null);
-    render(screenOf());
+    render(<ScreenName.Provider value={T.nav.conditions}>{screenOf()}</ScreenName.Provider>);
     typeWithoutLeaving(label, typed);
     expect(await closeWindow().finish()).toBe(asked);
     expect(sent(command)).toHaveLength(refused ? 1 : 0);
@@ -118,15 +119,22 @@ describe("closing the window leaves the field being typed in", () => {
     expect(field(label).value).toBe(typed);
   });
 
-  it("a time the store refused when its field was left is asked about until it is saved", async () => {
+  it("a time the store refused when its field was left is asked about until it is saved, whatever is typed meanwhile", async () => {
     host.answers.save_pattern = () => Promise.reject(refusedAs(BUSY, "busy"));
     render(<PatternTableCard patterns={patterns} onSaved={none} />);
     typeWithoutLeaving(`${T.conditions.colFrom} 1`, "8:15");
     act(() => field(`${T.conditions.colFrom} 1`).blur());
     await flush();
     expect(screen.getByText(BUSY)).toBeTruthy();
-    expect(await closeWindow().finish()).toBe(T.change.refusedAtClose);
+    expect(await closeWindow().finish()).toBe(T.change.refusedAtClose([]));
     expect(field(`${T.conditions.colFrom} 1`).value).toBe("8:15");
+
+    // Typed again into what the page's own check refuses: nothing is stored, so it is still asked.
+    typeWithoutLeaving(`${T.conditions.colFrom} 1`, "8時");
+    act(() => field(`${T.conditions.colFrom} 1`).blur());
+    await flush();
+    expect(sent("save_pattern")).toHaveLength(1);
+    expect(await closeWindow().finish()).toBe(T.change.refusedAtClose([]));
 
     host.answers.save_pattern = () => null;
     typeWithoutLeaving(`${T.conditions.colFrom} 1`, "8:15");
@@ -210,10 +218,10 @@ describe("the month table's waiting changes", () => {
     table.first.reject(refusedAs(BUSY, "busy"));
     await flush();
     expect(close.answered()).toBe(false);
-    expect(window.__harvoUnsaved!()).toBe(T.change.refusedAtClose + "\n" + T.change.waitingAtClose(4));
+    expect(window.__harvoUnsaved!()).toBe(T.change.refusedAtClose([T.nav.shift]) + "\n" + T.change.waitingAtClose(4));
     second.resolve(null);
     await act(() => answered);
-    expect(await close.finish()).toBe(T.change.refusedAtClose);
+    expect(await close.finish()).toBe(T.change.refusedAtClose([T.nav.shift]));
   });
 
   it("a change asked for while the close waits is waited for too", async () => {
@@ -268,27 +276,10 @@ describe("the month table's waiting changes", () => {
       await act(() => Promise.allSettled(table.changes));
       const said = replacing ? await replacing : await close!.finish();
       expect(switched).toBe(false);
-      expect(said).toBe(leave === "replace" ? T.change.refusedBeforeReplacing : T.change.refusedAtClose);
+      expect(said).toBe(leave === "replace" ? T.change.refusedBeforeReplacing([T.nav.shift]) : T.change.refusedAtClose([T.nav.shift]));
       expect(table.written).toHaveLength(5);
       cleanup();
       shiftTableStore.setState(shifts0, true);
-    }
-  });
-
-  it("one refused before it was asked, its reason still unread: nothing is replaced until the user has acted on it", async () => {
-    // In the window, whose thread serves the saves, the press comes only once the save has answered.
-    let unread = true;
-    const takeBack = refusalShown(() => unread);
-    try {
-      let ran = 0;
-      const replace = () => replacingData("switch", async () => void ran++).then(() => "replaced", (e: Error) => e.message);
-      expect(await act(replace)).toBe(T.change.refusedBeforeReplacing);
-      expect(ran).toBe(0);
-      unread = false;
-      expect(await act(replace)).toBe("replaced");
-      expect(ran).toBe(1);
-    } finally {
-      takeBack();
     }
   });
 

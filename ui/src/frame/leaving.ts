@@ -1,6 +1,8 @@
-import { useEffect, useRef } from "react";
+import { useContext, useEffect, useRef } from "react";
 import { T } from "../dictionary";
 import { createStore } from "../stores/createStore";
+import { askToGoOn, goOnQuestion, type Replacement } from "./goOnQuestion";
+import { ScreenName } from "./screenName";
 
 // What the user saved is not lost when the page leaves its data: when the window closes (closing it
 // is leaving the field being typed in), or when what the page shows is replaced by another store, a
@@ -20,38 +22,46 @@ declare global {
   }
 }
 
-// The saves on their way (a field left, a change of the month table), until each has answered.
-const saving = new Set<Promise<unknown>>();
+// The saves on their way (a field left, a change of the month table), until each has answered,
+// each with the screen it was made on, where its refusal is told.
+const saving = new Map<Promise<unknown>, string | null>();
 
-// Whether a save was refused since the last close was asked: that close asks about it, and so does
-// the host's question once its bound has passed, while other saves still wait.
-let refusedSinceClose = false;
+// Every save the store refused, in order: on which screen, and when (the page's clock).
+const refusedSaves: { screen: string | null; at: number }[] = [];
+
+// Where the refusals of the last close begin: that close asks about those, and so does the host's
+// question once its bound has passed, while other saves still wait.
+let closeFrom = 0;
+
+// A refusal that came this short a while before a press was not read when the press was made: in
+// the window, whose thread serves the saves, a press made while a save waits reaches the page only
+// once the save has answered, so its refusal and the press arrive together.
+export const UNREAD_FOR_MS = 1500;
 
 // Every save the page makes on its own (a field that saves when it is left, the month table's
-// changes, which wait for their turn) is handed here, so that a close and a change of data wait for
-// it. A save the store refused rejects; one that the page's own checks kept from being sent resolves.
-export function savedBeforeLeaving<T>(save: Promise<T>): Promise<T> {
-  saving.add(save);
+// changes, which wait for their turn) is handed here with the screen it was made on, so that a close
+// and a change of data wait for it. A save the store refused rejects; one that the page's own checks
+// kept from being sent resolves.
+export function savedBeforeLeaving<T>(save: Promise<T>, screen: string | null = null): Promise<T> {
+  saving.set(save, screen);
   save.then(
     () => void saving.delete(save),
     () => {
       saving.delete(save);
-      refusedSinceClose = true;
+      refusedSaves.push({ screen, at: performance.now() });
     },
   );
   return save;
 }
 
 // Settles once every save on its way has answered, also those asked for while it waited, whether
-// each was taken or refused: with whether every one of them was taken.
-async function allAnswered(): Promise<boolean> {
-  let allTaken = true;
-  while (saving.size > 0) {
-    const answers = await Promise.allSettled([...saving]);
-    if (answers.some((a) => a.status === "rejected")) allTaken = false;
-  }
-  return allTaken;
+// each was taken or refused.
+async function allAnswered(): Promise<void> {
+  while (saving.size > 0) await Promise.allSettled([...saving.keys()]);
 }
+
+// The screens named, once each, in the order given; unknown ones left out.
+const named = (screens: Iterable<string | null>): string[] => [...new Set([...screens].filter((s): s is string => s !== null))];
 
 // The open dialogs that hold input not saved, each asking whether it does now.
 const holding = new Set<{ current: boolean }>();
@@ -67,33 +77,45 @@ export function useUnsavedInput(unsaved: boolean): void {
 }
 
 // What the page shows of saves the store refused, each asking whether the user has yet to act on
-// it: what was typed or chosen is still there unsaved, with why, until the user closes the refusal
-// or makes the change again.
-const refusalsShown = new Set<() => boolean>();
+// it, with the screen it is told on: what was typed or chosen is still there unsaved, with why,
+// until the user closes the refusal or the change is stored.
+const refusalsShown = new Map<() => boolean, () => string | null>();
 
 // `unread` is asked at the moment of a close, so it reads what the page holds then, not what it
 // last drew: a refusal that arrives just before the close is not drawn yet. Answers the way to
 // take it back.
-export function refusalShown(unread: () => boolean): () => void {
-  refusalsShown.add(unread);
-  return () => void refusalsShown.delete(unread);
+export function refusalShown(unread: () => boolean, screen: () => string | null = () => null): () => void {
+  const own = () => unread();
+  refusalsShown.set(own, screen);
+  return () => void refusalsShown.delete(own);
 }
 
-// A screen's refusals, as long as the screen is there.
+// A screen's refusals, as long as the screen is there: told on the screen it is drawn on.
 export function useRefusalShown(unread: () => boolean): void {
   const now = useRef(unread);
   now.current = unread;
-  useEffect(() => refusalShown(() => now.current()), []);
+  const screen = useContext(ScreenName);
+  const where = useRef(screen);
+  where.current = screen;
+  useEffect(() => refusalShown(() => now.current(), () => where.current), []);
 }
 
-// Whether a refusal is on screen that the user has not yet acted on.
-const refusalUnread = () => [...refusalsShown].some((unread) => unread());
+// The screens of the refusals on screen that the user has not yet acted on; null where there are none.
+function unreadRefusals(): string[] | null {
+  const unread = [...refusalsShown].filter(([isUnread]) => isUnread());
+  return unread.length === 0 ? null : named(unread.map(([, screen]) => screen()));
+}
 
 // What the user is asked before the window goes, or null: saves refused (while the close waited, or
-// told on screen and not yet acted on), saves still waiting, then input a dialog holds.
+// told on screen and not yet acted on), with where their reasons are told, saves still waiting, then
+// input a dialog holds.
 export function unsavedQuestion(): string | null {
   const asks: string[] = [];
-  if (refusedSinceClose || refusalUnread()) asks.push(T.change.refusedAtClose);
+  const sinceClose = refusedSaves.slice(closeFrom);
+  const unread = unreadRefusals();
+  if (sinceClose.length > 0 || unread !== null) {
+    asks.push(T.change.refusedAtClose(named([...sinceClose.map((r) => r.screen), ...(unread ?? [])])));
+  }
   if (saving.size > 0) asks.push(T.change.waitingAtClose(saving.size));
   if ([...holding].some((h) => h.current)) asks.push(T.check.discard);
   return asks.length > 0 ? asks.join("\n") : null;
@@ -104,26 +126,26 @@ export function unsavedQuestion(): string | null {
 // before and the table's changes) has answered, whether it was taken or refused; a refused one is
 // asked about, since the page that would tell it is about to go.
 export async function leaveFields(): Promise<string | null> {
-  refusedSinceClose = false;
+  closeFrom = refusedSaves.length;
   const focused = document.activeElement;
   if (focused instanceof HTMLElement) focused.blur();
   await allAnswered();
   return unsavedQuestion();
 }
 
-// What replaces the data shown, named as the page tells it.
-export type Replacement = keyof typeof T.change.replacements;
+export type { Replacement };
 
-// The one replacement under way: what it is, and whether it still waits for the saves before it.
+// The one replacement under way: what it is, and whether it asks the user first, still waits for
+// the saves before it, or runs.
 export interface Replacing {
   what: Replacement;
-  saving: boolean;
+  phase: "asking" | "saving" | "running";
 }
 
-// The replacement under way, for the line that tells the user it waits or runs. Once one has sent
-// the page away (a reload, the program replaced) it stays until the page goes.
-export const replacingStore = createStore<{ now: Replacing | null }>(() => ({ now: null }));
-let leftForGood = false;
+// The replacement under way, for the line that tells the user it waits or runs, and whether it has
+// sent the page away (a reload, the program replaced): then it stays until the page goes, and what
+// sent it away has said so.
+export const replacingStore = createStore<{ now: Replacing | null; sentAway: boolean }>(() => ({ now: null, sentAway: false }));
 // Counts the pages a test plays in one module, so that a replacement of an earlier one ends nothing.
 let pageNumber = 0;
 
@@ -132,11 +154,14 @@ let pageNumber = 0;
 export const dataBeingReplaced = () => replacingStore.getState().now !== null;
 
 // A replacement that was not started or did not replace: another one was under way, or a change
-// it waited for was refused. Its message says why and what to do.
+// was refused before it could be read. Its message says why and what to do.
 export class ReplacingRefused extends Error {}
 
-// Why a replacement cannot start now (another is under way), or null. A step that prepares one
-// (a store added before it is opened) asks first, so that nothing is made for a switch refused.
+// A replacement the user chose not to make (戻る) where it would have left a refused change unsaved:
+// nothing was done, and nothing is to be said.
+export class ReplacingDeclined extends Error {}
+
+// Why a replacement cannot start now (another is under way), or null.
 export function replacementUnderWay(): string | null {
   const under = replacingStore.getState().now;
   return under === null ? null : T.change.anotherReplacing(T.change.replacements[under.what].doing);
@@ -146,40 +171,56 @@ export function replacementUnderWay(): string | null {
 // the program itself by an update) once every save on its way has answered, in the data it was
 // made in. One at a time: each waits for the saves before it, so a second one started meanwhile
 // would run on the data the first puts in their place; it is refused, with why. Saves asked for
-// while one runs are refused. Where a save it waited for was refused, or a refusal is still on
-// screen unread, nothing is replaced: the reload that follows would take its reason off the screen
-// before the user read it.
+// while one runs are refused.
+// Where a refusal is on screen unread, the user is asked first whether to go on without that change
+// (戻る rejects with `ReplacingDeclined`, nothing done). Where a save is refused after the press
+// (while the question or the wait lasts), or came the moment before it, unread when the press was
+// made, nothing is replaced, and the words say where its reason is: the reload that follows would
+// take it off the screen before the user read it. Pressed again, it asks.
 // `replace` ends with whatever shows the new data (the month read again, or the page sent away by
 // `leaveForGood`), so that nothing is asked of the data shown before it.
 export async function replacingData<R>(what: Replacement, replace: () => Promise<R>): Promise<R> {
   const busy = replacementUnderWay();
   if (busy !== null) throw new ReplacingRefused(busy);
-  const waits = saving.size > 0;
-  replacingStore.setState({ now: { what, saving: waits } });
   const page = pageNumber;
+  const phase = (now: Replacing["phase"]) => {
+    if (page === pageNumber) replacingStore.setState({ now: { what, phase: now } });
+  };
+  const pressedAt = performance.now();
+  const refusedBefore = refusedSaves.length;
+  const unread = unreadRefusals();
+  phase(unread !== null ? "asking" : saving.size > 0 ? "saving" : "running");
   try {
-    // A refusal still unread counts as one it waited for: in the window, whose own thread serves
-    // the saves, a press can only come once the refused save has answered.
-    if (!(await allAnswered()) || refusalUnread()) throw new ReplacingRefused(T.change.refusedBeforeReplacing);
-    if (waits && page === pageNumber) replacingStore.setState({ now: { what, saving: false } });
+    if (unread !== null) {
+      const last = refusedSaves.at(-1);
+      if (last !== undefined && pressedAt - last.at < UNREAD_FOR_MS) throw new ReplacingRefused(T.change.refusedBeforeReplacing(unread));
+      if (!(await askToGoOn(what, unread))) throw new ReplacingDeclined();
+      phase(saving.size > 0 ? "saving" : "running");
+    }
+    await allAnswered();
+    const refusedSince = refusedSaves.slice(refusedBefore);
+    if (refusedSince.length > 0) throw new ReplacingRefused(T.change.refusedBeforeReplacing(named(refusedSince.map((r) => r.screen))));
+    phase("running");
     return await replace();
   } finally {
-    if (!leftForGood && page === pageNumber) replacingStore.setState({ now: null });
+    if (!replacingStore.getState().sentAway && page === pageNumber) replacingStore.setState({ now: null });
   }
 }
 
 // The page is sent away (it starts over, or the program is replaced): the data it shows takes
 // nothing more, and no other replacement starts, until it has gone.
 export function leaveForGood(): void {
-  leftForGood = true;
+  replacingStore.setState({ sentAway: true });
 }
 
-// A page as it starts: nothing being replaced, nothing left. A page starts so by itself; a test,
-// which plays many pages in one module, asks for it.
+// A page as it starts: nothing being replaced, nothing refused, nothing left. A page starts so by
+// itself; a test, which plays many pages in one module, asks for it.
 export function pageStartedAnew(): void {
   pageNumber++;
-  leftForGood = false;
-  replacingStore.setState({ now: null });
+  refusedSaves.length = 0;
+  closeFrom = 0;
+  replacingStore.setState({ now: null, sentAway: false });
+  goOnQuestion.getState().asked?.answer(false);
 }
 
 export function offerLeavingToHost(): void {

@@ -14,15 +14,18 @@ import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
-import { deferred, installFakeHost, markLoaded, type FakeHost } from "../stores/testBridge";
-import type { Replacement } from "./leaving";
+import { ShiftGrid } from "../screens/shift/ShiftGrid";
+import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
+import { GoOnQuestion } from "./GoOnQuestion";
+import { dataBeingReplaced, leaveFields, UNREAD_FOR_MS, type Replacement } from "./leaving";
 import { ReplacingStatus } from "./ReplacingStatus";
 
 const month0 = monthStore.getState();
 const shifts0 = shiftTableStore.getState();
 const staff0 = staffStore.getState();
 const made = { before: [], after: [], filled: 0, total: 0, elapsedMs: 1 };
-const startsOver: Replacement[] = ["switch", "restore", "company"];
+const startsOver: Replacement[] = ["switch", "addStore", "restore", "company"];
+const BUSY = "ほかのソフトがお店のデータを使っています。";
 
 // Each action that replaces the data shown, as the user asks for it on its own screen: what its
 // screen reads, the command that replaces, and the presses that ask for it.
@@ -32,6 +35,8 @@ interface Action {
   reads: FakeHost["answers"];
   screen: () => ReactElement;
   press: (on: HTMLElement) => Promise<void>;
+  // Asks for it again where the user chose to stay (戻る) and its screen is as it was; else `press`.
+  again?: (on: HTMLElement) => Promise<void>;
 }
 
 const click = async (on: HTMLElement, name: string) => {
@@ -47,6 +52,21 @@ const actions: Record<Replacement, Action> = {
     screen: () => <StoreSwitcher disabled={false} />,
     press: (on) => click(on, "二号店"),
   },
+  addStore: {
+    what: "addStore",
+    command: "create_store_profile",
+    reads: {
+      list_store_profiles: () => ({ activeId: 1, stores: [{ id: 1, name: "本店" }] }),
+      switch_store_profile: () => null,
+    },
+    screen: () => <StoreSwitcher disabled={false} />,
+    press: async (on) => {
+      await click(on, "＋ 店舗を追加");
+      fireEvent.change(within(on).getByRole("textbox", { name: "追加する店舗名" }), { target: { value: "三号店" } });
+      await click(on, "追加してこの店舗を開く");
+    },
+    again: (on) => click(on, "追加してこの店舗を開く"),
+  },
   restore: {
     what: "restore",
     command: "restore_backup",
@@ -57,6 +77,10 @@ const actions: Record<Replacement, Action> = {
     screen: () => <BackupsCard />,
     press: async (on) => {
       await click(on, T.backup.autoRestore);
+      fireEvent.click(screen.getByRole("button", { name: T.backup.confirmYes }));
+      await settle();
+    },
+    again: async () => {
       fireEvent.click(screen.getByRole("button", { name: T.backup.confirmYes }));
       await settle();
     },
@@ -89,6 +113,9 @@ const actions: Record<Replacement, Action> = {
     screen: () => <CompanyStartCard />,
     press: async (on) => {
       await click(on, CT.start.open);
+      await actions.company.again!(on);
+    },
+    again: async () => {
       fireEvent.click(within(screen.getByRole("dialog", { name: CT.start.dialogLabel })).getByText(CT.start.start));
       await settle();
     },
@@ -103,6 +130,12 @@ const actions: Record<Replacement, Action> = {
     press: (on) => click(on, T.update.install),
   },
 };
+
+// Lets the answers the page is waiting on come, and no time pass.
+const microtasks = () =>
+  act(async () => {
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+  });
 
 // Lets every answer and every timer the page is waiting on come, the make dialog's shortest working
 // view and the reload after a restore among them.
@@ -137,6 +170,7 @@ function page(...shown: Action[]) {
   markLoaded();
   const views = shown.map((a) => render(a.screen()).container);
   const status = render(<ReplacingStatus />).container;
+  render(<GoOnQuestion />);
   const sent = (command: string) => host.names().filter((n) => n === command).length;
   return { change, replaced, views, status, sent };
 }
@@ -196,10 +230,12 @@ describe("one replacement of the data shown at a time", () => {
     p.replaced.get(first.command)!.resolve(first.what === "make" || first.what === "carry" ? made : first.what === "update" ? "offline" : null);
     await settle();
     expect(p.sent(second.command)).toBe(0);
-    // What starts the page over keeps the page shut until it has gone; the rest read back first.
+    // What starts the page over keeps the page shut until it has gone, and lets what sent it away
+    // speak alone; the rest read back first.
     const leaves = startsOver.includes(first.what);
     expect(pageReload.run).toHaveBeenCalledTimes(leaves ? 1 : 0);
-    expect(p.status.textContent).toBe(leaves ? runningWords(first) : "");
+    expect(p.status.textContent).toBe("");
+    expect(dataBeingReplaced()).toBe(leaves);
   });
 
   it.each(Object.keys(actions) as Replacement[])("%s asked alone waits for the change, tells so, then runs", async (key) => {
@@ -215,5 +251,117 @@ describe("one replacement of the data shown at a time", () => {
     await changed;
     expect(p.sent(action.command)).toBe(1);
     expect(p.status.textContent).toBe(runningWords(action));
+  });
+});
+
+// A change of the month table that the store refused, told above the table once its popover was left
+// (Escape), as the user then finds it: unread, made good (the same change made again and stored), or
+// closed by its ✕; the moment in which it came has passed. Against it, each action that replaces the
+// data shown, and the window's close. Unread, each asks one question, naming where the reason is:
+// 戻る leaves all as it was and sends nothing, and asked again, going on runs it. Acted on, nothing
+// is asked.
+describe("a refused change on screen, against each replacement and the close", () => {
+  type State = "unread" | "made good" | "closed";
+  const states: State[] = ["unread", "made good", "closed"];
+  const cases = [...(Object.keys(actions) as Replacement[]), "close" as const].flatMap((what) => states.map((state) => [what, state] as const));
+  const notice = () => document.querySelector<HTMLElement>("[data-refusals]");
+  const question = () => screen.queryByRole("dialog", { name: T.change.goOnTitle });
+
+  // The month table beside the action's screen; 佐藤's change of the 1st refused, then acted on as
+  // `state` says. Answers the action's view and how often a command was sent.
+  async function refusedOnScreen(action: Action | null, state: State) {
+    let refuse = true;
+    const host = installFakeHost({
+      set_assignment: () => (refuse ? Promise.reject(refusedAs(BUSY, "busy")) : null),
+      list_assignments: () => [],
+      diagnose_current: () => [],
+      legal_report: () => ({ findings: [] }),
+      startup_trouble: () => null,
+      ...action?.reads,
+      ...(action ? { [action.command]: () => new Promise(() => undefined) } : {}),
+    });
+    monthStore.setState({
+      store: { name: "本店", openWeekdays: 127, openFrom: 540, openTo: 1080, costLocked: false, setupStep: 9, hasPin: false },
+      patterns: [],
+    });
+    markLoaded();
+    render(<ShiftGrid />);
+    const view = action ? render(action.screen()).container : null;
+    render(<GoOnQuestion />);
+    await settle();
+    const rest = async () => {
+      fireEvent.click(document.querySelector<HTMLElement>('[data-cell="1#0"]')!);
+      await settle();
+      fireEvent.click(screen.getByRole("button", { name: T.popover.makeRest }));
+      await settle();
+    };
+    await rest();
+    fireEvent.keyDown(window, { key: "Escape" });
+    await settle();
+    expect(notice()!.textContent).toContain(T.change.notSaved + BUSY);
+    refuse = false;
+    if (state === "made good") await rest();
+    if (state === "closed") fireEvent.click(within(notice()!).getByRole("button", { name: T.confirm.close }));
+    await act(() => vi.advanceTimersByTimeAsync(UNREAD_FOR_MS));
+    expect(notice() === null).toBe(state !== "unread");
+    return {
+      view,
+      sent: (command: string) => host.names().filter((n) => n === command).length,
+      refuse: (on: boolean) => void (refuse = on),
+    };
+  }
+
+  it.each(cases)("%s with the refusal %s", async (what, state) => {
+    if (what === "close") {
+      await refusedOnScreen(null, state);
+      expect(await act(() => leaveFields())).toBe(state === "unread" ? T.change.refusedAtClose([T.nav.shift]) : null);
+      return;
+    }
+    const action = actions[what];
+    const p = await refusedOnScreen(action, state);
+    await action.press(p.view!);
+    if (state !== "unread") {
+      expect(question()).toBeNull();
+      expect(p.sent(action.command)).toBe(1);
+      return;
+    }
+    const go = T.change.replacements[what].go;
+    expect(question()!.textContent).toContain(T.change.goOnBody([T.nav.shift], go));
+    expect(p.sent(action.command)).toBe(0);
+    fireEvent.click(within(question()!).getByRole("button", { name: T.change.goBack }));
+    await settle();
+    expect(question()).toBeNull();
+    expect(p.sent(action.command)).toBe(0);
+    expect(notice()!.textContent).toContain(T.change.notSaved + BUSY);
+    expect(p.view!.textContent).not.toContain("入れかえは行いませんでした");
+
+    await (action.again ?? action.press)(p.view!);
+    expect(question()).not.toBeNull();
+    fireEvent.click(within(question()!).getByRole("button", { name: T.change.goOn(go) }));
+    await settle();
+    expect(question()).toBeNull();
+    expect(p.sent(action.command)).toBe(1);
+  });
+
+  // In the window, whose thread serves the saves, a press made while the change waited reaches the
+  // page once the refusal has: both come together, and the refusal was never read. The switch is not
+  // made, and says where the reason is; pressed again once it could be read, it asks.
+  it("a refusal that came the moment before the press stops it, saying where; a press after that asks", async () => {
+    const p = await refusedOnScreen(actions.switch, "closed");
+    p.refuse(true);
+    fireEvent.click(document.querySelector<HTMLElement>('[data-cell="1#1"]')!);
+    await microtasks();
+    fireEvent.click(screen.getByRole("button", { name: T.popover.makeRest }));
+    await microtasks();
+    fireEvent.keyDown(window, { key: "Escape" });
+    await microtasks();
+    expect(notice()!.textContent).toContain(T.change.notSaved + BUSY);
+    await actions.switch.press(p.view!);
+    expect(question()).toBeNull();
+    expect(p.view!.textContent).toContain(T.change.refusedBeforeReplacing([T.nav.shift]));
+    expect(p.sent("switch_store_profile")).toBe(0);
+
+    await actions.switch.press(p.view!);
+    expect(question()!.textContent).toContain(T.change.goOnBody([T.nav.shift], T.change.replacements.switch.go));
   });
 });

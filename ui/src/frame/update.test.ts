@@ -52,9 +52,9 @@ describe("installUpdate", () => {
   it("says why where a change it waited for was refused, and installs nothing", async () => {
     const host = installFakeHost({ apply_update: () => "ok" });
     void savedBeforeLeaving(Promise.reject(new Error("ほかのソフトがお店のデータを使っています。")));
-    await expect(installUpdate()).resolves.toEqual({ refused: T.change.refusedBeforeReplacing });
+    await expect(installUpdate()).resolves.toEqual({ refused: T.change.refusedBeforeReplacing([]) });
     expect(host.names()).toEqual([]);
-    expect(updateResultText({ refused: T.change.refusedBeforeReplacing })).toBe(T.change.refusedBeforeReplacing);
+    expect(updateResultText({ refused: T.change.refusedBeforeReplacing([]) })).toBe(T.change.refusedBeforeReplacing([]));
   });
 
   it("counts a refused installation as failed", async () => {

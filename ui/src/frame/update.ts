@@ -1,6 +1,6 @@
 import { hostBridge } from "./bridge";
 import { applyUpdate, updateChecked, updateState } from "./commands";
-import { leaveForGood, ReplacingRefused, replacingData } from "./leaving";
+import { ReplacingDeclined, ReplacingRefused, replacingData } from "./leaving";
 
 export type CheckResult = { kind: "found"; version: string } | { kind: "latest" } | { kind: "offline" } | { kind: "not_ready" };
 
@@ -59,22 +59,27 @@ export async function checkForUpdate(): Promise<CheckResult> {
 }
 
 // An installation the page did not start, with why: another replacement was under way, or a change
-// it waited for was refused.
+// was refused before it could be read.
 export interface InstallRefused {
   refused: string;
 }
 
-export async function installUpdate(): Promise<InstallResult | InstallRefused> {
+// What a press to install comes to: the command's answer; an installation not started, with why;
+// or "declined", where the user chose to stay rather than leave a refused change unsaved.
+export type InstallAnswer = InstallResult | InstallRefused | "declined";
+
+// The program is replaced and started again: every change on its way is stored first. A success is
+// never answered, since the program has been started anew in its place: an "ok" that reaches the page
+// tells that the new version is in but the program still runs (it could not be started again, or the
+// user is closing it), so the page goes on taking changes and says so.
+export async function installUpdate(): Promise<InstallAnswer> {
   try {
-    // The program is replaced and started again: every change on its way is stored first, and once
-    // the installer has the program the page takes nothing more.
     return await replacingData("update", async () => {
       const reply = await applyUpdate();
-      const result = (KNOWN_UPDATE_RESULTS as readonly string[]).includes(reply as string) ? (reply as InstallResult) : "failed";
-      if (result === "ok") leaveForGood();
-      return result;
+      return (KNOWN_UPDATE_RESULTS as readonly string[]).includes(reply as string) ? (reply as InstallResult) : "failed";
     });
   } catch (e) {
+    if (e instanceof ReplacingDeclined) return "declined";
     return e instanceof ReplacingRefused ? { refused: e.message } : "failed";
   }
 }

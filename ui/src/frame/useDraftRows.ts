@@ -1,5 +1,6 @@
-import { useRef, useState, type ChangeEvent } from "react";
+import { useContext, useRef, useState, type ChangeEvent } from "react";
 import { savedBeforeLeaving, useRefusalShown } from "./leaving";
+import { ScreenName } from "./screenName";
 
 // Answers true when the row may show the list's own value again: it was saved, or there was nothing
 // to save. Where the row's own checks kept it from being sent it answers false, and where the store
@@ -25,7 +26,9 @@ export interface DraftRows<Key, Draft> {
 // A reload reaches every row, but only a row with no draft shows it: a row holding text not yet
 // saved, or the focus, keeps its text. A save gives its row back to the list only when nothing was
 // typed into the row since it was sent and the focus is elsewhere. A row whose save the store refused
-// holds what it shows unsaved, with why, until its next save answers: the window's close asks first.
+// holds what it shows unsaved, with why, until the row is stored: the window's close asks first, and
+// so does a change of the data shown. A value typed after it that the row's own checks keep from
+// being sent stores nothing, so the refusal stays.
 export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
   const [drafts, setDrafts] = useState<ReadonlyMap<Key, Draft>>(() => new Map());
   // Which row holds the focus; moving between two fields of a row leaves it and enters it again.
@@ -33,6 +36,7 @@ export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
   // The rows whose last save the store refused, kept at once as each answers.
   const refused = useRef(new Set<Key>());
   useRefusalShown(() => refused.current.size > 0);
+  const screen = useContext(ScreenName);
 
   const shown = (key: Key, saved: Draft) => (drafts.has(key) ? (drafts.get(key) as Draft) : saved);
 
@@ -46,8 +50,8 @@ export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
       refused.current.add(key);
       throw e;
     }
-    refused.current.delete(key);
     if (!taken) return;
+    refused.current.delete(key);
     if (focused.current?.key === key) return;
     setDrafts((d) => {
       if (!d.has(key) || d.get(key) !== sent) return d;
@@ -66,7 +70,7 @@ export function useDraftRows<Key, Draft>(): DraftRows<Key, Draft> {
     },
     leave: (key, saved, save) => {
       if (focused.current?.key === key) focused.current = null;
-      return savedBeforeLeaving(send(key, saved, save)).catch(() => undefined);
+      return savedBeforeLeaving(send(key, saved, save), screen).catch(() => undefined);
     },
     commit: (key, saved, save) => send(key, saved, save).catch(() => undefined),
   };

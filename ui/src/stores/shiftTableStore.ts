@@ -39,6 +39,9 @@ export interface Refusal {
   // The member and the day with its year, as the popover's head names them.
   where: string;
   reason: string;
+  // The cells (`cellKey`) the change was for that no later change has stored: once none is left,
+  // what was refused has been made good and the refusal goes.
+  cells: string[];
 }
 
 export interface MadeMonth {
@@ -97,7 +100,7 @@ export interface ShiftTableState {
   undo: (year: number, month: number) => Promise<"none" | "ok">;
   make: (year: number, month: number) => Promise<MadeMonth>;
   carry: (year: number, month: number) => Promise<MadeMonth>;
-  tellRefused: (where: string, reason: string) => void;
+  tellRefused: (where: string, reason: string, cells: string[]) => void;
   dismissRefusals: () => void;
 }
 
@@ -134,6 +137,16 @@ function freed(pending: string[], keys: string[]): string[] {
   return left;
 }
 
+// The refusals left once a hand change has stored these cells: each keeps the cells of its own
+// change not stored since, and goes once none is left. The same list where none was touched.
+function madeGood(refusals: Refusal[], stored: string[]): Refusal[] {
+  if (!refusals.some((r) => r.cells.some((c) => stored.includes(c)))) return refusals;
+  return refusals.flatMap((r) => {
+    const cells = r.cells.filter((c) => !stored.includes(c));
+    return cells.length === 0 ? [] : [{ ...r, cells }];
+  });
+}
+
 // A notice of the month on screen, or of another month, named.
 const elsewhere = (notice: "changed" | "undone", year: number, month: number) => notice + ":" + monthKey(year, month);
 
@@ -164,7 +177,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
   // window and a change of the data shown wait for every turn.
   let writing: Promise<unknown> = Promise.resolve();
   const inTurn = <R>(run: () => Promise<R>): Promise<R> => {
-    const turn = savedBeforeLeaving(writing.then(run));
+    const turn = savedBeforeLeaving(writing.then(run), T.nav.shift);
     writing = turn.catch(() => undefined);
     return turn;
   };
@@ -251,13 +264,14 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
         written.push({ staffId: change.staffId, date: change.date, before });
         after.push(next);
       }
+      const refusals = madeGood(get().refusals, keys);
       if (shows(year, month)) {
         let cells = get().cells;
         for (const a of after) cells = withCell(cells, a.staffId, a.date, a).cells;
         const undoStack = get().undoEpoch === epoch ? [...get().undoStack, written].slice(-UNDO_LIMIT) : get().undoStack;
-        finish({ cells, assignments: [...cells.values()], undoStack });
+        finish({ cells, assignments: [...cells.values()], undoStack, refusals });
       } else {
-        finish();
+        finish({ refusals });
       }
       return known ? lines : null;
     } finally {
@@ -453,14 +467,17 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     make: (year, month) => made("make", year, month, () => makeShift(year, month)),
     carry: (year, month) => made("carry", year, month, () => carryLastMonth(year, month)),
 
-    tellRefused: (where, reason) => set({ refusals: [...get().refusals, { id: ++refusalIds, where, reason }] }),
+    tellRefused: (where, reason, cells) => set({ refusals: [...get().refusals, { id: ++refusalIds, where, reason, cells }] }),
     dismissRefusals: () => set({ refusals: [] }),
   };
 });
 
 // A change told refused above the table is not saved until the user makes it again; the window's
-// close asks first while its words are there, unclosed.
-refusalShown(() => shiftTableStore.getState().refusals.length > 0);
+// close, and a change of the data shown, ask first while its words are there, unclosed.
+refusalShown(
+  () => shiftTableStore.getState().refusals.length > 0,
+  () => T.nav.shift,
+);
 
 // Shift patterns were deleted: the month's saved shifts are read again; when that fails, the shifts
 // of the gone patterns are kept on screen as own times, as the database now holds them. Either way

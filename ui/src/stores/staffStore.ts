@@ -26,6 +26,15 @@ export const staffListKey = (includeRetired: boolean) => (includeRetired ? "with
 // Counts loads, so that only the latest one's lists are kept.
 let loads = 0;
 
+// Who hears that the people changed (one added, edited, on leave or retired): what is drawn from
+// them elsewhere, as the month's concerns, is read again. The app root joins it.
+type StaffChangedListener = () => void;
+let staffChangedListener: StaffChangedListener = () => undefined;
+
+export function onStaffChanged(listener: StaffChangedListener): void {
+  staffChangedListener = listener;
+}
+
 export const staffStore = createStore<StaffState>((set, get) => {
   // A list read again after a change that was made: the change stands whatever the reading does, so
   // a failed reading is the lists' (told as failed, with a retry), never the change's. Reading one
@@ -72,6 +81,7 @@ export const staffStore = createStore<StaffState>((set, get) => {
 
     save: async (input) => {
       await saveStaff(input);
+      staffChangedListener();
       await reread(() => listStaff(get().includeRetired), (staff) => ({ staff }));
     },
 

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
+import { dataBeingReplaced } from "../../frame/leaving";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
@@ -71,6 +72,7 @@ afterEach(() => {
 
 describe("update texts", () => {
   it.each([
+    ["ok", T.update.notRestarted],
     ["not_installed", T.update.notInstalled],
     ["no_space", T.update.noSpace],
     ["backup_failed", T.update.backupFailed],
@@ -303,12 +305,15 @@ describe("update card", () => {
     expect(screen.getByText(T.update.oneWay)).toBeTruthy();
   });
 
+  // Only "nothing newer" is news; the rest are failures, told as every failure is. An "ok" that
+  // reaches the page means the program was not started anew: the page takes changes again.
   it.each([
-    ["no_update", T.update.latest],
-    ["offline", T.update.offline],
-    ["install_failed", T.update.installFailed],
-    [42, T.update.installFailed],
-  ])("apply_update answering %j shows %s and frees the buttons", async (reply, text) => {
+    ["no_update", T.update.latest, "status"],
+    ["offline", T.update.offline, "alert"],
+    ["install_failed", T.update.installFailed, "alert"],
+    [42, T.update.installFailed, "alert"],
+    ["ok", T.update.notRestarted, "alert"],
+  ])("apply_update answering %j shows %s as a %s and frees the buttons", async (reply, text, role) => {
     let states = 0;
     await card({
       update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: true, lastChecked: String(++states) }),
@@ -318,17 +323,11 @@ describe("update card", () => {
     expect(screen.getByText<HTMLButtonElement>(T.update.installing).disabled).toBe(true);
     expect(screen.getByText<HTMLButtonElement>(T.update.checkNow).disabled).toBe(true);
     await settle();
-    expect(screen.getByRole("status").textContent).toBe(text);
+    expect(screen.getByRole(role).textContent).toBe(text);
+    expect(screen.queryByRole(role === "alert" ? "status" : "alert")).toBeNull();
     expect(screen.getByText<HTMLButtonElement>(T.update.install).disabled).toBe(false);
     expect(states).toBe(2);
-  });
-
-  it("after a successful install stays in the installing state", async () => {
-    await card({ update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: true }), apply_update: () => "ok" });
-    fireEvent.click(screen.getByText(T.update.install));
-    await settle();
-    expect(screen.getByText<HTMLButtonElement>(T.update.installing).disabled).toBe(true);
-    expect(screen.queryByRole("status")).toBeNull();
+    expect(dataBeingReplaced()).toBe(false);
   });
 
   it.each([

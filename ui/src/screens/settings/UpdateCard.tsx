@@ -53,9 +53,11 @@ export function UpdateCard() {
     setMessage("");
     setError("");
     const result = await installUpdate();
-    // After "ok" the native side replaces the program and starts it again; the card waits for that.
-    if (result === "ok") return;
-    setMessage(updateResultText(result));
+    // The user chose to stay where going on would have left a refused change unsaved: all stays as it was.
+    if (result === "declined") return setBusy("none");
+    // Only that there is nothing newer is news; every other answer is a refusal or a failure.
+    if (result === "no_update") setMessage(updateResultText(result));
+    else setError(updateResultText(result));
     setBusy("none");
     refresh();
   };

@@ -2,7 +2,7 @@ import { T } from "../../dictionary";
 import type { InstallRefused, InstallResult } from "../../frame/update";
 
 const RESULT_TEXT: Record<InstallResult, string> = {
-  ok: T.update.installFailed,
+  ok: T.update.notRestarted,
   not_installed: T.update.notInstalled,
   no_space: T.update.noSpace,
   backup_failed: T.update.backupFailed,
@@ -13,12 +13,13 @@ const RESULT_TEXT: Record<InstallResult, string> = {
 };
 
 // Any code the page does not know (the native "install_failed" among them) reads as a failed install;
-// an installation the page did not start says why.
+// an installation the page did not start says why; "ok" reaches the page only where the program,
+// installed, was not started anew.
 export function updateResultText(kind: unknown): string {
   if (typeof kind === "object" && kind !== null && typeof (kind as InstallRefused).refused === "string") {
     return (kind as InstallRefused).refused;
   }
-  return typeof kind === "string" && kind !== "ok" && Object.hasOwn(RESULT_TEXT, kind)
+  return typeof kind === "string" && Object.hasOwn(RESULT_TEXT, kind)
     ? RESULT_TEXT[kind as InstallResult]
     : T.update.installFailed;
 }

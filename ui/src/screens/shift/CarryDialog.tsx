@@ -2,6 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { carryPreview } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { ReplacingDeclined } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed, LoadWaiting } from "../../frame/LoadFailed";
 import { useLoad } from "../../frame/useLoad";
@@ -35,6 +36,8 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
       setStep("done");
     } catch (e) {
       if (!alive.current) return;
+      // The user chose to stay (戻る): the dialog asks again, as it was.
+      if (e instanceof ReplacingDeclined) return setStep("confirm");
       setError(errorText(e));
       setStep("error");
     }

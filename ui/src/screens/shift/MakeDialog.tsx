@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { diagnoseBefore } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { ReplacingRefused } from "../../frame/leaving";
+import { ReplacingDeclined, ReplacingRefused } from "../../frame/leaving";
 import { allRead, dataOf } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
@@ -188,6 +188,11 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
       setConcerns(made.concerns);
       setStep("done");
     } catch (e) {
+      // The user chose to stay (戻る): the dialog asks again, as it was.
+      if (e instanceof ReplacingDeclined) {
+        if (alive.current) setStep("confirm");
+        return;
+      }
       await wait;
       if (!alive.current) return;
       setError(errorText(e));

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { listShiftBackups, restoreShiftBackup } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { replacingData } from "../../frame/leaving";
+import { ReplacingDeclined, replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { monthKey, monthStore } from "../../stores/monthStore";
@@ -29,7 +29,8 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
       });
       onClose();
     } catch (e) {
-      setError(errorText(e));
+      // The user chose to stay (戻る): the list stays as it was.
+      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
       setBusy(false);
     }
   };

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import { leaveFields, unsavedQuestion } from "../../frame/leaving";
+import { ScreenName } from "../../frame/screenName";
 import type { Assignment } from "../../frame/records";
 import { cellKey } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
@@ -71,7 +72,11 @@ const writes = () => host.calls.filter(([name]) => name === "set_assignment").ma
 async function openHeld() {
   const answer = deferred<unknown>();
   host.answers.set_assignment = () => answer.promise;
-  const drawn = render(<ShiftGrid />);
+  const drawn = render(
+    <ScreenName.Provider value={T.nav.shift}>
+      <ShiftGrid />
+    </ScreenName.Provider>,
+  );
   await flush();
   fireEvent.click(cell());
   await flush();
@@ -239,10 +244,15 @@ describe("the table while a change is on its way", () => {
   });
 });
 
-// A refused change stays unsaved, with why, until the user acts on it: the window's close asks
-// until then, and not after.
+// A refused change stays unsaved, with why, until the user acts on it: the window's close asks,
+// saying where the reason is, until then, and not after. Made again and stored, it is acted on.
 describe("a refused change at the window's close", () => {
   const refusals = () => within(document.querySelector<HTMLElement>("[data-refusals]")!);
+  const madeAgain = () => {
+    host.answers.set_assignment = () => null;
+    fireEvent.click(cell());
+    press("遅番");
+  };
   it.each<[string, () => void, () => void]>([
     ["told in its popover, which the user closes", () => undefined, () => fireEvent.click(popover().getByRole("button", { name: T.confirm.close }))],
     [
@@ -250,16 +260,44 @@ describe("a refused change at the window's close", () => {
       () => fireEvent.keyDown(window, { key: "Escape" }),
       () => fireEvent.click(refusals().getByRole("button", { name: T.confirm.close })),
     ],
+    ["told above the table, and made again", () => fireEvent.keyDown(window, { key: "Escape" }), madeAgain],
   ])("%s", async (_, leave, actOn) => {
     const { answer } = await openHeld();
     press("遅番");
     leave();
     answer.reject(refusedAs(BUSY, "busy"));
     await flush();
-    expect(await act(() => leaveFields())).toBe(T.change.refusedAtClose);
+    expect(await act(() => leaveFields())).toBe(T.change.refusedAtClose([T.nav.shift]));
     expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([expect.stringContaining(T.change.notSaved + BUSY)]);
     actOn();
     await flush();
+    expect(await act(() => leaveFields())).toBeNull();
+    expect(document.querySelector("[data-refusals]")).toBeNull();
+  });
+
+  it("a hand-over told above the table goes once both of its cells are stored again", async () => {
+    const { answer } = await openHeld();
+    press(T.popover.replace);
+    await flush();
+    press(T.format.person("鈴木"));
+    press(T.replace.choose);
+    // Back from the list of candidates, then away from the popover.
+    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(window, { key: "Escape" });
+    answer.reject(refusedAs(BUSY, "busy"));
+    await flush();
+    host.answers.set_assignment = () => null;
+    // 佐藤's cell alone made again: 鈴木's is still not stored.
+    fireEvent.click(cell());
+    press("遅番");
+    await flush();
+    expect(refusals().getByText(BUSY)).toBeTruthy();
+    expect(await act(() => leaveFields())).toBe(T.change.refusedAtClose([T.nav.shift]));
+    fireEvent.click(cellAt(2, 0));
+    await flush();
+    press("遅番");
+    await flush();
+    expect(document.querySelector("[data-refusals]")).toBeNull();
     expect(await act(() => leaveFields())).toBeNull();
   });
 
@@ -293,7 +331,7 @@ describe("a refused change at the window's close", () => {
       expect(screen.queryByRole("alert")).toBeNull();
       asked = await leaveFields();
     });
-    expect(asked).toBe(T.change.refusedAtClose);
+    expect(asked).toBe(T.change.refusedAtClose([T.nav.shift]));
     expect(popover().getByRole("alert").textContent).toBe(T.change.notSaved + BUSY);
     expect((popover().getByLabelText(T.cell.fromLabel) as HTMLInputElement).value).toBe("10:00");
   });

@@ -107,7 +107,7 @@ function MonthGrid() {
   // until the user closes that popover or sends from it again, what it holds is not saved, and the
   // window's close (or a change of the data shown) asks first, also where the refusal came just
   // before, before it was drawn.
-  const refusedIn = useRef<{ opening: number; where: string; reason: string } | null>(null);
+  const refusedIn = useRef<{ opening: number; where: string; reason: string; cells: string[] } | null>(null);
   useRefusalShown(() => refusedIn.current !== null && refusedIn.current.opening === openNow.current);
   const [flash, setFlash] = useState<string | null>(null);
   const [wholeWidth, setWholeWidth] = useState<number | null>(null);
@@ -143,7 +143,7 @@ function MonthGrid() {
   const leaveRefusal = () => {
     const told = refusedIn.current;
     refusedIn.current = null;
-    if (told !== null && told.opening === openNow.current) shiftTableStore.getState().tellRefused(told.where, told.reason);
+    if (told !== null && told.opening === openNow.current) shiftTableStore.getState().tellRefused(told.where, told.reason, told.cells);
   };
   const closeAway = () => {
     leaveRefusal();
@@ -196,7 +196,7 @@ function MonthGrid() {
   // what was chosen or typed and says that nothing was saved and why, so that it can be sent again
   // as it is. Refused after that popover has gone, the refusal is told above the table with the
   // member and the day, whatever month is on screen by then.
-  const write = (from: Opened, run: (stored: () => void) => Promise<void>) => {
+  const write = (from: Opened, cells: string[], run: (stored: () => void) => Promise<void>) => {
     const where = T.change.cellOf(from.staffName, year, dayLabel(year, month, from.dayIndex));
     setRefusal(null);
     refusedIn.current = null;
@@ -205,9 +205,9 @@ function MonthGrid() {
     }).catch((e) => {
       const reason = errorText(e);
       if (openNow.current === from.opening) {
-        refusedIn.current = { opening: from.opening, where, reason };
+        refusedIn.current = { opening: from.opening, where, reason, cells };
         setRefusal({ opening: from.opening, reason });
-      } else shiftTableStore.getState().tellRefused(where, reason);
+      } else shiftTableStore.getState().tellRefused(where, reason, cells);
     });
   };
 
@@ -215,13 +215,15 @@ function MonthGrid() {
     if (!target) return;
     const date = dates[target.dayIndex];
     const staffId = target.staffId;
-    write(target, (stored) => shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest, stored));
+    write(target, [cellKey(staffId, date)], (stored) =>
+      shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest, stored),
+    );
   };
 
   const onReplace = (fromStaff: number, toStaff: number, duty: Duty) => {
     if (!target) return;
     const date = dates[target.dayIndex];
-    write(target, (stored) =>
+    write(target, [cellKey(fromStaff, date), cellKey(toStaff, date)], (stored) =>
       shiftTableStore.getState().changeMany(
         year,
         month,

@@ -12,7 +12,7 @@ import {
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
-import { replacingData } from "../../frame/leaving";
+import { ReplacingDeclined, replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { monthStore } from "../../stores/monthStore";
@@ -125,9 +125,11 @@ export function BackupsCard({ namesOpenStore = false }: { namesOpenStore?: boole
         startPageOver(RELOAD_DELAY_MS);
       });
     } catch (e) {
+      busy.current = false;
+      // The user chose to stay (戻る): the question to restore stays as it was.
+      if (e instanceof ReplacingDeclined) return;
       setPending(null);
       setError(failed(e));
-      busy.current = false;
     }
   };
 

@@ -6,7 +6,7 @@ import {
   type StoreProfileList,
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { replacementUnderWay, replacingData } from "../../frame/leaving";
+import { ReplacingDeclined, replacingData } from "../../frame/leaving";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
 import { T } from "../../dictionary";
@@ -50,7 +50,8 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
         startPageOver();
       });
     } catch (e) {
-      setError(errorText(e));
+      // The user chose to stay (戻る): nothing was done, nothing to say.
+      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
       busyRef.current = false;
       setBusy(false);
     }
@@ -59,26 +60,29 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
   const trimmed = name.trim();
   if (onlyWithOthers && !(list.load.kind === "loaded" && list.load.data.stores.length > 1)) return null;
 
+  // The store is made only once the replacement may go on (nothing else under way, the saves before
+  // it stored, the user asked where a refused change would be left): a press that is refused or
+  // declined makes none, and the one made is the one opened. Made but not opened (the switch
+  // refused), it is in the store list, to be opened from there.
   const add = async () => {
     if (trimmed === "" || busyRef.current) return;
-    const busyElsewhere = replacementUnderWay();
-    if (busyElsewhere !== null) return setError(busyElsewhere);
     busyRef.current = true;
     setBusy(true);
     setError("");
-    let id: number;
     try {
-      id = await createStoreProfile(trimmed);
+      await replacingData("addStore", async () => {
+        const id = await createStoreProfile(trimmed);
+        setAdding(false);
+        setName("");
+        list.retry();
+        await switchStoreProfile(id);
+        startPageOver();
+      });
     } catch (e) {
-      setError(errorText(e));
+      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
       busyRef.current = false;
       setBusy(false);
-      return;
     }
-    setAdding(false);
-    setName("");
-    list.retry();
-    await switchTo(id);
   };
 
   return (

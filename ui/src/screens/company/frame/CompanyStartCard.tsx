@@ -2,7 +2,7 @@ import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { companyEnable } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
-import { replacingData } from "../../../frame/leaving";
+import { ReplacingDeclined, replacingData } from "../../../frame/leaving";
 import { Card, cardCss } from "../../settings/Card";
 import { startPageOver } from "../../store/pageReload";
 import { CompanyDialog } from "../CompanyDialog";
@@ -28,7 +28,8 @@ export function CompanyStartCard() {
         startPageOver();
       });
     } catch (e) {
-      setError(errorText(e));
+      // The user chose to stay (戻る): the dialog stays as it was.
+      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
       setRunning(false);
     }
   };
