@@ -668,6 +668,8 @@ def failing_starts(fresh_home):
 SECOND = "二号店"
 SECOND_MEMBER = "田中"
 REFUSED_BEFORE_SWITCH = "保存できなかった変更があるので、入れかえは行いませんでした。"
+GO_ON_ASKED = "このまま店舗を切り替えると、その変更は保存されないままになります。"
+GO_ON_SWITCH = "保存しないで店舗を切り替える"
 
 
 def two_stores(home):
@@ -733,8 +735,9 @@ def switch_while_a_change_waits(home, held_past_the_wait):
     once the save has answered (nothing is painted meanwhile; the page's words that it saves first
     can show only between saves). Where the other program lets go within the store's wait (5 s), the
     change is stored in 本店 and 二号店 opens; where it holds past it, the change is refused, and the
-    switch is refused too while that refusal is on screen unread: the page, started over, would take
-    it away before the user read it."""
+    switch, pressed before the refusal could be read, is refused too: the page, started over, would
+    take it away unread. Pressed again once it could be read, the switch asks whether to leave the
+    change unsaved, and goes on when told to."""
     what = "held past the wait" if held_past_the_wait else "let go within the wait"
     if not check(two_stores(home), f"switch, {what}: 本店 and 二号店 are made"):
         return
@@ -764,10 +767,19 @@ def switch_while_a_change_waits(home, held_past_the_wait):
             else:
                 # Well within the store's wait, wherever the save began in it.
                 time.sleep(1.5)
-        if not held_past_the_wait:
-            landed = wait_for(lambda: store_marked(frame, SECOND) and member_row(frame, SECOND_MEMBER),
-                              f"the store bar to mark {SECOND} and its month table to show")
-            check(bool(landed), f"switch, {what}: once the other program has let go, {SECOND} opens")
+        if held_past_the_wait:
+            # Read, the refusal does not shut the user in: pressed again, the switch asks whether to
+            # leave the change unsaved, and goes on when told to.
+            time.sleep(2)
+            click(store_button(frame, SECOND))
+            asked = wait_for(lambda: GO_ON_ASKED in text_of(document_of(frame)), f"the page to ask {GO_ON_ASKED!r}")
+            # The question is modal: the rest of the page is out of reach until it is answered.
+            check(bool(asked), f"switch, {what}: pressed again once read, the switch asks first")
+            screenshot("shell-switch-asks-while-a-refusal-is-unread.png")
+            check(press("harvo", Atspi.Role.PUSH_BUTTON, GO_ON_SWITCH), f"switch, {what}: the user chooses to go on")
+        landed = wait_for(lambda: store_marked(frame, SECOND) and member_row(frame, SECOND_MEMBER),
+                          f"the store bar to mark {SECOND} and its month table to show")
+        check(bool(landed), f"switch, {what}: {SECOND} opens")
     finally:
         stop(process)
     kept = (rests_stored(home), rests_stored(home, "stores", "2"))

@@ -26,17 +26,38 @@ declare global {
 // each with the screen it was made on, where its refusal is told.
 const saving = new Map<Promise<unknown>, string | null>();
 
-// Every save the store refused, in order: on which screen, and when (the page's clock).
-const refusedSaves: { screen: string | null; at: number }[] = [];
+// Every save the store refused, in order: on which screen, when (the page's clock), and its place
+// among the refusals and the user's inputs (`heard`).
+const refusedSaves: { screen: string | null; at: number; heard: number }[] = [];
+
+// Counts the refusals and the user's inputs as they come, so that which came first is known where
+// the clock cannot tell them apart.
+let heard = 0;
 
 // Where the refusals of the last close begin: that close asks about those, and so does the host's
 // question once its bound has passed, while other saves still wait.
 let closeFrom = 0;
 
-// A refusal that came this short a while before a press was not read when the press was made: in
-// the window, whose thread serves the saves, a press made while a save waits reaches the page only
-// once the save has answered, so its refusal and the press arrive together.
+// A refusal that came this short a while before a press, with no other press or key of the user's
+// between them, was not read when the press was made: in the window, whose thread serves the saves,
+// a press made while a save waits reaches the page only once the save has answered, so its refusal
+// and the press arrive together.
 export const UNREAD_FOR_MS = 1500;
+
+// The places (`heard`) of the user's last press of a button or a key, and of the one before it, as
+// the host's page hears them.
+const inputs = { last: 0, before: 0 };
+const heardInput = () => {
+  inputs.before = inputs.last;
+  inputs.last = ++heard;
+};
+
+// Whether the last refusal came the moment before this press, the press's own input the first the
+// user gave since.
+function refusedAsPressed(pressedAt: number): boolean {
+  const last = refusedSaves.at(-1);
+  return last !== undefined && pressedAt - last.at < UNREAD_FOR_MS && !(inputs.before > last.heard);
+}
 
 // Every save the page makes on its own (a field that saves when it is left, the month table's
 // changes, which wait for their turn) is handed here with the screen it was made on, so that a close
@@ -48,7 +69,7 @@ export function savedBeforeLeaving<T>(save: Promise<T>, screen: string | null = 
     () => void saving.delete(save),
     () => {
       saving.delete(save);
-      refusedSaves.push({ screen, at: performance.now() });
+      refusedSaves.push({ screen, at: performance.now(), heard: ++heard });
     },
   );
   return save;
@@ -172,11 +193,12 @@ export function replacementUnderWay(): string | null {
 // made in. One at a time: each waits for the saves before it, so a second one started meanwhile
 // would run on the data the first puts in their place; it is refused, with why. Saves asked for
 // while one runs are refused.
-// Where a refusal is on screen unread, the user is asked first whether to go on without that change
-// (戻る rejects with `ReplacingDeclined`, nothing done). Where a save is refused after the press
-// (while the question or the wait lasts), or came the moment before it, unread when the press was
-// made, nothing is replaced, and the words say where its reason is: the reload that follows would
-// take it off the screen before the user read it. Pressed again, it asks.
+// Where a refusal is on screen unread, the user is asked first whether to go on without the changes
+// told on the screens it names (戻る rejects with `ReplacingDeclined`, nothing done). Where a save is
+// refused after the press (while the question or the wait lasts; on those screens, going on covers
+// it), or came the moment before it, unread when the press was made, nothing is replaced, and the
+// words say where its reason is: the reload that follows would take it off the screen before the user
+// read it. Pressed again, it asks.
 // `replace` ends with whatever shows the new data (the month read again, or the page sent away by
 // `leaveForGood`), so that nothing is asked of the data shown before it.
 export async function replacingData<R>(what: Replacement, replace: () => Promise<R>): Promise<R> {
@@ -192,13 +214,13 @@ export async function replacingData<R>(what: Replacement, replace: () => Promise
   phase(unread !== null ? "asking" : saving.size > 0 ? "saving" : "running");
   try {
     if (unread !== null) {
-      const last = refusedSaves.at(-1);
-      if (last !== undefined && pressedAt - last.at < UNREAD_FOR_MS) throw new ReplacingRefused(T.change.refusedBeforeReplacing(unread));
+      if (refusedAsPressed(pressedAt)) throw new ReplacingRefused(T.change.refusedBeforeReplacing(unread));
       if (!(await askToGoOn(what, unread))) throw new ReplacingDeclined();
       phase(saving.size > 0 ? "saving" : "running");
     }
     await allAnswered();
-    const refusedSince = refusedSaves.slice(refusedBefore);
+    const left = unread ?? [];
+    const refusedSince = refusedSaves.slice(refusedBefore).filter((r) => r.screen === null || !left.includes(r.screen));
     if (refusedSince.length > 0) throw new ReplacingRefused(T.change.refusedBeforeReplacing(named(refusedSince.map((r) => r.screen))));
     phase("running");
     return await replace();
@@ -219,6 +241,7 @@ export function pageStartedAnew(): void {
   pageNumber++;
   refusedSaves.length = 0;
   closeFrom = 0;
+  inputs.last = inputs.before = 0;
   replacingStore.setState({ now: null, sentAway: false });
   goOnQuestion.getState().asked?.answer(false);
 }
@@ -226,4 +249,7 @@ export function pageStartedAnew(): void {
 export function offerLeavingToHost(): void {
   window.__harvoLeave = leaveFields;
   window.__harvoUnsaved = unsavedQuestion;
+  // Heard before anything of the page's own, which may stop them going further.
+  window.addEventListener("pointerdown", heardInput, true);
+  window.addEventListener("keydown", heardInput, true);
 }

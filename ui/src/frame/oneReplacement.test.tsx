@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactElement } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import { CT } from "../dictionary/company";
 import { CompanyStartCard } from "../screens/company/frame/CompanyStartCard";
@@ -17,7 +17,7 @@ import { staffStore } from "../stores/staffStore";
 import { ShiftGrid } from "../screens/shift/ShiftGrid";
 import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
 import { GoOnQuestion } from "./GoOnQuestion";
-import { dataBeingReplaced, leaveFields, UNREAD_FOR_MS, type Replacement } from "./leaving";
+import { dataBeingReplaced, leaveFields, offerLeavingToHost, UNREAD_FOR_MS, type Replacement } from "./leaving";
 import { ReplacingStatus } from "./ReplacingStatus";
 
 const month0 = monthStore.getState();
@@ -131,6 +131,13 @@ const actions: Record<Replacement, Action> = {
   },
 };
 
+// A press as the user makes it: the pointer down, then the click; no time passes.
+async function userPress(button: HTMLElement) {
+  fireEvent.pointerDown(button);
+  fireEvent.click(button);
+  await microtasks();
+}
+
 // Lets the answers the page is waiting on come, and no time pass.
 const microtasks = () =>
   act(async () => {
@@ -179,6 +186,8 @@ const rest = { staffId: 1, date: "2026-05-03", duty: { kind: "rest" } as const }
 const waitingWords = (a: Action) => T.change.savingBeforeReplacing(T.change.replacements[a.what].will);
 const runningWords = (a: Action) => T.change.replacingNow(T.change.replacements[a.what].doing);
 
+// The page hears the user's presses as in the window.
+beforeAll(offerLeavingToHost);
 beforeEach(() => {
   vi.useFakeTimers();
   pageReload.run = vi.fn();
@@ -308,6 +317,7 @@ describe("a refused change on screen, against each replacement and the close", (
       view,
       sent: (command: string) => host.names().filter((n) => n === command).length,
       refuse: (on: boolean) => void (refuse = on),
+      answer: (command: string, answer: FakeHost["answers"][string]) => void (host.answers[command] = answer),
     };
   }
 
@@ -363,5 +373,28 @@ describe("a refused change on screen, against each replacement and the close", (
 
     await actions.switch.press(p.view!);
     expect(question()!.textContent).toContain(T.change.goOnBody([T.nav.shift], T.change.replacements.switch.go));
+  });
+
+  // A change of the table on its way as the switch is asked, refused while the user is asked: it is
+  // of the screen the question names. Going on leaves it unsaved with the rest; 戻る shows the page
+  // again, where it can be read, so a press at once after asks again.
+  it.each(["goes on", "stays, and presses again at once"] as const)("a refusal come while the user is asked: the user %s", async (answer) => {
+    const p = await refusedOnScreen(actions.switch, "unread");
+    const held = deferred<unknown>();
+    p.answer("set_assignment", () => held.promise);
+    const changed = shiftTableStore.getState().changeMany(2026, 5, [{ ...rest, date: "2026-05-02" }]).catch(() => undefined);
+    const pressSwitch = () => userPress(within(p.view!).getByRole("button", { name: "二号店" }));
+    await pressSwitch();
+    held.reject(refusedAs(BUSY, "busy"));
+    await microtasks();
+    await changed;
+    const go = T.change.replacements.switch.go;
+    if (answer === "stays, and presses again at once") {
+      await userPress(within(question()!).getByRole("button", { name: T.change.goBack }));
+      await pressSwitch();
+      expect(p.view!.textContent).not.toContain(T.change.refusedBeforeReplacing([T.nav.shift]));
+    }
+    await userPress(within(question()!).getByRole("button", { name: T.change.goOn(go) }));
+    expect(p.sent("switch_store_profile")).toBe(1);
   });
 });

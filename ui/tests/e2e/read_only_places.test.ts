@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
+import { UNREAD_FOR_MS } from "../../src/frame/leaving";
 import { invokeNative, openPage, screenshot, startServer } from "./harness";
 import { askRestore, shopWith, sqlite, undoAfterEach } from "./restoreFlow";
 
@@ -24,6 +25,24 @@ async function start(dataDir: string) {
   const browser = await openPage(server);
   later(() => browser.close());
   return { server, page: browser.page };
+}
+
+// 居酒屋 まる, and 二号店 added and set up to `step` of the set-up, then on a stick that takes no
+// writes; started, and its set-up begun over it as it lies. Answers the page, the set-up and
+// 二号店's patterns.
+async function secondStoreOnStick(step: number) {
+  const { dataDir } = await shopWith(later);
+  const setUp = await startServer(dataDir);
+  expect(await invokeNative(setUp, "create_store_profile", { name: "二号店" })).toEqual({ ok: 2 });
+  expect(await invokeNative(setUp, "switch_store_profile", { id: 2 })).toEqual({ ok: null });
+  if (step > 1) expect(await invokeNative(setUp, "set_setup_step", { step })).toEqual({ ok: null });
+  const patterns = (await invokeNative(setUp, "list_patterns")).ok as { name: string }[];
+  await setUp.stop();
+  mountReadOnly(join(dataDir, "stores", "2"));
+  const { page } = await start(dataDir);
+  await expect.poll(() => page.locator("section h1").innerText()).toBe(T.trouble.shown.not_writable.title);
+  await page.getByRole("button", { name: T.trouble.startFresh }).click();
+  return { page, wizard: page.locator("[data-screen=setup]"), patterns };
 }
 
 // What the core answers where the store's place is a disk that takes no writes: why, and what ends
@@ -58,17 +77,7 @@ describe("a data folder on a read-only stick", () => {
   });
 
   it("keeps the way back to the other stores in view over a second store never set up", async () => {
-    const { dataDir } = await shopWith(later);
-    const setUp = await startServer(dataDir);
-    expect(await invokeNative(setUp, "create_store_profile", { name: "二号店" })).toEqual({ ok: 2 });
-    expect(await invokeNative(setUp, "switch_store_profile", { id: 2 })).toEqual({ ok: null });
-    await setUp.stop();
-    mountReadOnly(join(dataDir, "stores", "2"));
-    const { page } = await start(dataDir);
-
-    await expect.poll(() => page.locator("section h1").innerText()).toBe(T.trouble.shown.not_writable.title);
-    await page.getByRole("button", { name: T.trouble.startFresh }).click();
-    const wizard = page.locator("[data-screen=setup]");
+    const { page, wizard } = await secondStoreOnStick(1);
     await expect.poll(() => wizard.getAttribute("data-step")).toBe("1");
     const stores = wizard.getByRole("list", { name: "店舗" });
     await expect.poll(() => stores.getByRole("button").allInnerTexts()).toEqual(["居酒屋 まる", "二号店"]);
@@ -84,6 +93,39 @@ describe("a data folder on a read-only stick", () => {
     const open = page.locator("[data-store-switcher] [aria-pressed=true]");
     await expect.poll(() => open.innerText()).toBe("居酒屋 まる");
     expect(await page.locator("[data-screen=setup]").count()).toBe(0);
+  });
+
+  // A refusal of the store there is read on the set-up's screen, and the store bar asks before it
+  // leaves it unsaved, as every way on does: 戻る keeps what was typed and why; going on opens the
+  // other store. Pressing never answers with the same refusal again.
+  it("over a second store that refuses every save, the store bar asks before it leaves a refused name, and goes", async () => {
+    const { page, wizard, patterns } = await secondStoreOnStick(2);
+    await expect.poll(() => wizard.getAttribute("data-step")).toBe("2");
+    const name = wizard.getByLabel(`${patterns[0].name} ${T.conditions.colName}`);
+    await name.fill("朝の番");
+    await name.press("Tab");
+    await expect.poll(() => wizard.getByRole("alert").allInnerTexts()).toContain(CHANGE_NOT_SAVED);
+    // The user reads it before pressing on.
+    await page.waitForTimeout(UNREAD_FOR_MS);
+
+    const stores = wizard.getByRole("list", { name: "店舗" });
+    const question = page.getByRole("dialog", { name: T.change.goOnTitle });
+    const go = T.change.replacements.switch.go;
+    await stores.getByRole("button", { name: "居酒屋 まる" }).click();
+    await expect.poll(() => question.innerText()).toContain(T.change.goOnBody([T.setup.title], go));
+    await page.evaluate(() => document.fonts.ready);
+    await screenshot(page, "setup-store-bar-asks-over-a-refused-name-1366x800");
+    await question.getByRole("button", { name: T.change.goBack }).click();
+    await expect.poll(() => question.count()).toBe(0);
+    expect(await name.inputValue()).toBe("朝の番");
+    expect(await wizard.getByRole("alert").allInnerTexts()).toContain(CHANGE_NOT_SAVED);
+    expect(await stores.getByRole("button", { name: "二号店" }).getAttribute("aria-pressed")).toBe("true");
+
+    await stores.getByRole("button", { name: "居酒屋 まる" }).click();
+    await question.getByRole("button", { name: T.change.goOn(go) }).click();
+    await expect.poll(() => page.getByRole("tab").count(), { timeout: 20_000 }).toBe(5);
+    const open = page.locator("[data-store-switcher] [aria-pressed=true]");
+    await expect.poll(() => open.innerText()).toBe("居酒屋 まる");
   });
 
   it("that holds no store list: the line under the tabs says why, and a restore's question names the store", async () => {
