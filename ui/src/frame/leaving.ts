@@ -183,7 +183,7 @@ export class ReplacingRefused extends Error {}
 export class ReplacingDeclined extends Error {}
 
 // Why a replacement cannot start now (another is under way), or null.
-export function replacementUnderWay(): string | null {
+function replacementUnderWay(): string | null {
   const under = replacingStore.getState().now;
   return under === null ? null : T.change.anotherReplacing(T.change.replacements[under.what].doing);
 }

@@ -224,7 +224,9 @@ describe("one replacement of the data shown at a time", () => {
     expect(p.status.textContent).toBe(waitingWords(first));
 
     await second.press(p.views[1]);
-    expect(p.views[1].textContent).toContain(T.change.anotherReplacing(T.change.replacements[first.what].doing));
+    // Told as every refusal is, on the screen it was asked on.
+    const refusal = T.change.anotherReplacing(T.change.replacements[first.what].doing);
+    expect(within(p.views[1]).getAllByRole("alert").map((a) => a.textContent)).toContainEqual(expect.stringContaining(refusal));
     // Not made for the page's reason, not the month's: its conditions are not blamed.
     expect(p.views[1].textContent).not.toContain(T.make.failedTitle);
     expect(p.sent(second.command)).toBe(0);
@@ -267,8 +269,8 @@ describe("one replacement of the data shown at a time", () => {
 // (Escape), as the user then finds it: unread, made good (the same change made again and stored), or
 // closed by its ✕; the moment in which it came has passed. Against it, each action that replaces the
 // data shown, and the window's close. Unread, each asks one question, naming where the reason is:
-// 戻る leaves all as it was and sends nothing, and asked again, going on runs it. Acted on, nothing
-// is asked.
+// 戻る (Escape) leaves all as it was and sends nothing, and asked again, going on runs it. Acted on,
+// nothing is asked.
 describe("a refused change on screen, against each replacement and the close", () => {
   type State = "unread" | "made good" | "closed";
   const states: State[] = ["unread", "made good", "closed"];
@@ -338,7 +340,8 @@ describe("a refused change on screen, against each replacement and the close", (
     const go = T.change.replacements[what].go;
     expect(question()!.textContent).toContain(T.change.goOnBody([T.nav.shift], go));
     expect(p.sent(action.command)).toBe(0);
-    fireEvent.click(within(question()!).getByRole("button", { name: T.change.goBack }));
+    // Escape is 戻る, and reaches the question alone: the dialog below it stays.
+    fireEvent.keyDown(window, { key: "Escape" });
     await settle();
     expect(question()).toBeNull();
     expect(p.sent(action.command)).toBe(0);
