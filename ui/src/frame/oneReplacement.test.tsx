@@ -19,6 +19,7 @@ import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from 
 import { GoOnQuestion } from "./GoOnQuestion";
 import { dataBeingReplaced, leaveFields, offerLeavingToHost, UNREAD_FOR_MS, type Replacement } from "./leaving";
 import { ReplacingStatus } from "./ReplacingStatus";
+import { installUpdate } from "./update";
 
 const month0 = monthStore.getState();
 const shifts0 = shiftTableStore.getState();
@@ -354,6 +355,20 @@ describe("a refused change on screen, against each replacement and the close", (
     await settle();
     expect(question()).toBeNull();
     expect(p.sent(action.command)).toBe(1);
+  });
+
+  // The question holds the one replacement: another asked meanwhile (the update at the page's start,
+  // say) is refused, naming the first, and sends nothing; the first then runs as answered.
+  it("another replacement asked while the question waits is refused, naming the first", async () => {
+    const p = await refusedOnScreen(actions.switch, "unread");
+    p.answer("apply_update", () => "offline");
+    await actions.switch.press(p.view!);
+    expect(question()).not.toBeNull();
+    await expect(installUpdate()).resolves.toEqual({ refused: T.change.anotherReplacing(T.change.replacements.switch.doing) });
+    expect(p.sent("apply_update")).toBe(0);
+    fireEvent.click(within(question()!).getByRole("button", { name: T.change.goOn(T.change.replacements.switch.go) }));
+    await settle();
+    expect(p.sent("switch_store_profile")).toBe(1);
   });
 
   // In the window, whose thread serves the saves, a press made while the change waited reaches the
