@@ -181,6 +181,14 @@ std::optional<std::string_view> io_code_sentence(int code) {
   }
 }
 
+// A file the place would not let us write: no right, a disk that takes no writes, or a new file
+// that others could read.
+bool place_refused_file(const Error& error) {
+  return error.kind == Error::Kind::file &&
+         (error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ||
+          error.io == Error::Io::opens_to_others);
+}
+
 // The kind of the failure that user_error_text tells of `error`, decided from the same value: a
 // store that another program holds by SQLite's code, a failing place where its sentence is chosen.
 FailureKind failure_kind(const Error& error) {
@@ -195,11 +203,7 @@ FailureKind failure_kind(const Error& error) {
         return FailureKind::place;
       }
       return FailureKind::failed;
-    case Error::Kind::file:
-      return error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ||
-                     error.io == Error::Io::opens_to_others
-                 ? FailureKind::place
-                 : FailureKind::failed;
+    case Error::Kind::file: return place_refused_file(error) ? FailureKind::place : FailureKind::failed;
     case Error::Kind::store_read_only: return FailureKind::place;
     case Error::Kind::no_rows:
     case Error::Kind::constraint:
@@ -278,11 +282,7 @@ std::string error_sentence(const Error& error) {
   if (error.kind == Error::Kind::database) {
     if (auto sentence = database_code_sentence(error.db_code, store_place_refusal(error))) return std::string(*sentence);
   }
-  if (error.kind == Error::Kind::file &&
-      (error.io == Error::Io::permission_denied || error.io == Error::Io::read_only ||
-       error.io == Error::Io::opens_to_others)) {
-    return std::string(store_place_refusal(error));
-  }
+  if (place_refused_file(error)) return std::string(store_place_refusal(error));
   return user_error_text(error.message);
 }
 

@@ -3,6 +3,26 @@
 const toldIn = (screens: readonly string[]) =>
   screens.length === 0 ? "理由は画面に出ています。" : "理由は" + screens.map((s) => "「" + s + "」").join("と") + "の画面に出ています。";
 
+// What is held unsaved, as the page names it, with the screen that tells it.
+interface HeldNamed {
+  what: string;
+  screen: string | null;
+  refused: boolean;
+}
+
+const screensOf = (held: readonly HeldNamed[]) => [...new Set(held.map((h) => h.screen).filter((s): s is string => s !== null))];
+const listed = (held: readonly HeldNamed[]) => held.map((h) => "\n・" + h.what).join("");
+
+// What the store refused, named, and where its reasons are; then what was typed and never sent.
+const heldText = (held: readonly HeldNamed[]) => {
+  const refused = held.filter((h) => h.refused);
+  const typed = held.filter((h) => !h.refused);
+  const parts: string[] = [];
+  if (refused.length > 0) parts.push("保存できなかった変更があります。" + toldIn(screensOf(refused)) + listed(refused));
+  if (typed.length > 0) parts.push("入れたものが保存されていません。" + listed(typed));
+  return parts.join("\n");
+};
+
 export const change = {
   concernsSame: "変えました",
   concernsUp: (n: number) => "気になるところが" + n + "つ増えました",
@@ -17,22 +37,27 @@ export const change = {
   waitingAtClose: (n: number) =>
     "保存の終わっていない変更が" + n + "件あります。ほかのソフトがお店のデータを使っていて、待っているのかもしれません。いま閉じると、その変更は保存されません。閉じてよろしいですか。",
   toldIn,
-  // Asked before the window goes where a change was refused, while the close waited for it or before.
-  refusedAtClose: (screens: readonly string[]) =>
-    "保存できなかった変更があります。" + toldIn(screens) + "いま閉じると、その変更は保存されません。閉じてよろしいですか。",
-  // Why the store, a copy or the month was not replaced: a change made just before it was refused,
-  // before its reason could be read. Pressing again asks whether to go on without it.
-  refusedBeforeReplacing: (screens: readonly string[]) =>
-    "保存できなかった変更があるので、入れかえは行いませんでした。" +
-    toldIn(screens) +
-    "確かめてから、もう一度押すと、その変更を保存しないまま進めるかどうか、おたずねします。",
-  // Asked before the data shown is replaced while the reason of a change the store refused is on
-  // screen: going on leaves that change unsaved.
+  // Asked before the window goes where the store refused a change whose reason is still on screen:
+  // what it was, and where the reason is.
+  refusedAtClose: (held: readonly HeldNamed[]) =>
+    "保存できなかった変更があります。" + toldIn(screensOf(held)) + listed(held) + "\nいま閉じると、その変更は保存されません。閉じてよろしいですか。",
+  // Asked before the page drops what it holds unsaved (the data shown replaced, a screen left): what
+  // stays unsaved, and that going on leaves it so.
   goOnTitle: "保存されていない変更があります",
-  goOnBody: (screens: readonly string[], go: string) =>
-    "保存できなかった変更があります。" + toldIn(screens) + "このまま" + go + "と、その変更は保存されないままになります。",
+  goOnBody: (held: readonly HeldNamed[], go: string) =>
+    heldText(held) + "\nこのまま" + go + "と、" + (held.length === 1 ? "これは" : "これらは") + "保存されないままになります。",
   goOn: (go: string) => "保存しないで" + go,
   goBack: "戻る",
+  // What leaving a screen does, as the question and its button say it.
+  leaving: {
+    tab: "ほかの画面に移る",
+    stepForward: "次の手順に進む",
+    stepBack: "前の手順に戻る",
+    settings: "設定の画面を開く",
+    otherStore: "ほかの店舗の条件を開く",
+  },
+  // Why a replacement asked for while the question waits for its answer is not started.
+  questionWaits: "保存されていない変更についておたずねしています。先にそちらに答えてください。",
   // Why a change asked for while the store or the month is being replaced is not taken.
   replacing: "店舗やシフトを入れかえているところなので、この変更は受け付けませんでした。終わってから、もう一度お試しください。",
   // What replaces the data shown, as the page tells it while the replacement waits for the changes
@@ -40,7 +65,7 @@ export const change = {
   replacements: {
     switch: { will: "店舗を切り替えます", doing: "店舗を切り替えている", go: "店舗を切り替える" },
     addStore: { will: "店舗を追加して開きます", doing: "店舗を追加して開いている", go: "店舗を追加して開く" },
-    restore: { will: "保存したデータに戻します", doing: "保存したデータに戻している", go: "保存したデータに戻す" },
+    restore: { will: "データを元に戻します", doing: "データを元に戻している", go: "データを元に戻す" },
     monthCopy: { will: "作る前のシフトに戻します", doing: "作る前のシフトに戻している", go: "作る前のシフトに戻す" },
     company: { will: "複数店舗の管理を始めます", doing: "複数店舗の管理を始めている", go: "複数店舗の管理を始める" },
     make: { will: "シフトを作ります", doing: "シフトを作っている", go: "シフトを作る" },
@@ -52,11 +77,12 @@ export const change = {
   // Why a second replacement asked for while one is under way is not started.
   anotherReplacing: (doing: string) => "いま" + doing + "ところなので、受け付けませんでした。終わってから、もう一度お試しください。",
   undoUnfinished: "元に戻しきれませんでした。いま画面に出ているものが、保存されている中身です。",
+  // The undo a refusal above the table tells of: its month.
+  undoOf: (year: number, month: number) => year + "年" + month + "月のシフトを元に戻す操作",
   // What became of a change of a month that is no longer on screen when its answer comes.
   changedIn: (year: number, month: number) => year + "年" + month + "月のシフトを変えました",
   undoneIn: (year: number, month: number) => year + "年" + month + "月のシフトを元に戻しました",
-  undoUnfinishedIn: (year: number, month: number) =>
-    year + "年" + month + "月のシフトを、元に戻しきれませんでした。その月を開くと、保存されている中身が出ます。",
+  undoUnfinishedElsewhere: "元に戻しきれませんでした。その月を開くと、保存されている中身が出ます。",
   rollbackFailedIn: (year: number, month: number) =>
     year + "年" + month + "月のシフトの変更を、直しきれませんでした。その月を開くと、保存されている中身が出ます。",
   // The cell a refused change was for: the member and the day with its year.

@@ -8,6 +8,11 @@ export const conditions = {
   openHours: "営業時間",
   between: "〜",
   patternTitle: "勤務パターン",
+  // A row held unsaved, as a question before leaving names it.
+  patternHeld: (name: string) => "勤務パターン「" + name + "」",
+  groupHeld: (name: string) => "まとまり「" + name + "」",
+  dayHeld: (day: string) => "カレンダーの" + day,
+  overrideHeld: (day: string) => "カレンダーの" + day + "の人数",
   patternHint: "よく使う勤務の時間です。お店に合わせて直してください。",
   colName: "名前",
   colFrom: "はじまり",

@@ -1,5 +1,7 @@
 export const roleCard = {
   title: "仕事",
+  // A row held unsaved, as a question before leaving names it.
+  held: (name: string) => "仕事「" + name + "」",
   hint: "ホール・キッチンのような、お店の中の担当です。スタッフごとに「できる仕事」を決め、「必要な人数」もこの仕事ごとに数えます。",
   colName: "名前",
   colUsage: "使っているところ",

@@ -1,6 +1,9 @@
 export const staffForm = {
   titleNew: "スタッフを追加する",
   titleEdit: "スタッフの情報を直す",
+  // What the person editor holds unsaved, as a question before leaving names it.
+  held: (isNew: boolean, name: string) =>
+    isNew ? (name === "" ? "新しいスタッフの入力" : "新しいスタッフ「" + name + "」の入力") : "スタッフ「" + name + "」の入力",
   close: "✕",
   name: "名前",
   required: "必須",

@@ -7,7 +7,7 @@ import { sayAfterReload } from "../screens/store/pageReload";
 import { staffStore } from "../stores/staffStore";
 import { installFakeHost, type FakeHost } from "../stores/testBridge";
 import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
-import { dataBeingReplaced } from "./leaving";
+import { dataBeingReplaced } from "./replacing";
 import { emptySchedulingRules, emptyStaffInput, type Assignment, type Finding } from "./records";
 
 const month0 = monthStore.getState();

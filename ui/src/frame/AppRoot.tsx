@@ -2,6 +2,8 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from "react"
 import { T } from "../dictionary";
 import { CompanyScreen } from "../screens/company/frame/CompanyScreen";
 import { ConditionsTab } from "../screens/conditions/ConditionsTab";
+import { rulesChanged, shownRules } from "../screens/conditions/rules/rulesLogic";
+import { RULES_TITLE } from "../screens/conditions/rules/SchedulingRulesCard";
 import { RecordsTab } from "../screens/records/RecordsTab";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { SetupWizard } from "../screens/setup/SetupWizard";
@@ -11,13 +13,15 @@ import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
 import { StaffTab } from "../screens/staff/StaffTab";
 import { takeSaidBeforeReload } from "../screens/store/pageReload";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
-import { monthKey, monthStore, onPatternsVanished, useShopLoad } from "../stores/monthStore";
+import { monthKey, monthStore, onConditionsChanged, onPatternsVanished, useShopLoad } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
 import { concernLines, monthPatternsVanished, shiftTableStore, useShiftsLoad } from "../stores/shiftTableStore";
 import { onStaffChanged, staffStore, useStaffLoad } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
 import { companyStatus, startupTrouble, updateState } from "./commands";
+import { goOnWithout, nothingHeldGoing } from "./goOnWithout";
+import { useAskingBefore } from "./replacing";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
 import { ScreenName } from "./screenName";
 import { failedLoad, loaded, LOADING, type Load } from "./load";
@@ -27,6 +31,7 @@ import { Toast } from "./Toast";
 import type { UpdateState } from "./records";
 import { TroubleScreen } from "./TroubleScreen";
 import { checkForUpdate, installUpdate } from "./update";
+import { reportUnsaved } from "./unsaved";
 import { UpdateOverlay } from "./UpdateOverlay";
 
 // Followed by what failed, in the failure's own words: a disk that cannot be read is not helped by
@@ -45,14 +50,27 @@ const NO_DIALOGS: Record<ShiftDialog, boolean> = {
   copies: false,
 };
 
-// The month store tells of deleted shift patterns without knowing who keeps the saved shifts, and the
-// staff store of changed people without knowing whose concerns name them; the app is put together
-// here, so the stores are joined here, once, before anything can be shown.
+// The month store tells of deleted shift patterns and changed conditions without knowing who keeps
+// the saved shifts, and the staff store of changed people without knowing whose concerns name them;
+// the app is put together here, so the stores are joined here, once, before anything can be shown.
 onPatternsVanished(monthPatternsVanished);
-onStaffChanged(() => {
+const concernsReadAgain = () => {
   const { year, month } = monthStore.getState();
   void shiftTableStore.getState().refreshConcerns(year, month);
-});
+};
+onStaffChanged(concernsReadAgain);
+onConditionsChanged(concernsReadAgain);
+// The rules' working copy stays across screens until it is saved or dropped: the close, and whatever
+// starts the page over, ask first.
+reportUnsaved(
+  () => {
+    const { rules, schedulingDraft } = monthStore.getState();
+    if (schedulingDraft === null || !rulesChanged(rules, shownRules(rules, schedulingDraft))) return [];
+    return [{ what: RULES_TITLE, refused: false, letGo: () => monthStore.getState().setSchedulingDraft(null) }];
+  },
+  () => T.nav.conditions,
+  "page",
+);
 
 function loadStores() {
   void staffStore.getState().load();
@@ -146,6 +164,8 @@ export function AppRoot() {
   const [bannerText, setBannerText] = useState("");
   const [later, setLater] = useState(false);
   const [installing, setInstalling] = useState(false);
+  // While the user is asked first, nothing is being installed yet.
+  const askingBeforeUpdate = useAskingBefore("update");
 
   const month = monthStore();
   const staff = staffStore();
@@ -188,6 +208,24 @@ export function AppRoot() {
 
   const openDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: true })), []);
   const closeDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: false })), []);
+  // Leaving a tab drops what its screen holds: what the store refused there stays behind only if the
+  // user says so. A tab pressed while that is asked, or while the screen's saves answer, is the one
+  // gone to.
+  const nextTab = useRef<TabKey | null>(null);
+  const changeTab = async (next: TabKey) => {
+    if (nextTab.current !== null) {
+      nextTab.current = next;
+      return;
+    }
+    if (next === tab) return;
+    const way = { to: "screen", from: T.nav[tab] } as const;
+    if (nothingHeldGoing(way)) return setTab(next);
+    nextTab.current = next;
+    const goOn = await goOnWithout(way, T.change.leaving.tab);
+    const target = nextTab.current;
+    nextTab.current = null;
+    if (goOn) setTab(target);
+  };
   const goSettings = useCallback(() => {
     setLeftForSettings(true);
     setTab("settings");
@@ -277,8 +315,8 @@ export function AppRoot() {
   return (
     <ScreenName.Provider value={T.nav[tab]}>
       <div className={css.shell}>
-        {installing && <UpdateOverlay />}
-        <HeaderTabs current={tab} onChange={setTab} />
+        {installing && !askingBeforeUpdate && <UpdateOverlay />}
+        <HeaderTabs current={tab} onChange={(next) => void changeTab(next)} />
         <StoreSwitcher disabled={switcherDisabled} />
         {errorBar && <ErrorBar text={errorBar} />}
         {tab === "shift" && (

@@ -1,41 +1,25 @@
 import { T } from "../dictionary";
-import { ConfirmDialog } from "./ConfirmDialog";
-import css from "./GoOnQuestion.module.css";
 import { goOnQuestion } from "./goOnQuestion";
+import { ModalQuestion } from "./ModalQuestion";
 
-// Escape answers 戻る. Listened for from the page's start, before any dialog below the question
-// listens, so that the key reaches the question alone and closes nothing beneath it.
-window.addEventListener(
-  "keydown",
-  (e) => {
-    const asked = goOnQuestion.getState().asked;
-    if (asked === null || e.key !== "Escape") return;
-    e.preventDefault();
-    e.stopImmediatePropagation();
-    asked.answer(false);
-  },
-  true,
-);
-
-// The question asked before the data shown is replaced while a refused change's reason is on
-// screen, above every screen and dialog: 戻る leaves all as it was, going on replaces the data and
-// leaves that change unsaved.
+// The one question asked before the page drops what it holds unsaved, above every screen and
+// dialog: what stays unsaved, named, and where the reasons are; 戻る leaves all as it was, going on
+// does what was asked and leaves those unsaved.
 export function GoOnQuestion() {
   const asked = goOnQuestion((s) => s.asked);
   if (asked === null) return null;
-  const go = T.change.replacements[asked.what].go;
   return (
-    <div className={css.layer} data-go-on-question="">
-      <ConfirmDialog
-        title={T.change.goOnTitle}
-        body={T.change.goOnBody(asked.screens, go)}
-        okLabel={T.change.goOn(go)}
-        cancelLabel={T.change.goBack}
-        danger
-        focusCancel
-        onOk={() => asked.answer(true)}
-        onCancel={() => asked.answer(false)}
-      />
-    </div>
+    <ModalQuestion
+      key={asked.id}
+      title={T.change.goOnTitle}
+      body={T.change.goOnBody(asked.held, asked.go)}
+      okLabel={T.change.goOn(asked.go)}
+      cancelLabel={T.change.goBack}
+      danger
+      focusCancel
+      onOk={() => asked.answer(true)}
+      onCancel={() => asked.answer(false)}
+      mark={{ "data-go-on-question": "" }}
+    />
   );
 }

@@ -1,5 +1,5 @@
 import { T } from "../dictionary";
-import { replacingStore } from "./leaving";
+import { replacingStore } from "./replacing";
 import css from "./ReplacingStatus.module.css";
 
 // While the data shown is being replaced, the page says so above whatever is open: first that the

@@ -1,27 +1,34 @@
-import type { T } from "../dictionary";
 import { createStore } from "../stores/createStore";
+import type { Held } from "./unsaved";
 
-// What replaces the data shown, named as the page tells it.
-export type Replacement = keyof typeof T.change.replacements;
-
-// The question asked before the data shown is replaced while the reason of a change the store
-// refused is still on screen: what would replace it, the screens that tell the reason, and the
-// user's answer (true: go on, leaving the change unsaved).
+// The one question asked before the page drops what it holds unsaved: what going on does, as the
+// buttons say it, what stays unsaved, and the user's answer (true: go on without it).
 export interface GoOnAsked {
-  what: Replacement;
-  screens: readonly string[];
+  id: number;
+  go: string;
+  held: readonly Held[];
   answer: (goOn: boolean) => void;
 }
 
 export const goOnQuestion = createStore<{ asked: GoOnAsked | null }>(() => ({ asked: null }));
+let askedIds = 0;
 
-// Settles with the user's answer once they have given it; nothing else answers it.
-export function askToGoOn(what: Replacement, screens: readonly string[]): Promise<boolean> {
+export const questionOpen = () => goOnQuestion.getState().asked !== null;
+
+// Settles with the user's answer once they have given it.
+export function askToGoOn(go: string, held: readonly Held[]): Promise<boolean> {
   return new Promise((resolve) => {
+    const id = ++askedIds;
     const answer = (goOn: boolean) => {
-      if (goOnQuestion.getState().asked?.answer === answer) goOnQuestion.setState({ asked: null });
+      if (goOnQuestion.getState().asked?.id !== id) return;
+      goOnQuestion.setState({ asked: null });
       resolve(goOn);
     };
-    goOnQuestion.setState({ asked: { what, screens, answer } });
+    goOnQuestion.setState({ asked: { id, go, held, answer } });
   });
+}
+
+// The question open is answered 戻る: the window's close asks in its place, or the page starts anew.
+export function withdrawQuestion(): void {
+  goOnQuestion.getState().asked?.answer(false);
 }

@@ -1,12 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import { updateResultText } from "../screens/settings/updateTexts";
-import { installFakeHost } from "../stores/testBridge";
-import { savedBeforeLeaving } from "./leaving";
-import { checkForUpdate, installUpdate } from "./update";
+import { deferred, installFakeHost } from "../stores/testBridge";
+import { replacingData } from "./replacing";
+import { checkForUpdate, installUpdate, updateInstalled } from "./update";
 
 afterEach(() => {
   vi.useRealTimers();
+  updateInstalled.setState({ installed: false });
   delete window.__harvoBridge;
 });
 
@@ -44,17 +45,22 @@ describe("installUpdate", () => {
     ["no_space", "no_space"],
     ["something new", "failed"],
     [42, "failed"],
-  ])("answer %j gives %s", async (reply, result) => {
+  ])("answer %j gives %s; only ok puts the new version in place, not offered again", async (reply, result) => {
     installFakeHost({ apply_update: () => reply });
     await expect(installUpdate()).resolves.toBe(result);
+    expect(updateInstalled.getState().installed).toBe(result === "ok");
   });
 
-  it("says why where a change it waited for was refused, and installs nothing", async () => {
+  it("says why where another replacement is under way, and installs nothing", async () => {
     const host = installFakeHost({ apply_update: () => "ok" });
-    void savedBeforeLeaving(Promise.reject(new Error("ほかのソフトがお店のデータを使っています。")));
-    await expect(installUpdate()).resolves.toEqual({ refused: T.change.refusedBeforeReplacing([]) });
+    const held = deferred<void>();
+    const switching = replacingData("switch", () => held.promise);
+    const refused = { refused: T.change.anotherReplacing(T.change.replacements.switch.doing) };
+    await expect(installUpdate()).resolves.toEqual(refused);
     expect(host.names()).toEqual([]);
-    expect(updateResultText({ refused: T.change.refusedBeforeReplacing([]) })).toBe(T.change.refusedBeforeReplacing([]));
+    expect(updateResultText(refused)).toBe(refused.refused);
+    held.resolve();
+    await switching;
   });
 
   it("counts a refused installation as failed", async () => {

@@ -1,6 +1,7 @@
+import { createStore } from "../stores/createStore";
 import { hostBridge } from "./bridge";
 import { applyUpdate, updateChecked, updateState } from "./commands";
-import { ReplacingDeclined, ReplacingRefused, replacingData } from "./leaving";
+import { ReplacingDeclined, ReplacingRefused, replacingData } from "./replacing";
 
 export type CheckResult = { kind: "found"; version: string } | { kind: "latest" } | { kind: "offline" } | { kind: "not_ready" };
 
@@ -72,12 +73,18 @@ export type InstallAnswer = InstallResult | InstallRefused | "declined";
 // never answered, since the program has been started anew in its place: an "ok" that reaches the page
 // tells that the new version is in but the program still runs (it could not be started again, or the
 // user is closing it), so the page goes on taking changes and says so.
+// The new version is in place once an installation answered "ok": it is not offered again, and the
+// program takes it at its next start.
+export const updateInstalled = createStore<{ installed: boolean }>(() => ({ installed: false }));
+
 export async function installUpdate(): Promise<InstallAnswer> {
   try {
-    return await replacingData("update", async () => {
+    const result = await replacingData("update", async () => {
       const reply = await applyUpdate();
       return (KNOWN_UPDATE_RESULTS as readonly string[]).includes(reply as string) ? (reply as InstallResult) : "failed";
     });
+    if (result === "ok") updateInstalled.setState({ installed: true });
+    return result;
   } catch (e) {
     if (e instanceof ReplacingDeclined) return "declined";
     return e instanceof ReplacingRefused ? { refused: e.message } : "failed";

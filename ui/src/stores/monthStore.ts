@@ -91,6 +91,18 @@ export function onPatternsVanished(listener: PatternsVanishedListener): void {
   patternsVanishedListener = listener;
 }
 
+// Who hears that the shop's conditions changed (its patterns, roles, needs, calendar or rules): what
+// is drawn from them elsewhere, as the month's concerns, is read again. The app root joins it.
+let conditionsChangedListener: () => void = () => undefined;
+
+export function onConditionsChanged(listener: () => void): void {
+  conditionsChangedListener = listener;
+}
+
+export function conditionsChanged(): void {
+  conditionsChangedListener();
+}
+
 // The shop's records are one whole; the month's are named by their month.
 export const SHOP_KEY = "shop";
 export const monthKey = (year: number, month: number) => year + "-" + month;

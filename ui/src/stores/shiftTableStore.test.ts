@@ -517,7 +517,9 @@ describe("an undo refused part of the way", () => {
     const plain = h.answers.set_assignment;
     h.answers.set_assignment = () => Promise.reject("書けません");
     await expect(state().undo(2027, 1)).rejects.toBe("書けません");
-    expect(monthStore.getState().error).toBe(T.change.undoUnfinished + "（書けません）");
+    // Told above the table with what it did not write back, until a later write stores that.
+    const told = { month: "2027-1", where: T.change.undoOf(2027, 1), told: T.change.undoUnfinished, reason: "書けません", cells: [cellKey(2, suzuki.date)] };
+    expect(state().refusals).toEqual([{ ...told, id: expect.any(Number) }]);
     const byKey = (list: Assignment[]) => [...list].sort((a, b) => cellKey(a.staffId, a.date).localeCompare(cellKey(b.staffId, b.date)));
     expect(byKey(state().assignments)).toEqual(byKey([...db.values()]));
     expect(state().dutyOf(3, suzuki.date)).toBeNull();
@@ -526,6 +528,7 @@ describe("an undo refused part of the way", () => {
     h.answers.set_assignment = plain;
     expect(await state().undo(2027, 1)).toBe("ok");
     expect(db.get(cellKey(2, suzuki.date))).toEqual(suzuki);
+    expect(state().refusals).toEqual([]);
     expect(await state().undo(2027, 1)).toBe("ok");
     expect(db.get(cellKey(1, early.date))).toEqual(early);
     expect(byKey(state().assignments)).toEqual(byKey([...db.values()]));

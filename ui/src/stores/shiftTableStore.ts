@@ -9,7 +9,9 @@ import {
   setAssignment,
 } from "../frame/commands";
 import { errorText } from "../frame/errorText";
-import { dataBeingReplaced, refusalShown, replacingData, savedBeforeLeaving } from "../frame/leaving";
+import { dataBeingReplaced, replacingData } from "../frame/replacing";
+import { savedBeforeLeaving } from "../frame/savesOnTheirWay";
+import { reportUnsaved } from "../frame/unsaved";
 import { failedLoad, loaded, loadOf, reloading, LOADING, type Load, type ViewLoad } from "../frame/load";
 import type { Assignment, Finding, LegalReport, MakeShiftResult, ShiftPattern } from "../frame/records";
 import { assignmentOfDuty, cellKey, dutyOfAssignment, type Duty } from "./cellDuty";
@@ -36,8 +38,12 @@ export interface UndoStep {
 // A change of the table refused after its popover had gone: told with the cell it was for.
 export interface Refusal {
   id: number;
-  // The member and the day with its year, as the popover's head names them.
+  // The month of the change (`monthKey`).
+  month: string;
+  // The member and the day with its year, as the popover's head names them; or the undo, with its month.
   where: string;
+  // What became of it, where that is not simply that it was not saved (an undo taken back part of the way).
+  told?: string;
   reason: string;
   // The cells (`cellKey`) the change was for that no later change has stored: once none is left,
   // what was refused has been made good and the refusal goes.
@@ -100,8 +106,10 @@ export interface ShiftTableState {
   undo: (year: number, month: number) => Promise<"none" | "ok">;
   make: (year: number, month: number) => Promise<MadeMonth>;
   carry: (year: number, month: number) => Promise<MadeMonth>;
-  tellRefused: (where: string, reason: string, cells: string[]) => void;
+  tellRefused: (refusal: Omit<Refusal, "id">) => void;
   dismissRefusals: () => void;
+  // The user went on without it: it is told no more.
+  letRefusalGo: (id: number) => void;
 }
 
 function indexCells(list: Assignment[]): Map<string, Assignment> {
@@ -177,7 +185,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
   // window and a change of the data shown wait for every turn.
   let writing: Promise<unknown> = Promise.resolve();
   const inTurn = <R>(run: () => Promise<R>): Promise<R> => {
-    const turn = savedBeforeLeaving(writing.then(run), T.nav.shift);
+    const turn = savedBeforeLeaving(writing.then(run), T.nav.shift, "month");
     writing = turn.catch(() => undefined);
     return turn;
   };
@@ -332,7 +340,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
           filled: result.filled,
           total: result.total,
         };
-      });
+      }, monthKey(year, month));
     } finally {
       set({ making: false });
     }
@@ -417,6 +425,8 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     // Takes back the change made last, in its turn after the changes asked for before it. Where a
     // write is refused on the way, what was written back stays so on screen and off the stack, and
     // what was not stays on it, to be undone once the store takes it; the entries below stay too.
+    // The refusal is told above the table, as a change's is, with the cells it did not write back,
+    // before its turn has answered: whatever waits for the table's writes finds it told.
     undo: async (year, month) => {
       if (dataBeingReplaced()) {
         monthStore.setState({ error: T.change.replacing });
@@ -442,6 +452,7 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
         const rest = entry.slice(0, entry.length - back.length);
         const next: Partial<ShiftTableState> = {
           pending: freed(get().pending, keys),
+          refusals: madeGood(get().refusals, back.map((step) => cellKey(step.staffId, step.date))),
           undoStack: get().undoStack.flatMap((e) => (e !== entry ? [e] : rest.length > 0 ? [rest] : [])),
         };
         if (shows(year, month)) {
@@ -450,33 +461,46 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
           Object.assign(next, { cells, assignments: [...cells.values()] });
         }
         set(next);
+        if (failure !== null) {
+          get().tellRefused({
+            month: monthKey(year, month),
+            where: T.change.undoOf(year, month),
+            told: current(year, month) ? T.change.undoUnfinished : T.change.undoUnfinishedElsewhere,
+            reason: errorText(failure.error),
+            cells: rest.map((step) => cellKey(step.staffId, step.date)),
+          });
+        }
         return { written: back.length, failure };
       });
       if (answer === null) return "none";
       if (answer.written > 0 && shows(year, month)) await readConcerns(year, month);
-      const here = current(year, month);
-      if (answer.failure !== null) {
-        const why = "（" + errorText(answer.failure.error) + "）";
-        monthStore.setState({ error: (here ? T.change.undoUnfinished : T.change.undoUnfinishedIn(year, month)) + why });
-        throw answer.failure.error;
-      }
-      set({ notice: here ? "undone" : elsewhere("undone", year, month) });
+      if (answer.failure !== null) throw answer.failure.error;
+      set({ notice: current(year, month) ? "undone" : elsewhere("undone", year, month) });
       return "ok";
     },
 
     make: (year, month) => made("make", year, month, () => makeShift(year, month)),
     carry: (year, month) => made("carry", year, month, () => carryLastMonth(year, month)),
 
-    tellRefused: (where, reason, cells) => set({ refusals: [...get().refusals, { id: ++refusalIds, where, reason, cells }] }),
+    tellRefused: (refusal) => set({ refusals: [...get().refusals, { ...refusal, id: ++refusalIds }] }),
     dismissRefusals: () => set({ refusals: [] }),
+    letRefusalGo: (id) => set({ refusals: get().refusals.filter((r) => r.id !== id) }),
   };
 });
 
 // A change told refused above the table is not saved until the user makes it again; the window's
-// close, and a change of the data shown, ask first while its words are there, unclosed.
-refusalShown(
-  () => shiftTableStore.getState().refusals.length > 0,
+// close, and whatever replaces the data shown, ask first while its words are there, unclosed. The
+// notice is on every screen, so leaving one does not drop it.
+reportUnsaved(
+  () =>
+    shiftTableStore.getState().refusals.map((r) => ({
+      what: r.where,
+      refused: true,
+      month: r.month,
+      letGo: () => shiftTableStore.getState().letRefusalGo(r.id),
+    })),
   () => T.nav.shift,
+  "month",
 );
 
 // Shift patterns were deleted: the month's saved shifts are read again; when that fails, the shifts

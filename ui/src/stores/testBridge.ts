@@ -1,5 +1,5 @@
 import type { FailureCause } from "../frame/errorText";
-import { pageStartedAnew } from "../frame/leaving";
+import { pageStartedAnew } from "../frame/pageStartedAnew";
 import { loaded } from "../frame/load";
 import { monthKey, monthStore, SHOP_KEY } from "./monthStore";
 import { recordsStore, reportKey } from "./recordsStore";

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type Assignment } from "../../src/frame/records";
-import type { Replacement } from "../../src/frame/leaving";
+import type { Replacement } from "../../src/frame/replacing";
 import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative } from "./companySetup";
 import { openPage, screenshot, startServer, type Browser, type Server } from "./harness";

@@ -1,7 +1,9 @@
+import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
 import { setCommandInterceptor } from "../../frame/bridge";
 import { companyCommand, openManual, storeMethodCommands } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { goOnWithout } from "../../frame/goOnWithout";
 import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../../frame/load";
 import { monthKey, monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
@@ -225,6 +227,8 @@ export async function switchTab(target: CompanyTab): Promise<void> {
     companyStore.setState({ error: refusal });
     return;
   }
+  // What the store refused on the tab left stays behind only if the user says so.
+  if (target !== s.tab && !(await goOnWithout({ to: "screen", from: CT.frame.tabs[s.tab] }, T.change.leaving.tab))) return;
   companyStore.setState({ tab: target, error: "" });
   // A failure is the view's, told in its place.
   await loadView().catch(() => undefined);

@@ -1,17 +1,19 @@
 import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { getNeedOverride, getNeeds, saveNeedOverride } from "../../frame/commands";
-import { errorText } from "../../frame/errorText";
 import { failedLoad, loaded as readAs, LOADING, loadOf, reloading, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
-import { daysInMonth, dayLabel, weekdayOf } from "../../frame/time";
+import { RowMessage } from "../../frame/RowMessage";
+import { dateWithWeekday, daysInMonth, dayLabel, weekdayOf } from "../../frame/time";
 import { draftText, useDraftRows } from "../../frame/useDraftRows";
+import { useOwnSave } from "../../frame/useOwnSave";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 import cal from "./CalendarCard.module.css";
 import { allShownCells, cellKey, mergeEdited, putCell } from "./needCells";
 import { NeedGrid } from "./NeedGrid";
+import { useCardAction } from "./useCardAction";
 
 export const CALENDAR_KINDS = ["normal", "busy", "quiet", "closed", "open"] as const;
 
@@ -37,12 +39,13 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   const [selected, setSelected] = useState<number | null>(null);
   const [cells, setCells] = useState<NeedCell[]>([]);
   const [edited, setEdited] = useState<Set<string>>(new Set());
-  const notes = useDraftRows<string, string>();
+  // A day's note or kind the store refused is told beside the day, and stays with it.
+  const notes = useDraftRows<string, string>((day) => T.conditions.dayHeld(dateWithWeekday(day)));
   // Which date and kind the shown cells belong to; a save waits until they match the selection, and
   // cells that failed to load are told, never a grid of another day or of nobody needed.
   const [read, setRead] = useState<Load<string>>(LOADING);
   const [readAgain, setReadAgain] = useState(0);
-  const [error, setError] = useState<string | null>(null);
+  const { error, run } = useCardAction(onSaved);
   const shown = useRef({ cells, edited });
   shown.current = { cells, edited };
 
@@ -79,22 +82,17 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     };
   }, [date, kind, patterns, readAgain]);
 
-  // A refusal is told, and rejects.
-  const attempt = async (action: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await action();
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-      throw e;
-    }
-  };
-  const run = (action: () => Promise<unknown>) => attempt(action).then(() => true, () => false);
+  // The day's headcounts typed and not saved, or refused, are held unsaved; let go, the day's stored
+  // cells are read again.
+  const own = useOwnSave(T.conditions.overrideHeld(date === null ? "" : dateWithWeekday(date)), date !== null && edited.size > 0, () => {
+    setEdited(new Set());
+    setReadAgain((n) => n + 1);
+  });
 
   const saveDay = (day: string, dayKind: string) => async (typed: string) => {
-    await attempt(() => monthStore.getState().setDayKind(day, dayKind, typed));
-    return true;
+    await monthStore.getState().setDayKind(day, dayKind, typed);
+    onSaved();
+    return true as const;
   };
 
   const days = daysInMonth(year, month);
@@ -171,6 +169,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
               {...draftText(notes, date, savedNote, async (typed) => typed === savedNote || (await saveDay(date, kind)(typed)))}
             />
           </div>
+          <RowMessage told={notes.told(date)} />
           <div className={css.label} style={{ width: "auto", margin: "6px 0" }}>
             {T.conditions.overrideTitle}
           </div>
@@ -190,7 +189,13 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
                   <button
                     type="button"
                     className={css.primary}
-                    onClick={() => void run(() => saveNeedOverride(date, allShownCells(roles, patterns, cells)))}
+                    onClick={() =>
+                      void run(async () => {
+                        await own.save(() => saveNeedOverride(date, allShownCells(roles, patterns, cells)));
+                        // Stored: what was typed is the day's own now.
+                        setEdited(new Set());
+                      })
+                    }
                   >
                     {T.staffForm.save}
                   </button>
@@ -199,7 +204,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
                     className={css.secondary}
                     onClick={() =>
                       void run(async () => {
-                        await saveNeedOverride(date, []);
+                        await own.save(() => saveNeedOverride(date, []));
                         // The day's cells are read again as any load is: a failure is told, not kept.
                         setEdited(new Set());
                         setReadAgain((n) => n + 1);

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
 import { Loaded } from "../../frame/Loaded";
-import { monthStore, useMonthLoad, useShopLoad } from "../../stores/monthStore";
+import { conditionsChanged, monthStore, useMonthLoad, useShopLoad } from "../../stores/monthStore";
 import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { CalendarCard } from "./CalendarCard";
 import css from "./ConditionsTab.module.css";
@@ -36,8 +36,10 @@ export function ConditionsTab() {
     return () => clearTimeout(timer);
   }, [toast]);
 
-  // Each save shows the toast afresh, even when the text is the same.
+  // Each save shows the toast afresh, even when the text is the same; what is drawn from the
+  // conditions elsewhere is read again.
   const saved = () => {
+    conditionsChanged();
     setToast(null);
     setTimeout(() => setToast(T.conditions.saved), 0);
   };

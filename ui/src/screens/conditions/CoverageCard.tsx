@@ -3,6 +3,8 @@ import { T } from "../../dictionary";
 import { deleteCoverageGroup, saveCoverageGroup } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
+import { RowMessage } from "../../frame/RowMessage";
+import { useUnsaved } from "../../frame/unsaved";
 import { draftField, useDraftRows } from "../../frame/useDraftRows";
 import type { CoverageGroup, Role } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
@@ -16,30 +18,36 @@ const COUNTS = [
 ] as const;
 
 export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageGroup[]; roles: Role[]; onSaved: () => void }) {
-  const drafts = useDraftRows<number, CoverageGroup>();
-  const [error, setError] = useState<{ id: number | null; text: string } | null>(null);
+  // A group's fault or refusal is told in its panel, and stays with it whatever other groups do; the
+  // card's own line tells what adding and deleting came to.
+  const nameOf = (id: number) => {
+    const g = coverage.find((c) => c.id === id);
+    return g === undefined ? null : T.conditions.groupHeld(g.name);
+  };
+  const drafts = useDraftRows<number, CoverageGroup>(nameOf);
+  const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState<CoverageGroup | null>(null);
 
   // Each group as shown: the list's own, or its draft.
   const groups = coverage.map((g) => drafts.shown(g.id, g));
   const edit = (g: CoverageGroup, p: Partial<CoverageGroup>) => drafts.edit(g.id, { ...g, ...p });
 
+  // A group whose roles or counts were changed and not saved with its button holds them unsaved.
+  useUnsaved(() =>
+    coverage.flatMap((g) => {
+      const shown = drafts.shown(g.id, g);
+      if (shown === g || JSON.stringify(shown) === JSON.stringify(g) || drafts.told(g.id)?.refused) return [];
+      return [{ what: T.conditions.groupHeld(g.name), refused: false, letGo: () => drafts.drop(g.id) }];
+    }),
+  );
+
   const save = async (g: CoverageGroup) => {
     const name = g.name.trim();
-    if (name === "") {
-      setError({ id: g.id, text: T.check.needName });
-      return false;
-    }
-    setError(null);
-    try {
-      await saveCoverageGroup({ id: g.id, name, roleIds: g.roleIds, normal: g.normal, busy: g.busy, quiet: g.quiet });
-      await monthStore.getState().reloadCoverage();
-      onSaved();
-      return true;
-    } catch (e) {
-      setError({ id: g.id, text: errorText(e) });
-      throw e;
-    }
+    if (name === "") return T.check.needName;
+    await saveCoverageGroup({ id: g.id, name, roleIds: g.roleIds, normal: g.normal, busy: g.busy, quiet: g.quiet });
+    await monthStore.getState().reloadCoverage();
+    onSaved();
+    return true as const;
   };
 
   const add = async () => {
@@ -49,7 +57,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
       await monthStore.getState().reloadCoverage();
       onSaved();
     } catch (e) {
-      setError({ id: null, text: errorText(e) });
+      setError(errorText(e));
     }
   };
 
@@ -61,7 +69,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
       await monthStore.getState().reloadCoverage();
       onSaved();
     } catch (e) {
-      setError({ id: null, text: errorText(e) });
+      setError(errorText(e));
     }
   };
 
@@ -123,10 +131,10 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
           <button type="button" className={css.primary} onClick={() => void drafts.commit(g.id, g, save)}>
             {T.staffForm.save}
           </button>
-          {error !== null && error.id === g.id && <div className={css.error}>{error.text}</div>}
+          <RowMessage told={drafts.told(g.id)} />
         </div>
       ))}
-      {error !== null && error.id === null && <div className={css.error}>{error.text}</div>}
+      {error !== null && <div className={css.error}>{error}</div>}
       <button type="button" className={css.add} onClick={() => void add()}>
         {"＋ " + T.conditions.coverageAdd}
       </button>

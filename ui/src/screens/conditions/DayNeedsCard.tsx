@@ -5,6 +5,7 @@ import { errorText } from "../../frame/errorText";
 import { failedLoad, loaded, LOADING, loadOf, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
+import { useOwnSave } from "../../frame/useOwnSave";
 import css from "./Card.module.css";
 import { putCell } from "./needCells";
 import { NeedGrid } from "./NeedGrid";
@@ -39,6 +40,13 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     }
   };
 
+  // Cells typed and not saved, or refused, are held unsaved; let go, the kind's stored cells are read again.
+  const { save: saveOwn } = useOwnSave(T.conditions.needsTitle + "（" + T.conditions.kind[kind] + "）", dirty, () => {
+    setDirty(false);
+    setError(null);
+    void show(state.current.kind);
+  });
+
   useEffect(() => {
     void show(kind);
   }, [kind]);
@@ -54,7 +62,7 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     void (async () => {
       if (d) {
         try {
-          await saveNeeds(k, c);
+          await saveOwn(() => saveNeeds(k, c));
         } catch (e) {
           setError(errorText(e));
           return;
@@ -62,11 +70,11 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
       }
       await show(k);
     })();
-  }, [patterns.length]);
+  }, [patterns.length, saveOwn]);
 
   const save = async () => {
     try {
-      await saveNeeds(kind, cells);
+      await saveOwn(() => saveNeeds(kind, cells));
       setDirty(false);
       setError(null);
       onSaved();

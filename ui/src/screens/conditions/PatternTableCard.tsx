@@ -5,6 +5,7 @@ import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
 import type { PatternInput, ShiftPattern } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
+import { RowMessage } from "../../frame/RowMessage";
 import { draftField, useDraftRows } from "../../frame/useDraftRows";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
@@ -38,27 +39,23 @@ export function checkPatternRow(row: PatternRow): { error: string } | { pattern:
 }
 
 export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern[]; onSaved: () => void }) {
-  const drafts = useDraftRows<number, PatternRow>();
+  // A row's fault or refusal is told beside it, and stays with it whatever other rows do; the card's
+  // own line tells what adding and deleting came to.
+  const drafts = useDraftRows<number, PatternRow>((id) => {
+    const p = patterns.find((q) => q.id === id);
+    return p === undefined ? null : T.conditions.patternHeld(p.name);
+  });
   const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState<{ id: number; body: string } | null>(null);
   const rows = patterns.map(rowOf);
 
   const saveRow = async (row: PatternRow) => {
     const checked = checkPatternRow(row);
-    if ("error" in checked) {
-      setError(checked.error);
-      return false;
-    }
-    setError(null);
-    try {
-      await savePattern(checked.pattern);
-      await monthStore.getState().reloadPatterns();
-      onSaved();
-      return true;
-    } catch (e) {
-      setError(errorText(e));
-      throw e;
-    }
+    if ("error" in checked) return checked.error;
+    await savePattern(checked.pattern);
+    await monthStore.getState().reloadPatterns();
+    onSaved();
+    return true as const;
   };
 
   const add = async () => {
@@ -120,8 +117,11 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
         </thead>
         <tbody>
           {rows.map((row, i) => (
-            <tr key={row.id}>
-              <td>{cell(row, "name", `${T.conditions.colName} ${i + 1}`, "")}</td>
+            <tr key={row.id} data-refused={drafts.told(row.id)?.refused || undefined}>
+              <td>
+                {cell(row, "name", `${T.conditions.colName} ${i + 1}`, "")}
+                <RowMessage told={drafts.told(row.id)} />
+              </td>
               <td>{cell(row, "from", `${T.conditions.colFrom} ${i + 1}`, css.short)}</td>
               <td>{cell(row, "to", `${T.conditions.colTo} ${i + 1}`, css.short)}</td>
               <td>

@@ -5,10 +5,12 @@ import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
+import { RowMessage } from "../../frame/RowMessage";
 import { draftText, useDraftRows, type DraftRows } from "../../frame/useDraftRows";
 import type { Role, RoleUsage } from "../../frame/records";
 import { staffStore } from "../../stores/staffStore";
 import css from "./Card.module.css";
+import { useCardAction } from "./useCardAction";
 
 export function usageText(u: RoleUsage): string {
   return T.roleCard.usedBy(u.staff, u.needs, u.dayNeeds, u.coverage);
@@ -27,30 +29,30 @@ interface Dialog {
 }
 
 export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () => void }) {
-  const names = useDraftRows<number, string>();
-  const [error, setError] = useState<string | null>(null);
+  // A name the store refused is told beside its row, and stays with it whatever other rows do.
+  const names = useDraftRows<number, string>((id) => {
+    const role = roles.find((r) => r.id === id);
+    return role === undefined ? null : T.roleCard.held(role.name);
+  });
+  const { error, setError, run: runAction } = useCardAction(onSaved);
   const [adding, setAdding] = useState<string | null>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
-  // A refusal is told, and rejects.
-  const attempt = async (action: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await action();
-      await staffStore.getState().load();
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-      throw e;
-    }
+  // Every change of the roles reads the roles and the staff again.
+  const withReload = (action: () => Promise<unknown>) => async () => {
+    await action();
+    await staffStore.getState().load();
   };
-  const run = (action: () => Promise<unknown>) => attempt(action).then(() => true, () => false);
+  const run = (action: () => Promise<unknown>) => runAction(withReload(action));
 
   // An empty name gives the row back its stored name; one the store refuses stays typed, with why.
   const rename = async (role: Role, typed: string) => {
     const text = typed.trim();
-    if (text !== role.name && text !== "") await attempt(() => renameRole(role.id, text));
-    return true;
+    if (text !== role.name && text !== "") {
+      await withReload(() => renameRole(role.id, text))();
+      onSaved();
+    }
+    return true as const;
   };
 
   // `usage`: the row's, when it was read.
@@ -173,7 +175,7 @@ interface RowProps {
   // The list the row is one of: a new list (after any change) reads the usage again.
   roles: Role[];
   names: DraftRows<number, string>;
-  onRename: (typed: string) => Promise<boolean>;
+  onRename: (typed: string) => Promise<true>;
   onHide: (usage: RoleUsage | undefined) => void;
   onReuse: () => void;
   onRemove: () => void;
@@ -194,6 +196,7 @@ function RoleRow({ role, roles, names, onRename, onHide, onReuse, onRemove }: Ro
           }}
         />
         {!role.active && <span className={css.mark}>{T.roleCard.inactive}</span>}
+        <RowMessage told={names.told(role.id)} />
       </td>
       <td style={{ fontSize: 13 }}>
         <Loaded

@@ -3,6 +3,7 @@ import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
 import type { Store } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
+import { useOwnSave } from "../../frame/useOwnSave";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 import { WeekdayToggles } from "../staff/WeekdayToggles";
@@ -26,13 +27,20 @@ export function StoreInfoCard({ store, onSaved }: { store: Store; onSaved: () =>
   const [from, setFrom] = useState(minutesText(store.openFrom));
   const [to, setTo] = useState(minutesText(store.openTo));
   const [error, setError] = useState<string | null>(null);
+  const typed = JSON.stringify(work) !== JSON.stringify(store) || from !== minutesText(store.openFrom) || to !== minutesText(store.openTo);
+  const own = useOwnSave(T.conditions.storeTitle, typed, () => {
+    setWork(store);
+    setFrom(minutesText(store.openFrom));
+    setTo(minutesText(store.openTo));
+    setError(null);
+  });
 
   const save = async () => {
     const checked = checkOpenHours(from, to);
     if ("error" in checked) return setError(checked.error);
     setError(null);
     try {
-      await monthStore.getState().saveStoreInfo({ ...work, openFrom: checked.from, openTo: checked.to });
+      await own.save(() => monthStore.getState().saveStoreInfo({ ...work, openFrom: checked.from, openTo: checked.to }));
       onSaved();
     } catch (e) {
       setError(errorText(e));

@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
-import { dataBeingReplaced } from "../../frame/leaving";
+import { dataBeingReplaced } from "../../frame/replacing";
+import { updateInstalled } from "../../frame/update";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
@@ -314,6 +315,7 @@ describe("update card", () => {
     [42, T.update.installFailed, "alert"],
     ["ok", T.update.notRestarted, "alert"],
   ])("apply_update answering %j shows %s as a %s and frees the buttons", async (reply, text, role) => {
+    updateInstalled.setState({ installed: false });
     let states = 0;
     await card({
       update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: true, lastChecked: String(++states) }),
@@ -325,7 +327,10 @@ describe("update card", () => {
     await settle();
     expect(screen.getByRole(role).textContent).toBe(text);
     expect(screen.queryByRole(role === "alert" ? "status" : "alert")).toBeNull();
-    expect(screen.getByText<HTMLButtonElement>(T.update.install).disabled).toBe(false);
+    // Installed, the new version is not offered again: its next start takes it.
+    if (reply === "ok") expect(screen.queryByText(T.update.install)).toBeNull();
+    else expect(screen.getByText<HTMLButtonElement>(T.update.install).disabled).toBe(false);
+    expect(screen.getByText<HTMLButtonElement>(T.update.checkNow).disabled).toBe(false);
     expect(states).toBe(2);
     expect(dataBeingReplaced()).toBe(false);
   });

@@ -5,7 +5,8 @@ import { errorText } from "../../frame/errorText";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
 import type { UpdateState } from "../../frame/records";
-import { checkForUpdate, installUpdate } from "../../frame/update";
+import { useAskingBefore } from "../../frame/replacing";
+import { checkForUpdate, installUpdate, updateInstalled } from "../../frame/update";
 import { useLoad } from "../../frame/useLoad";
 import { Card, cardCss as css } from "./Card";
 import { longDateText, updateResultText } from "./updateTexts";
@@ -105,8 +106,11 @@ interface BodyProps {
 }
 
 function UpdateStateBody({ state, busy, said, onToggle, onCheck, onInstall }: BodyProps) {
-  const found = state.found ?? "";
-  const idle = busy === "none";
+  const installed = updateInstalled((s) => s.installed);
+  // While the user is asked first, nothing is being installed yet.
+  const asking = useAskingBefore("update");
+  const found = installed ? "" : (state.found ?? "");
+  const idle = busy === "none" || asking;
   return (
     <Card title={T.update.title} notes={[T.update.current(state.current)]}>
       {found !== "" && <p className={css.strong}>{T.update.found(found)}</p>}
@@ -138,7 +142,7 @@ function UpdateStateBody({ state, busy, said, onToggle, onCheck, onInstall }: Bo
               disabled={!idle || !state.canInstall}
               onClick={() => void onInstall()}
             >
-              {busy === "installing" ? T.update.installing : T.update.install}
+              {busy === "installing" && !asking ? T.update.installing : T.update.install}
             </button>
           </div>
         </>

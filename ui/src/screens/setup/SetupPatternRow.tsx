@@ -1,8 +1,7 @@
-import { useState } from "react";
 import { T } from "../../dictionary";
 import { savePattern } from "../../frame/commands";
-import { errorText } from "../../frame/errorText";
 import type { ShiftPattern } from "../../frame/records";
+import { RowMessage } from "../../frame/RowMessage";
 import { draftField, useDraftRows, type DraftRows } from "../../frame/useDraftRows";
 import { monthStore } from "../../stores/monthStore";
 import { rowOf, type PatternRow } from "../conditions/PatternTableCard";
@@ -12,7 +11,10 @@ import css from "./SetupPatternRow.module.css";
 // The rows keep what is typed only while the step is shown: a row left with a fault is not saved by
 // moving on, and coming back shows what is stored.
 export function SetupPatternRows({ patterns, onDelete }: { patterns: ShiftPattern[]; onDelete: (p: ShiftPattern) => void }) {
-  const drafts = useDraftRows<number, PatternRow>();
+  const drafts = useDraftRows<number, PatternRow>((id) => {
+    const p = patterns.find((q) => q.id === id);
+    return p === undefined ? null : T.conditions.patternHeld(p.name);
+  });
   return patterns.map((p) => <SetupPatternRow key={p.id} pattern={p} drafts={drafts} onDelete={() => onDelete(p)} />);
 }
 
@@ -24,30 +26,21 @@ interface Props {
 
 // A row saves itself whenever one of its fields loses the focus; moving between steps does not save it.
 function SetupPatternRow({ pattern, drafts, onDelete }: Props) {
-  const [error, setError] = useState("");
   const saved = rowOf(pattern);
+  const told = drafts.told(pattern.id);
 
   const save = async (draft: PatternRow) => {
     const checked = checkPatternRow(draft.from, draft.to, draft.breakText);
-    if (!checked.ok) {
-      setError(T.check[checked.fault]);
-      return false;
-    }
-    setError("");
-    try {
-      await savePattern({
-        id: pattern.id,
-        name: draft.name.trim() || pattern.name,
-        startMin: checked.startMin,
-        endMin: checked.endMin,
-        breakMin: checked.breakMin,
-      });
-      await monthStore.getState().reloadPatterns();
-      return true;
-    } catch (e) {
-      setError(errorText(e));
-      throw e;
-    }
+    if (!checked.ok) return T.check[checked.fault];
+    await savePattern({
+      id: pattern.id,
+      name: draft.name.trim() || pattern.name,
+      startMin: checked.startMin,
+      endMin: checked.endMin,
+      breakMin: checked.breakMin,
+    });
+    await monthStore.getState().reloadPatterns();
+    return true as const;
   };
 
   const field = (key: "name" | "from" | "to" | "breakText") => draftField(drafts, pattern.id, saved, key, save);
@@ -92,10 +85,10 @@ function SetupPatternRow({ pattern, drafts, onDelete }: Props) {
           </button>
         </td>
       </tr>
-      {error !== "" && (
+      {told !== null && (
         <tr>
-          <td colSpan={5} className={css.error} role="alert">
-            {error}
+          <td colSpan={5} className={css.error}>
+            <RowMessage told={told} />
           </td>
         </tr>
       )}

@@ -7,6 +7,7 @@ import { staffStore } from "../../stores/staffStore";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { checkOpeningHours, checkPatternRow, mergeNormalNeeds, typedCount } from "./setupLogic";
 import { SetupWizard } from "./SetupWizard";
+import { pressOnceSeen } from "../../frame/testQuestion";
 
 const month0 = monthStore.getState();
 const STORE_PLACE_UNREADABLE = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。";
@@ -251,7 +252,7 @@ describe("setup wizard", () => {
     await settle();
     expect(argsOf(h, "pattern_in_use")).toEqual([{ id: 11 }]);
     expect(screen.getByRole("dialog").textContent).toContain(T.check.deletePattern("遅番", 3).split("\n")[2]);
-    fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: T.confirm.delete }));
+    await pressOnceSeen(within(screen.getByRole("dialog")).getByRole("button", { name: T.confirm.delete }));
     await settle();
     expect(argsOf(h, "delete_pattern")).toEqual([{ id: 11 }]);
     expect(state.patterns.map((p) => p.id)).toEqual([10, 12]);

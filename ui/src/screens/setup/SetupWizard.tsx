@@ -10,11 +10,13 @@ import {
 } from "../../frame/commands";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
+import { goOnWithout } from "../../frame/goOnWithout";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
 import { useLoad } from "../../frame/useLoad";
 import { emptyStaffInput, type ShiftPattern } from "../../frame/records";
 import { hasWeekday, minutesText, toggleWeekday } from "../../frame/time";
+import { useOwnSave } from "../../frame/useOwnSave";
 import { monthStore, useShopLoad } from "../../stores/monthStore";
 import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { StaffEditor } from "../staff/StaffEditor";
@@ -66,14 +68,34 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
   const [busy, setBusy] = useState(false);
 
   // The entries follow the store record each time it is read again.
-  useEffect(() => {
+  const takeStore = () => {
     if (!store) return;
-    if (store.setupStep >= 0 && store.setupStep <= CLOSING) setStep(shownStep(store.setupStep));
     setName(store.name);
     setMask(store.openWeekdays);
     setFromText(minutesText(store.openFrom ?? 660));
     setToText(minutesText(store.openTo ?? 1380));
+  };
+  useEffect(() => {
+    if (!store) return;
+    if (store.setupStep >= 0 && store.setupStep <= CLOSING) setStep(shownStep(store.setupStep));
+    takeStore();
+    // Read again with the store record alone.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [store]);
+
+  // The first step saves with the move on: until then what is typed there is held unsaved, and so is
+  // what the store refused.
+  const firstStepTyped =
+    store !== null &&
+    step === 1 &&
+    (name !== store.name ||
+      mask !== store.openWeekdays ||
+      fromText !== minutesText(store.openFrom ?? 660) ||
+      toText !== minutesText(store.openTo ?? 1380));
+  const firstStep = useOwnSave(T.conditions.storeTitle, firstStepTyped, () => {
+    takeStore();
+    setError("");
+  });
 
   // The counts come from the table as read for the first pattern; typing wins over them. Cells
   // that failed to load are told with a retry, never as a shop that needs nobody. Without a
@@ -95,19 +117,24 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
         if (forward && hours.fault === "shape") return setError(T.check.timeShape);
         if (forward && hours.fault === "order") return setError(T.check.endBeforeStart);
         const kept = hours.fault === "none" ? hours : { from: store.openFrom, to: store.openTo };
-        await monthStore.getState().saveStoreInfo({
-          ...store,
-          name: name.trim(),
-          openWeekdays: mask,
-          openFrom: kept.from,
-          openTo: kept.to,
-        });
+        await firstStep.save(() =>
+          monthStore.getState().saveStoreInfo({
+            ...store,
+            name: name.trim(),
+            openWeekdays: mask,
+            openFrom: kept.from,
+            openTo: kept.to,
+          }),
+        );
       }
       if (step === 3 && firstPatternId !== undefined) {
         const cells = await getNeeds("normal");
         const counts = new Map(Array.from(countTexts, ([id, text]) => [id, typedCount(text)]));
         await saveNeeds("normal", mergeNormalNeeds(cells, firstPatternId, counts, roles));
       }
+      // What the step holds that the store refused (a pattern's row) stays behind only if the user
+      // says so.
+      if (!(await goOnWithout({ to: "screen", from: T.setup.title }, forward ? T.change.leaving.stepForward : T.change.leaving.stepBack))) return;
       const stored = Math.min(CLOSING, Math.max(0, target));
       await setSetupStep(stored);
       setStep(shownStep(stored));
@@ -118,6 +145,12 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
       moving.current = false;
       setBusy(false);
     }
+  };
+
+  // The settings leave the set-up for the rest of the run: what the store refused on this step stays
+  // behind only if the user says so.
+  const openSettings = async () => {
+    if (await goOnWithout({ to: "screen", from: T.setup.title }, T.change.leaving.settings)) onOpenSettings();
   };
 
   const finish = async (makeNow: boolean) => {
@@ -399,7 +432,7 @@ export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar =
               )}
               <p className={css.anytime}>{T.setup.anytime}</p>
               {errorLine}
-              <button type="button" className={css.link} onClick={onOpenSettings}>
+              <button type="button" className={css.link} onClick={() => void openSettings()}>
                 {T.setupExit.openSettings}
               </button>
             </div>

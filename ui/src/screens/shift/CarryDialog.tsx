@@ -2,7 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { carryPreview } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined } from "../../frame/leaving";
+import { ReplacingDeclined, useAskingBefore } from "../../frame/replacing";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed, LoadWaiting } from "../../frame/LoadFailed";
 import { useLoad } from "../../frame/useLoad";
@@ -26,6 +26,8 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
   const [concerns, setConcerns] = useState<number | null>(0);
   const [error, setError] = useState("");
   const alive = useAlive();
+  // While the user is asked first, the dialog is as it was pressed: nothing is being made yet.
+  const asking = useAskingBefore("carry");
 
   const go = async () => {
     setStep("working");
@@ -43,7 +45,7 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
     }
   };
 
-  if (step === "working") return <WorkingView screen="carry-dialog" title={T.carry.working} hint={T.carry.workingHint} />;
+  if (step === "working" && !asking) return <WorkingView screen="carry-dialog" title={T.carry.working} hint={T.carry.workingHint} />;
   if (step === "done") {
     return (
       <DoneView

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { diagnoseBefore } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined, ReplacingRefused } from "../../frame/leaving";
+import { ReplacingDeclined, ReplacingRefused, useAskingBefore } from "../../frame/replacing";
 import { allRead, dataOf } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
@@ -176,6 +176,8 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const [refused, setRefused] = useState(false);
   const [long, setLong] = useState(false);
   const alive = useAlive();
+  // While the user is asked first, the dialog is as it was pressed: nothing is being made yet.
+  const asking = useAskingBefore("make");
 
   const go = async () => {
     setStep("working");
@@ -206,7 +208,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const closable = step === "working" ? null : onClose;
   const days = monthStore.getState().days();
 
-  if (step === "working") {
+  if (step === "working" && !asking) {
     return (
       <WorkingView screen="make-dialog" title={T.make.working} hint={long ? T.make.workingLong : T.make.workingHint}>
         <div className={css.dots} aria-hidden="true">

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { listShiftBackups, restoreShiftBackup } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined, replacingData } from "../../frame/leaving";
+import { ReplacingDeclined, replacingData, useAskingBefore } from "../../frame/replacing";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { monthKey, monthStore } from "../../stores/monthStore";
@@ -17,16 +17,23 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
   // A list that failed to load is told with a retry, never as a month without copies.
   const copies = useLoad(monthKey(year, month), () => listShiftBackups(year, month) as Promise<ShiftBackup[]>);
   const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const [restoring, setBusy] = useState(false);
+  // While the user is asked first, nothing is being restored yet.
+  const asking = useAskingBefore("monthCopy");
+  const busy = restoring && !asking;
 
   const restore = async (id: number) => {
     setBusy(true);
     setError(null);
     try {
-      await replacingData("monthCopy", async () => {
-        await restoreShiftBackup(id);
-        await shiftTableStore.getState().loadMonth(year, month);
-      });
+      await replacingData(
+        "monthCopy",
+        async () => {
+          await restoreShiftBackup(id);
+          await shiftTableStore.getState().loadMonth(year, month);
+        },
+        monthKey(year, month),
+      );
       onClose();
     } catch (e) {
       // The user chose to stay (戻る): the list stays as it was.

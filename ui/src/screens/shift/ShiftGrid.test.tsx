@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
-import { leaveFields, unsavedQuestion } from "../../frame/leaving";
+import { leaveFields, unsavedQuestion } from "../../frame/windowClose";
 import { ScreenName } from "../../frame/screenName";
+import { dayLabel } from "../../frame/time";
 import type { Assignment } from "../../frame/records";
 import { cellKey } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
@@ -20,6 +21,9 @@ const flush = () =>
   act(async () => {
     for (let i = 0; i < 5; i++) await Promise.resolve();
   });
+
+// What the close says of a change of 佐藤's 1st that the store refused.
+const satoRefused = T.change.refusedAtClose([{ what: T.change.cellOf("佐藤", 2027, dayLabel(2027, 1, 0)), screen: T.nav.shift, refused: true }]);
 
 // 佐藤 has 早番 on the 1st, 鈴木 nothing; the grid is drawn from what was read.
 const early: Assignment = { staffId: 1, date: "2027-01-01", kind: "pattern", patternId: 7, fromMin: null, toMin: null, breakMin: null };
@@ -267,7 +271,7 @@ describe("a refused change at the window's close", () => {
     leave();
     answer.reject(refusedAs(BUSY, "busy"));
     await flush();
-    expect(await act(() => leaveFields())).toBe(T.change.refusedAtClose([T.nav.shift]));
+    expect(await act(() => leaveFields())).toBe(satoRefused);
     expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([expect.stringContaining(T.change.notSaved + BUSY)]);
     actOn();
     await flush();
@@ -292,7 +296,7 @@ describe("a refused change at the window's close", () => {
     press("遅番");
     await flush();
     expect(refusals().getByText(BUSY)).toBeTruthy();
-    expect(await act(() => leaveFields())).toBe(T.change.refusedAtClose([T.nav.shift]));
+    expect(await act(() => leaveFields())).toBe(satoRefused);
     fireEvent.click(cellAt(2, 0));
     await flush();
     press("遅番");
@@ -331,7 +335,7 @@ describe("a refused change at the window's close", () => {
       expect(screen.queryByRole("alert")).toBeNull();
       asked = await leaveFields();
     });
-    expect(asked).toBe(T.change.refusedAtClose([T.nav.shift]));
+    expect(asked).toBe(satoRefused);
     expect(popover().getByRole("alert").textContent).toBe(T.change.notSaved + BUSY);
     expect((popover().getByLabelText(T.cell.fromLabel) as HTMLInputElement).value).toBe("10:00");
   });

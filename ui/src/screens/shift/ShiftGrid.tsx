@@ -1,11 +1,12 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
-import { useRefusalShown } from "../../frame/leaving";
+import { savedBeforeLeaving } from "../../frame/savesOnTheirWay";
+import { useUnsaved } from "../../frame/unsaved";
 import { Loaded } from "../../frame/Loaded";
 import { dayLabel, weekdayOf } from "../../frame/time";
 import { cellKey, dutyOfAssignment, type Duty } from "../../stores/cellDuty";
-import { monthStore, useMonthLoad } from "../../stores/monthStore";
+import { monthKey, monthStore, useMonthLoad } from "../../stores/monthStore";
 import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
 import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { CellPopover, type PopoverTarget } from "./CellPopover";
@@ -60,7 +61,7 @@ function Refusals() {
         {refusals.map((r) => (
           <li key={r.id}>
             <span className={css.refusalWhere}>{r.where}</span>
-            {T.change.notSaved}
+            {r.told ?? T.change.notSaved}
             <span className={css.refusalReason}>{r.reason}</span>
           </li>
         ))}
@@ -106,9 +107,18 @@ function MonthGrid() {
   // The popover that was told that its change was refused, with where and why, kept at once as well:
   // until the user closes that popover or sends from it again, what it holds is not saved, and the
   // window's close (or a change of the data shown) asks first, also where the refusal came just
-  // before, before it was drawn.
-  const refusedIn = useRef<{ opening: number; where: string; reason: string; cells: string[] } | null>(null);
-  useRefusalShown(() => refusedIn.current !== null && refusedIn.current.opening === openNow.current);
+  // before, before it was drawn. Let go, the popover says no more of it.
+  const refusedIn = useRef<{ opening: number; month: string; where: string; reason: string; cells: string[] } | null>(null);
+  useUnsaved(() => {
+    const told = refusedIn.current;
+    if (told === null || told.opening !== openNow.current) return [];
+    const letGo = () => {
+      if (refusedIn.current !== told) return;
+      refusedIn.current = null;
+      setRefusal(null);
+    };
+    return [{ what: told.where, refused: true, month: told.month, letGo }];
+  }, "month");
   const [flash, setFlash] = useState<string | null>(null);
   const [wholeWidth, setWholeWidth] = useState<number | null>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -143,7 +153,9 @@ function MonthGrid() {
   const leaveRefusal = () => {
     const told = refusedIn.current;
     refusedIn.current = null;
-    if (told !== null && told.opening === openNow.current) shiftTableStore.getState().tellRefused(told.where, told.reason, told.cells);
+    if (told !== null && told.opening === openNow.current) {
+      shiftTableStore.getState().tellRefused({ month: told.month, where: told.where, reason: told.reason, cells: told.cells });
+    }
   };
   const closeAway = () => {
     leaveRefusal();
@@ -195,20 +207,23 @@ function MonthGrid() {
   // from closes if it is still open, before the concerns are read again; refused, that popover keeps
   // what was chosen or typed and says that nothing was saved and why, so that it can be sent again
   // as it is. Refused after that popover has gone, the refusal is told above the table with the
-  // member and the day, whatever month is on screen by then.
+  // member and the day, whatever month is on screen by then. Whatever waits for the table's writes
+  // (a close, a replacement) waits until the refusal is told.
   const write = (from: Opened, cells: string[], run: (stored: () => void) => Promise<void>) => {
     const where = T.change.cellOf(from.staffName, year, dayLabel(year, month, from.dayIndex));
+    const key = monthKey(year, month);
     setRefusal(null);
     refusedIn.current = null;
-    run(() => {
+    const told = run(() => {
       if (openNow.current === from.opening) show(null);
     }).catch((e) => {
       const reason = errorText(e);
       if (openNow.current === from.opening) {
-        refusedIn.current = { opening: from.opening, where, reason, cells };
+        refusedIn.current = { opening: from.opening, month: key, where, reason, cells };
         setRefusal({ opening: from.opening, reason });
-      } else shiftTableStore.getState().tellRefused(where, reason, cells);
+      } else shiftTableStore.getState().tellRefused({ month: key, where, reason, cells });
     });
+    void savedBeforeLeaving(told, T.nav.shift, "month", false);
   };
 
   const onPick = (duty: Duty, overMustRest: boolean) => {

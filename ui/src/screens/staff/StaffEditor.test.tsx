@@ -8,6 +8,7 @@ import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffListKey, staffStore } from "../../stores/staffStore";
 import { installFakeHost } from "../../stores/testBridge";
 import { StaffEditor } from "./StaffEditor";
+import { pressOnceSeen } from "../../frame/testQuestion";
 
 const month0 = monthStore.getState();
 const shifts0 = shiftTableStore.getState();
@@ -80,7 +81,7 @@ describe("the staff editor", () => {
     if (asks) {
       expect(screen.getByText(/この月のシフトが3日入っています/)).toBeTruthy();
       expect(onSave).not.toHaveBeenCalled();
-      fireEvent.click(screen.getByRole("button", { name: T.confirm.ok }));
+      await pressOnceSeen(screen.getByRole("button", { name: T.confirm.ok }));
     }
     await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1));
     expect(onSave.mock.calls[0][0].status).toBe(to);
@@ -179,7 +180,7 @@ describe("the staff editor", () => {
     expect(second.onClose).not.toHaveBeenCalled();
     expect(screen.getByText(T.check.discard)).toBeTruthy();
     const ask = within(screen.getByRole("dialog", { name: T.confirm.title }));
-    await act(async () => fireEvent.click(ask.getByRole("button", { name: T.confirm.close })));
+    await pressOnceSeen(ask.getByRole("button", { name: T.confirm.close }));
     expect(second.onClose).toHaveBeenCalled();
   });
 

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { ConfirmDialog } from "../../frame/ConfirmDialog";
 import { errorText } from "../../frame/errorText";
-import { useUnsavedInput } from "../../frame/leaving";
+import { useUnsaved } from "../../frame/unsaved";
 import { Loaded } from "../../frame/Loaded";
 import type { Role, StaffInput, TimeRange } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
@@ -72,7 +72,8 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   const patchTexts = (p: Partial<EditorTexts>) => setTexts((t) => ({ ...t, ...p }));
 
   const unsaved = differs({ work, texts }, opened);
-  useUnsavedInput(unsaved);
+  // What was typed asks before the window goes, or the page drops it, as its own やめる asks.
+  useUnsaved(() => (unsaved ? [{ what: T.staffForm.held(isNew, isNew ? work.name.trim() : initial.name), refused: false, letGo: onClose }] : []));
   const requestClose = () => {
     if (!unsaved) return onClose();
     setConfirm({ body: T.check.discard, okLabel: T.confirm.close, onOk: onClose });

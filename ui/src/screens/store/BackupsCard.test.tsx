@@ -1,12 +1,13 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
-import { savedBeforeLeaving } from "../../frame/leaving";
+import { savedBeforeLeaving } from "../../frame/savesOnTheirWay";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { BackupsCard } from "./BackupsCard";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
 import { pageReload, takeSaidBeforeReload } from "./pageReload";
+import { pressOnceSeen } from "../../frame/testQuestion";
 
 async function settle() {
   await act(async () => {
@@ -168,7 +169,7 @@ describe("backups card", () => {
     fireEvent.click(screen.getByText(T.backup.autoRestore));
     await settle();
     expect(screen.getByRole("dialog").textContent).toContain(T.backup.confirmBody("2026年1月6日 09:00", 3, 40));
-    fireEvent.click(screen.getByText(T.backup.confirmYes));
+    await pressOnceSeen(screen.getByText(T.backup.confirmYes));
     await settle();
     expect(argsOf(h, "restore_backup")).toEqual([{ path: "/d/backup/auto-2026-01-06_0900.hrvbk" }]);
     expect(screen.queryByRole("dialog")).toBeNull();
@@ -193,7 +194,7 @@ describe("backups card", () => {
     void savedBeforeLeaving(change.promise);
     fireEvent.click(screen.getByText(T.backup.autoRestore));
     await settle();
-    fireEvent.click(screen.getByText(T.backup.confirmYes));
+    await pressOnceSeen(screen.getByText(T.backup.confirmYes));
     await settle();
     expect(h.names()).not.toContain("restore_backup");
     change.resolve();
@@ -210,7 +211,7 @@ describe("backups card", () => {
     });
     fireEvent.click(screen.getByText(T.backup.autoRestore));
     await settle();
-    fireEvent.click(screen.getByText(T.backup.confirmYes));
+    await pressOnceSeen(screen.getByText(T.backup.confirmYes));
     await settle();
     expect(screen.queryByRole("dialog")).toBeNull();
     return h;

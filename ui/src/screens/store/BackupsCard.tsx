@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { T } from "../../dictionary";
 import {
   backupFileName,
@@ -12,15 +12,15 @@ import {
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { openFileDialog, saveFileDialog } from "../../frame/fileDialogs";
-import { ReplacingDeclined, replacingData } from "../../frame/leaving";
+import { ReplacingDeclined, replacingData } from "../../frame/replacing";
 import { Loaded } from "../../frame/Loaded";
+import { ModalQuestion } from "../../frame/ModalQuestion";
 import { useLoad } from "../../frame/useLoad";
 import { monthStore } from "../../stores/monthStore";
 import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
 import { sayAfterReload, startPageOver } from "./pageReload";
-import { Backdrop } from "../../frame/Backdrop";
 
 const FILTERS = [{ name: T.backup.fileLabel, extensions: ["hrvbk"] }];
 const RELOAD_DELAY_MS = 900;
@@ -201,26 +201,11 @@ interface DialogProps {
 }
 
 function RestoreDialog({ pending, namesOpenStore, onNo, onYes }: DialogProps) {
-  const noRef = useRef(onNo);
-  noRef.current = onNo;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      noRef.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
-
   const when = pending.when !== "" ? pending.when : fileNameOf(pending.path);
   return (
-    <Backdrop className={css.backdrop} onDismiss={onNo}>
-      <div className={css.dialog} role="dialog" aria-modal="true" aria-labelledby="restore-title">
-        <h2 id="restore-title" className={css.dialogHead}>
-          {T.backup.confirmTitle}
-        </h2>
+    <ModalQuestion
+      title={T.backup.confirmTitle}
+      body={
         <div className={css.dialogBody}>
           <p>{T.backup.confirmBody(when, pending.check.staff ?? 0, pending.check.shifts ?? 0)}</p>
           {namesOpenStore && (
@@ -231,15 +216,13 @@ function RestoreDialog({ pending, namesOpenStore, onNo, onYes }: DialogProps) {
           <p className={css.warn}>{T.backup.confirmWarn}</p>
           <p className={css.hint}>{T.backup.confirmSafe}</p>
         </div>
-        <div className={css.dialogFoot}>
-          <button type="button" className={css.button} onClick={onNo} autoFocus>
-            {T.backup.confirmNo}
-          </button>
-          <button type="button" className={css.danger} onClick={onYes}>
-            {T.backup.confirmYes}
-          </button>
-        </div>
-      </div>
-    </Backdrop>
+      }
+      okLabel={T.backup.confirmYes}
+      cancelLabel={T.backup.confirmNo}
+      danger
+      focusCancel
+      onOk={onYes}
+      onCancel={onNo}
+    />
   );
 }

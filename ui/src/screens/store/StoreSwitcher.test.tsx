@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
-import { replacingData } from "../../frame/leaving";
+import { replacingData } from "../../frame/replacing";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { installFakeHost, type FakeHost } from "../../stores/testBridge";

@@ -6,7 +6,8 @@ import {
   type StoreProfileList,
 } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined, replacingData } from "../../frame/leaving";
+import { ReplacingDeclined, replacingData, useAskingBefore } from "../../frame/replacing";
+import { useUnsaved } from "../../frame/unsaved";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
 import { T } from "../../dictionary";
@@ -26,6 +27,8 @@ const CONFIRM = "追加してこの店舗を開く";
 const PREPARING = "用意しています…";
 const CANCEL = "やめる";
 const MAX_NAME = 80;
+// A name typed and not yet added, as a question before leaving names it.
+const HELD = (typed: string) => "追加する店舗名「" + typed + "」";
 
 // `onlyWithOthers`: drawn only while the list read names another store than the one open, as the
 // way back to it from a screen that has no other (the first-run set-up of a store just added).
@@ -39,6 +42,24 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const busyRef = useRef(false);
+  // While the user is asked before this replacement, nothing here says it is under way.
+  const asking = useAskingBefore("switch", "addStore");
+  const working = busy && !asking;
+  // A name typed for a store not yet added is held unsaved, but not by the press that adds it.
+  useUnsaved(() =>
+    adding && name.trim() !== "" && !busyRef.current
+      ? [
+          {
+            what: HELD(name.trim()),
+            refused: false,
+            letGo: () => {
+              setAdding(false);
+              setName("");
+            },
+          },
+        ]
+      : [],
+  );
 
   const switchTo = async (id: number) => {
     busyRef.current = true;
@@ -111,7 +132,7 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
                       className={active ? `${css.store} ${css.active}` : css.store}
                       aria-pressed={active}
                       title={s.name}
-                      disabled={disabled || busy || active}
+                      disabled={disabled || working || active}
                       onClick={() => void switchTo(s.id)}
                     >
                       {s.name}
@@ -163,11 +184,11 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
               )}
             </div>
             <div className={css.dialogFoot}>
-              <button type="button" className={css.button} disabled={busy} onClick={() => setAdding(false)}>
+              <button type="button" className={css.button} disabled={working} onClick={() => setAdding(false)}>
                 {CANCEL}
               </button>
-              <button type="button" className={css.primary} disabled={busy || trimmed === ""} onClick={() => void add()}>
-                {busy ? PREPARING : CONFIRM}
+              <button type="button" className={css.primary} disabled={working || trimmed === ""} onClick={() => void add()}>
+                {working ? PREPARING : CONFIRM}
               </button>
             </div>
           </div>

@@ -1,4 +1,4 @@
-import { leaveForGood } from "../../frame/leaving";
+import { leaveForGood } from "../../frame/replacing";
 
 // Restoring or switching the store ends in a full reload, so every screen reads the store afresh.
 export const pageReload = {

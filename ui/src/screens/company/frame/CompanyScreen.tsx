@@ -3,6 +3,7 @@ import { CT } from "../../../dictionary/company";
 import { allRead } from "../../../frame/load";
 import { Loaded } from "../../../frame/Loaded";
 import { LoadFailed } from "../../../frame/LoadFailed";
+import { ScreenName } from "../../../frame/screenName";
 import { monthStore } from "../../../stores/monthStore";
 import { BackupsCard } from "../../store/BackupsCard";
 import { AddStoreDialog } from "./AddStoreDialog";
@@ -206,60 +207,63 @@ export function CompanyScreen() {
       <main className={css.main}>
         <Message text={error} className={css.error} role="alert" />
         <Message text={notice} className={css.notice} role="status" />
-        <Loaded loads={[viewLoad]}>
-          {() => (
-            <>
-              {UNDO_TABS.includes(tab) && (
-                <section className={css.card} aria-label={tab === "records" ? F.storesCardRecords : F.storesCard}>
-                  <h2 className={css.cardTitle}>{tab === "records" ? F.storesCardRecords : F.storesCard}</h2>
-                  <div className={css.storeChecks}>
-                    {view.stores.map((st) => (
-                      <label key={st.id} className={css.storeCheck}>
-                        <input
-                          type="checkbox"
-                          checked={selected.includes(st.id)}
-                          disabled={busy}
-                          onChange={(e) => toggleStore(st.id, e.target.checked)}
-                        />
-                        {st.name}
-                      </label>
-                    ))}
-                    <button type="button" className={css.linkButton} disabled={busy} onClick={() => setAdding(true)}>
-                      {F.addStore}
-                    </button>
-                  </div>
-                </section>
-              )}
-
-              {(tab === "stores" || tab === "people") && (
-                <>
-                  <DutyBoard layout={tab} />
-                  <details className={css.fold}>
-                    <summary>{F.lockCard}</summary>
-                    <div className={css.foldBody}>
-                      <p className={css.hint}>{F.lockHint}</p>
-                      <div className={css.row}>
-                        <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(true)}>
-                          {F.lockMonth}
-                        </button>
-                        <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(false)}>
-                          {F.unlockMonth}
-                        </button>
-                      </div>
+        {/* Each tab is the screen its refusals are told on. */}
+        <ScreenName.Provider value={F.tabs[tab]}>
+          <Loaded loads={[viewLoad]}>
+            {() => (
+              <>
+                {UNDO_TABS.includes(tab) && (
+                  <section className={css.card} aria-label={tab === "records" ? F.storesCardRecords : F.storesCard}>
+                    <h2 className={css.cardTitle}>{tab === "records" ? F.storesCardRecords : F.storesCard}</h2>
+                    <div className={css.storeChecks}>
+                      {view.stores.map((st) => (
+                        <label key={st.id} className={css.storeCheck}>
+                          <input
+                            type="checkbox"
+                            checked={selected.includes(st.id)}
+                            disabled={busy}
+                            onChange={(e) => toggleStore(st.id, e.target.checked)}
+                          />
+                          {st.name}
+                        </label>
+                      ))}
+                      <button type="button" className={css.linkButton} disabled={busy} onClick={() => setAdding(true)}>
+                        {F.addStore}
+                      </button>
                     </div>
-                  </details>
-                </>
-              )}
-              {tab === "records" && <CompanyRecordsTab />}
-              {tab === "staff" && <CompanyStaffTab />}
-              {tab === "help" && <HelpTab />}
-              {tab === "planning" && <PlanningTab />}
-              {tab === "conditions" && <CompanyConditionsTab onAddStore={() => setAdding(true)} />}
-              {tab === "issues" && <IssuesTab />}
-              {tab === "settings" && <CompanySettingsTab />}
-            </>
-          )}
-        </Loaded>
+                  </section>
+                )}
+
+                {(tab === "stores" || tab === "people") && (
+                  <>
+                    <DutyBoard layout={tab} />
+                    <details className={css.fold}>
+                      <summary>{F.lockCard}</summary>
+                      <div className={css.foldBody}>
+                        <p className={css.hint}>{F.lockHint}</p>
+                        <div className={css.row}>
+                          <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(true)}>
+                            {F.lockMonth}
+                          </button>
+                          <button type="button" className={css.button} disabled={busy || noStores} onClick={() => runLock(false)}>
+                            {F.unlockMonth}
+                          </button>
+                        </div>
+                      </div>
+                    </details>
+                  </>
+                )}
+                {tab === "records" && <CompanyRecordsTab />}
+                {tab === "staff" && <CompanyStaffTab />}
+                {tab === "help" && <HelpTab />}
+                {tab === "planning" && <PlanningTab />}
+                {tab === "conditions" && <CompanyConditionsTab onAddStore={() => setAdding(true)} />}
+                {tab === "issues" && <IssuesTab />}
+                {tab === "settings" && <CompanySettingsTab />}
+              </>
+            )}
+          </Loaded>
+        </ScreenName.Provider>
       </main>
 
       <footer className={css.footer}>

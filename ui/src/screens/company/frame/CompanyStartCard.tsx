@@ -2,7 +2,8 @@ import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { companyEnable } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
-import { ReplacingDeclined, replacingData } from "../../../frame/leaving";
+import { useSeenPress } from "../../../frame/ModalQuestion";
+import { ReplacingDeclined, replacingData, useAskingBefore } from "../../../frame/replacing";
 import { Card, cardCss } from "../../settings/Card";
 import { startPageOver } from "../../store/pageReload";
 import { CompanyDialog } from "../CompanyDialog";
@@ -16,8 +17,11 @@ const S = CT.start;
 // its root, which finds company mode on.
 export function CompanyStartCard() {
   const [open, setOpen] = useState(false);
-  const [running, setRunning] = useState(false);
+  const [starting, setRunning] = useState(false);
   const [error, setError] = useState("");
+  // While the user is asked first, nothing has started yet.
+  const asking = useAskingBefore("company");
+  const running = starting && !asking;
 
   const start = async () => {
     setError("");
@@ -41,30 +45,36 @@ export function CompanyStartCard() {
           {S.open}
         </button>
       </div>
-      {open && (
-        <CompanyDialog
-          label={S.dialogLabel}
-          title={S.dialogLabel}
-          onClose={running ? null : () => setOpen(false)}
-          foot={
-            <DialogFoot
-              back={S.back}
-              onBack={() => setOpen(false)}
-              action={running ? S.starting : S.start}
-              busy={running}
-              onAction={() => void start()}
-            />
-          }
-        >
-          <h2 className={css.heading}>{S.heading}</h2>
-          {S.paragraphs.map((p) => (
-            <p key={p} className={css.text}>
-              {p}
-            </p>
-          ))}
-          <Message text={error} className={css.alert} role="alert" />
-        </CompanyDialog>
-      )}
+      {open && <StartDialog running={running} error={error} onBack={() => setOpen(false)} onStart={() => void start()} />}
     </Card>
+  );
+}
+
+interface DialogProps {
+  running: boolean;
+  error: string;
+  onBack: () => void;
+  onStart: () => void;
+}
+
+// Company mode once on is not turned off: no press answers the dialog that began before it could be
+// read, nor does a press beside it.
+function StartDialog({ running, error, onBack, onStart }: DialogProps) {
+  const { seen, guard } = useSeenPress();
+  return (
+    <CompanyDialog
+      label={S.dialogLabel}
+      title={S.dialogLabel}
+      onClose={null}
+      foot={<DialogFoot back={S.back} onBack={onBack} action={running ? S.starting : S.start} busy={running} unseen={!seen} onAction={guard(onStart)} />}
+    >
+      <h2 className={css.heading}>{S.heading}</h2>
+      {S.paragraphs.map((p) => (
+        <p key={p} className={css.text}>
+          {p}
+        </p>
+      ))}
+      <Message text={error} className={css.alert} role="alert" />
+    </CompanyDialog>
   );
 }

@@ -1,3 +1,7 @@
+import { useContext } from "react";
+import { T } from "../../../dictionary";
+import { goOnWithout } from "../../../frame/goOnWithout";
+import { ScreenName } from "../../../frame/screenName";
 import css from "../CompanyScreen.module.css";
 import { companyStore } from "../companyStore";
 import { StoreOptions } from "../NameOptions";
@@ -14,18 +18,21 @@ interface Props {
 export function SettingsStorePicker({ title, label, value, refusal }: Props) {
   const stores = companyStore((s) => s.view?.stores ?? []);
   const busy = companyStore((s) => s.busy);
-  const choose = (id: number) => {
+  const screen = useContext(ScreenName);
+  // What the store refused for the store shown stays behind only if the user says so.
+  const choose = async (id: number) => {
     const refused = refusal();
     if (refused !== null) {
       companyStore.setState({ error: refused });
       return;
     }
+    if (screen !== null && !(await goOnWithout({ to: "screen", from: screen }, T.change.leaving.otherStore))) return;
     companyStore.setState({ settingsStore: id, error: "" });
   };
   return (
     <label className={css.row}>
       <span className={css.cardTitle}>{title}</span>
-      <select className={css.select} aria-label={label} disabled={busy} value={value} onChange={(e) => choose(Number(e.target.value))}>
+      <select className={css.select} aria-label={label} disabled={busy} value={value} onChange={(e) => void choose(Number(e.target.value))}>
         <StoreOptions stores={stores} />
       </select>
     </label>

@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
 import { saveSchedulingRules } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
+import { replacingStore } from "../../../frame/replacing";
 import type { DateNeeds, NeedProfile, Role, SchedulingRules, ShiftPattern, Staff, TimeNeed, TimeRange } from "../../../frame/records";
 import { dateText, defaultBreakStart } from "../../../frame/time";
-import { monthStore } from "../../../stores/monthStore";
+import { conditionsChanged, monthStore } from "../../../stores/monthStore";
 import { staffStore } from "../../../stores/staffStore";
 import card from "../Card.module.css";
 import css from "./SchedulingRulesCard.module.css";
@@ -24,6 +25,7 @@ import {
 } from "./rulesLogic";
 import { dayLabel, QuarterHourSelect, TimeNeedEditor, WEEK_ORDER, WeeklyRangesEditor } from "./TimeEditors";
 
+export const RULES_TITLE = "曜日・時間帯に合わせたシフトの条件";
 const TABS = ["曜日別の営業時間", "時間帯ごとの人数", "人数パターン・日付指定", "同時勤務を避ける", "休憩・勤務後の休み"];
 
 export function SchedulingRulesCard() {
@@ -44,10 +46,12 @@ export function SchedulingRulesCard() {
   const changed = rulesChanged(rules, shown);
   const common = storeCommonHours(store);
 
-  // While edits wait unsaved, closing or reloading the window asks first.
+  // While edits wait unsaved, reloading the window asks first; not where the user has already been
+  // asked and chose to go on (the page sent away by what replaces the data shown).
   useEffect(() => {
     if (draft === null) return;
     const ask = (e: BeforeUnloadEvent) => {
+      if (monthStore.getState().schedulingDraft === null || replacingStore.getState().sentAway) return;
       e.preventDefault();
       e.returnValue = "";
     };
@@ -68,6 +72,7 @@ export function SchedulingRulesCard() {
       await saveSchedulingRules(shown);
       monthStore.getState().setSchedulingDraft(null);
       await monthStore.getState().load();
+      conditionsChanged();
       setJustSaved(true);
     } catch (e) {
       setError(errorText(e));
@@ -77,8 +82,8 @@ export function SchedulingRulesCard() {
   };
 
   return (
-    <section className={card.card} aria-label="曜日・時間帯に合わせたシフトの条件">
-      <h3 className={card.title}>曜日・時間帯に合わせたシフトの条件</h3>
+    <section className={card.card} aria-label={RULES_TITLE}>
+      <h3 className={card.title}>{RULES_TITLE}</h3>
       <p className={card.hint}>必要な項目だけ設定できます。何も指定していない曜日は、これまでの共通設定を使います。</p>
       <div className={css.tabs} role="tablist">
         {TABS.map((t, i) => (

@@ -1,0 +1,89 @@
+import { T } from "../dictionary";
+import { createStore } from "../stores/createStore";
+import { goOnWithout } from "./goOnWithout";
+import { questionOpen } from "./goOnQuestion";
+
+// What replaces the data shown, named as the page tells it.
+export type Replacement = keyof typeof T.change.replacements;
+
+// What each replacement drops: the page starts over (or the program is replaced), or a month of the
+// table is made anew.
+const STARTS_OVER: readonly Replacement[] = ["switch", "addStore", "restore", "company", "update"];
+
+// The one replacement under way: what it is, and whether it still waits for the saves before it,
+// asks the user first, or runs.
+export interface Replacing {
+  what: Replacement;
+  phase: "saving" | "asking" | "running";
+}
+
+// The replacement under way, for the line that tells the user it waits or runs, and whether it has
+// sent the page away (a reload, the program replaced): then it stays until the page goes, and what
+// sent it away has said so.
+export const replacingStore = createStore<{ now: Replacing | null; sentAway: boolean }>(() => ({ now: null, sentAway: false }));
+// Counts the pages a test plays in one module, so that a replacement of an earlier one ends nothing.
+let pageNumber = 0;
+
+// Whether the data shown is being replaced now: a save asked for meanwhile would reach the data
+// that replaces it, so none is taken.
+export const dataBeingReplaced = () => replacingStore.getState().now !== null;
+
+// Whether the user is being asked before one of these replacements: what is beneath the question
+// has not begun to work, and says nothing of working.
+export const useAskingBefore = (...what: Replacement[]) =>
+  replacingStore((s) => s.now !== null && s.now.phase === "asking" && what.includes(s.now.what));
+
+// A replacement that was not started: another one was under way, or a question waits for its answer.
+// Its message says why and what to do.
+export class ReplacingRefused extends Error {}
+
+// A replacement the user chose not to make (戻る) where it would have left something unsaved: nothing
+// was done, and nothing is to be said.
+export class ReplacingDeclined extends Error {}
+
+// Why a replacement cannot start now, or null.
+function replacementUnderWay(): string | null {
+  const under = replacingStore.getState().now;
+  if (questionOpen() || under?.phase === "asking") return T.change.questionWaits;
+  return under === null ? null : T.change.anotherReplacing(T.change.replacements[under.what].doing);
+}
+
+// Replaces what the page shows (another store, a restored copy, company mode, a month made anew,
+// the program itself by an update) once every save on its way has answered, in the data it was
+// made in, and once the user has chosen to go on without whatever it would leave unsaved (戻る
+// rejects with `ReplacingDeclined`, nothing done). One at a time: a second one started meanwhile
+// would run on the data the first puts in place; it is refused, with why. Saves asked for while one
+// runs are refused.
+// `replace` ends with whatever shows the new data (the month read again, or the page sent away by
+// `leaveForGood`), so that nothing is asked of the data shown before it. `month` (`monthKey`) is the
+// month a replacement of the month table makes anew.
+export async function replacingData<R>(what: Replacement, replace: () => Promise<R>, month = ""): Promise<R> {
+  const busy = replacementUnderWay();
+  if (busy !== null) throw new ReplacingRefused(busy);
+  const page = pageNumber;
+  const phase = (now: Replacing["phase"]) => {
+    if (page === pageNumber) replacingStore.setState({ now: { what, phase: now } });
+  };
+  phase("saving");
+  try {
+    const way = STARTS_OVER.includes(what) ? ({ to: "away" } as const) : ({ to: "month", month } as const);
+    const goOn = await goOnWithout(way, T.change.replacements[what].go, (asking) => phase(asking ? "asking" : "saving"));
+    if (!goOn) throw new ReplacingDeclined();
+    phase("running");
+    return await replace();
+  } finally {
+    if (!replacingStore.getState().sentAway && page === pageNumber) replacingStore.setState({ now: null });
+  }
+}
+
+// The page is sent away (it starts over, or the program is replaced): the data it shows takes
+// nothing more, and no other replacement starts, until it has gone.
+export function leaveForGood(): void {
+  replacingStore.setState({ sentAway: true });
+}
+
+// A page as it starts: nothing being replaced. A page starts so by itself; a test asks.
+export function replacingForgotten(): void {
+  pageNumber++;
+  replacingStore.setState({ now: null, sentAway: false });
+}

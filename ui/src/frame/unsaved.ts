@@ -1,0 +1,89 @@
+import { useContext, useEffect, useRef } from "react";
+import { ScreenName } from "./screenName";
+
+// What the page holds that the store does not: a change the store refused, whose reason is on
+// screen, or a value typed into a card or dialog with a save button of its own and never sent. Every
+// screen reports its own here, so that the window's close, a replacement of the data shown and the
+// leaving of a screen all ask about the same things, named as the user knows them.
+
+// One thing held unsaved.
+export interface Unsaved {
+  // What it is, as the screen names it: the member and the day of a cell, a row's name, a card.
+  what: string;
+  // The store refused it, and why is on screen; else it was typed and never sent.
+  refused: boolean;
+  // The month of the table it belongs to (`monthKey`), where it is a change of the month table.
+  month?: string;
+  // The user chose to go on without it: its screen drops it and says no more of it.
+  letGo: () => void;
+}
+
+// What drops it, besides the page going: leaving the screen it is on (a screen's own fields and
+// dialogs), a new month in the table (the month table's changes, told above the table on every
+// screen), or nothing the page does (the rules' working copy, kept across screens).
+export type LostWith = "screen" | "month" | "page";
+
+export interface Held extends Unsaved {
+  // The screen that tells it; null where no screen names it.
+  screen: string | null;
+  lostWith: LostWith;
+  // Tells one thing from another across readings: the source it came from, and what it is.
+  key: string;
+}
+
+interface Source {
+  id: number;
+  read: () => Unsaved[];
+  screen: () => string | null;
+  lostWith: LostWith;
+}
+
+const sources = new Set<Source>();
+let sourceIds = 0;
+
+// `read` is asked at the moment a close or a replacement asks, so it reads what the page holds then,
+// not what it last drew: in the window a refusal may come just before the close, undrawn. Answers
+// the way to take the source back.
+export function reportUnsaved(read: () => Unsaved[], screen: () => string | null = () => null, lostWith: LostWith = "screen"): () => void {
+  const source = { id: ++sourceIds, read, screen, lostWith };
+  sources.add(source);
+  return () => void sources.delete(source);
+}
+
+// A part of a screen reports what it holds unsaved for as long as it is there, told on the screen it
+// is drawn on.
+export function useUnsaved(read: () => Unsaved[], lostWith: LostWith = "screen"): void {
+  const now = useRef(read);
+  now.current = read;
+  const screen = useContext(ScreenName);
+  const where = useRef(screen);
+  where.current = screen;
+  useEffect(() => reportUnsaved(() => now.current(), () => where.current, lostWith), [lostWith]);
+}
+
+// Everything held unsaved now.
+export function unsavedNow(): Held[] {
+  return [...sources].flatMap((s) => s.read().map((u) => ({ ...u, screen: s.screen(), lostWith: s.lostWith, key: s.id + ":" + u.what })));
+}
+
+// Where the page goes: away (closed, started over, the program replaced), to one month of the table
+// made anew (made, carried, or a copy restored), or off one screen to another.
+export type Way = { to: "away" } | { to: "month"; month: string } | { to: "screen"; from: string };
+
+// What going that way loses. Leaving a screen drops only what the store refused there: what was typed
+// and never sent stays behind unasked, as a screen left has always dropped it.
+export function lostGoing(way: Way, held: Held): boolean {
+  switch (way.to) {
+    case "away":
+      return true;
+    case "month":
+      return held.lostWith === "screen" || (held.lostWith === "month" && (held.month === undefined || held.month === way.month));
+    case "screen":
+      return held.lostWith === "screen" && held.refused && held.screen === way.from;
+  }
+}
+
+// The screens named, once each, in the order given; unknown ones left out.
+export const screensOf = (held: readonly { screen: string | null }[]): string[] => [
+  ...new Set(held.map((h) => h.screen).filter((s): s is string => s !== null)),
+];

@@ -1,0 +1,41 @@
+import { useCallback, useContext, useRef } from "react";
+import { savedBeforeLeaving } from "./savesOnTheirWay";
+import { ScreenName } from "./screenName";
+import { useUnsaved } from "./unsaved";
+
+// A part of a screen that saves with a button of its own (a card, a step, a dialog): what is typed
+// there is held unsaved until it is saved, and a save the store refused is held, with its reason on
+// screen, until a save stores it or the user lets it go. `what` names the part as the user knows it;
+// `typed` tells whether it holds what it has not saved; `letGo` drops what it holds.
+export function useOwnSave(what: string, typed: boolean, letGo: () => void) {
+  const refused = useRef(false);
+  const screen = useContext(ScreenName);
+  useUnsaved(() => {
+    if (!refused.current && !typed) return [];
+    const drop = () => {
+      refused.current = false;
+      letGo();
+    };
+    return [{ what, refused: refused.current, letGo: drop }];
+  });
+  // Runs the part's save: a close or a change of the data shown waits for it, and finds its refusal
+  // told once it has answered.
+  const save = useCallback(
+    <R>(run: () => Promise<R>): Promise<R> =>
+      savedBeforeLeaving(
+        run().then(
+          (r) => {
+            refused.current = false;
+            return r;
+          },
+          (e: unknown) => {
+            refused.current = true;
+            throw e;
+          },
+        ),
+        screen,
+      ),
+    [screen],
+  );
+  return { save };
+}
