@@ -12,7 +12,8 @@ export function nothingHeldGoing(way: Way): boolean {
 // Before the page drops what it holds (the data shown replaced, a screen left), every save on its
 // way that going would drop is answered first, and whatever would be lost unsaved is asked about
 // once, named: going on lets it go, 戻る keeps everything as it was. A save refused after the answer
-// (one still on its way as the user answered) is asked about in its turn, never dropped unseen.
+// (one still on its way as the user answered) is asked about in its turn, never dropped unseen;
+// what was let go is not asked about again while its screen is drawn anew.
 // `asking` hears when the user is being asked and when that ends. Answers whether to go on.
 export async function goOnWithout(way: Way, go: string, asking: (now: boolean) => void = () => undefined): Promise<boolean> {
   const letGo = new Set<string>();

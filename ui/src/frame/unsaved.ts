@@ -14,6 +14,8 @@ export interface Unsaved {
   refused: boolean;
   // The month of the table it belongs to (`monthKey`), where it is a change of the month table.
   month?: string;
+  // Tells one refusal of a thing from a later one of the same thing.
+  instance?: number;
   // The user chose to go on without it: its screen drops it and says no more of it.
   letGo: () => void;
 }
@@ -27,7 +29,8 @@ export interface Held extends Unsaved {
   // The screen that tells it; null where no screen names it.
   screen: string | null;
   lostWith: LostWith;
-  // Tells one thing from another across readings: the source it came from, and what it is.
+  // Tells one thing from another across readings: the source it came from, what it is, and which
+  // refusal of it.
   key: string;
 }
 
@@ -63,7 +66,7 @@ export function useUnsaved(read: () => Unsaved[], lostWith: LostWith = "screen")
 
 // Everything held unsaved now.
 export function unsavedNow(): Held[] {
-  return [...sources].flatMap((s) => s.read().map((u) => ({ ...u, screen: s.screen(), lostWith: s.lostWith, key: s.id + ":" + u.what })));
+  return [...sources].flatMap((s) => s.read().map((u) => ({ ...u, screen: s.screen(), lostWith: s.lostWith, key: s.id + ":" + u.what + ":" + (u.instance ?? "") })));
 }
 
 // Where the page goes: away (closed, started over, the program replaced), to one month of the table
@@ -77,7 +80,7 @@ export function lostGoing(way: Way, held: Held): boolean {
     case "away":
       return true;
     case "month":
-      return held.lostWith === "screen" || (held.lostWith === "month" && (held.month === undefined || held.month === way.month));
+      return held.lostWith === "month" && (held.month === undefined || held.month === way.month);
     case "screen":
       return held.lostWith === "screen" && held.refused && held.screen === way.from;
   }

@@ -55,7 +55,8 @@ describe("draft rows that save on leaving a field", () => {
     });
     expect(sent).toBe("typed");
     expect(result.current.shown(1, "stored")).toBe(want);
-    expect(result.current.told(1)).toEqual(told);
+    if (told === null) expect(result.current.told(1)).toBeNull();
+    else expect(result.current.told(1)).toMatchObject(told);
     // Only what the store refused is held unsaved, named as the row is.
     expect(unsavedNow().map((h) => [h.what, h.refused])).toEqual(meanwhile === "refused" ? [["行1", true]] : []);
   });
@@ -69,7 +70,7 @@ describe("draft rows that save on leaving a field", () => {
     act(() => result.current.edit(1, "new"));
     await save(() => Promise.reject(new Error(BUSY)));
     await save(() => Promise.resolve("時間の形が違います"));
-    expect(result.current.told(1)).toEqual({ text: BUSY, refused: true });
+    expect(result.current.told(1)).toMatchObject({ text: BUSY, refused: true });
     expect(unsavedNow().map((h) => h.what)).toEqual(["行1"]);
     if (end === "stored") await save(() => Promise.resolve(true));
     if (end === "deleted") {

@@ -14,6 +14,8 @@ export type SaveRow<Draft> = (draft: Draft) => Promise<true | string>;
 export interface RowTold {
   text: string;
   refused: boolean;
+  // Which refusal of the row it is.
+  instance?: number;
 }
 
 // `saved` is the row as the list holds it; what the row shows does as well, since a row with a draft
@@ -51,6 +53,7 @@ export function useDraftRows<Key, Draft>(what: (key: Key) => string | null): Dra
   const toldNow = useRef(new Map<Key, RowTold>());
   const [told, setTold] = useState<ReadonlyMap<Key, RowTold>>(() => new Map());
   const screen = useContext(ScreenName);
+  const refusals = useRef(0);
 
   const tell = (key: Key, said: RowTold | null) => {
     if (said === null) toldNow.current.delete(key);
@@ -73,7 +76,7 @@ export function useDraftRows<Key, Draft>(what: (key: Key) => string | null): Dra
   useUnsaved(() =>
     [...toldNow.current].flatMap(([key, t]) => {
       const name = what(key);
-      return t.refused && name !== null ? [{ what: name, refused: true, letGo: () => drop(key) }] : [];
+      return t.refused && name !== null ? [{ what: name, refused: true, instance: t.instance, letGo: () => drop(key) }] : [];
     }),
   );
 
@@ -86,7 +89,9 @@ export function useDraftRows<Key, Draft>(what: (key: Key) => string | null): Dra
     try {
       answer = await save(sent);
     } catch (e) {
-      tell(key, { text: errorText(e), refused: true });
+      tell(key, { text: errorText(e), refused: true, instance: ++refusals.current });
+      // What was refused stays on screen to be sent again, though the row was let go meanwhile.
+      setDrafts((d) => (d.has(key) ? d : new Map(d).set(key, sent)));
       throw e;
     }
     if (answer !== true) {

@@ -8,15 +8,21 @@ import { useUnsaved } from "./unsaved";
 // screen, until a save stores it or the user lets it go. `what` names the part as the user knows it;
 // `typed` tells whether it holds what it has not saved; `letGo` drops what it holds.
 export function useOwnSave(what: string, typed: boolean, letGo: () => void) {
-  const refused = useRef(false);
+  // Which refusal it holds: 0 where none.
+  const refused = useRef(0);
+  const refusals = useRef(0);
+  // Let go, what was typed is no more held, though the part is drawn anew only after.
+  const dropped = useRef(false);
+  if (!typed) dropped.current = false;
   const screen = useContext(ScreenName);
   useUnsaved(() => {
-    if (!refused.current && !typed) return [];
+    if (refused.current === 0 && (!typed || dropped.current)) return [];
     const drop = () => {
-      refused.current = false;
+      refused.current = 0;
+      dropped.current = true;
       letGo();
     };
-    return [{ what, refused: refused.current, letGo: drop }];
+    return [{ what, refused: refused.current !== 0, instance: refused.current, letGo: drop }];
   });
   // Runs the part's save: a close or a change of the data shown waits for it, and finds its refusal
   // told once it has answered.
@@ -25,11 +31,11 @@ export function useOwnSave(what: string, typed: boolean, letGo: () => void) {
       savedBeforeLeaving(
         run().then(
           (r) => {
-            refused.current = false;
+            refused.current = 0;
             return r;
           },
           (e: unknown) => {
-            refused.current = true;
+            refused.current = ++refusals.current;
             throw e;
           },
         ),

@@ -497,6 +497,7 @@ reportUnsaved(
       what: r.where,
       refused: true,
       month: r.month,
+      instance: r.id,
       letGo: () => shiftTableStore.getState().letRefusalGo(r.id),
     })),
   () => T.nav.shift,

@@ -108,7 +108,8 @@ function MonthGrid() {
   // until the user closes that popover or sends from it again, what it holds is not saved, and the
   // window's close (or a change of the data shown) asks first, also where the refusal came just
   // before, before it was drawn. Let go, the popover says no more of it.
-  const refusedIn = useRef<{ opening: number; month: string; where: string; reason: string; cells: string[] } | null>(null);
+  const refusedIn = useRef<{ opening: number; n: number; month: string; where: string; reason: string; cells: string[] } | null>(null);
+  const refusalCount = useRef(0);
   useUnsaved(() => {
     const told = refusedIn.current;
     if (told === null || told.opening !== openNow.current) return [];
@@ -117,7 +118,7 @@ function MonthGrid() {
       refusedIn.current = null;
       setRefusal(null);
     };
-    return [{ what: told.where, refused: true, month: told.month, letGo }];
+    return [{ what: told.where, refused: true, month: told.month, instance: told.n, letGo }];
   }, "month");
   const [flash, setFlash] = useState<string | null>(null);
   const [wholeWidth, setWholeWidth] = useState<number | null>(null);
@@ -219,7 +220,7 @@ function MonthGrid() {
     }).catch((e) => {
       const reason = errorText(e);
       if (openNow.current === from.opening) {
-        refusedIn.current = { opening: from.opening, month: key, where, reason, cells };
+        refusedIn.current = { opening: from.opening, n: ++refusalCount.current, month: key, where, reason, cells };
         setRefusal({ opening: from.opening, reason });
       } else shiftTableStore.getState().tellRefused({ month: key, where, reason, cells });
     });
