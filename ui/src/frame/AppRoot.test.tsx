@@ -7,6 +7,8 @@ import { sayAfterReload } from "../screens/store/pageReload";
 import { staffStore } from "../stores/staffStore";
 import { installFakeHost, type FakeHost } from "../stores/testBridge";
 import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
+import { GoOnQuestion } from "./GoOnQuestion";
+import { pressOnceSeen } from "./testQuestion";
 import { dataBeingReplaced } from "./replacing";
 import { emptySchedulingRules, emptyStaffInput, type Assignment, type Finding } from "./records";
 
@@ -38,8 +40,12 @@ function host(over: FakeHost["answers"] = {}): FakeHost {
 
 async function start() {
   render(<AppRoot />);
-  await act(async () => {
-    for (let i = 0; i < 5; i++) await Promise.resolve();
+  await settleStart();
+}
+
+function settleStart() {
+  return act(async () => {
+    for (let i = 0; i < 12; i++) await Promise.resolve();
   });
 }
 
@@ -252,6 +258,100 @@ describe("the month's concerns", () => {
     });
     expect(h.names().filter((n) => n === "diagnose_current")).toHaveLength(2);
     expect(shiftTableStore.getState().concerns).toEqual([shortage]);
+  });
+
+  // A concern names a pattern, a role or a need as read: a change of the conditions reads them again,
+  // so that none keeps a line of a pattern no longer there.
+  it.each([
+    ["a shift pattern is deleted", "delete_pattern"],
+    ["a kind's needs are saved", "save_needs"],
+  ])("are read again once %s", async (_, command) => {
+    const early = { id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 };
+    const late = { ...early, id: 11, name: "遅番" };
+    let changed = false;
+    const named = { severity: "warning", kind: "pattern_short", patternId: 11 } as unknown as Finding;
+    const h = host({
+      list_assignments: () => [{ staffId: 1, date: "2026-01-01", kind: "rest" }],
+      list_patterns: () => (changed && command === "delete_pattern" ? [early] : [early, late]),
+      diagnose_current: () => (changed ? [] : [named]),
+      legal_report: () => ({ findings: [] }),
+      work_report: () => ({ records: [], cost: { total: 0 } }),
+      role_usage: () => ({ staff: 0, needs: 0, dayNeeds: 0, coverage: 0 }),
+      pattern_in_use: () => 0,
+      list_roles: () => [{ id: 1, name: "ホール", sortOrder: 1, active: true }],
+      get_needs: () => [],
+      get_need_override: () => [],
+      [command]: () => {
+        changed = true;
+        return null;
+      },
+    });
+    await start();
+    expect(shiftTableStore.getState().concerns).toEqual([named]);
+    fireEvent.click(screen.getByRole("tab", { name: T.nav.conditions }));
+    await settleStart();
+    if (command === "delete_pattern") {
+      fireEvent.click(within(screen.getByRole("region", { name: T.conditions.patternTitle })).getAllByRole("button", { name: T.conditions.remove })[1]);
+      await settleStart();
+      await pressOnceSeen(within(screen.getByRole("dialog")).getByRole("button", { name: T.confirm.delete }));
+    } else {
+      fireEvent.change(screen.getByLabelText("ホール 早番"), { target: { value: "2" } });
+      fireEvent.click(within(screen.getByRole("region", { name: T.conditions.needsTitle })).getByRole("button", { name: T.staffForm.save }));
+    }
+    await settleStart();
+    expect(h.names().filter((n) => n === "diagnose_current")).toHaveLength(2);
+    expect(shiftTableStore.getState().concerns).toEqual([]);
+  });
+});
+
+// Leaving a tab drops what its screen holds: a row the store refused stays behind only if the user
+// says so; with nothing refused, the tab changes at once.
+describe("leaving a tab", () => {
+  const question = () => screen.queryByRole("dialog", { name: T.change.goOnTitle });
+  const selectedTab = () => within(screen.getByRole("banner")).getByRole("tab", { selected: true }).textContent;
+  const nameField = () => screen.getByLabelText<HTMLInputElement>(`${T.conditions.colName} 1`);
+
+  it("asks before a refused row is dropped; 戻る keeps it with its reason, going on leaves it", async () => {
+    let refuse = true;
+    const h = host({
+      list_patterns: () => [{ id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 }],
+      save_pattern: () => (refuse ? Promise.reject(new Error("ほかのソフトがお店のデータを使っています。")) : 10),
+      role_usage: () => ({ staff: 0, needs: 0, dayNeeds: 0, coverage: 0 }),
+      get_needs: () => [],
+      get_need_override: () => [],
+    });
+    render(<GoOnQuestion />);
+    await start();
+    const shiftTab = () => screen.getByRole("tab", { name: T.nav.shift });
+    fireEvent.click(screen.getByRole("tab", { name: T.nav.conditions }));
+    await settleStart();
+    // Plain: nothing refused, the tab changes at once.
+    fireEvent.click(shiftTab());
+    expect(selectedTab()).toBe(T.nav.shift);
+    fireEvent.click(screen.getByRole("tab", { name: T.nav.conditions }));
+    await settleStart();
+
+    act(() => nameField().focus());
+    fireEvent.change(nameField(), { target: { value: "朝番" } });
+    act(() => nameField().blur());
+    await settleStart();
+    fireEvent.click(shiftTab());
+    await settleStart();
+    const named = [{ what: T.conditions.patternHeld("早番"), screen: T.nav.conditions, refused: true }];
+    expect(question()!.textContent).toContain(T.change.goOnBody(named, T.change.leaving.tab));
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goBack }));
+    await settleStart();
+    expect(selectedTab()).toBe(T.nav.conditions);
+    expect(nameField().value).toBe("朝番");
+    expect(screen.getByText(T.change.notSaved + "ほかのソフトがお店のデータを使っています。")).toBeTruthy();
+
+    fireEvent.click(shiftTab());
+    await settleStart();
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goOn(T.change.leaving.tab) }));
+    await settleStart();
+    expect(selectedTab()).toBe(T.nav.shift);
+    expect(h.names().filter((n) => n === "save_pattern")).toHaveLength(1);
+    refuse = false;
   });
 });
 

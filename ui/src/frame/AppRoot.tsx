@@ -266,17 +266,15 @@ export function AppRoot() {
   }
   if (month.loaded && month.store && month.store.setupStep < 9 && troubleAsked && !leftForSettings) {
     return (
-      <ScreenName.Provider value={T.setup.title}>
-        <SetupWizard
-          onDone={(makeNow) => {
-            loadStores();
-            if (makeNow) openDialog("make");
-          }}
-          onOpenSettings={goSettings}
-          unkept={troubleFound === "readonly"}
-          storeBar={<StoreSwitcher disabled={false} onlyWithOthers />}
-        />
-      </ScreenName.Provider>
+      <SetupWizard
+        onDone={(makeNow) => {
+          loadStores();
+          if (makeNow) openDialog("make");
+        }}
+        onOpenSettings={goSettings}
+        unkept={troubleFound === "readonly"}
+        storeBar={<StoreSwitcher disabled={false} onlyWithOthers />}
+      />
     );
   }
 

@@ -22,6 +22,8 @@ const defaults: Record<string, { roleId: number; patternId: number; count: numbe
   quiet: [],
 };
 let host: FakeHost;
+// How often a card said it saved.
+let saved = 0;
 const flush = () => act(async () => {
   for (let i = 0; i < 6; i++) await Promise.resolve();
 });
@@ -144,6 +146,40 @@ describe("needs that failed to load", () => {
     expect((screen.getByLabelText("ホール 早番") as HTMLInputElement).value).toBe("2");
     expect(sent("save_needs")).toEqual([]);
     expect(sent("save_need_override")).toEqual([]);
+  });
+});
+
+// A row the store refused keeps what was typed, marked, with why beside it, whatever another row
+// does: another row stored (and 保存しました shown) takes nothing from it.
+describe("a refused row among others", () => {
+  const two: Role[] = [...roles, { id: 2, name: "キッチン", sortOrder: 2, active: true }];
+  it.each([
+    ["a pattern", "save_pattern", () => <PatternTableCard patterns={patterns} onSaved={() => void saved++} />, [`${T.conditions.colName} 1`, `${T.conditions.colName} 2`]],
+    ["a role", "rename_role", () => <RoleTableCard roles={two} onSaved={() => void saved++} />, [`${T.roleCard.colName} ホール`, `${T.roleCard.colName} キッチン`]],
+  ])("%s keeps its refusal when another is stored", async (_, command, card, [first, second]) => {
+    saved = 0;
+    host.answers.role_usage = () => ({ staff: 0, needs: 0, dayNeeds: 0, coverage: 0 });
+    host.answers.list_patterns = () => patterns;
+    host.answers.list_roles = () => two;
+    host.answers.list_staff = () => [];
+    let refuse = true;
+    host.answers[command] = () => (refuse ? Promise.reject("ほかのソフトがお店のデータを使っています。") : null);
+    render(card());
+    await flush();
+    const type = async (label: string, text: string) => {
+      const field = screen.getByLabelText<HTMLInputElement>(label);
+      act(() => field.focus());
+      fireEvent.change(field, { target: { value: text } });
+      act(() => field.blur());
+      await flush();
+    };
+    await type(first, "朝の係");
+    refuse = false;
+    await type(second, "夜の係");
+    expect(saved).toBe(1);
+    const refused = screen.getByLabelText<HTMLInputElement>(first);
+    expect([refused.value, refused.getAttribute("aria-invalid")]).toEqual(["朝の係", "true"]);
+    expect(screen.getAllByRole("alert").map((a) => a.textContent)).toEqual([T.change.notSaved + "ほかのソフトがお店のデータを使っています。"]);
   });
 });
 

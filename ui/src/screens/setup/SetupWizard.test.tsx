@@ -7,6 +7,7 @@ import { staffStore } from "../../stores/staffStore";
 import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
 import { checkOpeningHours, checkPatternRow, mergeNormalNeeds, typedCount } from "./setupLogic";
 import { SetupWizard } from "./SetupWizard";
+import { GoOnQuestion } from "../../frame/GoOnQuestion";
 import { pressOnceSeen } from "../../frame/testQuestion";
 
 const month0 = monthStore.getState();
@@ -468,5 +469,34 @@ describe("setup wizard", () => {
     await open(storeHost());
     await press(T.setupExit.openSettings);
     expect(onOpenSettings).toHaveBeenCalledTimes(1);
+  });
+
+  // A pattern row the store refused is dropped by moving to another step: the user is asked first.
+  // 戻る stays on the step with the row as typed and why; going on moves, and nothing more is sent.
+  it("a refused row asks before 次へ leaves it behind", async () => {
+    const { h } = await open(storeHost({ step: 2 }));
+    render(<GoOnQuestion />);
+    h.answers.save_pattern = () => Promise.reject(new Error("ほかのソフトがお店のデータを使っています。"));
+    const name = () => screen.getByLabelText<HTMLInputElement>("早番 " + T.conditions.colName);
+    fireEvent.focus(name());
+    fireEvent.change(name(), { target: { value: "朝番" } });
+    fireEvent.blur(name());
+    await settle();
+    await press(T.setup.next);
+    const question = () => screen.queryByRole("dialog", { name: T.change.goOnTitle });
+    const named = [{ what: T.conditions.patternHeld("早番"), screen: T.setup.title, refused: true }];
+    expect(question()!.textContent).toContain(T.change.goOnBody(named, T.change.leaving.stepForward));
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goBack }));
+    await settle();
+    expect(screen.getByText(T.setup.s2Lead)).toBeTruthy();
+    expect(name().value).toBe("朝番");
+    expect(argsOf(h, "set_setup_step")).toEqual([]);
+
+    await press(T.setup.next);
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goOn(T.change.leaving.stepForward) }));
+    await settle();
+    expect(screen.getByText(T.setup.s3Lead)).toBeTruthy();
+    expect(argsOf(h, "set_setup_step")).toEqual([{ step: 3 }]);
+    expect(argsOf(h, "save_pattern")).toHaveLength(1);
   });
 });

@@ -13,6 +13,7 @@ import { errorText } from "../../frame/errorText";
 import { goOnWithout } from "../../frame/goOnWithout";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
+import { ScreenName } from "../../frame/screenName";
 import { useLoad } from "../../frame/useLoad";
 import { emptyStaffInput, type ShiftPattern } from "../../frame/records";
 import { hasWeekday, minutesText, toggleWeekday } from "../../frame/time";
@@ -41,7 +42,16 @@ const CLOSING = 5;
 
 const shownStep = (stored: number) => (stored === 0 ? 1 : stored);
 
-export function SetupWizard({ onDone, onOpenSettings, unkept = false, storeBar = null }: SetupWizardProps) {
+// The set-up is the screen its refusals are told on, whatever it is drawn in.
+export function SetupWizard(props: SetupWizardProps) {
+  return (
+    <ScreenName.Provider value={T.setup.title}>
+      <SetupSteps {...props} />
+    </ScreenName.Provider>
+  );
+}
+
+function SetupSteps({ onDone, onOpenSettings, unkept = false, storeBar = null }: SetupWizardProps) {
   const store = monthStore((s) => s.store);
   const patterns = monthStore((s) => s.patterns);
   const month = monthStore((s) => s.month);

@@ -8,7 +8,12 @@ import { savedBeforeLeaving } from "../../../frame/savesOnTheirWay";
 import { pageReload } from "../../store/pageReload";
 import { CompanyScreen } from "./CompanyScreen";
 import { CompanyStartCard } from "./CompanyStartCard";
-import { companyStore } from "../companyStore";
+import { companyStore, switchTab } from "../companyStore";
+import { GoOnQuestion } from "../../../frame/GoOnQuestion";
+import { ScreenName } from "../../../frame/screenName";
+import { refusedAs } from "../../../stores/testBridge";
+import { PatternTableCard } from "../../conditions/PatternTableCard";
+import { SettingsStorePicker } from "../settings/SettingsStorePicker";
 import { duty, person, store, view } from "../testView";
 import { pressOnceSeen } from "../../../frame/testQuestion";
 
@@ -145,5 +150,48 @@ describe("company start card", () => {
     expect(host.names()).toContain("company_enable");
     expect(reload).toHaveBeenCalledTimes(1);
     reload.mockRestore();
+  });
+});
+
+// A store's conditions whose row the store refused are dropped by choosing another store or leaving
+// the tab: the user is asked first; 戻る stays, going on goes.
+describe("leaving the conditions of a store", () => {
+  const patterns = [{ id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 }];
+  const question = () => screen.queryByRole("dialog", { name: T.change.goOnTitle });
+  const named = [{ what: T.conditions.patternHeld("早番"), screen: F.tabs.conditions, refused: true }];
+
+  async function refusedRow() {
+    host.answers.company_command = () => Promise.reject(refusedAs("ほかのソフトがお店のデータを使っています。", "busy"));
+    companyStore.setState({ view: company, tab: "conditions", settingsStore: 1 });
+    render(
+      <ScreenName.Provider value={F.tabs.conditions}>
+        <SettingsStorePicker title="店舗" label="店舗" value={1} refusal={() => null} />
+        <PatternTableCard patterns={patterns} onSaved={() => undefined} />
+        <GoOnQuestion />
+      </ScreenName.Provider>,
+    );
+    const name = screen.getByLabelText<HTMLInputElement>(`${T.conditions.colName} 1`);
+    fireEvent.focus(name);
+    fireEvent.change(name, { target: { value: "朝番" } });
+    fireEvent.blur(name);
+    await settle();
+  }
+
+  it.each([
+    ["another store is chosen", T.change.leaving.otherStore, () => fireEvent.change(screen.getByLabelText("店舗"), { target: { value: "2" } })],
+    ["another tab is chosen", T.change.leaving.tab, () => void switchTab("stores")],
+  ])("%s", async (_, go, leave) => {
+    await refusedRow();
+    act(leave);
+    await settle();
+    expect(question()!.textContent).toContain(T.change.goOnBody(named, go));
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goBack }));
+    await settle();
+    expect([companyStore.getState().settingsStore, companyStore.getState().tab]).toEqual([1, "conditions"]);
+    act(leave);
+    await settle();
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goOn(go) }));
+    await settle();
+    expect([companyStore.getState().settingsStore, companyStore.getState().tab]).not.toEqual([1, "conditions"]);
   });
 });
