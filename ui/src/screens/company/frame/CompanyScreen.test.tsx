@@ -177,8 +177,8 @@ describe("leaving the conditions of a store", () => {
     await settle();
   }
 
-  it.each([
-    ["another store is chosen", T.change.leaving.otherStore, () => fireEvent.change(screen.getByLabelText("店舗"), { target: { value: "2" } })],
+  it.each<[string, string, () => void]>([
+    ["another store is chosen", T.change.leaving.otherStore, () => void fireEvent.change(screen.getByLabelText("店舗"), { target: { value: "2" } })],
     ["another tab is chosen", T.change.leaving.tab, () => void switchTab("stores")],
   ])("%s", async (_, go, leave) => {
     await refusedRow();
