@@ -667,9 +667,9 @@ def failing_starts(fresh_home):
 
 SECOND = "二号店"
 SECOND_MEMBER = "田中"
-REFUSED_BEFORE_SWITCH = "保存できなかった変更があるので、入れかえは行いませんでした。"
-GO_ON_ASKED = "このまま店舗を切り替えると、その変更は保存されないままになります。"
+GO_ON_ASKED = "このまま店舗を切り替えると、これは保存されないままになります。"
 GO_ON_SWITCH = "保存しないで店舗を切り替える"
+GO_BACK = "戻る"
 
 
 def two_stores(home):
@@ -729,15 +729,27 @@ def store_marked(frame, name):
         return False
 
 
+def answer_page_question(frame, button):
+    """Presses the page question's button until the question goes: a question takes no press in
+    its first moments, however long the machine takes to draw it."""
+    def attempt():
+        if GO_ON_ASKED not in text_of(document_of(frame)):
+            return True
+        press("harvo", Atspi.Role.PUSH_BUTTON, button)
+        time.sleep(0.3)
+        return GO_ON_ASKED not in text_of(document_of(frame))
+
+    return wait_for(attempt, f"the page's question to be answered {button!r}")
+
+
 def switch_while_a_change_waits(home, held_past_the_wait):
     """With the store held by another program, a cell of 本店 is changed and 二号店 pressed in the
     store bar at once. The window's own thread serves the save, so the press reaches the page only
     once the save has answered (nothing is painted meanwhile; the page's words that it saves first
     can show only between saves). Where the other program lets go within the store's wait (5 s), the
     change is stored in 本店 and 二号店 opens; where it holds past it, the change is refused, and the
-    switch, pressed before the refusal could be read, is refused too: the page, started over, would
-    take it away unread. Pressed again once it could be read, the switch asks whether to leave the
-    change unsaved, and goes on when told to."""
+    switch asks whether to leave it unsaved, naming it: 戻る keeps 本店 with why it was not saved,
+    and nothing stored; pressed again and told to go on, the switch goes."""
     what = "held past the wait" if held_past_the_wait else "let go within the wait"
     if not check(two_stores(home), f"switch, {what}: 本店 and 二号店 are made"):
         return
@@ -759,24 +771,22 @@ def switch_while_a_change_waits(home, held_past_the_wait):
             for box in boxes:
                 Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
             if held_past_the_wait:
-                told = wait_for(lambda: all(said in text_of(document_of(frame)) for said in (NOT_SAVED, REFUSED_BEFORE_SWITCH)),
-                                "the change's refusal and the switch's, side by side")
-                screenshot("shell-switch-refused-while-a-refusal-is-unread.png")
-                check(bool(told) and store_marked(frame, "本店"),
-                      f"switch, {what}: 本店 stays open, with why the change was not saved and why the switch was not made")
+                asked = wait_for(lambda: GO_ON_ASKED in text_of(document_of(frame)), f"the page to ask {GO_ON_ASKED!r}")
+                check(bool(asked), f"switch, {what}: once the change is refused, the switch asks first")
+                screenshot("shell-switch-asks-once-the-change-is-refused.png")
             else:
                 # Well within the store's wait, wherever the save began in it.
                 time.sleep(1.5)
         if held_past_the_wait:
-            # Read, the refusal does not shut the user in: pressed again, the switch asks whether to
-            # leave the change unsaved, and goes on when told to.
-            time.sleep(2)
+            check(answer_page_question(frame, GO_BACK), f"switch, {what}: the user chooses to stay")
+            kept = wait_for(lambda: NOT_SAVED in text_of(document_of(frame)) and store_marked(frame, "本店"),
+                            "本店 with why the change was not saved")
+            check(bool(kept) and rests_stored(home) == 0, f"switch, {what}: 戻る keeps 本店, with why the change was not saved, and nothing stored")
+            # The refusal does not shut the user in: pressed again, the switch asks, and goes on when told to.
             click(store_button(frame, SECOND))
             asked = wait_for(lambda: GO_ON_ASKED in text_of(document_of(frame)), f"the page to ask {GO_ON_ASKED!r}")
-            # The question is modal: the rest of the page is out of reach until it is answered.
-            check(bool(asked), f"switch, {what}: pressed again once read, the switch asks first")
-            screenshot("shell-switch-asks-while-a-refusal-is-unread.png")
-            check(press("harvo", Atspi.Role.PUSH_BUTTON, GO_ON_SWITCH), f"switch, {what}: the user chooses to go on")
+            check(bool(asked), f"switch, {what}: pressed again, the switch asks again")
+            check(answer_page_question(frame, GO_ON_SWITCH), f"switch, {what}: the user chooses to go on")
         landed = wait_for(lambda: store_marked(frame, SECOND) and member_row(frame, SECOND_MEMBER),
                           f"the store bar to mark {SECOND} and its month table to show")
         check(bool(landed), f"switch, {what}: {SECOND} opens")

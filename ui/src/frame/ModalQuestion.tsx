@@ -13,29 +13,34 @@ export const SEEN_AFTER_MS = 500;
 // The control the user last pressed, or the field a key was typed in.
 let lastPressed: Element | null = null;
 const FOCUSABLE = "button, a[href], input, select, textarea, [tabindex]";
-window.addEventListener(
-  "pointerdown",
-  (e) => {
-    lastPressed = e.target instanceof Element ? e.target.closest(FOCUSABLE) : null;
-  },
-  true,
-);
-window.addEventListener("keydown", () => void (lastPressed = document.activeElement), true);
 
-// The questions open, the last one on top. Listened for from the page's start, before any dialog
-// below listens, so that Escape reaches the top question alone and closes nothing beneath it.
+// The questions open, the last one on top.
 const open: { back: () => void }[] = [];
-window.addEventListener(
-  "keydown",
-  (e) => {
-    const top = open.at(-1);
-    if (top === undefined || e.key !== "Escape") return;
-    e.preventDefault();
-    e.stopImmediatePropagation();
-    top.back();
-  },
-  true,
-);
+
+// Listened for from the page's start, before any dialog below listens, so that Escape reaches the top
+// question alone and closes nothing beneath it. (A module read outside a page, for its texts, listens
+// to nothing.)
+if (typeof window !== "undefined") {
+  window.addEventListener(
+    "pointerdown",
+    (e) => {
+      lastPressed = e.target instanceof Element ? e.target.closest(FOCUSABLE) : null;
+    },
+    true,
+  );
+  window.addEventListener("keydown", () => void (lastPressed = document.activeElement), true);
+  window.addEventListener(
+    "keydown",
+    (e) => {
+      const top = open.at(-1);
+      if (top === undefined || e.key !== "Escape") return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      top.back();
+    },
+    true,
+  );
+}
 
 // Whether a press may answer now: not in the question's first moments, and not as the second press of
 // a double-click begun before it showed. `guard` wraps an answer in that rule.
@@ -86,7 +91,16 @@ export function ModalQuestion({ title, body, okLabel, cancelLabel, danger = fals
     (focusCancel ? backButton : okButton).current?.focus();
     const entry = { back: () => back.current() };
     open.push(entry);
+    // Closed by the platform, not by its answer (a close request the page's listener did not take):
+    // that is 戻る, never a question gone unanswered while the page still waits for it.
+    let answered = false;
+    const closedAlone = () => {
+      if (!answered) back.current();
+    };
+    shown.addEventListener("close", closedAlone);
     return () => {
+      answered = true;
+      shown.removeEventListener("close", closedAlone);
       open.splice(open.indexOf(entry), 1);
       shown.close();
       // Back where the user was, once what waited while they were asked is drawn again (a button
@@ -105,11 +119,9 @@ export function ModalQuestion({ title, body, okLabel, cancelLabel, danger = fals
       ref={dialog}
       className={css.dialog}
       aria-labelledby={titleId}
-      // The platform's own close request (Escape where the page's listener did not take it) is 戻る.
-      onCancel={(e) => {
-        e.preventDefault();
-        back.current();
-      }}
+      // The page's listener takes every Escape pressed while a question is open: the platform's own
+      // close request comes only from the key that opened it, which is no answer.
+      onCancel={(e) => e.preventDefault()}
       {...mark}
     >
       <div id={titleId} className={danger ? css.dangerHead : css.head}>

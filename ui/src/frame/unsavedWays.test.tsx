@@ -13,9 +13,8 @@ import { ShiftGrid } from "../screens/shift/ShiftGrid";
 import { StaffEditor } from "../screens/staff/StaffEditor";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthKey, monthStore } from "../stores/monthStore";
-import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
-import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, refusedAs, storesAsStarted, type FakeHost } from "../stores/testBridge";
 import { GoOnQuestion } from "./GoOnQuestion";
 import { goOnWithout } from "./goOnWithout";
 import { emptyStaffInput, type CoverageGroup, type Role, type ShiftPattern, type Store } from "./records";
@@ -26,9 +25,6 @@ import { dateWithWeekday, dayLabel } from "./time";
 import { unsavedNow } from "./unsaved";
 import { leaveFields } from "./windowClose";
 
-const month0 = monthStore.getState();
-const shifts0 = shiftTableStore.getState();
-const staff0 = staffStore.getState();
 const BUSY = "ほかのソフトがお店のデータを使っています。";
 const roles: Role[] = [{ id: 1, name: "ホール", sortOrder: 1, active: true }];
 const patterns: ShiftPattern[] = [{ id: 10, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 }];
@@ -260,9 +256,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
-  monthStore.setState(month0, true);
-  shiftTableStore.setState(shifts0, true);
-  staffStore.setState(staff0, true);
+  storesAsStarted();
 });
 
 // Each thing held unsaved against each way out: the close says what it is in its words; a way that

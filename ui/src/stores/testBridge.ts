@@ -64,3 +64,14 @@ export function markLoaded(): void {
   shiftTableStore.setState({ year, month, status: loaded(monthKey(year, month)), concernsStatus: loaded(monthKey(year, month)) });
   recordsStore.setState((s) => ({ status: loaded(reportKey(year, month, s.basis)) }));
 }
+
+// The month, the month table and the staff as the page starts, before any test filled them.
+const asStarted = { month: monthStore.getState(), shifts: shiftTableStore.getState(), staff: staffStore.getState() };
+
+// Puts the month, the month table and the staff back as the page starts: a test's leftovers reach
+// no other test.
+export function storesAsStarted(): void {
+  monthStore.setState(asStarted.month, true);
+  shiftTableStore.setState(asStarted.shifts, true);
+  staffStore.setState(asStarted.staff, true);
+}

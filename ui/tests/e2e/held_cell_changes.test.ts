@@ -113,9 +113,10 @@ describe("changes of the month table while another program holds the store", () 
     const letGo = await holdWriteLock(store());
     try {
       await held.open();
-      await expect
-        .poll(() => page().getByRole("alert").allInnerTexts())
-        .toContain(T.change.undoUnfinished + "（" + HELD + "）");
+      // Told above the table as a refused change is, with its month, until made good or closed.
+      const told = page().locator("[data-refusals]");
+      await expect.poll(() => told.count()).toBe(1);
+      for (const said of [T.change.undoOf(year, month), T.change.undoUnfinished, HELD]) expect(await told.innerText()).toContain(said);
     } finally {
       await letGo();
     }
@@ -135,6 +136,8 @@ describe("changes of the month table while another program holds the store", () 
     expect(await storedAt(suzuki, 1)).toBeNull();
     await expect.poll(() => cell(sato, 1).innerText()).toBe("早");
     expect(await cell(suzuki, 1).innerText()).toBe("");
+    // Written back now, what the undo did not finish is made good, and told no more.
+    await expect.poll(() => page().locator("[data-refusals]").count()).toBe(0);
     await undo.click();
     await expect.poll(() => storedAt(sato, 0)).toMatchObject({ kind: "pattern" });
     await expect.poll(() => cell(sato, 0).innerText()).toBe("早");

@@ -4,7 +4,6 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
-import { UNREAD_FOR_MS } from "../../src/frame/leaving";
 import { invokeNative, openPage, screenshot, startServer } from "./harness";
 import { askRestore, shopWith, sqlite, undoAfterEach } from "./restoreFlow";
 
@@ -88,7 +87,12 @@ describe("a data folder on a read-only stick", () => {
     await page.evaluate(() => document.fonts.ready);
     await screenshot(page, "setup-of-read-only-second-store-1366x800");
 
+    // The store bar leads back, once the user says to leave the first step's refusal unsaved.
     await stores.getByRole("button", { name: "居酒屋 まる" }).click();
+    const question = page.getByRole("dialog", { name: T.change.goOnTitle });
+    const held = [{ what: T.conditions.storeTitle, screen: T.setup.title, refused: true }];
+    await expect.poll(() => question.innerText()).toContain(T.change.goOnBody(held, T.change.replacements.switch.go));
+    await question.getByRole("button", { name: T.change.goOn(T.change.replacements.switch.go) }).click();
     await expect.poll(() => page.getByRole("tab").count(), { timeout: 20_000 }).toBe(5);
     const open = page.locator("[data-store-switcher] [aria-pressed=true]");
     await expect.poll(() => open.innerText()).toBe("居酒屋 まる");
@@ -104,21 +108,21 @@ describe("a data folder on a read-only stick", () => {
     const name = wizard.getByLabel(`${patterns[0].name} ${T.conditions.colName}`);
     await name.fill("朝の番");
     await name.press("Tab");
-    await expect.poll(() => wizard.getByRole("alert").allInnerTexts()).toContain(CHANGE_NOT_SAVED);
-    // The user reads it before pressing on.
-    await page.waitForTimeout(UNREAD_FOR_MS);
+    const told = T.change.notSaved + CHANGE_NOT_SAVED;
+    await expect.poll(() => wizard.getByRole("alert").allInnerTexts()).toContain(told);
 
     const stores = wizard.getByRole("list", { name: "店舗" });
     const question = page.getByRole("dialog", { name: T.change.goOnTitle });
     const go = T.change.replacements.switch.go;
     await stores.getByRole("button", { name: "居酒屋 まる" }).click();
-    await expect.poll(() => question.innerText()).toContain(T.change.goOnBody([T.setup.title], go));
+    const held = [{ what: T.conditions.patternHeld(patterns[0].name), screen: T.setup.title, refused: true }];
+    await expect.poll(() => question.innerText()).toContain(T.change.goOnBody(held, go));
     await page.evaluate(() => document.fonts.ready);
     await screenshot(page, "setup-store-bar-asks-over-a-refused-name-1366x800");
     await question.getByRole("button", { name: T.change.goBack }).click();
     await expect.poll(() => question.count()).toBe(0);
     expect(await name.inputValue()).toBe("朝の番");
-    expect(await wizard.getByRole("alert").allInnerTexts()).toContain(CHANGE_NOT_SAVED);
+    expect(await wizard.getByRole("alert").allInnerTexts()).toContain(told);
     expect(await stores.getByRole("button", { name: "二号店" }).getAttribute("aria-pressed")).toBe("true");
 
     await stores.getByRole("button", { name: "居酒屋 まる" }).click();

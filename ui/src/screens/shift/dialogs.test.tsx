@@ -5,7 +5,7 @@ import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
-import { deferred, installFakeHost, markLoaded } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, storesAsStarted } from "../../stores/testBridge";
 import type { ReactNode } from "react";
 import { dateWithWeekday, dayLabel } from "../../frame/time";
 import { CarryDialog } from "./CarryDialog";
@@ -17,9 +17,6 @@ import { ShiftCopiesDialog } from "./ShiftCopiesDialog";
 import { staffingTexts } from "./staffingTexts";
 import { WishesDialog } from "./WishesDialog";
 
-const month0 = monthStore.getState();
-const shifts0 = shiftTableStore.getState();
-const staff0 = staffStore.getState();
 
 function finding(kind: string, over: Record<string, unknown> = {}) {
   return { kind, severity: "notice", date: null, day: null, staffId: null, roleId: null, patternId: null, groupId: null, fromMin: null, toMin: null, otherStaffId: null, count: 1, count2: 2, months: null, ...over };
@@ -36,9 +33,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
-  monthStore.setState(month0, true);
-  shiftTableStore.setState(shifts0, true);
-  staffStore.setState(staff0, true);
+  storesAsStarted();
   delete window.__harvoBridge;
 });
 

@@ -84,7 +84,10 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   closeRef.current = requestClose;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && !e.defaultPrevented) closeRef.current();
+      if (e.key !== "Escape" || e.defaultPrevented) return;
+      // Taken here: the question it may open is not closed by the same key.
+      e.preventDefault();
+      closeRef.current();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
