@@ -1,4 +1,5 @@
 import { T } from "../dictionary";
+import { errorText } from "./errorText";
 import { createStore } from "../stores/createStore";
 import { goOnWithout } from "./goOnWithout";
 import { questionOpen } from "./goOnQuestion";
@@ -40,6 +41,10 @@ export class ReplacingRefused extends Error {}
 // A replacement the user chose not to make (戻る) where it would have left something unsaved: nothing
 // was done, and nothing is to be said.
 export class ReplacingDeclined extends Error {}
+
+// What a replacement that did not happen says on its screen: why, in the failure's words; nothing
+// where the user chose to stay (戻る), since all is as it was.
+export const notReplacedText = (e: unknown): string => (e instanceof ReplacingDeclined ? "" : errorText(e));
 
 // Why a replacement cannot start now, or null.
 function replacementUnderWay(): string | null {

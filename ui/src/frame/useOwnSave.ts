@@ -5,11 +5,15 @@ import { useUnsaved } from "./unsaved";
 
 // A part of a screen that saves with a button of its own (a card, a step, a dialog): what is typed
 // there is held unsaved until it is saved, and a save the store refused is held, with its reason on
-// screen, until a save stores it or the user lets it go. `what` names the part as the user knows it;
-// `typed` tells whether it holds what it has not saved; `letGo` drops what it holds.
+// screen, until a save stores it or the user lets it go. `what` names the part as the user knows it
+// (a refusal keeps the name it had when it came); `typed` tells whether it holds what it has not
+// saved; `letGo` drops what it holds.
 export function useOwnSave(what: string, typed: boolean, letGo: () => void) {
-  // Which refusal it holds: 0 where none.
+  // Which refusal it holds (0 where none), and of what.
   const refused = useRef(0);
+  const refusedWhat = useRef(what);
+  const named = useRef(what);
+  named.current = what;
   const refusals = useRef(0);
   // Let go, what was typed is no more held, though the part is drawn anew only after.
   const dropped = useRef(false);
@@ -22,25 +26,26 @@ export function useOwnSave(what: string, typed: boolean, letGo: () => void) {
       dropped.current = true;
       letGo();
     };
-    return [{ what, refused: refused.current !== 0, instance: refused.current, letGo: drop }];
+    return [{ what: refused.current !== 0 ? refusedWhat.current : what, refused: refused.current !== 0, instance: refused.current, letGo: drop }];
   });
   // Runs the part's save: a close or a change of the data shown waits for it, and finds its refusal
   // told once it has answered.
   const save = useCallback(
-    <R>(run: () => Promise<R>): Promise<R> =>
-      savedBeforeLeaving(
-        run().then(
-          (r) => {
-            refused.current = 0;
-            return r;
-          },
-          (e: unknown) => {
-            refused.current = ++refusals.current;
-            throw e;
-          },
-        ),
-        screen,
-      ),
+    <R>(run: () => Promise<R>): Promise<R> => {
+      const sent = named.current;
+      const told = run().then(
+        (r) => {
+          refused.current = 0;
+          return r;
+        },
+        (e: unknown) => {
+          refused.current = ++refusals.current;
+          refusedWhat.current = sent;
+          throw e;
+        },
+      );
+      return savedBeforeLeaving(told, screen);
+    },
     [screen],
   );
   return { save };

@@ -1,8 +1,7 @@
 import { useState } from "react";
 import { T } from "../../dictionary";
 import { listShiftBackups, restoreShiftBackup } from "../../frame/commands";
-import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined, replacingData, useAskingBefore } from "../../frame/replacing";
+import { notReplacedText, replacingData, useAskingBefore } from "../../frame/replacing";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { monthKey, monthStore } from "../../stores/monthStore";
@@ -36,8 +35,7 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
       );
       onClose();
     } catch (e) {
-      // The user chose to stay (戻る): the list stays as it was.
-      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
+      setError(notReplacedText(e));
       setBusy(false);
     }
   };

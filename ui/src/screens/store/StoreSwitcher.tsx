@@ -5,8 +5,7 @@ import {
   switchStoreProfile,
   type StoreProfileList,
 } from "../../frame/commands";
-import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined, replacingData, useAskingBefore } from "../../frame/replacing";
+import { notReplacedText, replacingData, useAskingBefore } from "../../frame/replacing";
 import { useUnsaved } from "../../frame/unsaved";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
@@ -71,8 +70,7 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
         startPageOver();
       });
     } catch (e) {
-      // The user chose to stay (戻る): nothing was done, nothing to say.
-      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
+      setError(notReplacedText(e));
       busyRef.current = false;
       setBusy(false);
     }
@@ -100,7 +98,7 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
         startPageOver();
       });
     } catch (e) {
-      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
+      setError(notReplacedText(e));
       busyRef.current = false;
       setBusy(false);
     }

@@ -1,9 +1,8 @@
 import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { companyEnable } from "../../../frame/commands";
-import { errorText } from "../../../frame/errorText";
 import { useSeenPress } from "../../../frame/ModalQuestion";
-import { ReplacingDeclined, replacingData, useAskingBefore } from "../../../frame/replacing";
+import { notReplacedText, replacingData, useAskingBefore } from "../../../frame/replacing";
 import { Card, cardCss } from "../../settings/Card";
 import { startPageOver } from "../../store/pageReload";
 import { CompanyDialog } from "../CompanyDialog";
@@ -32,8 +31,7 @@ export function CompanyStartCard() {
         startPageOver();
       });
     } catch (e) {
-      // The user chose to stay (戻る): the dialog stays as it was.
-      if (!(e instanceof ReplacingDeclined)) setError(errorText(e));
+      setError(notReplacedText(e));
       setRunning(false);
     }
   };
