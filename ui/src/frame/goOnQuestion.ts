@@ -15,6 +15,18 @@ let askedIds = 0;
 
 export const questionOpen = () => goOnQuestion.getState().asked !== null;
 
+// Settles once no question is open.
+export function questionAnswered(): Promise<void> {
+  return new Promise((resolve) => {
+    if (!questionOpen()) return resolve();
+    const stop = goOnQuestion.subscribe((s) => {
+      if (s.asked !== null) return;
+      stop();
+      resolve();
+    });
+  });
+}
+
 // Settles with the user's answer once they have given it.
 export function askToGoOn(go: string, held: readonly Held[]): Promise<boolean> {
   return new Promise((resolve) => {

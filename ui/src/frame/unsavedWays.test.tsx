@@ -340,6 +340,33 @@ describe("the one question", () => {
     expect(sources["a month cell refused"].held()).toBe(true);
   });
 
+  // Two ways out at once (a tab pressed while a switch waits for a save, say): one question at a
+  // time, each answered, and neither left waiting.
+  it("asks two ways one after the other, leaving neither waiting", async () => {
+    render(
+      <ScreenName.Provider value={T.nav.conditions}>
+        <PatternTableCard patterns={patterns} onSaved={none} />
+        <GoOnQuestion />
+      </ScreenName.Provider>,
+    );
+    await settle();
+    const held = deferred<unknown>();
+    host.answers.save_pattern = () => held.promise;
+    await typeAndLeave(`${T.conditions.colName} 1`, "朝番");
+    const ran = { n: 0 };
+    const switching = go("switch", sources["a pattern row refused"], ran);
+    const leaving = go("leave", sources["a pattern row refused"], ran);
+    held.reject(refusedAs(BUSY, "busy"));
+    await settle();
+    expect(screen.getAllByRole("dialog", { name: T.change.goOnTitle })).toHaveLength(1);
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goBack }));
+    await settle();
+    expect(screen.getAllByRole("dialog", { name: T.change.goOnTitle })).toHaveLength(1);
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goBack }));
+    await expect(Promise.all([switching, leaving])).resolves.toEqual([false, false]);
+    expect(ran.n).toBe(0);
+  });
+
   // A save still on its way as the user answers, refused afterwards, is not dropped unseen: the
   // question is asked again, naming it, before anything is done.
   it("asks again about a save refused after the user chose to go on", async () => {
