@@ -258,8 +258,8 @@ describe("one replacement of the data shown at a time", () => {
 // A change of the month table that the store refused, told above the table once its popover was left
 // (Escape), as the user then finds it: unread, made good (the same change made again and stored), or
 // closed by its ✕. Against it, each action that replaces the data shown, and the window's close.
-// Unread, each asks one question, naming the member and the day, and where the reason is: 戻る (or
-// Escape) leaves all as it was, sends nothing and says nothing; asked again, going on runs it once.
+// Unread, each asks one question, naming the member and the day, and where the reason is: 戻る leaves
+// all as it was, sends nothing and says nothing; asked again, going on runs it once.
 // Acted on, nothing is asked.
 describe("a refused change on screen, against each replacement and the close", () => {
   type State = "unread" | "made good" | "closed";
@@ -340,9 +340,9 @@ describe("a refused change on screen, against each replacement and the close", (
     expect(p.view!.textContent).not.toContain(T.change.replacements[what].doing);
     expect(p.view!.textContent).not.toContain(T.make.working);
     expect(p.sent(action.command)).toBe(0);
-    // Escape is 戻る, and reaches the question alone: the dialog below it stays; nothing is said.
+    // 戻る: the dialog below the question stays as it was, and nothing is said.
     const before = p.view!.textContent;
-    fireEvent.keyDown(window, { key: "Escape" });
+    await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goBack }));
     await settle();
     expect(question()).toBeNull();
     expect(p.sent(action.command)).toBe(0);
