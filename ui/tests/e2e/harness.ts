@@ -27,9 +27,13 @@ export function freshDataDir(): string {
 
 // Starts the real native core on a data folder; resolves once it prints its URL. A folder made here
 // goes when the server stops; a given one is the caller's. `env` is added to the server's own.
-export async function startServer(given?: string, env: Record<string, string> = {}): Promise<Server> {
+// `asNobody` runs it as another, ordinary user of the machine (only root may), whom rights refuse.
+export async function startServer(given?: string, env: Record<string, string> = {}, asNobody = false): Promise<Server> {
   const dataDir = given ?? freshDataDir();
-  const child: ChildProcess = spawn(join(buildDir, "harvo-testserver"), ["--data-dir", dataDir, "--port", "0"], {
+  const program = join(buildDir, "harvo-testserver");
+  const args = ["--data-dir", dataDir, "--port", "0"];
+  const asUser = ["--reuid=nobody", "--regid=nogroup", "--clear-groups"];
+  const child: ChildProcess = spawn(asNobody ? "setpriv" : program, asNobody ? [...asUser, program, ...args] : args, {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, ...env },
   });

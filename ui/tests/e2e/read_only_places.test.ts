@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
@@ -18,18 +18,22 @@ function mountReadOnly(dir: string) {
   execFileSync("mount", ["-o", "remount,bind,ro", dir]);
 }
 
-async function start(dataDir: string) {
-  const server = await startServer(dataDir);
+async function start(dataDir: string, asNobody = false) {
+  const server = await startServer(dataDir, {}, asNobody);
   later(() => server.stop());
   const browser = await openPage(server);
   later(() => browser.close());
   return { server, page: browser.page };
 }
 
-// 居酒屋 まる, and 二号店 added and set up to `step` of the set-up, then on a stick that takes no
-// writes; started, and its set-up begun over it as it lies. Answers the page, the set-up and
-// 二号店's patterns.
-async function secondStoreOnStick(step: number) {
+// Where 二号店 lies: on a stick that takes no writes (which refuses root too), or in a folder of
+// mode 0555 whose files are 0444, which the program, run as an ordinary user who owns them, may not
+// write.
+type Place = "stick" | "0555 folder";
+
+// 居酒屋 まる, and 二号店 added and set up to `step` of the set-up, then in `place`; started, and
+// its set-up begun over it as it lies. Answers the page, the set-up and 二号店's patterns.
+async function secondStoreOnStick(step: number, place: Place = "stick") {
   const { dataDir } = await shopWith(later);
   const setUp = await startServer(dataDir);
   expect(await invokeNative(setUp, "create_store_profile", { name: "二号店" })).toEqual({ ok: 2 });
@@ -37,9 +41,17 @@ async function secondStoreOnStick(step: number) {
   if (step > 1) expect(await invokeNative(setUp, "set_setup_step", { step })).toEqual({ ok: null });
   const patterns = (await invokeNative(setUp, "list_patterns")).ok as { name: string }[];
   await setUp.stop();
-  mountReadOnly(join(dataDir, "stores", "2"));
-  const { page } = await start(dataDir);
-  await expect.poll(() => page.locator("section h1").innerText()).toBe(T.trouble.shown.not_writable.title);
+  const second = join(dataDir, "stores", "2");
+  if (place === "stick") mountReadOnly(second);
+  else {
+    execFileSync("chown", ["-R", "nobody:nogroup", dataDir]);
+    for (const file of readdirSync(second)) chmodSync(join(second, file), 0o444);
+    chmodSync(second, 0o555);
+    later(() => chmodSync(second, 0o755));
+  }
+  const { page } = await start(dataDir, place === "0555 folder");
+  const cause = place === "stick" ? T.trouble.shown.not_writable : T.trouble.shown.rights;
+  await expect.poll(() => page.locator("section h1").innerText()).toBe(cause.title);
   await page.getByRole("button", { name: T.trouble.startFresh }).click();
   return { page, wizard: page.locator("[data-screen=setup]"), patterns };
 }
@@ -51,7 +63,11 @@ const PLACE_READ_ONLY =
 const CHANGE_NOT_SAVED =
   "店のデータを置いている場所が書き込めない場所のため、変更は保存できません。書き込めるディスクやフォルダーにしてから、このソフトを閉じて、もう一度開いてください。";
 
-describe("a data folder on a read-only stick", () => {
+// Where the program may not write in the folder of the store (a folder of mode 0555, another user's).
+const RIGHTS_NOT_SAVED =
+  "店のデータを書きかえる許可がないため、変更は保存できません。店のデータとそのフォルダーを読み書きできるようにしてから、このソフトを閉じて、もう一度開いてください。";
+
+describe("a data folder on a read-only stick, or a store folder an ordinary user may not write", () => {
   it("leads the set-up over an empty one on, each step, as its note says, with no store bar of one store", async () => {
     const dataDir = mkdtempSync(join(tmpdir(), "harvo-e2e-empty-"));
     later(() => rmSync(dataDir, { recursive: true, force: true }));
@@ -102,13 +118,16 @@ describe("a data folder on a read-only stick", () => {
   // A refusal of the store there is read on the set-up's screen, and the store bar asks before it
   // leaves it unsaved, as every way on does: 戻る keeps what was typed and why; going on opens the
   // other store. Pressing never answers with the same refusal again.
-  it("over a second store that refuses every save, the store bar asks before it leaves a refused name, and goes", async () => {
-    const { page, wizard, patterns } = await secondStoreOnStick(2);
+  it.each<[Place, string]>([
+    ["stick", CHANGE_NOT_SAVED],
+    ["0555 folder", RIGHTS_NOT_SAVED],
+  ])("over a second store on a %s that refuses every save, the store bar asks before it leaves a refused name, and goes", async (place, why) => {
+    const { page, wizard, patterns } = await secondStoreOnStick(2, place);
     await expect.poll(() => wizard.getAttribute("data-step")).toBe("2");
     const name = wizard.getByLabel(`${patterns[0].name} ${T.conditions.colName}`);
     await name.fill("朝の番");
     await name.press("Tab");
-    const told = T.change.notSaved + CHANGE_NOT_SAVED;
+    const told = T.change.notSaved + why;
     await expect.poll(() => wizard.getByRole("alert").allInnerTexts()).toContain(told);
 
     const stores = wizard.getByRole("list", { name: "店舗" });
@@ -118,7 +137,7 @@ describe("a data folder on a read-only stick", () => {
     const held = [{ what: T.conditions.patternHeld(patterns[0].name), screen: T.setup.title, refused: true }];
     await expect.poll(() => question.innerText()).toContain(T.change.goOnBody(held, go));
     await page.evaluate(() => document.fonts.ready);
-    await screenshot(page, "setup-store-bar-asks-over-a-refused-name-1366x800");
+    await screenshot(page, `setup-store-bar-asks-over-a-refused-name-${place === "stick" ? "stick" : "0555"}-1366x800`);
     await question.getByRole("button", { name: T.change.goBack }).click();
     await expect.poll(() => question.count()).toBe(0);
     expect(await name.inputValue()).toBe("朝の番");
