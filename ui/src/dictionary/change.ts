@@ -10,6 +10,7 @@ interface HeldNamed {
   refused: boolean;
 }
 
+// The screens named, once each, in the order given; unknown ones left out.
 const screensOf = (held: readonly HeldNamed[]) => [...new Set(held.map((h) => h.screen).filter((s): s is string => s !== null))];
 const listed = (held: readonly HeldNamed[]) => held.map((h) => "\n・" + h.what).join("");
 
@@ -36,7 +37,6 @@ export const change = {
   // Asked before the window goes while changes still wait for the store.
   waitingAtClose: (n: number) =>
     "保存の終わっていない変更が" + n + "件あります。ほかのソフトがお店のデータを使っていて、待っているのかもしれません。いま閉じると、その変更は保存されません。閉じてよろしいですか。",
-  toldIn,
   // Asked before the window goes where the store refused a change whose reason is still on screen:
   // what it was, and where the reason is.
   refusedAtClose: (held: readonly HeldNamed[]) =>

@@ -2,7 +2,6 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
-import { ConfirmDialog } from "./ConfirmDialog";
 import { ModalQuestion, SEEN_AFTER_MS } from "./ModalQuestion";
 
 beforeEach(() => {
@@ -25,7 +24,7 @@ function Asking({ onOk, onCancel }: { onOk: () => void; onCancel: () => void }) 
       </button>
       <input aria-label="ほかの欄" />
       {open && (
-        <ConfirmDialog
+        <ModalQuestion
           body="消してよろしいですか。"
           danger
           focusCancel
@@ -45,7 +44,7 @@ function Asking({ onOk, onCancel }: { onOk: () => void; onCancel: () => void }) 
 
 describe("a question the user must answer first", () => {
   it("opens as the platform's modal dialog with the focus on the way back; keeps line breaks and the dictionary's defaults", () => {
-    render(<ConfirmDialog body={"一行目\n二行目"} focusCancel onOk={() => {}} onCancel={() => {}} />);
+    render(<ModalQuestion body={"一行目\n二行目"} focusCancel onOk={() => {}} onCancel={() => {}} />);
     const dialog = screen.getByRole("dialog", { name: T.confirm.title }) as HTMLDialogElement;
     expect(dialog.open).toBe(true);
     expect(document.activeElement?.textContent).toBe(T.confirm.cancel);

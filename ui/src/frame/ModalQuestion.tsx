@@ -1,7 +1,9 @@
 import { useId, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { T } from "../dictionary";
 import css from "./ModalQuestion.module.css";
 
-// A question the user must answer before anything else: the platform's modal dialog, which makes the
+// A question the user must answer before anything else (a confirmation in the page's usual words
+// where no others are given): the platform's modal dialog, which makes the
 // rest of the page inert, so the keyboard and the pointer stay in it. The way back is the first
 // button; Escape is the way back too, and reaches the top question alone. No press answers it that
 // began before it could be seen (the second press of a double-click, or any in its first moments),
@@ -62,10 +64,10 @@ export function useSeenPress() {
 }
 
 interface Props {
-  title: string;
+  title?: string;
   body: ReactNode;
-  okLabel: string;
-  cancelLabel: string;
+  okLabel?: string;
+  cancelLabel?: string;
   danger?: boolean;
   // Where going on cannot be taken back, the focus starts on the way back.
   focusCancel?: boolean;
@@ -75,7 +77,17 @@ interface Props {
   mark?: Record<`data-${string}`, string>;
 }
 
-export function ModalQuestion({ title, body, okLabel, cancelLabel, danger = false, focusCancel = false, onOk, onCancel, mark }: Props) {
+export function ModalQuestion({
+  title = T.confirm.title,
+  body,
+  okLabel = T.confirm.ok,
+  cancelLabel = T.confirm.cancel,
+  danger = false,
+  focusCancel = false,
+  onOk,
+  onCancel,
+  mark,
+}: Props) {
   const dialog = useRef<HTMLDialogElement>(null);
   const okButton = useRef<HTMLButtonElement>(null);
   const backButton = useRef<HTMLButtonElement>(null);

@@ -10,20 +10,12 @@ interface OnItsWay {
   // The screen it was made on, where a refusal is told.
   screen: string | null;
   lostWith: LostWith;
-  // Counted among the saves the user is told of; else it only follows one that is counted (the
-  // telling of its refusal), and is waited for with it.
-  counted: boolean;
 }
 
 const saving = new Map<Promise<unknown>, OnItsWay>();
 
-export function savedBeforeLeaving<T>(
-  save: Promise<T>,
-  screen: string | null = null,
-  lostWith: LostWith = "screen",
-  counted = true,
-): Promise<T> {
-  saving.set(save, { screen, lostWith, counted });
+export function savedBeforeLeaving<T>(save: Promise<T>, screen: string | null = null, lostWith: LostWith = "screen"): Promise<T> {
+  saving.set(save, { screen, lostWith });
   const done = () => void saving.delete(save);
   save.then(done, done);
   return save;
@@ -33,7 +25,7 @@ export function savedBeforeLeaving<T>(
 const waitingOn = (screen?: string) =>
   [...saving].filter(([, s]) => screen === undefined || (s.screen === screen && s.lostWith === "screen")).map(([p]) => p);
 
-export const savesWaiting = (): number => [...saving.values()].filter((s) => s.counted).length;
+export const savesWaiting = (): number => saving.size;
 export const savesWaitingFor = (screen?: string): number => waitingOn(screen).length;
 
 // Settles once every save on its way (of that screen, where one is named) has answered, also those

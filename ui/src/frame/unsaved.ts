@@ -85,8 +85,3 @@ export function lostGoing(way: Way, held: Held): boolean {
       return held.lostWith === "screen" && held.refused && held.screen === way.from;
   }
 }
-
-// The screens named, once each, in the order given; unknown ones left out.
-export const screensOf = (held: readonly { screen: string | null }[]): string[] => [
-  ...new Set(held.map((h) => h.screen).filter((s): s is string => s !== null)),
-];

@@ -62,6 +62,34 @@ function EditorOpen() {
   return open && <StaffEditor initial={{ ...emptyStaffInput, id: 7, name: "花子" }} roles={roles} onSave={async () => undefined} onClose={close} onAddRole={async () => undefined} />;
 }
 
+// A card with a save button of its own, typed into, and saved where the store is to refuse it.
+function ownSave(what: string, draw: () => ReactElement, label: string, typed: string, refused: boolean): Source {
+  return {
+    screen: T.nav.conditions,
+    what,
+    refused,
+    lostWith: "screen",
+    draw,
+    hold: async () => {
+      await settle();
+      fireEvent.change(field(label), { target: { value: typed } });
+      if (refused) fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+      await settle();
+    },
+    held: () => field(label).value === typed,
+  };
+}
+const storeCard = (refused: boolean) =>
+  ownSave(T.conditions.storeTitle, () => <StoreInfoCard store={shop} onSaved={none} />, T.conditions.storeName, "本店・南口", refused);
+const needsCard = (refused: boolean) =>
+  ownSave(
+    T.conditions.needsTitle + "（" + T.conditions.kind.normal + "）",
+    () => <DayNeedsCard roles={roles} patterns={patterns} onSaved={none} />,
+    "ホール 早番",
+    "2",
+    refused,
+  );
+
 const invalid = (label: string) => field(label).getAttribute("aria-invalid") === "true";
 
 const sources: Record<string, Source> = {
@@ -121,54 +149,10 @@ const sources: Record<string, Source> = {
     hold: () => typeAndLeave(T.conditions.groupName, "朝の人"),
     held: () => invalid(T.conditions.groupName),
   },
-  "お店のこと refused": {
-    screen: T.nav.conditions,
-    what: T.conditions.storeTitle,
-    refused: true,
-    lostWith: "screen",
-    draw: () => <StoreInfoCard store={shop} onSaved={none} />,
-    hold: async () => {
-      fireEvent.change(field(T.conditions.storeName), { target: { value: "本店・南口" } });
-      fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
-      await settle();
-    },
-    held: () => field(T.conditions.storeName).value === "本店・南口",
-  },
-  "お店のこと typed": {
-    screen: T.nav.conditions,
-    what: T.conditions.storeTitle,
-    refused: false,
-    lostWith: "screen",
-    draw: () => <StoreInfoCard store={shop} onSaved={none} />,
-    hold: async () => void fireEvent.change(field(T.conditions.storeName), { target: { value: "本店・南口" } }),
-    held: () => field(T.conditions.storeName).value === "本店・南口",
-  },
-  "必要な人数 refused": {
-    screen: T.nav.conditions,
-    what: T.conditions.needsTitle + "（" + T.conditions.kind.normal + "）",
-    refused: true,
-    lostWith: "screen",
-    draw: () => <DayNeedsCard roles={roles} patterns={patterns} onSaved={none} />,
-    hold: async () => {
-      await settle();
-      fireEvent.change(field("ホール 早番"), { target: { value: "2" } });
-      fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
-      await settle();
-    },
-    held: () => field("ホール 早番").value === "2",
-  },
-  "必要な人数 typed": {
-    screen: T.nav.conditions,
-    what: T.conditions.needsTitle + "（" + T.conditions.kind.normal + "）",
-    refused: false,
-    lostWith: "screen",
-    draw: () => <DayNeedsCard roles={roles} patterns={patterns} onSaved={none} />,
-    hold: async () => {
-      await settle();
-      fireEvent.change(field("ホール 早番"), { target: { value: "2" } });
-    },
-    held: () => field("ホール 早番").value === "2",
-  },
+  "お店のこと refused": storeCard(true),
+  "お店のこと typed": storeCard(false),
+  "必要な人数 refused": needsCard(true),
+  "必要な人数 typed": needsCard(false),
   "the set-up's first step typed": {
     screen: T.setup.title,
     what: T.conditions.storeTitle,
@@ -309,6 +293,17 @@ describe("what a screen holds unsaved, against each way out", () => {
 });
 
 describe("the one question", () => {
+  // The pattern table on its screen, and the question above it.
+  const patternsAsked = async () => {
+    render(
+      <ScreenName.Provider value={T.nav.conditions}>
+        <PatternTableCard patterns={patterns} onSaved={none} />
+        <GoOnQuestion />
+      </ScreenName.Provider>,
+    );
+    await settle();
+  };
+
   // Leaving the conditions screen drops its refused row, not the month table's refusal, which is told
   // above the table on every screen: the question names the row alone, and going on leaves the other.
   it("names only what going loses, and going on lets go only what it named", async () => {
@@ -343,13 +338,7 @@ describe("the one question", () => {
   // Two ways out at once (a tab pressed while a switch waits for a save, say): one question at a
   // time, each answered, and neither left waiting.
   it("asks two ways one after the other, leaving neither waiting", async () => {
-    render(
-      <ScreenName.Provider value={T.nav.conditions}>
-        <PatternTableCard patterns={patterns} onSaved={none} />
-        <GoOnQuestion />
-      </ScreenName.Provider>,
-    );
-    await settle();
+    await patternsAsked();
     const held = deferred<unknown>();
     host.answers.save_pattern = () => held.promise;
     await typeAndLeave(`${T.conditions.colName} 1`, "朝番");
@@ -370,13 +359,7 @@ describe("the one question", () => {
   // A save still on its way as the user answers, refused afterwards, is not dropped unseen: the
   // question is asked again, naming it, before anything is done.
   it("asks again about a save refused after the user chose to go on", async () => {
-    render(
-      <ScreenName.Provider value={T.nav.conditions}>
-        <PatternTableCard patterns={patterns} onSaved={none} />
-        <GoOnQuestion />
-      </ScreenName.Provider>,
-    );
-    await settle();
+    await patternsAsked();
     await sources["a pattern row refused"].hold();
     const ran = { n: 0 };
     const switching = go("switch", sources["a pattern row refused"], ran);

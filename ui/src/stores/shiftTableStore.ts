@@ -28,6 +28,12 @@ export interface CellChange {
   overMustRest?: boolean;
 }
 
+// Who hears what became of a change, as it becomes known.
+export interface ChangeTold {
+  stored?: () => void;
+  refused?: (e: unknown) => void;
+}
+
 // One written cell of a user action and what it held before (null: nothing).
 export interface UndoStep {
   staffId: number;
@@ -100,9 +106,10 @@ export interface ShiftTableState {
   hasAnyShift: () => boolean;
   dutyOf: (staffId: number, date: string) => Duty | null;
   refreshConcerns: (year: number, month: number) => Promise<void>;
-  // `stored` is called once every write of the change is stored, before the concerns are read again.
-  changeDuty: (year: number, month: number, staffId: number, date: string, duty: Duty, overMustRest?: boolean, stored?: () => void) => Promise<void>;
-  changeMany: (year: number, month: number, changes: CellChange[], stored?: () => void) => Promise<void>;
+  // `told.stored` is called once every write of the change is stored, before the concerns are read
+  // again; `told.refused`, where it was not, before anything waiting for the table's writes goes on.
+  changeDuty: (year: number, month: number, staffId: number, date: string, duty: Duty, overMustRest?: boolean, told?: ChangeTold) => Promise<void>;
+  changeMany: (year: number, month: number, changes: CellChange[], told?: ChangeTold) => Promise<void>;
   undo: (year: number, month: number) => Promise<"none" | "ok">;
   make: (year: number, month: number) => Promise<MadeMonth>;
   carry: (year: number, month: number) => Promise<MadeMonth>;
@@ -405,20 +412,31 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
       await readConcerns(year, month);
     },
 
-    changeDuty: (year, month, staffId, date, duty, overMustRest = false, stored) =>
-      get().changeMany(year, month, [{ staffId, date, duty, overMustRest }], stored),
+    changeDuty: (year, month, staffId, date, duty, overMustRest = false, told) =>
+      get().changeMany(year, month, [{ staffId, date, duty, overMustRest }], told),
 
     // The change's cells are pending from the click on, so that nothing else is sent for them
     // before it answers; the click that asked for it waits for nothing.
-    changeMany: async (year, month, changes, stored) => {
+    changeMany: async (year, month, changes, told = {}) => {
       // A change asked for while the data shown is being replaced would reach the data replacing it.
-      if (dataBeingReplaced()) throw new Error(T.change.replacing);
+      if (dataBeingReplaced()) {
+        const refusal = new Error(T.change.replacing);
+        told.refused?.(refusal);
+        throw refusal;
+      }
       const keys = changes.map((c) => cellKey(c.staffId, c.date));
       const asked = new Map(keys.map((key) => [key, get().cells.get(key) ?? null] as const));
       const epoch = get().undoEpoch;
       set({ pending: [...get().pending, ...keys] });
-      const linesBefore = await inTurn(() => writeChange(year, month, changes, asked, epoch));
-      stored?.();
+      // The refusal is told within the turn: the close or a replacement waiting for the table's
+      // writes finds it told.
+      const linesBefore = await inTurn(() =>
+        writeChange(year, month, changes, asked, epoch).catch((e: unknown) => {
+          told.refused?.(e);
+          throw e;
+        }),
+      );
+      told.stored?.();
       await tellChange(year, month, linesBefore);
     },
 

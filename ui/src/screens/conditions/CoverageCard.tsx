@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { T } from "../../dictionary";
 import { deleteCoverageGroup, saveCoverageGroup } from "../../frame/commands";
-import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { ModalQuestion } from "../../frame/ModalQuestion";
 import { errorText } from "../../frame/errorText";
 import { RowMessage } from "../../frame/RowMessage";
 import { useUnsaved } from "../../frame/unsaved";
@@ -139,7 +139,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
         {"＋ " + T.conditions.coverageAdd}
       </button>
       {pending && (
-        <ConfirmDialog
+        <ModalQuestion
           body={T.check.deleteCoverage(pending.name.trim() || T.conditions.newGroup)}
           okLabel={T.confirm.delete}
           danger

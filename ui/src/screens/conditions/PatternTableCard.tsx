@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { T } from "../../dictionary";
 import { deletePattern, patternInUse, savePattern } from "../../frame/commands";
-import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { ModalQuestion } from "../../frame/ModalQuestion";
 import { errorText } from "../../frame/errorText";
 import type { PatternInput, ShiftPattern } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
@@ -142,7 +142,7 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
       </button>
       <p className={css.note}>{T.conditions.patternNote}</p>
       {pending && (
-        <ConfirmDialog
+        <ModalQuestion
           body={pending.body}
           okLabel={T.confirm.delete}
           danger

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { T } from "../../dictionary";
 import { addRole, deleteRole, renameRole, roleUsage, setRoleActive } from "../../frame/commands";
-import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { ModalQuestion } from "../../frame/ModalQuestion";
 import { errorText } from "../../frame/errorText";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
@@ -157,7 +157,7 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
       {error !== null && <div className={css.error}>{error}</div>}
       <p className={css.note}>{T.roleCard.hiddenNote}</p>
       {dialog && (
-        <ConfirmDialog
+        <ModalQuestion
           body={dialog.body}
           okLabel={dialog.okLabel}
           cancelLabel={dialog.cancelLabel}

@@ -8,7 +8,7 @@ import {
   savePattern,
   setSetupStep,
 } from "../../frame/commands";
-import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { ModalQuestion } from "../../frame/ModalQuestion";
 import { errorText } from "../../frame/errorText";
 import { goOnWithout } from "../../frame/goOnWithout";
 import { Loaded } from "../../frame/Loaded";
@@ -462,7 +462,7 @@ function SetupSteps({ onDone, onOpenSettings, unkept = false, storeBar = null }:
         </>
       ))}
       {toDelete && (
-        <ConfirmDialog
+        <ModalQuestion
           body={T.check.deletePattern(toDelete.pattern.name.trim() || T.conditions.newPattern, toDelete.inUse)}
           okLabel={T.confirm.delete}
           danger

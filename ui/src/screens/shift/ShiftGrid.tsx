@@ -1,13 +1,12 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
-import { savedBeforeLeaving } from "../../frame/savesOnTheirWay";
 import { useUnsaved } from "../../frame/unsaved";
 import { Loaded } from "../../frame/Loaded";
 import { dayLabel, weekdayOf } from "../../frame/time";
 import { cellKey, dutyOfAssignment, type Duty } from "../../stores/cellDuty";
 import { monthKey, monthStore, useMonthLoad } from "../../stores/monthStore";
-import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
+import { shiftTableStore, useShiftsLoad, type ChangeTold } from "../../stores/shiftTableStore";
 import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { CellPopover, type PopoverTarget } from "./CellPopover";
 import { cellLook, isWorking, rowSummary } from "./duty";
@@ -208,38 +207,39 @@ function MonthGrid() {
   // from closes if it is still open, before the concerns are read again; refused, that popover keeps
   // what was chosen or typed and says that nothing was saved and why, so that it can be sent again
   // as it is. Refused after that popover has gone, the refusal is told above the table with the
-  // member and the day, whatever month is on screen by then. Whatever waits for the table's writes
-  // (a close, a replacement) waits until the refusal is told.
-  const write = (from: Opened, cells: string[], run: (stored: () => void) => Promise<void>) => {
+  // member and the day, whatever month is on screen by then.
+  const write = (from: Opened, cells: string[], run: (told: ChangeTold) => Promise<void>) => {
     const where = T.change.cellOf(from.staffName, year, dayLabel(year, month, from.dayIndex));
     const key = monthKey(year, month);
     setRefusal(null);
     refusedIn.current = null;
-    const told = run(() => {
+    const stored = () => {
       if (openNow.current === from.opening) show(null);
-    }).catch((e) => {
+    };
+    const refused = (e: unknown) => {
       const reason = errorText(e);
       if (openNow.current === from.opening) {
         refusedIn.current = { opening: from.opening, n: ++refusalCount.current, month: key, where, reason, cells };
         setRefusal({ opening: from.opening, reason });
       } else shiftTableStore.getState().tellRefused({ month: key, where, reason, cells });
-    });
-    void savedBeforeLeaving(told, T.nav.shift, "month", false);
+    };
+    // Told through `refused`, already.
+    run({ stored, refused }).catch(() => undefined);
   };
 
   const onPick = (duty: Duty, overMustRest: boolean) => {
     if (!target) return;
     const date = dates[target.dayIndex];
     const staffId = target.staffId;
-    write(target, [cellKey(staffId, date)], (stored) =>
-      shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest, stored),
+    write(target, [cellKey(staffId, date)], (told) =>
+      shiftTableStore.getState().changeDuty(year, month, staffId, date, duty, overMustRest, told),
     );
   };
 
   const onReplace = (fromStaff: number, toStaff: number, duty: Duty) => {
     if (!target) return;
     const date = dates[target.dayIndex];
-    write(target, [cellKey(fromStaff, date), cellKey(toStaff, date)], (stored) =>
+    write(target, [cellKey(fromStaff, date), cellKey(toStaff, date)], (told) =>
       shiftTableStore.getState().changeMany(
         year,
         month,
@@ -247,7 +247,7 @@ function MonthGrid() {
           { staffId: fromStaff, date, duty: { kind: "rest" } },
           { staffId: toStaff, date, duty },
         ],
-        stored,
+        told,
       ),
     );
   };

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
-import { ConfirmDialog } from "../../frame/ConfirmDialog";
+import { ModalQuestion } from "../../frame/ModalQuestion";
 import { errorText } from "../../frame/errorText";
 import { useUnsaved } from "../../frame/unsaved";
 import { Loaded } from "../../frame/Loaded";
@@ -355,7 +355,7 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
         </div>
       </div>
       {confirm && (
-        <ConfirmDialog
+        <ModalQuestion
           body={confirm.body}
           okLabel={confirm.okLabel}
           onOk={confirm.onOk}
