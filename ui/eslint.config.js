@@ -1,6 +1,6 @@
 // The page's linter: the recommended JavaScript and TypeScript rules over the sources, the tests and the
-// build configs, React's hook rules over the page, no import cycle between the page's modules, and no
-// store that imports a screen. A warning fails the run as an error does.
+// build configs, React's hook rules over the page, no import cycle between the page's modules, no
+// store that imports a screen, and no command sent around the page's one gate. A warning fails the run as an error does.
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -47,6 +47,21 @@ export default defineConfig([
         {
           basePath: import.meta.dirname,
           zones: [{ target: "./src/stores", from: "./src/screens", message: "A store imports no screen; the app joins them in AppRoot." }],
+        },
+      ],
+    },
+  },
+  {
+    // Every command passes the one gate in the bridge, which holds a save while the data shown is
+    // being replaced: no screen reaches the host's bridge around it.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/frame/bridge.ts", "src/testing/**", "**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "MemberExpression[property.name='__harvoBridge']",
+          message: "Commands go through invokeCommand/invokeDirect (frame/bridge.ts), the one gate every save passes.",
         },
       ],
     },

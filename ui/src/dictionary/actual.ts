@@ -15,4 +15,7 @@ export const actual = {
   reset: "予定どおりに戻す",
   noPlan: "この日は予定がありません",
   worksMin: (duration: string) => "働いた時間 " + duration,
+  // The day the editor holds unsaved, as a question before leaving names it: the person and the day
+  // as the editor shows them.
+  held: (who: string) => who + "の実際の勤務時間",
 } as const;

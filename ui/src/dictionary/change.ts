@@ -1,3 +1,5 @@
+import { format } from "./format";
+
 // Where the reasons of changes the store refused are on screen: the screens named, or the screen
 // open where none is known.
 const toldIn = (screens: readonly string[]) =>
@@ -26,8 +28,8 @@ const heldText = (held: readonly HeldNamed[]) => {
 
 export const change = {
   concernsSame: "変えました",
-  concernsUp: (n: number) => "気になるところが" + n + "つ増えました",
-  concernsDown: (n: number) => "気になるところが" + n + "つ減りました",
+  concernsUp: (n: number) => "気になるところが" + format.pieces(n) + "増えました",
+  concernsDown: (n: number) => "気になるところが" + format.pieces(n) + "減りました",
   undone: "元に戻しました",
   stillWork: "それでも出勤にしますか。",
   stillWorkGo: "それでも出勤にする",
@@ -41,6 +43,9 @@ export const change = {
   // what it was, and where the reason is.
   refusedAtClose: (held: readonly HeldNamed[]) =>
     "保存できなかった変更があります。" + toldIn(screensOf(held)) + listed(held) + "\nいま閉じると、その変更は保存されません。閉じてよろしいですか。",
+  // Asked before the window goes where something was typed and never sent: what it is, named.
+  typedAtClose: (held: readonly HeldNamed[]) =>
+    "入れたものが保存されていません。" + listed(held) + "\nいま閉じると、入れたものは保存されません。閉じてよろしいですか。",
   // Asked before the page drops what it holds unsaved (the data shown replaced, a screen left): what
   // stays unsaved, and that going on leaves it so.
   goOnTitle: "保存されていない変更があります",
@@ -55,6 +60,8 @@ export const change = {
     stepBack: "前の手順に戻る",
     settings: "設定の画面を開く",
     otherStore: "ほかの店舗の条件を開く",
+    otherMonth: "ほかの月に移る",
+    otherDay: "ほかの日を選ぶ",
   },
   // Why a replacement asked for while the question waits for its answer is not started.
   questionWaits: "保存されていない変更についておたずねしています。先にそちらに答えてください。",
@@ -73,6 +80,10 @@ export const change = {
     update: { will: "新しい版に入れ替えます", doing: "新しい版に入れ替えている", go: "新しい版に入れ替える" },
   },
   savingBeforeReplacing: (will: string) => "まだ保存の終わっていない変更を保存してから、" + will + "。そのままお待ちください…",
+  // The way out of that wait: nothing runs, and what waited for the store is saved in its turn.
+  stopWaiting: "やめる",
+  // What the page, sent away, is named while it waits to go.
+  pageGoing: "画面を読み込み直しています",
   replacingNow: (doing: string) => "いま" + doing + "ところです。そのままお待ちください…",
   // Why a second replacement asked for while one is under way is not started.
   anotherReplacing: (doing: string) => "いま" + doing + "ところなので、受け付けませんでした。終わってから、もう一度お試しください。",

@@ -29,4 +29,6 @@ export const check = {
     "次にシフトを作るときから、このまとまりの人数は考えなくなります。\n" +
     "この操作は元に戻せません。",
   discard: "入れたものが保存されていません。閉じてよろしいですか。",
+  // A dialog whose save the store refused, its reason shown in it, as the user leaves it.
+  refusedDiscard: "保存できなかった変更があります。理由はこの画面に出ています。閉じると、その変更は保存されません。閉じてよろしいですか。",
 } as const;

@@ -31,6 +31,8 @@ export const companyBoard = {
   hint: "青色は所属店舗以外へのヘルプ。鍵マークの勤務は自動作成で動かしません。合計は表示中の店舗にかかわらず全店舗分です。",
   dayLabel: "１日の勤務",
   dayTitle: (name: string, date: string) => name + "さん ／ " + date,
+  // What a day's dialog holds unsaved (a time wish typed, a change the store refused), as named.
+  dayHeld: (name: string, date: string) => name + "さん ／ " + date + "の勤務・希望",
   dayDuties: "この日の全店舗の勤務",
   moveDuty: "変更・ヘルプ移動",
   removeDuty: "外す",
@@ -58,6 +60,8 @@ export const companyBoard = {
   editorLabel: "勤務を編集",
   editorTitle: "勤務の変更・ヘルプ移動",
   editorNew: "勤務を追加",
+  // What the duty editor holds unsaved, as named.
+  dutyHeld: (isNew: boolean, name: string, date: string) => name + "さん ／ " + date + (isNew ? "に追加する勤務" : "の勤務の変更"),
   person: "職員",
   date: "日付",
   store: "勤務先",

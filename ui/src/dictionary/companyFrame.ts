@@ -77,6 +77,8 @@ export const companyFrame = {
   addFresh: "初期設定から始める",
   addHint:
     "営業時間・勤務パターン・役割・必要人数をコピーします。職員・勤務・日付ごとの希望や臨時変更はコピーしません。勤務できる職員は「職員」で追加した店舗を選んでください。",
+  // A store's name typed and not yet added, as the page names it where it is held unsaved.
+  addHeld: (name: string) => "追加する店舗名「" + name + "」",
   addBack: "戻る",
   addSubmit: "店舗を追加",
   nextDay: "翌日",

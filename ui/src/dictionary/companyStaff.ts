@@ -23,6 +23,9 @@ export const companyStaff = {
   editorLabel: "職員の条件",
   editorTitle: "職員の条件",
   editorNew: "職員を登録",
+  // What the person editor holds unsaved, as named.
+  held: (isNew: boolean, name: string) =>
+    isNew ? (name === "" ? "新しい職員の条件" : "新しい職員「" + name + "」の条件") : "職員「" + name + "」の条件",
   name: "名前",
   copyFrom: "ほかの職員の条件をコピー",
   copyPick: "コピー元を選択",
@@ -64,6 +67,7 @@ export const companyStaff = {
   pasteHintPlain: "登録後に、勤務できる曜日・時間・担当できる仕事を確認してください。条件を保存するまで自動配置の対象にはしません。",
   pasteCount: (n: number) => " " + n + "人を登録します。同じ名前も別の職員として登録します。",
   pasteSubmit: "まとめて登録",
+  pasteHeld: "貼り付けた名簿",
   mergeLabel: "職員を統合",
   mergeTitle: "同じ職員としてまとめる",
   mergeText: "別の店舗に登録していた同一人物を選んでください。勤務と希望を残したまま、１人にまとめます。",
@@ -74,4 +78,5 @@ export const companyStaff = {
   mergeWarn:
     "名前・所属・曜日や時間・人件費の金額は左側の条件を採用します。勤務可能な店舗・実績・希望は両方を引き継ぎ、月間上限は厳しい方を採用します。勤務が重なる場合は、統合後に確認事項へ表示します。",
   mergeSubmit: "同じ職員としてまとめる",
+  mergeHeld: "同じ職員としてまとめる登録の選択",
 } as const;

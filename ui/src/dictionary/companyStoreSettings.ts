@@ -4,6 +4,8 @@ export const companyStoreSettings = {
   copyAndAdd: "設定をコピーして店舗を追加",
   loading: "店舗の条件を読み込んでいます…",
   costTitle: (store: string) => store + "の人件費・働き方",
+  // A part of a store's cost card, as the page names it where it holds what was not saved.
+  costHeld: (store: string, part: string) => store + "の人件費・働き方（" + part + "）",
   costHint: "この店舗を所属先とする職員は、他店舗での勤務も合算し、この設定で時間外・割増を計算します。",
   guardTitle: "人件費を守る",
   guardHint:

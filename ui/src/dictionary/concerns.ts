@@ -1,5 +1,7 @@
+import { format } from "./format";
+
 export const concerns = {
-  title: (n: number) => "気になるところ（" + n + "つ）",
+  title: (n: number) => "気になるところ（" + format.pieces(n) + "）",
   goThere: "そこを見る",
   dismissAll: "全部そのままでいい",
   close: "閉じる",

@@ -18,6 +18,23 @@ describe("dictionary templates", () => {
     [1000, "1,000円"],
   ])("format.yen(%s) = %s", (a, t) => expect(T.format.yen(a)).toBe(t));
 
+  it.each([
+    [1, "1つ"],
+    [9, "9つ"],
+    [10, "10個"],
+    [13, "13個"],
+    [0, "0個"],
+  ])("format.pieces(%s) = %s", (n, t) => expect(T.format.pieces(n)).toBe(t));
+
+  it("counts concerns with the same counter wherever a count is told", () => {
+    expect(T.concerns.title(3)).toBe("気になるところ（3つ）");
+    expect(T.concerns.title(13)).toBe("気になるところ（13個）");
+    expect(T.change.concernsUp(12)).toBe("気になるところが12個増えました");
+    expect(T.change.concernsDown(2)).toBe("気になるところが2つ減りました");
+    expect(T.make.doneConcerns(10)).toBe("気になるところが10個あります");
+    expect(T.save.concernsBefore(4)).toBe("気になるところが4つあります");
+  });
+
   it("writes time ranges, dates and months", () => {
     expect(T.format.time("9:00", "1:30", true)).toBe("9:00〜翌1:30");
     expect(T.format.time("9:00", "17:00")).toBe("9:00〜17:00");

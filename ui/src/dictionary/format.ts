@@ -13,6 +13,9 @@ export const format = {
   yen: (amount: number) => groupDigits(amount) + "円",
   weekdays: ["日", "月", "火", "水", "木", "金", "土"] as readonly string[],
   person: (name: string) => name + "さん",
+  // A count of things without a counter of their own: the native つ is read only from one to nine
+  // (ひとつ … ここのつ); from ten on, and for none, 個.
+  pieces: (n: number) => n + (n >= 1 && n <= 9 ? "つ" : "個"),
   hours: (minutes: number) => {
     const total = Math.max(0, Math.round(minutes));
     const h = Math.floor(total / 60);

@@ -1,3 +1,5 @@
+import { format } from "./format";
+
 export const make = {
   title: "シフトを作る",
   confirmRange: (y: number, m: number, n: number) => y + "年" + m + "月1日 〜 " + m + "月" + n + "日のシフトを作ります",
@@ -13,7 +15,7 @@ export const make = {
   workingHint: "10秒ほどかかることがあります",
   workingLong: "もう少しかかります",
   doneTitle: (m: number) => m + "月のシフトができました",
-  doneConcerns: (n: number) => "気になるところが" + n + "つあります",
+  doneConcerns: (n: number) => "気になるところが" + format.pieces(n) + "あります",
   doneClean: "気になるところはありません",
   seeConcerns: "気になるところを見る",
   later: "あとで見る",

@@ -1,3 +1,5 @@
+import { format } from "./format";
+
 export const save = {
   title: "シフト表を保存・印刷する",
   lead: "どうしますか",
@@ -14,7 +16,7 @@ export const save = {
   loading: "できあがりを読み込んでいます",
   saved: "保存しました",
   canceled: "やめました",
-  concernsBefore: (n: number) => "気になるところが" + n + "つあります",
+  concernsBefore: (n: number) => "気になるところが" + format.pieces(n) + "あります",
   concernsCheck: "先に見る",
   concernsIgnore: "このまま保存する",
   noShift: "まだシフトを作っていません",

@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
-import { sayAfterReload } from "../screens/store/pageReload";
+import { sayAfterReload } from "./pageReload";
 import { staffStore } from "../stores/staffStore";
-import { installFakeHost, type FakeHost } from "../stores/testBridge";
+import { installFakeHost, type FakeHost } from "../testing/testBridge";
 import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
 import { GoOnQuestion } from "./GoOnQuestion";
-import { pressOnceSeen } from "./testQuestion";
+import { pressOnceSeen } from "../testing/testQuestion";
 import { dataBeingReplaced } from "./replacing";
 import { emptySchedulingRules, emptyStaffInput, type Assignment, type Finding } from "./records";
 
@@ -301,6 +301,42 @@ describe("the month's concerns", () => {
     await settleStart();
     expect(h.names().filter((n) => n === "diagnose_current")).toHaveLength(2);
     expect(shiftTableStore.getState().concerns).toEqual([]);
+  });
+
+  // The labour-law report is drawn from the labour-law settings, the night hours among them: a save
+  // of either reads the concerns again, so that they are those of the settings as stored.
+  it.each<[string, string, () => void]>([
+    ["the labour-law settings", T.legal.title, () => fireEvent.click(screen.getByLabelText(T.legal.has36))],
+    [
+      "the night hours",
+      T.settings.nightTitle,
+      () => fireEvent.change(screen.getByLabelText(T.settings.nightTitle + " はじまり"), { target: { value: "21:00" } }),
+    ],
+  ])("are read again once %s are saved", async (_, card, edit) => {
+    const overtime = { severity: "warning", kind: "legal_daily_over", staffId: 1, date: "2026-01-01" } as Finding;
+    const report = (findings: Finding[]) => ({ findings, month: [], avgDetail: [], flexSkipped: false, no36: false });
+    let saved = false;
+    const h = host({
+      list_assignments: () => [{ staffId: 1, date: "2026-01-01", kind: "rest" }],
+      diagnose_current: () => [],
+      legal_report: () => report(saved ? [overtime, overtime] : [overtime]),
+      work_report: () => ({ records: [], cost: { total: 0 } }),
+      get_legal_settings: () => ({ nightFromMin: 1320, nightToMin: 1740 }),
+      save_legal_settings: () => {
+        saved = true;
+        return null;
+      },
+    });
+    await start();
+    expect(shiftTableStore.getState().legal?.findings).toEqual([overtime]);
+    fireEvent.click(screen.getByRole("tab", { name: T.nav.settings }));
+    await settleStart();
+    edit();
+    fireEvent.click(within(screen.getByRole("region", { name: card })).getByRole("button", { name: T.staffForm.save }));
+    await settleStart();
+    expect(h.names().filter((n) => n === "save_legal_settings")).toHaveLength(1);
+    expect(h.names().filter((n) => n === "legal_report")).toHaveLength(2);
+    expect(shiftTableStore.getState().legal?.findings).toEqual([overtime, overtime]);
   });
 });
 

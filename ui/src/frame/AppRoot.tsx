@@ -2,8 +2,6 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from "react"
 import { T } from "../dictionary";
 import { CompanyScreen } from "../screens/company/frame/CompanyScreen";
 import { ConditionsTab } from "../screens/conditions/ConditionsTab";
-import { rulesChanged, shownRules } from "../screens/conditions/rules/rulesLogic";
-import { RULES_TITLE } from "../screens/conditions/rules/SchedulingRulesCard";
 import { RecordsTab } from "../screens/records/RecordsTab";
 import { SettingsScreen } from "../screens/settings/SettingsScreen";
 import { SetupWizard } from "../screens/setup/SetupWizard";
@@ -11,7 +9,7 @@ import { ShiftDialogs, type ShiftDialog } from "../screens/shift/ShiftDialogs";
 import { ShiftGrid } from "../screens/shift/ShiftGrid";
 import { ShiftToolbar } from "../screens/shift/ShiftToolbar";
 import { StaffTab } from "../screens/staff/StaffTab";
-import { takeSaidBeforeReload } from "../screens/store/pageReload";
+import { takeSaidBeforeReload } from "./pageReload";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthKey, monthStore, onConditionsChanged, onPatternsVanished, useShopLoad } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
@@ -21,7 +19,7 @@ import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
 import { companyStatus, startupTrouble, updateState } from "./commands";
 import { goOnWithout, nothingHeldGoing } from "./goOnWithout";
-import { useAskingBefore } from "./replacing";
+import { useWorkingOn } from "./replacing";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
 import { ScreenName } from "./screenName";
 import { failedLoad, loaded, LOADING, type Load } from "./load";
@@ -31,7 +29,6 @@ import { Toast } from "./Toast";
 import type { UpdateState } from "./records";
 import { TroubleScreen } from "./TroubleScreen";
 import { checkForUpdate, installUpdate } from "./update";
-import { reportUnsaved } from "./unsaved";
 import { UpdateOverlay } from "./UpdateOverlay";
 
 // Followed by what failed, in the failure's own words: a disk that cannot be read is not helped by
@@ -60,17 +57,6 @@ const concernsReadAgain = () => {
 };
 onStaffChanged(concernsReadAgain);
 onConditionsChanged(concernsReadAgain);
-// The rules' working copy stays across screens until it is saved or dropped: the close, and whatever
-// starts the page over, ask first.
-reportUnsaved(
-  () => {
-    const { rules, schedulingDraft } = monthStore.getState();
-    if (schedulingDraft === null || !rulesChanged(rules, shownRules(rules, schedulingDraft))) return [];
-    return [{ what: RULES_TITLE, refused: false, letGo: () => monthStore.getState().setSchedulingDraft(null) }];
-  },
-  () => T.nav.conditions,
-  "page",
-);
 
 function loadStores() {
   void staffStore.getState().load();
@@ -163,9 +149,9 @@ export function AppRoot() {
   const [leftForSettings, setLeftForSettings] = useState(false);
   const [bannerText, setBannerText] = useState("");
   const [later, setLater] = useState(false);
-  const [installing, setInstalling] = useState(false);
+  const [installingPressed, setInstalling] = useState(false);
   // While the user is asked first, nothing is being installed yet.
-  const askingBeforeUpdate = useAskingBefore("update");
+  const installing = useWorkingOn(installingPressed, "update");
 
   const month = monthStore();
   const staff = staffStore();
@@ -260,7 +246,12 @@ export function AppRoot() {
           </div>
         )}
       >
-        {() => <CompanyScreen />}
+        {() => (
+          <>
+            {saidBeforeReload !== null && <ErrorBar text={saidBeforeReload} />}
+            <CompanyScreen />
+          </>
+        )}
       </Loaded>
     );
   }
@@ -313,9 +304,10 @@ export function AppRoot() {
   return (
     <ScreenName.Provider value={T.nav[tab]}>
       <div className={css.shell}>
-        {installing && !askingBeforeUpdate && <UpdateOverlay />}
+        {installing && <UpdateOverlay />}
         <HeaderTabs current={tab} onChange={(next) => void changeTab(next)} />
         <StoreSwitcher disabled={switcherDisabled} />
+        {saidBeforeReload !== null && <ErrorBar text={saidBeforeReload} />}
         {errorBar && <ErrorBar text={errorBar} />}
         {tab === "shift" && (
           <div className={css.pane}>

@@ -12,7 +12,8 @@ import { monthStore } from "../stores/monthStore";
 import { recordsStore } from "../stores/recordsStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
-import { installFakeHost, markLoaded, type FakeHost } from "../stores/testBridge";
+import { installFakeHost, markLoaded, type FakeHost } from "../testing/testBridge";
+import { pressOnceSeen } from "../testing/testQuestion";
 
 const month0 = monthStore.getState();
 const staff0 = staffStore.getState();
@@ -73,7 +74,7 @@ describe("a list that failed to load", () => {
     for (const text of emptyTexts) expect(shown).not.toContain(text);
 
     disk.answers = true;
-    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await pressOnceSeen(screen.getByText(T.loadFailed.retry));
     await flush();
     expect(screen.queryByText(T.loadFailed.title)).toBeNull();
     expect(document.body.textContent).toContain("佐藤");
@@ -148,7 +149,7 @@ describe("a month that failed to load", () => {
     for (const text of never) expect(shown).not.toContain(text);
 
     disk.answers = true;
-    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await pressOnceSeen(screen.getByText(T.loadFailed.retry));
     await flush();
     expect(screen.queryByText(T.loadFailed.title)).toBeNull();
     expect(document.body.textContent).toContain(readBack);
@@ -181,7 +182,7 @@ describe("a month that failed to load", () => {
     await act(() => monthStore.getState().reloadMonth());
     render(<WishesDialog onClose={vi.fn()} />);
     disk.answers = true;
-    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await pressOnceSeen(screen.getByText(T.loadFailed.retry));
     await flush();
     fireEvent.click(document.querySelector('[data-wish="1#2"]')!);
     await flush();

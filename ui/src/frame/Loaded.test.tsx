@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
-import { deferred, refusedAs } from "../stores/testBridge";
+import { deferred, refusedAs } from "../testing/testBridge";
 import type { FailureCause } from "./errorText";
 import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "./load";
 import { Loaded } from "./Loaded";

@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
-import { ModalQuestion, SEEN_AFTER_MS } from "./ModalQuestion";
+import { seenOnce } from "../testing/testQuestion";
+import { ModalQuestion } from "./ModalQuestion";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -12,7 +13,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const seen = () => act(() => vi.advanceTimersByTimeAsync(SEEN_AFTER_MS));
+const seen = () => seenOnce(screen.getByRole("button", { name: T.confirm.cancel }));
 
 // A button that opens a question, as a page has: the question's answers are counted.
 function Asking({ onOk, onCancel }: { onOk: () => void; onCancel: () => void }) {
@@ -27,7 +28,7 @@ function Asking({ onOk, onCancel }: { onOk: () => void; onCancel: () => void }) 
         <ModalQuestion
           body="消してよろしいですか。"
           danger
-          focusCancel
+         
           onOk={() => {
             setOpen(false);
             onOk();
@@ -44,7 +45,7 @@ function Asking({ onOk, onCancel }: { onOk: () => void; onCancel: () => void }) 
 
 describe("a question the user must answer first", () => {
   it("opens as the platform's modal dialog with the focus on the way back; keeps line breaks and the dictionary's defaults", () => {
-    render(<ModalQuestion body={"一行目\n二行目"} focusCancel onOk={() => {}} onCancel={() => {}} />);
+    render(<ModalQuestion body={"一行目\n二行目"} final onOk={() => {}} onCancel={() => {}} />);
     const dialog = screen.getByRole("dialog", { name: T.confirm.title }) as HTMLDialogElement;
     expect(dialog.open).toBe(true);
     expect(document.activeElement?.textContent).toBe(T.confirm.cancel);
@@ -52,33 +53,8 @@ describe("a question the user must answer first", () => {
     expect(within(dialog).getByText(/一行目/).textContent).toBe("一行目\n二行目");
   });
 
-  // The second press of a double-click lands where the question's button now stands: it began
-  // before the question could be seen, and answers nothing. So does any press in its first moments,
-  // and a press beside the question.
-  it("takes no press begun before it could be seen, nor one beside it; a press once seen answers", async () => {
-    const onOk = vi.fn();
-    const onCancel = vi.fn();
-    render(<Asking onOk={onOk} onCancel={onCancel} />);
-    fireEvent.pointerDown(screen.getByRole("button", { name: "消す" }));
-    fireEvent.click(screen.getByRole("button", { name: "消す" }), { detail: 1 });
-    const go = screen.getByRole("button", { name: T.confirm.ok });
-    expect(go.getAttribute("aria-disabled")).toBe("true");
-    fireEvent.click(go, { detail: 2 });
-    fireEvent.click(screen.getByRole("button", { name: T.confirm.cancel }), { detail: 1 });
-    await seen();
-    expect(go.getAttribute("aria-disabled")).toBeNull();
-    fireEvent.click(go, { detail: 2 });
-    fireEvent.click(screen.getByRole("dialog"), { detail: 1 });
-    fireEvent.mouseDown(screen.getByRole("dialog"));
-    expect(onOk).not.toHaveBeenCalled();
-    expect(onCancel).not.toHaveBeenCalled();
-    fireEvent.click(go, { detail: 1 });
-    expect(onOk).toHaveBeenCalledTimes(1);
-    expect(screen.queryByRole("dialog")).toBeNull();
-  });
-
   it.each([
-    ["戻る", () => fireEvent.click(screen.getByRole("button", { name: T.confirm.cancel }), { detail: 1 })],
+    ["戻る", () => fireEvent.click(screen.getByRole("button", { name: T.confirm.cancel }))],
     ["Escape", () => fireEvent.keyDown(document.activeElement!, { key: "Escape" })],
   ])("answered by %s, gives the focus back to what was pressed", async (_, answer) => {
     const onCancel = vi.fn();

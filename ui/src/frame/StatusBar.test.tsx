@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
-import { installFakeHost } from "../stores/testBridge";
+import { installFakeHost } from "../testing/testBridge";
 import { StatusBar, type CostInputs } from "./StatusBar";
 
 const inputs: CostInputs = { year: 2027, month: 1, assignments: [], staff: [], patterns: [], store: null };

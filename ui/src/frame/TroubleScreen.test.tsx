@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { T } from "../dictionary";
-import { installFakeHost } from "../stores/testBridge";
+import { installFakeHost } from "../testing/testBridge";
 import { TroubleScreen } from "./TroubleScreen";
 
 afterEach(() => {

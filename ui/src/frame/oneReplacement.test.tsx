@@ -9,16 +9,16 @@ import { CarryDialog } from "../screens/shift/CarryDialog";
 import { MakeDialog } from "../screens/shift/MakeDialog";
 import { ShiftCopiesDialog } from "../screens/shift/ShiftCopiesDialog";
 import { BackupsCard } from "../screens/store/BackupsCard";
-import { pageReload } from "../screens/store/pageReload";
+import { pageReload } from "./pageReload";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
 import { ShiftGrid } from "../screens/shift/ShiftGrid";
-import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../testing/testBridge";
 import { GoOnQuestion } from "./GoOnQuestion";
 import { dataBeingReplaced, type Replacement } from "./replacing";
-import { pressOnceSeen } from "./testQuestion";
+import { pressOnceSeen, seenOnce } from "../testing/testQuestion";
 import { dayLabel } from "./time";
 import { leaveFields } from "./windowClose";
 import { ReplacingStatus } from "./ReplacingStatus";
@@ -39,9 +39,11 @@ interface Action {
   command: string;
   reads: FakeHost["answers"];
   screen: () => ReactElement;
+  // Opens what asks for it, where it is asked for in a dialog of its own (a confirmation), until that
+  // dialog may be answered.
+  open?: (on: HTMLElement) => Promise<void>;
+  // Asks for it, once opened.
   press: (on: HTMLElement) => Promise<void>;
-  // Asks for it again where the user chose to stay (戻る) and its screen is as it was; else `press`.
-  again?: (on: HTMLElement) => Promise<void>;
 }
 
 const click = async (on: HTMLElement, name: string) => {
@@ -65,12 +67,12 @@ const actions: Record<Replacement, Action> = {
       switch_store_profile: () => null,
     },
     screen: () => <StoreSwitcher disabled={false} />,
-    press: async (on) => {
+    open: async (on) => {
       await click(on, "＋ 店舗を追加");
-      fireEvent.change(within(on).getByRole("textbox", { name: "追加する店舗名" }), { target: { value: "三号店" } });
-      await click(on, "追加してこの店舗を開く");
+      fireEvent.change(screen.getByRole("textbox", { name: "追加する店舗名" }), { target: { value: "三号店" } });
+      await seenOnce(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
     },
-    again: (on) => click(on, "追加してこの店舗を開く"),
+    press: () => click(document.body, "追加してこの店舗を開く"),
   },
   restore: {
     what: "restore",
@@ -80,15 +82,11 @@ const actions: Record<Replacement, Action> = {
       check_backup: () => ({ kind: "ok", version: 14, staff: 2, shifts: 3 }),
     },
     screen: () => <BackupsCard />,
-    press: async (on) => {
+    open: async (on) => {
       await click(on, T.backup.autoRestore);
-      await pressOnceSeen(screen.getByRole("button", { name: T.backup.confirmYes }));
-      await settle();
+      await seenOnce(screen.getByRole("button", { name: T.backup.confirmYes }));
     },
-    again: async () => {
-      await pressOnceSeen(screen.getByRole("button", { name: T.backup.confirmYes }));
-      await settle();
-    },
+    press: () => click(document.body, T.backup.confirmYes),
   },
   monthCopy: {
     what: "monthCopy",
@@ -116,14 +114,11 @@ const actions: Record<Replacement, Action> = {
     command: "company_enable",
     reads: {},
     screen: () => <CompanyStartCard />,
-    press: async (on) => {
+    open: async (on) => {
       await click(on, CT.start.open);
-      await actions.company.again!(on);
+      await seenOnce(screen.getByRole("button", { name: CT.start.start }));
     },
-    again: async () => {
-      await pressOnceSeen(within(screen.getByRole("dialog", { name: CT.start.dialogLabel })).getByText(CT.start.start));
-      await settle();
-    },
+    press: () => click(screen.getByRole("dialog", { name: CT.start.dialogLabel }), CT.start.start),
   },
   update: {
     what: "update",
@@ -171,7 +166,9 @@ function page(...shown: Action[]) {
   const status = render(<ReplacingStatus />).container;
   render(<GoOnQuestion />);
   const sent = (command: string) => host.names().filter((n) => n === command).length;
-  return { change, replaced, views, status, sent };
+  // What the line above the page says, without its button.
+  const said = () => status.querySelector("[role=status] span")?.textContent ?? "";
+  return { change, replaced, views, status, sent, said, host };
 }
 
 const rest = { staffId: 1, date: "2026-05-03", duty: { kind: "rest" } as const };
@@ -208,10 +205,12 @@ describe("one replacement of the data shown at a time", () => {
     const [first, second] = [actions[firstKey], actions[secondKey]];
     const p = page(first, second);
     await settle();
+    await first.open?.(p.views[0]);
+    await second.open?.(p.views[1]);
     const changed = shiftTableStore.getState().changeMany(2026, 5, [rest]);
     await first.press(p.views[0]);
     expect(p.sent(first.command)).toBe(0);
-    expect(p.status.textContent).toBe(waitingWords(first));
+    expect(p.said()).toBe(waitingWords(first));
 
     await second.press(p.views[1]);
     // Told as every refusal is, on the screen it was asked on.
@@ -220,14 +219,18 @@ describe("one replacement of the data shown at a time", () => {
     // Not made for the page's reason, not the month's: its conditions are not blamed.
     expect(p.views[1].textContent).not.toContain(T.make.failedTitle);
     expect(p.sent(second.command)).toBe(0);
-    // A change asked meanwhile is refused as well.
-    await expect(shiftTableStore.getState().changeMany(2026, 5, [{ ...rest, date: "2026-05-04" }])).rejects.toThrow(T.change.replacing);
+    // A change asked meanwhile (the page beneath takes no press, but a field left saves) is made on the
+    // data shown: it is waited for too, and reaches the store before the first runs.
+    const meanwhile = shiftTableStore.getState().changeMany(2026, 5, [{ ...rest, date: "2026-05-04" }]);
 
     p.change.resolve(null);
     await settle();
     await changed;
+    await meanwhile;
     expect(p.sent(first.command)).toBe(1);
-    expect(p.status.textContent).toBe(runningWords(first));
+    const order = p.host.names();
+    expect(order.lastIndexOf("set_assignment")).toBeLessThan(order.indexOf(first.command));
+    expect(p.said()).toBe(runningWords(first));
     p.replaced.get(first.command)!.resolve(first.what === "make" || first.what === "carry" ? made : first.what === "update" ? "offline" : null);
     await settle();
     expect(p.sent(second.command)).toBe(0);
@@ -235,7 +238,7 @@ describe("one replacement of the data shown at a time", () => {
     // speak alone; the rest read back first.
     const leaves = startsOver.includes(first.what);
     expect(pageReload.run).toHaveBeenCalledTimes(leaves ? 1 : 0);
-    expect(p.status.textContent).toBe("");
+    expect(p.said()).toBe("");
     expect(dataBeingReplaced()).toBe(leaves);
   });
 
@@ -243,15 +246,16 @@ describe("one replacement of the data shown at a time", () => {
     const action = actions[key];
     const p = page(action);
     await settle();
+    await action.open?.(p.views[0]);
     const changed = shiftTableStore.getState().changeMany(2026, 5, [rest]);
     await action.press(p.views[0]);
     expect(p.sent(action.command)).toBe(0);
-    expect(p.status.textContent).toBe(waitingWords(action));
+    expect(p.said()).toBe(waitingWords(action));
     p.change.resolve(null);
     await settle();
     await changed;
     expect(p.sent(action.command)).toBe(1);
-    expect(p.status.textContent).toBe(runningWords(action));
+    expect(p.said()).toBe(runningWords(action));
   });
 });
 
@@ -293,7 +297,6 @@ describe("a refused change on screen, against each replacement and the close", (
         <ShiftGrid />
       </ScreenName.Provider>,
     );
-    const view = action ? render(action.screen()).container : null;
     render(<GoOnQuestion />);
     await settle();
     const rest = async (day: number) => {
@@ -311,6 +314,9 @@ describe("a refused change on screen, against each replacement and the close", (
     if (state === "closed") fireEvent.click(within(notice()!).getByRole("button", { name: T.confirm.close }));
     await settle();
     expect(notice() === null).toBe(state !== "unread");
+    // The action's screen is opened once the table is left: a dialog among them is modal.
+    const view = action ? render(action.screen()).container : null;
+    await settle();
     return {
       view,
       rest,
@@ -328,6 +334,7 @@ describe("a refused change on screen, against each replacement and the close", (
     }
     const action = actions[what];
     const p = await refusedOnScreen(action, state);
+    await action.open?.(p.view!);
     await action.press(p.view!);
     if (state !== "unread") {
       expect(question()).toBeNull();
@@ -350,7 +357,7 @@ describe("a refused change on screen, against each replacement and the close", (
     expect(within(p.view!).queryAllByRole("alert")).toEqual([]);
     expect(p.view!.textContent).toBe(before);
 
-    await (action.again ?? action.press)(p.view!);
+    await action.press(p.view!);
     await pressOnceSeen(within(question()!).getByRole("button", { name: T.change.goOn(go) }));
     await settle();
     expect(question()).toBeNull();
@@ -378,6 +385,7 @@ describe("a refused change on screen, against each replacement and the close", (
   // stands: it began before the question could be seen, and makes no store.
   it("a double-click on adding a store asks, and its second press answers nothing", async () => {
     const p = await refusedOnScreen(actions.addStore, "unread");
+    await actions.addStore.open!(p.view!);
     await actions.addStore.press(p.view!);
     const goOn = within(question()!).getByRole("button", { name: T.change.goOn(T.change.replacements.addStore.go) });
     fireEvent.click(goOn, { detail: 2 });

@@ -1,4 +1,5 @@
-import { withdrawQuestion } from "./goOnQuestion";
+import { withdrawQuestion } from "./goOnAsking";
+import { pressesForgotten } from "./pressRule";
 import { replacingForgotten } from "./replacing";
 import { forgetSaves } from "./savesOnTheirWay";
 
@@ -7,5 +8,6 @@ import { forgetSaves } from "./savesOnTheirWay";
 export function pageStartedAnew(): void {
   replacingForgotten();
   forgetSaves();
+  pressesForgotten();
   withdrawQuestion();
 }

@@ -14,13 +14,13 @@ import { StaffEditor } from "../screens/staff/StaffEditor";
 import { StoreSwitcher } from "../screens/store/StoreSwitcher";
 import { monthKey, monthStore } from "../stores/monthStore";
 import { staffStore } from "../stores/staffStore";
-import { deferred, installFakeHost, markLoaded, refusedAs, storesAsStarted, type FakeHost } from "../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, refusedAs, storesAsStarted, type FakeHost } from "../testing/testBridge";
 import { GoOnQuestion } from "./GoOnQuestion";
 import { goOnWithout } from "./goOnWithout";
 import { emptyStaffInput, type CoverageGroup, type Role, type ShiftPattern, type Store } from "./records";
 import { ReplacingDeclined, replacingData } from "./replacing";
-import { ScreenName } from "./screenName";
-import { pressOnceSeen } from "./testQuestion";
+import { LeavingDropsTyped, ScreenName } from "./screenName";
+import { pressOnceSeen } from "../testing/testQuestion";
 import { dateWithWeekday, dayLabel } from "./time";
 import { unsavedNow } from "./unsaved";
 import { leaveFields } from "./windowClose";
@@ -42,11 +42,13 @@ const typeAndLeave = async (label: string, text: string) => {
   await settle();
 };
 
-// Each thing a screen may hold unsaved: the screen that tells it, what the question calls it, whether
-// the store refused it or it was only typed, what drops it besides the page going, how the user comes
-// to hold it, and whether the screen still holds it.
+// Each thing a screen may hold unsaved: the screen that tells it (and whether leaving that screen drops
+// what was typed there unasked, as the shop's conditions and the set-up do), what the question calls
+// it, whether the store refused it or it was only typed, what drops it besides the page going, how the
+// user comes to hold it, and whether the screen still holds it.
 interface Source {
   screen: string;
+  dropsTyped?: boolean;
   what: string;
   refused: boolean;
   lostWith: "screen" | "month";
@@ -66,6 +68,7 @@ function EditorOpen() {
 function ownSave(what: string, draw: () => ReactElement, label: string, typed: string, refused: boolean): Source {
   return {
     screen: T.nav.conditions,
+    dropsTyped: true,
     what,
     refused,
     lostWith: "screen",
@@ -155,6 +158,7 @@ const sources: Record<string, Source> = {
   "必要な人数 typed": needsCard(false),
   "the set-up's first step typed": {
     screen: T.setup.title,
+    dropsTyped: true,
     what: T.conditions.storeTitle,
     refused: false,
     lostWith: "screen",
@@ -195,7 +199,7 @@ const ways: Way[] = ["close", "switch", "make", "leave"];
 function asks(way: Way, s: Source): boolean {
   if (way === "switch") return true;
   if (way === "make") return s.lostWith === "month";
-  if (way === "leave") return s.lostWith === "screen" && s.refused;
+  if (way === "leave") return s.lostWith === "screen" && (s.refused || !s.dropsTyped);
   return true;
 }
 
@@ -252,7 +256,11 @@ describe("what a screen holds unsaved, against each way out", () => {
 
   it.each(cases)("%s, going by %s", async (name, way) => {
     const s = sources[name];
-    render(<ScreenName.Provider value={s.screen}>{s.draw()}</ScreenName.Provider>);
+    render(
+      <ScreenName.Provider value={s.screen}>
+        <LeavingDropsTyped.Provider value={s.dropsTyped === true}>{s.draw()}</LeavingDropsTyped.Provider>
+      </ScreenName.Provider>,
+    );
     render(<GoOnQuestion />);
     await settle();
     await s.hold();
@@ -262,7 +270,7 @@ describe("what a screen holds unsaved, against each way out", () => {
     if (way === "close") {
       let said: string | null = null;
       await act(async () => void (said = await leaveFields()));
-      expect(said).toBe(s.refused ? T.change.refusedAtClose(named) : T.check.discard);
+      expect(said).toBe(s.refused ? T.change.refusedAtClose(named) : T.change.typedAtClose(named));
       return;
     }
     const ran = { n: 0 };

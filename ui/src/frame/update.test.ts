@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import { updateResultText } from "../screens/settings/updateTexts";
-import { deferred, installFakeHost } from "../stores/testBridge";
+import { deferred, installFakeHost } from "../testing/testBridge";
 import { replacingData } from "./replacing";
 import { checkForUpdate, installUpdate, updateInstalled } from "./update";
 

@@ -1,5 +1,5 @@
 import { createStore } from "../stores/createStore";
-import { hostBridge } from "./bridge";
+import { hostServices } from "./bridge";
 import { applyUpdate, updateChecked, updateState } from "./commands";
 import { ReplacingDeclined, ReplacingRefused, replacingData } from "./replacing";
 
@@ -43,7 +43,7 @@ export async function checkForUpdate(): Promise<CheckResult> {
   }
   let release: unknown;
   try {
-    const bridge = hostBridge();
+    const bridge = hostServices();
     if (!bridge?.checkUpdate) throw new Error("no updater");
     release = await withTimeout(bridge.checkUpdate(), CHECK_TIMEOUT_MS);
   } catch {

@@ -45,7 +45,7 @@ export interface DraftRows<Key, Draft> {
 // names it) or let go: the window's close asks first, and so does whatever would drop it (a change of
 // the data shown, the screen left). A value typed after it that the row's own checks keep from being
 // sent stores nothing, so the refusal stays. `what` names a row as the user knows it.
-export function useDraftRows<Key, Draft>(what: (key: Key) => string | null): DraftRows<Key, Draft> {
+export function useDraftRows<Key, Draft>(what: (key: Key) => string | null, part?: string): DraftRows<Key, Draft> {
   const [drafts, setDrafts] = useState<ReadonlyMap<Key, Draft>>(() => new Map());
   // Which row holds the focus; moving between two fields of a row leaves it and enters it again.
   const focused = useRef<{ key: Key } | null>(null);
@@ -76,7 +76,7 @@ export function useDraftRows<Key, Draft>(what: (key: Key) => string | null): Dra
   useUnsaved(() =>
     [...toldNow.current].flatMap(([key, t]) => {
       const name = what(key);
-      return t.refused && name !== null ? [{ what: name, refused: true, instance: t.instance, letGo: () => drop(key) }] : [];
+      return t.refused && name !== null ? [{ what: name, refused: true, instance: t.instance, part, letGo: () => drop(key) }] : [];
     }),
   );
 

@@ -11,7 +11,7 @@ import { StaffEditor } from "../screens/staff/StaffEditor";
 import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { staffStore } from "../stores/staffStore";
-import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../testing/testBridge";
 import { replacingData } from "./replacing";
 import { offerLeavingToHost } from "./windowClose";
 import { ScreenName } from "./screenName";
@@ -229,7 +229,9 @@ describe("the month table's waiting changes", () => {
     expect(await close.finish()).toBeNull();
   });
 
-  it("a change of the data shown is sent after all of them, and a change asked meanwhile is refused with why", async () => {
+  // A change asked while the replacement waits for them (a field left as the page stops taking
+  // presses) is made on the data shown: it is waited for too, and reaches the store before it.
+  it("a change of the data shown is sent after all of them, also one asked while it waits", async () => {
     const table = heldTable();
     host.answers.switch_store_profile = () => {
       table.order.push("switch_store_profile");
@@ -243,10 +245,10 @@ describe("the month table's waiting changes", () => {
     await flush();
     expect(switched).toBe(false);
     const late = shiftTableStore.getState().changeMany(2026, 5, [rest(6)]);
-    await expect(late).rejects.toThrow(T.change.replacing);
     table.first.resolve(null);
     await act(() => switching);
-    expect(table.order).toEqual([...Array(5).fill("set_assignment"), "switch_store_profile"]);
+    await act(() => late);
+    expect(table.order).toEqual([...Array(6).fill("set_assignment"), "switch_store_profile"]);
     expect(shiftTableStore.getState().pending).toEqual([]);
   });
 
@@ -268,7 +270,7 @@ describe("a dialog holding input not saved", () => {
   const none = async () => undefined;
 
   it.each([
-    ["edited, it asks the same as its own やめる", true, T.check.discard],
+    ["edited, it asks, naming it", true, T.change.typedAtClose([{ what: T.staffForm.held(false, "花子"), screen: null, refused: false }])],
     ["unchanged, the window goes without a question", false, null],
   ])("the person editor %s", async (_, edit, asked) => {
     host.answers.list_assignments = () => [];

@@ -1,5 +1,5 @@
 import { T } from "../dictionary";
-import { withdrawQuestion } from "./goOnQuestion";
+import { withdrawQuestion } from "./goOnAsking";
 import { allAnswered, savesWaiting } from "./savesOnTheirWay";
 import { unsavedNow } from "./unsaved";
 
@@ -19,14 +19,15 @@ declare global {
 }
 
 // What the user is asked before the window goes, or null: what the store refused, named, with where
-// its reasons are told; saves still waiting; then what was typed and never sent.
+// its reasons are told; saves still waiting; then what was typed and never sent, named.
 export function unsavedQuestion(): string | null {
   const held = unsavedNow();
   const refused = held.filter((h) => h.refused);
   const asks: string[] = [];
   if (refused.length > 0) asks.push(T.change.refusedAtClose(refused));
   if (savesWaiting() > 0) asks.push(T.change.waitingAtClose(savesWaiting()));
-  if (held.some((h) => !h.refused)) asks.push(T.check.discard);
+  const typed = held.filter((h) => !h.refused);
+  if (typed.length > 0) asks.push(T.change.typedAtClose(typed));
   return asks.length > 0 ? asks.join("\n") : null;
 }
 

@@ -8,6 +8,8 @@ import {
   listPatterns,
   listWishes,
   saveCalendarDay,
+  saveNeedOverride,
+  saveNeeds,
   saveStore,
   setWish,
 } from "../frame/commands";
@@ -16,6 +18,7 @@ import type {
   CalendarDay,
   CoverageGroup,
   DayWish,
+  NeedCell,
   PlanDay,
   PlanInput,
   SchedulingRules,
@@ -53,6 +56,8 @@ export interface MonthState {
   reloadPatterns: () => Promise<void>;
   reloadCoverage: () => Promise<void>;
   setDayKind: (date: string, kind: string, note: string) => Promise<void>;
+  saveKindNeeds: (dayKind: string, cells: NeedCell[]) => Promise<void>;
+  saveDayNeeds: (date: string, cells: NeedCell[]) => Promise<void>;
   needOf: (dayIndex: number) => number;
   days: () => number;
   dateOf: (dayIndex: number) => string;
@@ -91,8 +96,9 @@ export function onPatternsVanished(listener: PatternsVanishedListener): void {
   patternsVanishedListener = listener;
 }
 
-// Who hears that the shop's conditions changed (its patterns, roles, needs, calendar or rules): what
-// is drawn from them elsewhere, as the month's concerns, is read again. The app root joins it.
+// Who hears that the shop's conditions changed (its store record, patterns, roles, needs, coverage
+// groups, calendar, rules, or labour-law settings with the night hours): what is drawn from them
+// elsewhere, as the month's concerns, is read again. The app root joins it.
 let conditionsChangedListener: () => void = () => undefined;
 
 export function onConditionsChanged(listener: () => void): void {
@@ -261,6 +267,8 @@ export const monthStore = createStore<MonthState>((set, get) => {
       const patterns = get().patterns;
       const gone = before.filter((p) => !patterns.some((q) => q.id === p.id));
       if (gone.length > 0) {
+        // What was needed of a deleted pattern went with it, so each day's needed headcount may too.
+        await get().reloadMonth();
         const failure = await patternsVanishedListener(gone);
         if (failure) set({ error: failure });
       }
@@ -272,6 +280,17 @@ export const monthStore = createStore<MonthState>((set, get) => {
 
     setDayKind: async (date, kind, note) => {
       await saveCalendarDay(date, kind, note);
+      await get().reloadMonth();
+    },
+
+    // The needed headcount of each day is drawn from these: the month is read again with them.
+    saveKindNeeds: async (dayKind, cells) => {
+      await saveNeeds(dayKind, cells);
+      await get().reloadMonth();
+    },
+
+    saveDayNeeds: async (date, cells) => {
+      await saveNeedOverride(date, cells);
       await get().reloadMonth();
     },
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { WorkReport } from "../frame/records";
 import { LOADING } from "../frame/load";
 import { recordsStore, UNLOCK_MS } from "./recordsStore";
-import { deferred, installFakeHost } from "./testBridge";
+import { deferred, installFakeHost } from "../testing/testBridge";
 
 const initial = recordsStore.getState();
 const report = (basis: string, total: number): WorkReport => ({

@@ -1,11 +1,11 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import type { Assignment, ShiftPattern } from "../frame/records";
 import { cellKey } from "./cellDuty";
 import { monthStore, onPatternsVanished, SHOP_KEY } from "./monthStore";
 import { failedLoad, loaded } from "../frame/load";
 import { concernLines, monthPatternsVanished, shiftTableStore, UNDO_LIMIT, type CellChange } from "./shiftTableStore";
-import { deferred, installFakeHost, type FakeHost } from "./testBridge";
+import { deferred, installFakeHost, type FakeHost } from "../testing/testBridge";
 
 const shifts0 = shiftTableStore.getState();
 const month0 = monthStore.getState();
@@ -189,34 +189,39 @@ describe("loading and making the month", () => {
     expect(state().concerns).toHaveLength(2);
   });
 
+  // Changes asked while the month waits for those on their way are made on the month shown: they are
+  // written before it is made. One asked while it is made is held, and refused once the month has
+  // been made anew: it never reaches the month made.
   it.each([
     ["make", "make_shift"],
     ["carry", "carry_last_month"],
   ] as const)("%s waits for the changes on their way, and takes none while it runs", async (run, command) => {
-    const { h } = host({ [command]: () => ({ after: [], filled: 0, total: 0 }) });
+    const making = deferred<unknown>();
+    const { h } = host({ [command]: () => making.promise });
     await state().loadMonth(2027, 1);
     const held = deferred<unknown>();
     const plain = h.answers.set_assignment;
     h.answers.set_assignment = (a) => held.promise.then(() => plain(a));
     const change = state().changeDuty(2027, 1, 1, early.date, { kind: "rest" });
     const made = state()[run](2027, 1);
-    const asked = [
-      state().changeDuty(2027, 1, 2, early.date, { kind: "rest" }),
-      state().undo(2027, 1),
-    ].map((p) => p.then(() => "taken", (e: Error) => e.message));
+    const meanwhile = state().changeDuty(2027, 1, 2, early.date, { kind: "rest" });
     try {
-      expect(monthStore.getState().error).toBe(T.change.replacing);
+      await Promise.resolve();
       expect(h.names()).not.toContain(command);
     } finally {
       // The table's writes take turns across tests: none is left waiting.
       held.resolve(null);
     }
-    expect(await Promise.all(asked)).toEqual([T.change.replacing, T.change.replacing]);
-    await change;
+    await Promise.all([change, meanwhile]);
+    await vi.waitFor(() => expect(h.names()).toContain(command));
+    const whileMade = state().changeDuty(2027, 1, 3, early.date, { kind: "rest" }).then(() => "taken", (e: Error) => e.message);
+    await Promise.resolve();
+    making.resolve({ before: [], after: [], filled: 0, total: 0, elapsedMs: 1 });
     await made;
+    expect(await whileMade).toBe(T.change.replacing);
     const names = h.names();
-    expect(names.indexOf(command)).toBeGreaterThan(names.indexOf("set_assignment"));
-    expect(names.filter((n) => n === "set_assignment")).toHaveLength(1);
+    expect(names.indexOf(command)).toBeGreaterThan(names.lastIndexOf("set_assignment"));
+    expect(names.filter((n) => n === "set_assignment")).toHaveLength(2);
   });
 
   it("tells a month's shifts as failed when they cannot be read, and a month made but not read back too", async () => {
@@ -253,13 +258,19 @@ describe("loading and making the month", () => {
 
   it("hears from the month store that a pattern was deleted: the shifts are read again, or kept as own times with the error", async () => {
     const gone: ShiftPattern = { id: 3, name: "早番", startMin: 540, endMin: 1020, breakMin: 45, sortOrder: 1 };
-    const { h, db } = host({ list_patterns: () => [] });
+    const { h, db } = host({
+      list_patterns: () => [],
+      list_calendar: () => [],
+      list_wishes: () => [],
+      build_plan_input: () => ({ days: [], needs: [] }),
+    });
     await state().loadMonth(2027, 1);
     monthStore.setState({ patterns: [gone], shopStatus: loaded(SHOP_KEY) });
     const mended: Assignment = { ...early, kind: "custom", patternId: null, fromMin: 540, toMin: 1020, breakMin: 45 };
     db.set(cellKey(early.staffId, early.date), mended);
     await monthStore.getState().reloadPatterns();
-    expect(h.names().slice(-2)).toEqual(["list_patterns", "list_assignments"]);
+    // The month's days are read again first, since what was needed of the pattern went with it.
+    expect(h.names().slice(-5)).toEqual(["list_patterns", "list_calendar", "list_wishes", "build_plan_input", "list_assignments"]);
     expect(state().cells.get(cellKey(early.staffId, early.date))).toEqual(mended);
     expect(monthStore.getState().error).toBeNull();
 

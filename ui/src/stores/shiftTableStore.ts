@@ -9,7 +9,7 @@ import {
   setAssignment,
 } from "../frame/commands";
 import { errorText } from "../frame/errorText";
-import { dataBeingReplaced, replacingData } from "../frame/replacing";
+import { replacingData } from "../frame/replacing";
 import { savedBeforeLeaving } from "../frame/savesOnTheirWay";
 import { reportUnsaved } from "../frame/unsaved";
 import { failedLoad, loaded, loadOf, reloading, LOADING, type Load, type ViewLoad } from "../frame/load";
@@ -418,12 +418,6 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     // The change's cells are pending from the click on, so that nothing else is sent for them
     // before it answers; the click that asked for it waits for nothing.
     changeMany: async (year, month, changes, told = {}) => {
-      // A change asked for while the data shown is being replaced would reach the data replacing it.
-      if (dataBeingReplaced()) {
-        const refusal = new Error(T.change.replacing);
-        told.refused?.(refusal);
-        throw refusal;
-      }
       const keys = changes.map((c) => cellKey(c.staffId, c.date));
       const asked = new Map(keys.map((key) => [key, get().cells.get(key) ?? null] as const));
       const epoch = get().undoEpoch;
@@ -446,10 +440,6 @@ export const shiftTableStore = createStore<ShiftTableState>((set, get) => {
     // The refusal is told above the table, as a change's is, with the cells it did not write back,
     // before its turn has answered: whatever waits for the table's writes finds it told.
     undo: async (year, month) => {
-      if (dataBeingReplaced()) {
-        monthStore.setState({ error: T.change.replacing });
-        throw new Error(T.change.replacing);
-      }
       const answer = await inTurn(async () => {
         const stack = get().undoStack;
         if (!shows(year, month) || stack.length === 0) return null;

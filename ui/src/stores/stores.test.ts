@@ -6,7 +6,7 @@ import { createStore } from "./createStore";
 import { loaded } from "../frame/load";
 import { monthKey, monthStore, needsByDay, SHOP_KEY } from "./monthStore";
 import { staffStore } from "./staffStore";
-import { deferred, installFakeHost } from "./testBridge";
+import { deferred, installFakeHost } from "../testing/testBridge";
 
 const store: Store = {
   name: "まる",

@@ -1,6 +1,7 @@
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { T } from "../../src/dictionary";
 import { CT } from "../../src/dictionary/company";
 import type { CompanyView } from "../../src/screens/company/types";
 import { dateText, defaultMonth } from "../../src/frame/time";
@@ -72,7 +73,11 @@ describe("company screens when the core refuses", () => {
     const first = await addDuty();
     await expect.poll(() => first.editor.getByRole("alert").textContent()).toContain("別の操作で内容が変わりました");
     expect((await snapshot()).duties).toEqual([]);
+    // The refused duty is held: leaving the editor asks first.
     await first.editor.getByRole("button", { name: CT.board.back }).click();
+    const asked = page().getByRole("dialog", { name: T.confirm.title });
+    await expect.poll(() => asked.getByText(T.check.refusedDiscard).count()).toBe(1);
+    await asked.getByRole("button", { name: T.confirm.close }).click();
     await first.day.getByRole("button", { name: CT.board.close }).click();
     // The frame shows the same refusal at the top until the user reads the document again.
     expect(await page().locator("main [role=alert]").first().textContent()).toContain("別の操作で内容が変わりました");

@@ -72,9 +72,15 @@ describe("actions that meet a failing disk", () => {
       await expect.poll(() => editor.getByRole("alert").innerText()).toContain(STORE_PLACE);
     });
     await screenshot(page(), "failed-reset-disk-1366x800");
+    expect(await editor.getByRole("alert").innerText()).toContain(T.change.notSaved);
     expect(await page().getByText(T.staffForm.saved).count()).toBe(0);
     expect(await stored<unknown[]>("list_actual", { year, month })).toHaveLength(1);
+    // The refusal is held: leaving the editor asks first, in the words of a change not saved.
     await editor.getByRole("button", { name: T.actual.cancel, exact: true }).last().click();
+    const asked = page().getByRole("dialog", { name: T.confirm.title });
+    await expect.poll(() => asked.innerText()).toContain(T.check.refusedDiscard);
+    await asked.getByRole("button", { name: T.confirm.close }).click();
+    await expect.poll(() => editor.count()).toBe(0);
     expect(await day2.locator(`[aria-label="${T.records.edited}"]`).count()).toBe(1);
 
     await records.getByRole("button", { name: "🔒 " + T.records.costOpen }).click();
@@ -121,6 +127,12 @@ describe("actions that meet a failing disk", () => {
     await updateCard.getByRole("button", { name: T.loadFailed.retry }).click();
     await expect.poll(() => box.isChecked()).toBe(checkOn);
     expect((await stored<{ checkOn: boolean }>("update_state")).checkOn).toBe(checkOn);
+    // The card's refusal is held on the screen: leaving it asks first, naming the card.
+    await tab(T.nav.records);
+    const question = page().getByRole("dialog", { name: T.change.goOnTitle });
+    await expect.poll(() => question.innerText()).toContain(T.pin.setTitle);
+    await question.getByRole("button", { name: T.change.goOn(T.change.leaving.tab) }).click();
+    await expect.poll(() => page().getByRole("tab", { name: T.nav.records, selected: true }).count()).toBe(1);
   });
 
   it("needs typed when a pattern is added stay on the grid when their save fails", async () => {

@@ -1,3 +1,4 @@
+import { AnswerButton } from "../../frame/ModalFrame";
 import css from "./Dialog.module.css";
 
 interface Props {
@@ -7,28 +8,19 @@ interface Props {
   // Both buttons wait while the dialog's work runs; `blocked` holds back only the action.
   busy: boolean;
   blocked?: boolean;
-  // The dialog has only just shown: the action takes no press yet (`useSeenPress`).
-  unseen?: boolean;
   // The id of the dialog's form the action submits; without one the action is a plain button.
   form?: string;
   onAction?: () => void;
 }
 
 // The usual foot of a company dialog: going back, and the one thing the dialog is for.
-export function DialogFoot({ back, onBack, action, busy, blocked = false, unseen = false, form, onAction }: Props) {
+export function DialogFoot({ back, onBack, action, busy, blocked = false, form, onAction }: Props) {
   return (
     <>
-      <button type="button" className={css.button} disabled={busy} onClick={onBack}>
+      <AnswerButton className={css.button} wayBack disabled={busy} onClick={onBack}>
         {back}
-      </button>
-      <button
-        type={form === undefined ? "button" : "submit"}
-        form={form}
-        className={css.primary}
-        disabled={busy || blocked}
-        aria-disabled={unseen || undefined}
-        onClick={onAction}
-      >
+      </AnswerButton>
+      <button type={form === undefined ? "button" : "submit"} form={form} className={css.primary} disabled={busy || blocked} onClick={onAction}>
         {action}
       </button>
     </>

@@ -1,15 +1,15 @@
 import { useState, type ReactNode } from "react";
 import { errorText } from "../../frame/errorText";
+import { useOwnSave } from "../../frame/useOwnSave";
 import css from "./CompanyScreen.module.css";
-import type { DirtyFlags } from "./companyStore";
 import { Message } from "./Message";
 import tab from "./Tab.module.css";
-import { useDirtyFlag } from "./useDirtyFlag";
 
 // A tab that edits a copy of one part of the company document and saves it as a whole: what the save
-// answers becomes the new copy; going back restores the saved part.
+// answers becomes the new copy; going back restores the saved part. What differs from the saved part,
+// or what the store refused, is held unsaved under `what` (the tab's name) until it is saved or let go.
 export function useTabEdit<T>(
-  key: keyof DirtyFlags,
+  what: string,
   saved: T,
   isDirty: (edit: T, saved: T) => boolean,
   savedText: string,
@@ -20,8 +20,12 @@ export function useTabEdit<T>(
   const [message, setMessage] = useState("");
   const [error, setError] = useState("");
 
-  const dirty = isDirty(edit, saved);
-  useDirtyFlag(key, dirty);
+  const revertNow = () => {
+    setEdit(structuredClone(saved));
+    setMessage("");
+    setError("");
+  };
+  const own = useOwnSave(what, isDirty(edit, saved), revertNow);
 
   const change = (next: T) => {
     setEdit(next);
@@ -34,7 +38,7 @@ export function useTabEdit<T>(
     setMessage("");
     try {
       const sent = edit;
-      const answer = await send(sent);
+      const answer = await own.save(() => send(sent));
       // What was typed while the save was on its way stays, and shows as a change not yet saved.
       setEdit((current) => (current === sent ? structuredClone(answer) : current));
       setMessage(savedText);
@@ -45,17 +49,12 @@ export function useTabEdit<T>(
     }
   };
 
-  const revert = () => {
-    setEdit(structuredClone(saved));
-    setMessage("");
-    setError("");
-  };
-
-  return { edit, change, dirty, saving, message, error, setError, save, revert };
+  // Going back lets go of a refusal too, though what is shown may already be the saved part.
+  return { edit, change, holds: own.holds(), saving, message, error, setError, save, revert: own.letGo };
 }
 
 interface FormProps {
-  state: Pick<ReturnType<typeof useTabEdit>, "dirty" | "saving" | "message" | "error" | "save" | "revert">;
+  state: Pick<ReturnType<typeof useTabEdit>, "holds" | "saving" | "message" | "error" | "save" | "revert">;
   // The screen runs another command: nothing may be saved meanwhile.
   busy: boolean;
   revertText: string;
@@ -64,7 +63,7 @@ interface FormProps {
 }
 
 export function TabEditForm({ state, busy, revertText, saveText, children }: FormProps) {
-  const still = state.saving || busy || !state.dirty;
+  const still = state.saving || busy || !state.holds;
   return (
     <form
       className={tab.column}

@@ -1,8 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
 import { invokeCommand } from "../../frame/bridge";
+import type { Held } from "../../frame/unsaved";
 import { monthStore } from "../../stores/monthStore";
-import { deferred, installFakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost } from "../../testing/testBridge";
+import { RULES_TITLE } from "../conditions/rules/rulesHeld";
 import {
   companyStore,
   installInterceptor,
@@ -15,7 +18,6 @@ import {
   settingsStoreIn,
   stepMonth,
   tabRefusal,
-  type CompanyState,
   type CompanyTab,
 } from "./companyStore";
 import { store, view } from "./testView";
@@ -44,30 +46,45 @@ describe("store selection after a load", () => {
   });
 });
 
-function state(tab: CompanyTab, dirty: Partial<CompanyState["dirty"]> = {}): CompanyState {
-  return { ...companyStore.getInitialState(), tab, dirty: { help: false, planning: false, settings: false, records: false, ...dirty } };
-}
+// Something held unsaved on a tab: typed, or refused by the store.
+const on = (tab: CompanyTab, refused = false): Held => ({
+  what: "何か",
+  refused,
+  screen: F.tabs[tab],
+  lostWith: "screen",
+  typedDroppedOnLeaving: false,
+  key: tab,
+  letGo: () => undefined,
+});
+// The working copy of the store's rules, changed: held across screens, on the single store's.
+const rules: Held = { ...on("conditions"), what: RULES_TITLE, screen: T.nav.conditions, lostWith: "page", key: "rules" };
 
 describe("leaving a tab or the month with unsaved work", () => {
-  it.each<[string, CompanyState, CompanyTab, boolean, string | null]>([
-    ["nothing unsaved", state("stores"), "help", false, null],
-    ["help to help again", state("help", { help: true }), "help", false, null],
-    ["help to another tab", state("help", { help: true }), "stores", false, F.refuseHelpTab],
-    ["planning to another tab", state("planning", { planning: true }), "staff", false, F.refusePlanningTab],
-    ["an open records editor, even to the same tab", state("records", { records: true }), "records", false, F.refuseRecords],
-    ["records editor before cost settings", state("records", { records: true, settings: true }), "stores", false, F.refuseRecords],
-    ["cost settings before help", state("settings", { settings: true, help: true }), "stores", false, F.refuseCost],
-    ["a scheduling draft on the conditions tab", state("conditions"), "stores", true, F.refuseConditionsTab],
-    ["a scheduling draft elsewhere does not hold the tab", state("stores"), "people", true, null],
-  ])("%s", (_, s, target, draft, expected) => expect(tabRefusal(s, target, draft)).toBe(expected));
+  it.each<[string, CompanyTab, Held[], CompanyTab, string | null]>([
+    ["nothing unsaved", "stores", [], "help", null],
+    ["help to help again", "help", [on("help")], "help", null],
+    ["help to another tab", "help", [on("help")], "stores", F.refuseHelpTab],
+    ["help refused, to another tab", "help", [on("help", true)], "stores", F.refuseHelpTab],
+    ["planning to another tab", "planning", [on("planning")], "staff", F.refusePlanningTab],
+    ["a records editor, even to the same tab", "records", [on("records")], "records", F.refuseRecords],
+    ["records editor before cost settings", "records", [on("records"), on("settings")], "stores", F.refuseRecords],
+    ["cost settings, even to the same tab", "settings", [on("settings")], "settings", F.refuseCost],
+    ["cost settings before help", "settings", [on("settings"), on("help")], "stores", F.refuseCost],
+    ["a scheduling draft on the conditions tab", "conditions", [rules], "stores", F.refuseConditionsTab],
+    ["a scheduling draft elsewhere does not hold the tab", "stores", [rules], "people", null],
+    // What the conditions tab's cards hold is asked about, not refused.
+    ["a refused row on the conditions tab", "conditions", [on("conditions", true)], "stores", null],
+    ["a person typed on the staff tab", "staff", [on("staff")], "stores", null],
+  ])("%s", (_, tab, held, target, expected) => expect(tabRefusal(tab, target, held)).toBe(expected));
 
-  it.each<[string, CompanyState, boolean, string | null]>([
-    ["nothing unsaved", state("stores"), false, null],
-    ["help", state("help", { help: true }), false, F.refuseHelpMonth],
-    ["planning", state("planning", { planning: true }), false, F.refusePlanningMonth],
-    ["a scheduling draft", state("conditions"), true, F.refuseConditionsMonth],
-    ["cost settings before a draft", state("settings", { settings: true }), true, F.refuseCost],
-  ])("month change with %s", (_, s, draft, expected) => expect(monthRefusal(s, draft)).toBe(expected));
+  it.each<[string, Held[], string | null]>([
+    ["nothing unsaved", [], null],
+    ["help", [on("help")], F.refuseHelpMonth],
+    ["planning", [on("planning")], F.refusePlanningMonth],
+    ["a scheduling draft", [rules], F.refuseConditionsMonth],
+    ["cost settings before a draft", [on("settings"), rules], F.refuseCost],
+    ["a refused row on the conditions tab", [on("conditions", true)], null],
+  ])("month change with %s", (_, held, expected) => expect(monthRefusal(held)).toBe(expected));
 
   it.each([
     [2100, 12, 1, null],

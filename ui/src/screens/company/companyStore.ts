@@ -3,23 +3,18 @@ import { CT } from "../../dictionary/company";
 import { setCommandInterceptor } from "../../frame/bridge";
 import { companyCommand, openManual, storeMethodCommands } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { goOnWithout } from "../../frame/goOnWithout";
+import { goOnWithout, nothingHeldGoing } from "../../frame/goOnWithout";
 import { failedLoad, loaded, LOADING, loadOf, reloading, type Load, type ViewLoad } from "../../frame/load";
+import { unsavedNow, type Held, type Way } from "../../frame/unsaved";
 import { monthKey, monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
 import { createStore } from "../../stores/createStore";
+import { RULES_TITLE } from "../conditions/rules/rulesHeld";
 import type { CompanyView, ConfigReply } from "./types";
 
 export type CompanyTab = "stores" | "people" | "staff" | "conditions" | "help" | "planning" | "records" | "issues" | "settings";
 
 export const TABS: CompanyTab[] = ["stores", "people", "staff", "conditions", "help", "planning", "records", "issues", "settings"];
-
-export interface DirtyFlags {
-  help: boolean;
-  planning: boolean;
-  settings: boolean;
-  records: boolean;
-}
 
 export interface CompanyState {
   tab: CompanyTab;
@@ -33,7 +28,6 @@ export interface CompanyState {
   error: string;
   notice: string;
   revision: number;
-  dirty: DirtyFlags;
   conditionsLoaded: boolean;
 }
 
@@ -47,21 +41,15 @@ const initial: CompanyState = {
   error: "",
   notice: "",
   revision: 0,
-  dirty: { help: false, planning: false, settings: false, records: false },
   conditionsLoaded: false,
 };
 
 export const companyStore = createStore<CompanyState>(() => ({ ...initial }));
 
 export function resetCompany(): void {
-  companyStore.setState({ ...initial, dirty: { ...initial.dirty } }, true);
+  companyStore.setState({ ...initial }, true);
   loadSeq = 0;
   chain = Promise.resolve();
-}
-
-export function setDirty(key: keyof DirtyFlags, value: boolean): void {
-  const dirty = companyStore.getState().dirty;
-  if (dirty[key] !== value) companyStore.setState({ dirty: { ...dirty, [key]: value } });
 }
 
 function shownMonth() {
@@ -185,23 +173,30 @@ export async function runOp(op: string, payload: Record<string, unknown> = {}): 
   }
 }
 
-// What keeps the user on the current tab, in the order the checks are made; null lets the change happen.
-export function tabRefusal(s: CompanyState, target: CompanyTab, schedulingDraft: boolean): string | null {
-  const leaving = target !== s.tab;
-  if (s.dirty.records) return CT.frame.refuseRecords;
-  if (s.dirty.settings) return CT.frame.refuseCost;
-  if (s.dirty.help && leaving) return CT.frame.refuseHelpTab;
-  if (s.dirty.planning && leaving) return CT.frame.refusePlanningTab;
-  if (s.tab === "conditions" && schedulingDraft && leaving) return CT.frame.refuseConditionsTab;
+// Whether anything is held unsaved on a tab: each tab is the screen its parts report on.
+export const heldOn = (held: readonly Held[], tab: CompanyTab) => held.some((h) => h.screen === CT.frame.tabs[tab]);
+
+// Whether the working copy of the store's rules (the conditions tab's) holds a change.
+export const rulesHeld = (held: readonly Held[]) => held.some((h) => h.what === RULES_TITLE);
+
+// What keeps the user on the current tab, in the order the checks are made, from what is held
+// unsaved at the press; null lets the change go on (asking first about what it would drop).
+export function tabRefusal(tab: CompanyTab, target: CompanyTab, held: readonly Held[]): string | null {
+  const leaving = target !== tab;
+  if (heldOn(held, "records")) return CT.frame.refuseRecords;
+  if (heldOn(held, "settings")) return CT.frame.refuseCost;
+  if (heldOn(held, "help") && leaving) return CT.frame.refuseHelpTab;
+  if (heldOn(held, "planning") && leaving) return CT.frame.refusePlanningTab;
+  if (tab === "conditions" && rulesHeld(held) && leaving) return CT.frame.refuseConditionsTab;
   return null;
 }
 
-export function monthRefusal(s: CompanyState, schedulingDraft: boolean): string | null {
-  if (s.dirty.records) return CT.frame.refuseRecords;
-  if (s.dirty.settings) return CT.frame.refuseCost;
-  if (s.dirty.help) return CT.frame.refuseHelpMonth;
-  if (s.dirty.planning) return CT.frame.refusePlanningMonth;
-  if (schedulingDraft) return CT.frame.refuseConditionsMonth;
+export function monthRefusal(held: readonly Held[]): string | null {
+  if (heldOn(held, "records")) return CT.frame.refuseRecords;
+  if (heldOn(held, "settings")) return CT.frame.refuseCost;
+  if (heldOn(held, "help")) return CT.frame.refuseHelpMonth;
+  if (heldOn(held, "planning")) return CT.frame.refusePlanningMonth;
+  if (rulesHeld(held)) return CT.frame.refuseConditionsMonth;
   return null;
 }
 
@@ -219,32 +214,38 @@ export function stepMonth(year: number, month: number, delta: -1 | 1): { year: n
   return y >= 2000 && y <= 2100 ? { year: y, month: m } : null;
 }
 
+// Leaves the tab shown, once the user has chosen to go on without what it would drop.
+async function leaveTab(go: string): Promise<boolean> {
+  const way: Way = { to: "screen", from: CT.frame.tabs[companyStore.getState().tab] };
+  return nothingHeldGoing(way) || (await goOnWithout(way, go));
+}
+
 export async function switchTab(target: CompanyTab): Promise<void> {
   const s = companyStore.getState();
   if (s.busy) return;
-  const refusal = tabRefusal(s, target, monthStore.getState().schedulingDraft !== null);
+  const refusal = tabRefusal(s.tab, target, unsavedNow());
   if (refusal !== null) {
     companyStore.setState({ error: refusal });
     return;
   }
-  // What the store refused on the tab left stays behind only if the user says so.
-  if (target !== s.tab && !(await goOnWithout({ to: "screen", from: CT.frame.tabs[s.tab] }, T.change.leaving.tab))) return;
+  if (target !== s.tab && !(await leaveTab(T.change.leaving.tab))) return;
   companyStore.setState({ tab: target, error: "" });
   // A failure is the view's, told in its place.
   await loadView().catch(() => undefined);
 }
 
-export function moveMonth(delta: -1 | 1): void {
-  const s = companyStore.getState();
-  if (s.busy) return;
-  const month = monthStore.getState();
-  const refusal = monthRefusal(s, month.schedulingDraft !== null);
+// Another month drops what the tab shown holds, as leaving it does.
+export async function moveMonth(delta: -1 | 1): Promise<void> {
+  if (companyStore.getState().busy) return;
+  const refusal = monthRefusal(unsavedNow());
   if (refusal !== null) {
     companyStore.setState({ error: refusal });
     return;
   }
-  const next = stepMonth(month.year, month.month, delta);
-  if (next) monthStore.setState(next);
+  const { year, month } = monthStore.getState();
+  const next = stepMonth(year, month, delta);
+  if (next === null || !(await leaveTab(T.change.leaving.otherMonth))) return;
+  monthStore.setState(next);
 }
 
 // The single-store conditions screens read the chosen store through the interceptor; their stores

@@ -4,7 +4,8 @@ import { T } from "../../dictionary";
 import { CT } from "../../dictionary/company";
 import type { FailureCause } from "../../frame/errorText";
 import { monthStore } from "../../stores/monthStore";
-import { installFakeHost, refusedAs, type FakeHost } from "../../stores/testBridge";
+import { installFakeHost, refusedAs, type FakeHost } from "../../testing/testBridge";
+import { pressOnceSeen } from "../../testing/testQuestion";
 import { companyStore, resetCompany } from "./companyStore";
 import { COST_OPEN_MS, CostReport } from "./records/CostReport";
 import { JinjerDialog } from "./output/JinjerDialog";
@@ -16,7 +17,8 @@ const costReport = { revision: 1, basis: "plan", staff: [], stores: [], total: 1
 
 let host: FakeHost;
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+  // A dialog takes presses only once it has shown a while (`pressRule.ts`), timed by frames and the clock.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date", "performance", "requestAnimationFrame"] });
   resetCompany();
   monthStore.setState({ year: 2026, month: 4 });
   host = installFakeHost({
@@ -37,11 +39,10 @@ describe("cost report", () => {
     locked.store.costLocked = true;
     companyStore.setState({ view: view({ stores: [store(1, "本店"), locked] }), selected: [1, 2] });
     const closed = vi.fn();
-    const editing = vi.fn();
-    render(<CostReport basis="plan" onClose={closed} onWageEditing={editing} />);
+    render(<CostReport basis="plan" onClose={closed} />);
     const pins = screen.getByRole("dialog", { name: CT.cost.pinLabel });
     fireEvent.change(within(pins).getByLabelText(CT.cost.pinField("駅前店")), { target: { value: "2580" } });
-    fireEvent.click(within(pins).getByText(CT.cost.pinOpen));
+    await pressOnceSeen(within(pins).getByText(CT.cost.pinOpen));
     await settle();
     expect(host.calls.at(-1)![1]).toMatchObject({ op: "cost_report", payload: { basis: "plan", pins: { "2": "2580" } }, revision: null });
     expect(screen.getByRole("dialog", { name: CT.cost.reportLabel }).textContent).toContain("12,000円");
@@ -51,7 +52,6 @@ describe("cost report", () => {
     expect(closed).not.toHaveBeenCalled();
     await act(async () => void (await vi.advanceTimersByTimeAsync(1000)));
     expect(closed).toHaveBeenCalledTimes(1);
-    expect(editing).toHaveBeenLastCalledWith(false);
   });
 
   // The core checks the PINs as it reads the report with them, before the PIN dialog lets go. A PIN
@@ -66,11 +66,11 @@ describe("cost report", () => {
     locked.store.costLocked = true;
     companyStore.setState({ view: view({ stores: [store(1, "本店"), locked] }), selected: [1, 2] });
     host.answers.company_command = () => Promise.reject(refusedAs(said, kind));
-    render(<CostReport basis="plan" onClose={vi.fn()} onWageEditing={() => undefined} />);
+    render(<CostReport basis="plan" onClose={vi.fn()} />);
     const pins = screen.getByRole("dialog", { name: CT.cost.pinLabel });
     const field = within(pins).getByLabelText<HTMLInputElement>(CT.cost.pinField("駅前店"));
     fireEvent.change(field, { target: { value: "1111" } });
-    fireEvent.click(within(pins).getByText(CT.cost.pinOpen));
+    await pressOnceSeen(within(pins).getByText(CT.cost.pinOpen));
     await settle();
     expect(within(pins).getByRole("alert").textContent).toBe(said);
     expect(field.value).toBe(kept);
@@ -81,7 +81,7 @@ describe("cost report", () => {
     host.answers.company_command = () => costReport;
     fireEvent.change(field, { target: { value: "2580" } });
     expect(within(pins).queryByRole("alert")).toBeNull();
-    fireEvent.click(within(pins).getByText(CT.cost.pinOpen));
+    await pressOnceSeen(within(pins).getByText(CT.cost.pinOpen));
     await settle();
     expect(host.calls.at(-1)![1]).toMatchObject({ op: "cost_report", payload: { pins: { "2": "2580" } } });
     expect(screen.getByRole("dialog", { name: CT.cost.reportLabel }).textContent).toContain("12,000円");
@@ -97,7 +97,7 @@ describe("cost report", () => {
     const said = "本店の暗証番号を確認してください";
     host.answers.company_command = () => Promise.reject(refusedAs(said, kind));
     companyStore.setState({ view: view(), selected: [1] });
-    render(<CostReport basis="plan" onClose={vi.fn()} onWageEditing={() => undefined} />);
+    render(<CostReport basis="plan" onClose={vi.fn()} />);
     await settle();
     const report = screen.getByRole("dialog", { name: CT.cost.reportLabel });
     expect(within(report).getByText(said)).toBeTruthy();
@@ -108,7 +108,7 @@ describe("cost report", () => {
   it("opens at once without locked stores and never closes by itself", async () => {
     companyStore.setState({ view: view(), selected: [1] });
     const closed = vi.fn();
-    render(<CostReport basis="actual" onClose={closed} onWageEditing={() => undefined} />);
+    render(<CostReport basis="actual" onClose={closed} />);
     await settle();
     expect(screen.getByText(CT.cost.basisActual)).toBeTruthy();
     await act(async () => void (await vi.advanceTimersByTimeAsync(COST_OPEN_MS * 2)));
@@ -129,7 +129,7 @@ describe("print and jinjer dialogs", () => {
     act(() => companyStore.setState({ selected: [1, 2] }));
     await settle();
     expect(host.calls.at(-1)![1]).toMatchObject({ storeIds: [1, 2] });
-    fireEvent.click(screen.getByText(CT.output.savePdf));
+    await pressOnceSeen(screen.getByText(CT.output.savePdf));
     await settle();
     expect(host.names()).not.toContain("company_export");
     expect(screen.queryByRole("alert")).toBeNull();
@@ -158,10 +158,10 @@ describe("print and jinjer dialogs", () => {
     render(<JinjerDialog onClose={() => undefined} />);
     const save = screen.getByText(CT.output.saveCsv) as HTMLButtonElement;
     expect(save.disabled).toBe(true);
-    fireEvent.click(screen.getByText(CT.output.chooseTemplate));
+    await pressOnceSeen(screen.getByText(CT.output.chooseTemplate));
     await settle();
     expect(save.disabled).toBe(false);
-    fireEvent.click(save);
+    await pressOnceSeen(save);
     await settle();
     expect(host.calls.at(-1)).toEqual([
       "company_jinjer_csv",

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { blankToNull, nextDayValue, timeFieldValue } from "./fields";
 import { helpDirty, putTravel, toggleEarly, type HelpEdit } from "./help/helpLogic";
 import { changeProfile, policyDirty, setPatternClass, trimIds } from "./planning/planningLogic";
-import { copyConditions, hoursToMinutes, newPerson, pastedNames, setHome, setMembership } from "./people/staffLogic";
+import { copyConditions, hoursToMinutes, newPerson, pastedNames, samePerson, setHome, setMembership, setRole } from "./people/staffLogic";
 import { person, view } from "./testView";
 
 describe("time fields", () => {
@@ -120,6 +120,17 @@ describe("people", () => {
     expect(setMembership(p, 1, false)).toBe(p);
     const moved = setHome(p, 2);
     expect([moved.homeStoreId, moved.memberships.map((m) => m.storeId)]).toEqual([2, [1, 2]]);
+  });
+
+  // What the editor shows is compared with what is stored: ticked back as it was is no change, in
+  // whatever order the stores and roles were ticked.
+  it("tells a person ticked back as stored from one changed", () => {
+    const stored = person(1, "山田", 1, { memberships: [{ storeId: 1, roleIds: [3, 4] }, { storeId: 2, roleIds: [] }] });
+    const back = setRole(setRole(setMembership(setMembership(stored, 2, false), 2, true), 1, 3, false), 1, 3, true);
+    expect(back.memberships).toEqual([{ storeId: 1, roleIds: [4, 3] }, { storeId: 2, roleIds: [] }]);
+    expect(samePerson(back, stored)).toBe(true);
+    expect(samePerson({ ...back, staff: { ...back.staff, name: "山田 花子" } }, stored)).toBe(false);
+    expect(samePerson(setMembership(stored, 2, false), stored)).toBe(false);
   });
 
   it.each([

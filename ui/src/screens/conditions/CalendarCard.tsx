@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
-import { getNeedOverride, getNeeds, saveNeedOverride } from "../../frame/commands";
+import { getNeedOverride, getNeeds } from "../../frame/commands";
 import { failedLoad, loaded as readAs, LOADING, loadOf, reloading, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
@@ -8,10 +8,11 @@ import { RowMessage } from "../../frame/RowMessage";
 import { dateWithWeekday, daysInMonth, dayLabel, weekdayOf } from "../../frame/time";
 import { draftText, useDraftRows } from "../../frame/useDraftRows";
 import { useOwnSave } from "../../frame/useOwnSave";
+import { useWayOut } from "../../frame/useWayOut";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 import cal from "./CalendarCard.module.css";
-import { allShownCells, cellKey, mergeEdited, putCell } from "./needCells";
+import { allShownCells, mergeEdited, putCell, typedCells } from "./needCells";
 import { NeedGrid } from "./NeedGrid";
 import { useCardAction } from "./useCardAction";
 
@@ -30,6 +31,14 @@ export async function cellsOfDay(date: string, kind: string): Promise<NeedCell[]
   return getNeeds(kind === "open" ? "normal" : kind);
 }
 
+// The chosen day's cells as stored, and as shown with what was typed over them, for the date they
+// were read for.
+interface DayCells {
+  date: string;
+  stored: NeedCell[];
+  shown: NeedCell[];
+}
+
 export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patterns: ShiftPattern[]; onSaved: () => void }) {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
@@ -37,30 +46,30 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   // Which days open follows the store record and the rules too; kept as one text so it compares by value.
   const openDays = monthStore((s) => Array.from({ length: s.days() }, (_, i) => (s.isOpen(i) ? "1" : "0")).join(""));
   const [selected, setSelected] = useState<number | null>(null);
-  const [cells, setCells] = useState<NeedCell[]>([]);
-  const [edited, setEdited] = useState<Set<string>>(new Set());
-  // A day's note or kind the store refused is told beside the day, and stays with it.
-  const notes = useDraftRows<string, string>((day) => T.conditions.dayHeld(dateWithWeekday(day)));
+  const [day, setDay] = useState<DayCells | null>(null);
+  // A day's note or kind the store refused is told beside the day, and stays with it whichever day is
+  // chosen; another month asks first.
+  const notes = useDraftRows<string, string>((d) => T.conditions.dayHeld(dateWithWeekday(d)), "calendar");
   // Which date and kind the shown cells belong to; a save waits until they match the selection, and
   // cells that failed to load are told, never a grid of another day or of nobody needed.
   const [read, setRead] = useState<Load<string>>(LOADING);
   const [readAgain, setReadAgain] = useState(0);
-  const { error, run } = useCardAction(onSaved);
-  const shown = useRef({ cells, edited });
-  shown.current = { cells, edited };
+  const { error, setError, run } = useCardAction(onSaved);
+  // Another month, or another day, asks first about what it would drop.
+  const leaveMonth = useWayOut((screen) => ({ to: "part", screen, part: "calendar" }), T.change.leaving.otherMonth);
+  const leaveDay = useWayOut((screen) => ({ to: "part", screen, part: "calendar/day" }), T.change.leaving.otherDay);
 
   const m = monthStore.getState();
   const date = selected === null ? null : m.dateOf(selected);
   const kind = selected === null ? "normal" : m.dayKindOf(selected);
   const savedNote = date ? (calendar.find((c) => c.date === date)?.note ?? "") : "";
+  const cells = day !== null && day.date === date ? day.shown : [];
 
-  // Another month or day drops what was typed for the old one.
+  // Another month shows none of the last one's days.
   useEffect(() => {
     setSelected(null);
+    setDay(null);
   }, [year, month]);
-  useEffect(() => {
-    setEdited(new Set());
-  }, [selected, year, month]);
 
   useEffect(() => {
     if (date === null) return;
@@ -69,10 +78,13 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     cellsOfDay(date, kind).then(
       (got) => {
         if (!live) return;
-        if (kind === "closed") {
-          setEdited(new Set());
-          setCells(got);
-        } else setCells(mergeEdited(got, shown.current.cells, shown.current.edited));
+        // What was typed for the day stays over its cells read again (another kind chosen for it, a
+        // pattern added): only a way that asks first drops it.
+        setDay((d) => ({
+          date,
+          stored: got,
+          shown: d !== null && d.date === date ? mergeEdited(got, d.shown, typedCells(d.shown, d.stored)) : got,
+        }));
         setRead(readAs(date + kind));
       },
       (e) => live && setRead(failedLoad(e)),
@@ -82,12 +94,19 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     };
   }, [date, kind, patterns, readAgain]);
 
-  // The day's headcounts typed and not saved, or refused, are held unsaved; let go, the day's stored
-  // cells are read again.
-  const own = useOwnSave(T.conditions.overrideHeld(date === null ? "" : dateWithWeekday(date)), date !== null && edited.size > 0, () => {
-    setEdited(new Set());
-    setReadAgain((n) => n + 1);
-  });
+  // The day's headcounts typed and not saved (a count typed back to the stored one is none), or
+  // refused, are held unsaved, and shown on their day until stored or let go; let go, the day shows
+  // its stored cells again.
+  const typed = date !== null && day !== null && day.date === date && typedCells(day.shown, day.stored).size > 0;
+  const own = useOwnSave(
+    T.conditions.overrideHeld(date === null ? "" : dateWithWeekday(date)),
+    typed,
+    () => {
+      setDay((d) => d && { ...d, shown: d.stored });
+      setError(null);
+    },
+    "calendar/day",
+  );
 
   const saveDay = (day: string, dayKind: string) => async (typed: string) => {
     await monthStore.getState().setDayKind(day, dayKind, typed);
@@ -101,7 +120,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   return (
     <section className={css.card} aria-label={T.conditions.calendarTitle}>
       <div className={cal.head}>
-        <button type="button" className={css.secondary} onClick={() => void monthStore.getState().goPrevMonth()}>
+        <button type="button" className={css.secondary} onClick={() => void leaveMonth(() => void monthStore.getState().goPrevMonth())}>
           {"◀ " + T.toolbar.prevMonth}
         </button>
         <h3 className={css.title}>
@@ -109,7 +128,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
           {"\u3000"}
           {T.format.yearMonth(year, month)}
         </h3>
-        <button type="button" className={css.secondary} onClick={() => void monthStore.getState().goNextMonth()}>
+        <button type="button" className={css.secondary} onClick={() => void leaveMonth(() => void monthStore.getState().goNextMonth())}>
           {T.toolbar.nextMonth + " ▶"}
         </button>
       </div>
@@ -135,7 +154,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
               aria-pressed={selected === i}
               data-kind={k}
               className={`${cal.day} ${cal[k] ?? ""} ${!open ? cal.off : ""} ${selected === i ? cal.selected : ""}`}
-              onClick={() => setSelected(selected === i ? null : i)}
+              onClick={() => void leaveDay(() => setSelected((s) => (s === i ? null : i)))}
             >
               <span className={wd === 0 ? cal.sun : wd === 6 ? cal.sat : ""}>{i + 1}</span>
               {tag !== "" && <span className={cal.tag}>{tag}</span>}
@@ -180,10 +199,7 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
                   roles={roles}
                   patterns={patterns}
                   cells={cells}
-                  onEdit={(r, p, n) => {
-                    setCells((c) => putCell(c, r, p, n, false));
-                    setEdited((s) => new Set(s).add(cellKey(r, p)));
-                  }}
+                  onEdit={(r, p, n) => setDay((d) => d && { ...d, shown: putCell(d.shown, r, p, n, false) })}
                 />
                 <div className={css.row} style={{ marginTop: 10 }}>
                   <button
@@ -191,9 +207,10 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
                     className={css.primary}
                     onClick={() =>
                       void run(async () => {
-                        await own.save(() => saveNeedOverride(date, allShownCells(roles, patterns, cells)));
-                        // Stored: what was typed is the day's own now.
-                        setEdited(new Set());
+                        const sent = allShownCells(roles, patterns, cells);
+                        await own.save(() => monthStore.getState().saveDayNeeds(date, sent));
+                        // Stored: what was sent is the day's own now; a count typed meanwhile stays typed.
+                        setDay((d) => (d !== null && d.date === date ? { ...d, stored: sent } : d));
                       })
                     }
                   >
@@ -204,9 +221,10 @@ export function CalendarCard({ roles, patterns, onSaved }: { roles: Role[]; patt
                     className={css.secondary}
                     onClick={() =>
                       void run(async () => {
-                        await own.save(() => saveNeedOverride(date, []));
-                        // The day's cells are read again as any load is: a failure is told, not kept.
-                        setEdited(new Set());
+                        await own.save(() => monthStore.getState().saveDayNeeds(date, []));
+                        // The day's cells are read again as any load is: a failure is told, not kept;
+                        // nothing typed stays over them.
+                        setDay((d) => d && { ...d, shown: d.stored });
                         setReadAgain((n) => n + 1);
                       })
                     }

@@ -1,9 +1,15 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { emptySchedulingRules, type Role, type ShiftPattern } from "../../frame/records";
-import { monthStore } from "../../stores/monthStore";
-import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { emptySchedulingRules, type CoverageGroup, type NeedCell, type Role, type ShiftPattern } from "../../frame/records";
+import { unsavedNow } from "../../frame/unsaved";
+import { pressOnceSeen } from "../../testing/testQuestion";
+import { monthStore, onConditionsChanged } from "../../stores/monthStore";
+import { staffStore } from "../../stores/staffStore";
+import { deferred, installFakeHost, markLoaded, storesAsStarted, type FakeHost } from "../../testing/testBridge";
+import { MakeDialog } from "../shift/MakeDialog";
 import { CalendarCard } from "./CalendarCard";
+import { CoverageCard } from "./CoverageCard";
 import { DayNeedsCard } from "./DayNeedsCard";
 import { PatternTableCard } from "./PatternTableCard";
 import { RoleTableCard } from "./RoleTableCard";
@@ -21,9 +27,12 @@ const defaults: Record<string, { roleId: number; patternId: number; count: numbe
   normal: [{ roleId: 1, patternId: 10, count: 2 }],
   quiet: [],
 };
+const group: CoverageGroup = { id: 3, name: "朝", roleIds: [1], normal: 1, busy: 1, quiet: 0, sortOrder: 1 };
 let host: FakeHost;
-// How often a card said it saved.
+// How often a card said it saved, and how often the conditions were told changed.
 let saved = 0;
+let conditionsTold = 0;
+onConditionsChanged(() => void conditionsTold++);
 const flush = () => act(async () => {
   for (let i = 0; i < 6; i++) await Promise.resolve();
 });
@@ -89,6 +98,7 @@ describe("the day needs card", () => {
     const { rerender } = render(card(patterns));
     await flush();
     fireEvent.change(screen.getByLabelText("ホール 遅番"), { target: { value: "4" } });
+    conditionsTold = 0;
     rerender(card([...patterns, { id: 12, name: "通し", startMin: 600, endMin: 1320, breakMin: 60, sortOrder: 3 }]));
     await flush();
     const typed = [
@@ -98,6 +108,8 @@ describe("the day needs card", () => {
     expect(sent("save_needs")).toEqual([{ dayKind: "normal", cells: typed }]);
     expect(sent("get_needs")).toHaveLength(refusal === null ? 2 : 1);
     expect((screen.getByLabelText("ホール 遅番") as HTMLInputElement).value).toBe("4");
+    // Stored after the pattern's own save told of it, the needs tell of themselves.
+    expect(conditionsTold).toBe(refusal === null ? 1 : 0);
     if (refusal === null) {
       expect(stored.normal).toEqual(typed);
       return;
@@ -114,6 +126,20 @@ describe("the day needs card", () => {
   it("switches without saving when nothing was edited", async () => {
     render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
     await flush();
+    fireEvent.click(screen.getByRole("button", { name: "忙しい日" }));
+    await flush();
+    expect(sent("save_needs")).toEqual([]);
+  });
+
+  // What the card shows is compared with what is stored: a count typed back is nothing typed, which
+  // the window's close does not ask about and another kind does not save.
+  it("holds nothing once a count is typed back to the stored one", async () => {
+    render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+    await flush();
+    fireEvent.change(screen.getByLabelText("ホール 早番"), { target: { value: "5" } });
+    expect(unsavedNow().map((h) => h.what)).toEqual([T.conditions.needsTitle + "（" + T.conditions.kind.normal + "）"]);
+    fireEvent.change(screen.getByLabelText("ホール 早番"), { target: { value: "2" } });
+    expect(unsavedNow()).toEqual([]);
     fireEvent.click(screen.getByRole("button", { name: "忙しい日" }));
     await flush();
     expect(sent("save_needs")).toEqual([]);
@@ -199,6 +225,58 @@ describe("the pattern table", () => {
   });
 });
 
+// A row's deletion is asked once, however its 消す is pressed again (a key held down, the button
+// focused again as the question closes): a row asked about, being deleted or gone raises no second
+// question and sends no second deletion; one the store refused to delete may be asked about again.
+describe("a row on its way out", () => {
+  it.each<[string, () => ReactElement, string, string, string]>([
+    ["a pattern", () => <PatternTableCard patterns={patterns} onSaved={() => undefined} />, T.conditions.remove, T.confirm.delete, "delete_pattern"],
+    ["a coverage group", () => <CoverageCard coverage={[group]} roles={roles} onSaved={() => undefined} />, T.conditions.remove, T.confirm.delete, "delete_coverage_group"],
+    ["a role", () => <RoleTableCard roles={roles} onSaved={() => undefined} />, T.roleCard.remove, T.roleCard.remove, "delete_role"],
+  ])("%s is asked about and deleted once", async (_, card, rowButton, okButton, command) => {
+    Object.assign(host.answers, {
+      pattern_in_use: () => 0,
+      role_usage: () => ({ staff: 0, needs: 0, dayNeeds: 0, coverage: 0 }),
+      list_patterns: () => patterns,
+      list_coverage_groups: () => [group],
+      list_roles: () => roles,
+      list_staff: () => [],
+    });
+    const answers = [deferred<unknown>(), deferred<unknown>()];
+    host.answers[command] = () => answers[sent(command).length - 1].promise;
+    render(card());
+    await flush();
+    const row = () => screen.getAllByRole("button", { name: rowButton })[0];
+    const dialogs = () => screen.queryAllByRole("dialog");
+    fireEvent.click(row());
+    fireEvent.click(row());
+    await flush();
+    fireEvent.click(row());
+    await flush();
+    expect(dialogs()).toHaveLength(1);
+    // Going on cannot be taken back: the focus starts on the way back.
+    expect(document.activeElement).toBe(within(dialogs()[0]).getByRole("button", { name: T.confirm.cancel }));
+
+    await pressOnceSeen(within(dialogs()[0]).getByRole("button", { name: okButton }));
+    fireEvent.click(row());
+    await flush();
+    expect(dialogs()).toHaveLength(0);
+    answers[0].reject("ほかのソフトがお店のデータを使っています。");
+    await flush();
+    fireEvent.click(row());
+    await flush();
+    expect(dialogs()).toHaveLength(1);
+
+    await pressOnceSeen(within(dialogs()[0]).getByRole("button", { name: okButton }));
+    answers[1].resolve(null);
+    await flush();
+    fireEvent.click(row());
+    await flush();
+    expect(dialogs()).toHaveLength(0);
+    expect(sent(command)).toHaveLength(2);
+  });
+});
+
 describe("the role table", () => {
   const two: Role[] = [...roles, { id: 2, name: "キッチン", sortOrder: 2, active: true }];
   const used = { staff: 2, needs: 1, dayNeeds: 0, coverage: 0 };
@@ -263,6 +341,77 @@ describe("the calendar card", () => {
     expect(screen.getByText("5月4日（月）")).toBeTruthy();
     expect((screen.getByLabelText("ホール 早番") as HTMLInputElement).value).toBe("0");
     expect(sent("get_needs")).toEqual([]);
+  });
+});
+
+// The month table and the make dialog tell each day's needed headcount as the month was read: a
+// save that changes it reads the month again, so that both tell what is stored at once.
+describe("the needed headcount of each day", () => {
+  const dates = Array.from({ length: 31 }, (_, i) => `2026-05-${String(i + 1).padStart(2, "0")}`);
+  const earlyOf = (a: Record<string, unknown>) => (a.cells as NeedCell[]).find((c) => c.patternId === 10)?.count ?? 0;
+
+  afterEach(() => storesAsStarted());
+
+  it.each<[string, () => Promise<void>, [number, number]]>([
+    [
+      "a kind of day's needs are saved",
+      async () => {
+        render(<DayNeedsCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+        await flush();
+        fireEvent.change(screen.getByLabelText("ホール 早番"), { target: { value: "6" } });
+        fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+      },
+      [6, 6],
+    ],
+    [
+      "one day's needs are saved",
+      async () => {
+        render(<CalendarCard roles={roles} patterns={patterns} onSaved={() => undefined} />);
+        fireEvent.click(screen.getByRole("button", { name: "1" }));
+        await flush();
+        fireEvent.change(screen.getByLabelText("ホール 早番"), { target: { value: "6" } });
+        fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
+      },
+      [6, 4],
+    ],
+    [
+      "a pattern that was needed is deleted",
+      async () => {
+        render(<PatternTableCard patterns={patterns} onSaved={() => undefined} />);
+        fireEvent.click(screen.getAllByText(T.conditions.remove)[0]);
+        await flush();
+        await pressOnceSeen(within(screen.getByRole("dialog")).getByRole("button", { name: T.confirm.delete }));
+      },
+      [0, 0],
+    ],
+  ])("follow what is stored once %s", async (_, save, [first, second]) => {
+    let kindNeed = 4;
+    const dayNeeds: Record<string, number> = {};
+    let earlyKept = true;
+    Object.assign(host.answers, {
+      build_plan_input: () => ({
+        days: dates.map((date, index) => ({ index, date, weekday: (5 + index) % 7, open: true, kind: "normal", note: "" })),
+        needs: earlyKept ? dates.map((date, day) => ({ day, roleId: 1, patternId: 10, count: dayNeeds[date] ?? kindNeed })) : [],
+      }),
+      save_needs: (a: Record<string, unknown>) => ((kindNeed = earlyOf(a)), null),
+      save_need_override: (a: Record<string, unknown>) => ((dayNeeds[a.date as string] = earlyOf(a)), null),
+      pattern_in_use: () => 0,
+      delete_pattern: () => ((earlyKept = false), null),
+      list_patterns: () => (earlyKept ? patterns : patterns.slice(1)),
+      diagnose_before: () => [],
+    });
+    staffStore.setState({ staff: [{ id: 1, name: "佐藤", status: "active", roleIds: [1] }] as never });
+    await act(() => monthStore.getState().reloadMonth());
+    markLoaded();
+    expect(monthStore.getState().needByDay.slice(0, 2)).toEqual([4, 4]);
+
+    await save();
+    await flush();
+    expect(monthStore.getState().needByDay.slice(0, 2)).toEqual([first, second]);
+    cleanup();
+    render(<MakeDialog onClose={() => undefined} onShowConcerns={() => undefined} />);
+    await flush();
+    expect(screen.getByText("・" + T.make.knownNeed(first))).toBeTruthy();
   });
 });
 

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { T } from "../../dictionary";
 import { Loaded } from "../../frame/Loaded";
+import { LeavingDropsTyped } from "../../frame/screenName";
 import { conditionsChanged, monthStore, useMonthLoad, useShopLoad } from "../../stores/monthStore";
 import { staffStore, useStaffLoad } from "../../stores/staffStore";
 import { CalendarCard } from "./CalendarCard";
@@ -44,33 +45,37 @@ export function ConditionsTab() {
     setTimeout(() => setToast(T.conditions.saved), 0);
   };
 
+  // Leaving the shop's conditions drops what was typed on its cards and never sent, unasked, as it
+  // always has; what the store refused is asked about. So also where company mode draws this screen.
   return (
-    <div className={css.screen} data-screen="conditions">
-      <div className={css.column}>
-        {/* The shop's conditions are edited only from what was read of them; the calendar also
-            needs the month's days as read. */}
-        <Loaded loads={[shop, staff]}>
-          {() =>
-            store && (
-              <>
-                <p className={css.intro}>{T.conditions.intro}</p>
-                <StoreInfoCard key={JSON.stringify(store)} store={store} onSaved={saved} />
-                <PatternTableCard patterns={patterns} onSaved={saved} />
-                <SchedulingRulesCard />
-                <RoleTableCard roles={roles} onSaved={saved} />
-                <DayNeedsCard roles={roles} patterns={patterns} onSaved={saved} />
-                <CoverageCard coverage={coverage} roles={roles} onSaved={saved} />
-                <Loaded loads={[month]}>{() => <CalendarCard roles={roles} patterns={patterns} onSaved={saved} />}</Loaded>
-              </>
-            )
-          }
-        </Loaded>
-      </div>
-      {toast !== null && (
-        <div className={css.toast} role="status">
-          {toast}
+    <LeavingDropsTyped.Provider value={true}>
+      <div className={css.screen} data-screen="conditions">
+        <div className={css.column}>
+          {/* The shop's conditions are edited only from what was read of them; the calendar also
+              needs the month's days as read. */}
+          <Loaded loads={[shop, staff]}>
+            {() =>
+              store && (
+                <>
+                  <p className={css.intro}>{T.conditions.intro}</p>
+                  <StoreInfoCard key={JSON.stringify(store)} store={store} onSaved={saved} />
+                  <PatternTableCard patterns={patterns} onSaved={saved} />
+                  <SchedulingRulesCard />
+                  <RoleTableCard roles={roles} onSaved={saved} />
+                  <DayNeedsCard roles={roles} patterns={patterns} onSaved={saved} />
+                  <CoverageCard coverage={coverage} roles={roles} onSaved={saved} />
+                  <Loaded loads={[month]}>{() => <CalendarCard roles={roles} patterns={patterns} onSaved={saved} />}</Loaded>
+                </>
+              )
+            }
+          </Loaded>
         </div>
-      )}
-    </div>
+        {toast !== null && (
+          <div className={css.toast} role="status">
+            {toast}
+          </div>
+        )}
+      </div>
+    </LeavingDropsTyped.Provider>
   );
 }

@@ -2,7 +2,6 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { deleteCoverageGroup, saveCoverageGroup } from "../../frame/commands";
 import { ModalQuestion } from "../../frame/ModalQuestion";
-import { errorText } from "../../frame/errorText";
 import { RowMessage } from "../../frame/RowMessage";
 import { useUnsaved } from "../../frame/unsaved";
 import { draftField, useDraftRows } from "../../frame/useDraftRows";
@@ -10,6 +9,8 @@ import type { CoverageGroup, Role } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 import { clampNeed } from "./needCells";
+import { useCardAction } from "./useCardAction";
+import { useRowsGoing } from "./useRowsGoing";
 
 const COUNTS = [
   ["busy", "busy"],
@@ -25,7 +26,8 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
     return g === undefined ? null : T.conditions.groupHeld(g.name);
   };
   const drafts = useDraftRows<number, CoverageGroup>(nameOf);
-  const [error, setError] = useState<string | null>(null);
+  const { error, run } = useCardAction(onSaved);
+  const going = useRowsGoing<number>();
   const [pending, setPending] = useState<CoverageGroup | null>(null);
 
   // Each group as shown: the list's own, or its draft.
@@ -50,27 +52,22 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
     return true as const;
   };
 
-  const add = async () => {
-    setError(null);
-    try {
+  const add = () =>
+    run(async () => {
       await saveCoverageGroup({ id: null, name: T.conditions.newGroup, roleIds: [], normal: 0, busy: 0, quiet: 0 });
       await monthStore.getState().reloadCoverage();
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-    }
+    });
+
+  const askDelete = (g: CoverageGroup) => {
+    if (going.take(g.id)) setPending(g);
   };
 
-  const remove = async (id: number) => {
+  const remove = (id: number) => {
     setPending(null);
-    setError(null);
-    try {
-      await deleteCoverageGroup(id);
+    void run(async () => {
+      await going.deleted(id, () => deleteCoverageGroup(id));
       await monthStore.getState().reloadCoverage();
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-    }
+    });
   };
 
   return (
@@ -86,7 +83,7 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
               aria-label={T.conditions.groupName}
               {...draftField(drafts, g.id, g, "name", save)}
             />
-            <button type="button" className={css.link} onClick={() => setPending(g)}>
+            <button type="button" className={css.link} onClick={() => askDelete(g)}>
               {T.conditions.remove}
             </button>
           </div>
@@ -143,8 +140,11 @@ export function CoverageCard({ coverage, roles, onSaved }: { coverage: CoverageG
           body={T.check.deleteCoverage(pending.name.trim() || T.conditions.newGroup)}
           okLabel={T.confirm.delete}
           danger
-          onOk={() => void remove(pending.id)}
-          onCancel={() => setPending(null)}
+          onOk={() => remove(pending.id)}
+          onCancel={() => {
+            going.keep(pending.id);
+            setPending(null);
+          }}
         />
       )}
     </section>

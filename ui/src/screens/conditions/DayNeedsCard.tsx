@@ -1,27 +1,32 @@
 import { useEffect, useRef, useState } from "react";
 import { T } from "../../dictionary";
-import { getNeeds, saveNeeds } from "../../frame/commands";
+import { getNeeds } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
 import { failedLoad, loaded, LOADING, loadOf, type Load } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import type { NeedCell, Role, ShiftPattern } from "../../frame/records";
 import { useOwnSave } from "../../frame/useOwnSave";
+import { conditionsChanged, monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
-import { putCell } from "./needCells";
+import { putCell, typedCells } from "./needCells";
 import { NeedGrid } from "./NeedGrid";
+import { useCardAction } from "./useCardAction";
 
 export const DAY_KINDS = ["busy", "normal", "quiet"] as const;
 
 export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patterns: ShiftPattern[]; onSaved: () => void }) {
   const [kind, setKind] = useState<string>("normal");
+  // The shown kind's cells as stored, and as shown, with what was typed over them.
+  const [stored, setStored] = useState<NeedCell[]>([]);
   const [cells, setCells] = useState<NeedCell[]>([]);
-  const [dirty, setDirty] = useState(false);
   // The kind whose cells the grid holds: until the shown kind's cells arrive, nothing can be typed or
   // saved, and cells that failed to load are told, never a grid of nobody needed.
   const [read, setRead] = useState<Load<string>>(LOADING);
-  const [error, setError] = useState<string | null>(null);
-  const state = useRef({ kind, cells, dirty });
-  state.current = { kind, cells, dirty };
+  const { error, setError, run } = useCardAction(onSaved);
+  // A count typed back to the stored one is nothing typed.
+  const typed = typedCells(cells, stored).size > 0;
+  const state = useRef({ kind, cells, stored, typed });
+  state.current = { kind, cells, stored, typed };
 
   // Only the latest reading's answer is kept: one for a kind left meanwhile, arriving after it,
   // would put that kind's cells under this one's name.
@@ -31,24 +36,27 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
     try {
       const got = await getNeeds(k);
       if (mine !== ticket.current) return;
+      setStored(got);
       setCells(got);
       setRead(loaded(k));
-      setDirty(false);
       setError(null);
     } catch (e) {
       if (mine === ticket.current) setRead(failedLoad(e));
     }
   };
 
-  // Cells typed and not saved, or refused, are held unsaved; let go, the kind's stored cells are read again.
-  const { save: saveOwn } = useOwnSave(T.conditions.needsTitle + "（" + T.conditions.kind[kind] + "）", dirty, () => {
-    setDirty(false);
+  // Cells typed and not saved, or refused, are held unsaved; let go, the kind's stored cells are shown
+  // and read again.
+  const { save: saveOwn } = useOwnSave(T.conditions.needsTitle + "（" + T.conditions.kind[kind] + "）", typed, () => {
+    setCells(state.current.stored);
     setError(null);
     void show(state.current.kind);
   });
 
   useEffect(() => {
     void show(kind);
+    // Read again with the kind alone: `show` changes with every drawing.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [kind]);
 
   // A pattern added or deleted: the shown kind's edits are kept by saving them before the grid reloads.
@@ -58,11 +66,14 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
   useEffect(() => {
     if (patternCount.current === patterns.length) return;
     patternCount.current = patterns.length;
-    const { kind: k, cells: c, dirty: d } = state.current;
+    const { kind: k, cells: c, typed: t } = state.current;
     void (async () => {
-      if (d) {
+      if (t) {
         try {
-          await saveOwn(() => saveNeeds(k, c));
+          await saveOwn(() => monthStore.getState().saveKindNeeds(k, c));
+          // The pattern's save told of changed conditions before these needs were stored: told
+          // again, what is drawn from them (the month's concerns) is read after them.
+          conditionsChanged();
         } catch (e) {
           setError(errorText(e));
           return;
@@ -70,24 +81,22 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
       }
       await show(k);
     })();
+    // Only a change of the patterns' count saves and reads again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [patterns.length, saveOwn]);
 
-  const save = async () => {
-    try {
-      await saveOwn(() => saveNeeds(kind, cells));
-      setDirty(false);
-      setError(null);
-      onSaved();
-      return true;
-    } catch (e) {
-      setError(errorText(e));
-      return false;
-    }
+  // What was sent is what is stored once it is saved; a count typed meanwhile stays typed.
+  const save = () => {
+    const sent = cells;
+    return run(async () => {
+      await saveOwn(() => monthStore.getState().saveKindNeeds(kind, sent));
+      setStored(sent);
+    });
   };
 
   const choose = async (k: string) => {
     if (k === kind) return;
-    if (dirty && !(await save())) return;
+    if (typed && !(await save())) return;
     setKind(k);
   };
 
@@ -115,10 +124,7 @@ export function DayNeedsCard({ roles, patterns, onSaved }: { roles: Role[]; patt
               roles={roles}
               patterns={patterns}
               cells={cells}
-              onEdit={(r, p, n) => {
-                setCells((c) => putCell(c, r, p, n, true));
-                setDirty(true);
-              }}
+              onEdit={(r, p, n) => setCells((c) => putCell(c, r, p, n, true))}
             />
             <div style={{ marginTop: 10 }}>
               <button type="button" className={css.primary} onClick={() => void save()}>

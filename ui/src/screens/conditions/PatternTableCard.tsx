@@ -9,6 +9,8 @@ import { RowMessage } from "../../frame/RowMessage";
 import { draftField, useDraftRows } from "../../frame/useDraftRows";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
+import { useCardAction } from "./useCardAction";
+import { useRowsGoing } from "./useRowsGoing";
 
 export interface PatternRow {
   id: number;
@@ -45,7 +47,8 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
     const p = patterns.find((q) => q.id === id);
     return p === undefined ? null : T.conditions.patternHeld(p.name);
   });
-  const [error, setError] = useState<string | null>(null);
+  const { error, setError, run } = useCardAction(onSaved);
+  const going = useRowsGoing<number>();
   const [pending, setPending] = useState<{ id: number; body: string } | null>(null);
   const rows = patterns.map(rowOf);
 
@@ -58,41 +61,34 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
     return true as const;
   };
 
-  const add = async () => {
-    setError(null);
-    try {
+  const add = () =>
+    run(async () => {
       await savePattern({ id: null, name: T.conditions.newPattern, startMin: 600, endMin: 1080, breakMin: 45 });
       await monthStore.getState().reloadPatterns();
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
+    });
 
   // The question tells how many shifts the deletion turns into own times, as read: a count that
   // could not be read is told as the failure (pressing again asks again), never as none.
   const askDelete = async (row: PatternRow) => {
+    if (!going.take(row.id)) return;
     let count: number;
     setError(null);
     try {
       count = await patternInUse(row.id);
     } catch (e) {
+      going.keep(row.id);
       setError(errorText(e));
       return;
     }
     setPending({ id: row.id, body: T.check.deletePattern(row.name.trim() || T.conditions.newPattern, count) });
   };
 
-  const remove = async (id: number) => {
+  const remove = (id: number) => {
     setPending(null);
-    setError(null);
-    try {
-      await deletePattern(id);
+    void run(async () => {
+      await going.deleted(id, () => deletePattern(id));
       await monthStore.getState().reloadPatterns();
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-    }
+    });
   };
 
   const cell = (row: PatternRow, key: "name" | "from" | "to" | "breakText", label: string, cls: string) => (
@@ -146,8 +142,11 @@ export function PatternTableCard({ patterns, onSaved }: { patterns: ShiftPattern
           body={pending.body}
           okLabel={T.confirm.delete}
           danger
-          onOk={() => void remove(pending.id)}
-          onCancel={() => setPending(null)}
+          onOk={() => remove(pending.id)}
+          onCancel={() => {
+            going.keep(pending.id);
+            setPending(null);
+          }}
         />
       )}
     </section>

@@ -11,6 +11,7 @@ import type { Role, RoleUsage } from "../../frame/records";
 import { staffStore } from "../../stores/staffStore";
 import css from "./Card.module.css";
 import { useCardAction } from "./useCardAction";
+import { useRowsGoing } from "./useRowsGoing";
 
 export function usageText(u: RoleUsage): string {
   return T.roleCard.usedBy(u.staff, u.needs, u.dayNeeds, u.coverage);
@@ -26,6 +27,8 @@ interface Dialog {
   cancelLabel?: string;
   danger?: boolean;
   onOk: () => void;
+  // Besides closing it, where it is answered no.
+  onCancel?: () => void;
 }
 
 export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () => void }) {
@@ -37,6 +40,7 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
   const { error, setError, run: runAction } = useCardAction(onSaved);
   const [adding, setAdding] = useState<string | null>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
+  const going = useRowsGoing<number>();
 
   // Every change of the roles reads the roles and the staff again.
   const withReload = (action: () => Promise<unknown>) => async () => {
@@ -69,11 +73,17 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
   // The shown usage may predate a save in another card, so the decision asks afresh; a usage that
   // could not be read is told as the failure (pressing again asks again), never as no use.
   const remove = async (role: Role) => {
+    if (!going.take(role.id)) return;
+    const keep = () => {
+      going.keep(role.id);
+      setDialog(null);
+    };
     setError(null);
     let u: RoleUsage;
     try {
       u = await roleUsage(role.id);
     } catch (e) {
+      going.keep(role.id);
       setError(errorText(e));
       return;
     }
@@ -82,7 +92,8 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
         body: T.roleCard.cannotRemove(role.name, usageText(u)),
         okLabel: T.roleCard.close,
         cancelLabel: T.roleCard.close,
-        onOk: () => setDialog(null),
+        onOk: keep,
+        onCancel: keep,
       });
       return;
     }
@@ -92,8 +103,9 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
       danger: true,
       onOk: () => {
         setDialog(null);
-        void run(() => deleteRole(role.id));
+        void run(() => going.deleted(role.id, () => deleteRole(role.id)));
       },
+      onCancel: keep,
     });
   };
 
@@ -163,7 +175,7 @@ export function RoleTableCard({ roles, onSaved }: { roles: Role[]; onSaved: () =
           cancelLabel={dialog.cancelLabel}
           danger={dialog.danger}
           onOk={dialog.onOk}
-          onCancel={() => setDialog(null)}
+          onCancel={dialog.onCancel ?? (() => setDialog(null))}
         />
       )}
     </section>

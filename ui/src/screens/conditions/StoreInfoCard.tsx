@@ -1,12 +1,12 @@
 import { useState } from "react";
 import { T } from "../../dictionary";
-import { errorText } from "../../frame/errorText";
 import type { Store } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
 import { useOwnSave } from "../../frame/useOwnSave";
 import { monthStore } from "../../stores/monthStore";
 import css from "./Card.module.css";
 import { WeekdayToggles } from "../staff/WeekdayToggles";
+import { useCardAction } from "./useCardAction";
 
 // "" is no time; null is a text that is not a time.
 export function readTime(text: string): number | null | "" {
@@ -26,7 +26,7 @@ export function StoreInfoCard({ store, onSaved }: { store: Store; onSaved: () =>
   const [work, setWork] = useState<Store>(store);
   const [from, setFrom] = useState(minutesText(store.openFrom));
   const [to, setTo] = useState(minutesText(store.openTo));
-  const [error, setError] = useState<string | null>(null);
+  const { error, setError, run } = useCardAction(onSaved);
   const typed = JSON.stringify(work) !== JSON.stringify(store) || from !== minutesText(store.openFrom) || to !== minutesText(store.openTo);
   const own = useOwnSave(T.conditions.storeTitle, typed, () => {
     setWork(store);
@@ -38,13 +38,7 @@ export function StoreInfoCard({ store, onSaved }: { store: Store; onSaved: () =>
   const save = async () => {
     const checked = checkOpenHours(from, to);
     if ("error" in checked) return setError(checked.error);
-    setError(null);
-    try {
-      await own.save(() => monthStore.getState().saveStoreInfo({ ...work, openFrom: checked.from, openTo: checked.to }));
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-    }
+    await run(() => own.save(() => monthStore.getState().saveStoreInfo({ ...work, openFrom: checked.from, openTo: checked.to })));
   };
 
   return (

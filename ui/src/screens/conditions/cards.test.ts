@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import { inUse, usageText } from "./RoleTableCard";
-import { allShownCells, clampNeed, mergeEdited, putCell } from "./needCells";
+import { allShownCells, clampNeed, mergeEdited, putCell, typedCells } from "./needCells";
 import { checkPatternRow } from "./PatternTableCard";
 import { checkOpenHours } from "./StoreInfoCard";
 import { dayTag } from "./CalendarCard";
@@ -69,6 +69,17 @@ describe("need cells", () => {
     const loaded = [{ roleId: 1, patternId: 1, count: 3 }, { roleId: 2, patternId: 1, count: 1 }];
     const shown = [{ roleId: 1, patternId: 1, count: 5 }, { roleId: 2, patternId: 1, count: 4 }];
     expect(mergeEdited(loaded, shown, new Set(["1:1"]))).toEqual([{ roleId: 1, patternId: 1, count: 5 }, { roleId: 2, patternId: 1, count: 1 }]);
+  });
+
+  it.each<[string, { roleId: number; patternId: number; count: number }[], string[]]>([
+    ["a count typed back to the stored one, a stored 0 shown as no cell", [{ roleId: 1, patternId: 1, count: 3 }], []],
+    ["every count as stored, the 0 as a cell of its own", [{ roleId: 1, patternId: 1, count: 3 }, { roleId: 2, patternId: 1, count: 0 }], []],
+    ["a count changed", [{ roleId: 1, patternId: 1, count: 4 }], ["1:1"]],
+    ["a stored count taken out", [], ["1:1"]],
+    ["a cell new to the stored ones", [{ roleId: 1, patternId: 1, count: 3 }, { roleId: 1, patternId: 2, count: 1 }], ["1:2"]],
+  ])("tells as typed: %s", (_, shown, typed) => {
+    const stored = [{ roleId: 1, patternId: 1, count: 3 }, { roleId: 2, patternId: 1, count: 0 }];
+    expect([...typedCells(shown, stored)]).toEqual(typed);
   });
 
   it.each([

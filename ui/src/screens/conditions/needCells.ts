@@ -36,6 +36,16 @@ export function allShownCells(roles: Role[], patterns: ShiftPattern[], cells: Ne
   );
 }
 
+// The cells whose counts the user changed from what is stored, a cell without a count being 0: a
+// count typed back to the stored one is no change.
+export function typedCells(shown: NeedCell[], stored: NeedCell[]): Set<string> {
+  const typed = new Set<string>();
+  for (const c of [...shown, ...stored]) {
+    if ((countOf(shown, c.roleId, c.patternId) ?? 0) !== (countOf(stored, c.roleId, c.patternId) ?? 0)) typed.add(cellKey(c.roleId, c.patternId));
+  }
+  return typed;
+}
+
 // A day's cells read again: what was typed by hand for this day stays over the loaded values.
 export function mergeEdited(loaded: NeedCell[], shown: NeedCell[], edited: Set<string>): NeedCell[] {
   let result = loaded;

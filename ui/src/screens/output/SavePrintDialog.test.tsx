@@ -6,9 +6,10 @@ import type { Assignment } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { cellKey } from "../../stores/cellDuty";
-import { deferred, installFakeHost, markLoaded, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, type FakeHost } from "../../testing/testBridge";
 import { PRINT_DELAY_MS, printSheet, saveDialogOptions } from "./monthOutput";
 import { SavePrintDialog } from "./SavePrintDialog";
+import { pressOnceSeen } from "../../testing/testQuestion";
 
 const month0 = monthStore.getState();
 const shifts0 = shiftTableStore.getState();
@@ -78,7 +79,7 @@ describe("the save-and-print dialog", () => {
     expect(screen.getByText("読めません")).toBeTruthy();
     expect(choices().every((b) => b.disabled)).toBe(true);
     answers = true;
-    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await pressOnceSeen(screen.getByText(T.loadFailed.retry));
     await settle();
     expect(document.querySelector("img")).not.toBeNull();
     expect(choices().every((b) => !b.disabled)).toBe(true);
@@ -109,7 +110,7 @@ describe("the save-and-print dialog", () => {
     const { h, asked } = host(["/tmp/a.pdf", null], { export_shift: () => held.promise });
     render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
     await settle();
-    fireEvent.click(choice(T.save.pdf));
+    await pressOnceSeen(choice(T.save.pdf));
     await settle();
     expect(asked[0]).toEqual(saveDialogOptions("pdf", 2026, 4));
     expect(h.calls.at(-1)).toEqual(["export_shift", { year: 2026, month: 4, kind: "pdf", path: "/tmp/a.pdf" }]);
@@ -128,23 +129,24 @@ describe("the save-and-print dialog", () => {
     host(["/nope/a.png"], { export_shift: () => Promise.reject("保存先のフォルダが見つかりません") });
     render(<SavePrintDialog onClose={() => undefined} onOpenConcerns={() => undefined} />);
     await settle();
-    fireEvent.click(choice(T.save.png));
+    await pressOnceSeen(choice(T.save.png));
     await settle();
     expect(screen.getByRole("alert").textContent).toBe("保存先のフォルダが見つかりません");
     expect(choices().every((b) => !b.disabled)).toBe(true);
   });
 
-  it("ignores Escape and the backdrop while a save runs; the close button still closes", async () => {
+  it("ignores Escape and a press beside it while a save runs; the close button still closes", async () => {
     const held = deferred<number>();
     host(["/tmp/a.png"], { export_shift: () => held.promise });
     const onClose = vi.fn();
     render(<SavePrintDialog onClose={onClose} onOpenConcerns={() => undefined} />);
     await settle();
-    fireEvent.click(choice(T.save.png));
+    await pressOnceSeen(choice(T.save.png));
     await settle();
     fireEvent.keyDown(window, { key: "Escape" });
-    const backdrop = document.querySelector("[data-dialog=save-print]")!;
-    fireEvent.mouseDown(backdrop);
+    // A press on the dialog itself is one beside its panel.
+    const beside = document.querySelector("[data-dialog=save-print]")!;
+    fireEvent.click(beside);
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(screen.getByLabelText(T.save.close, { selector: "button" }));
     expect(onClose).toHaveBeenCalledOnce();
@@ -152,6 +154,8 @@ describe("the save-and-print dialog", () => {
     await settle();
     fireEvent.keyDown(window, { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(2);
+    fireEvent.click(beside);
+    expect(onClose).toHaveBeenCalledTimes(3);
   });
 
   it.each([
@@ -175,7 +179,7 @@ describe("the save-and-print dialog", () => {
     const warning = screen.queryByText("⚠ " + T.save.concernsBefore(lines));
     expect(warning !== null).toBe(shown);
     if (!shown) return;
-    fireEvent.click(screen.getByText(T.save.concernsIgnore));
+    await pressOnceSeen(screen.getByText(T.save.concernsIgnore));
     expect(screen.queryByText("⚠ " + T.save.concernsBefore(lines))).toBeNull();
   });
 
@@ -187,7 +191,7 @@ describe("the save-and-print dialog", () => {
     render(<SavePrintDialog onClose={onClose} onOpenConcerns={onOpenConcerns} />);
     await settle();
     expect(screen.getByText("⚠ " + T.concerns.unread)).toBeTruthy();
-    fireEvent.click(screen.getByText(T.save.concernsCheck));
+    await pressOnceSeen(screen.getByText(T.save.concernsCheck));
     expect(onOpenConcerns).toHaveBeenCalledOnce();
   });
 
@@ -197,7 +201,7 @@ describe("the save-and-print dialog", () => {
     const onOpenConcerns = vi.fn();
     const onClose = vi.fn();
     render(<SavePrintDialog onClose={onClose} onOpenConcerns={onOpenConcerns} />);
-    fireEvent.click(screen.getByText(T.save.concernsCheck));
+    await pressOnceSeen(screen.getByText(T.save.concernsCheck));
     expect(onClose).toHaveBeenCalledOnce();
     expect(onOpenConcerns).toHaveBeenCalledOnce();
   });

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { T } from "../../dictionary";
 import { exportShift, previewShift, shiftSvg } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
@@ -9,7 +9,7 @@ import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore, useShiftsLoad } from "../../stores/shiftTableStore";
 import { monthConcernCount, monthHasShifts, printSheet, saveDialogOptions, type ExportKind } from "./monthOutput";
 import css from "./SavePrintDialog.module.css";
-import { Backdrop } from "../../frame/Backdrop";
+import { ModalFrame } from "../../frame/ModalFrame";
 
 interface Props {
   onClose: () => void;
@@ -34,10 +34,6 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   // Concerns that could not be read are warned of as such, never taken as none.
   const [warn, setWarn] = useState(() => concerns.kind === "failed" || (concerns.kind === "loaded" && concerns.data > 0));
 
-  const busyRef = useRef(busy);
-  busyRef.current = busy;
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
 
   // Read as state so that a dialog opened while the month is still loading fetches its picture once
   // the rows arrive. Only rows that were read say whether the month has shifts: shifts that failed to
@@ -47,17 +43,6 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const hasShifts = shiftTableStore(() => monthHasShifts());
 
   const preview = useLoad(keyOf(year, month), shiftsRead && hasShifts ? () => previewShift(year, month) : null);
-
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      if (!busyRef.current) closeRef.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
 
   const saveAs = async (kind: ExportKind) => {
     setBusy(true);
@@ -93,8 +78,8 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
   const enabled = preview.load.kind === "loaded" && !busy;
 
   return (
-    <Backdrop className={css.backdrop} data-dialog="save-print" onDismiss={busy ? null : onClose}>
-      <div className={css.panel} role="dialog" aria-modal="true" aria-label={T.save.title}>
+    <ModalFrame label={T.save.title} onEscape={busy ? null : onClose} onPressBeside={busy ? null : onClose} mark={{ "data-dialog": "save-print" }}>
+      <div className={css.panel}>
         <div className={css.head}>
           <span className={css.title}>{T.save.title}</span>
           <button type="button" className={css.x} aria-label={T.save.close} onClick={onClose}>
@@ -173,6 +158,6 @@ export function SavePrintDialog({ onClose, onOpenConcerns }: Props) {
           </button>
         </div>
       </div>
-    </Backdrop>
+    </ModalFrame>
   );
 }

@@ -3,10 +3,10 @@ import { T } from "../../dictionary";
 import { errorText } from "../../frame/errorText";
 import type { ActualWork } from "../../frame/records";
 import { minutesText } from "../../frame/time";
-import { checkedActual, startingDraft, workingMinutes, type ActualDraft, type EditTarget } from "./actualForm";
+import { useEditorDialog } from "../../frame/useEditorDialog";
+import { checkedActual, draftChanged, startingDraft, workingMinutes, type ActualDraft, type EditTarget } from "./actualForm";
 import css from "./Dialog.module.css";
 import { RecordsDialog } from "./RecordsDialog";
-import { useEscape } from "./useEscape";
 
 interface Props {
   target: EditTarget;
@@ -17,42 +17,40 @@ interface Props {
 
 export function ActualWorkEditor({ target, onSave, onReset, onClose }: Props) {
   const [draft, setDraft] = useState<ActualDraft>(() => startingDraft(target));
-  const [error, setError] = useState<string | null>(null);
+  // Why the last press sent nothing (a time that does not read), and why the store refused what it
+  // sent: the refusal is told until a save stores the day or the user leaves it.
+  const [fault, setFault] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  useEscape(onClose);
+  const who = T.format.person(target.staffName) + "　" + target.dateLabel;
+  // What was typed, or refused, asks before the window goes or the page drops it, as every way out
+  // of the dialog asks. While a save runs, the dialog stays.
+  const editor = useEditorDialog(T.actual.held(who), draftChanged(target, draft), onClose);
+  const leave = busy ? null : editor.leave;
 
   const edit = (part: Partial<ActualDraft>) => setDraft((d) => ({ ...d, ...part }));
   const { plan } = target;
 
-  const save = async () => {
-    const checked = checkedActual(target, draft);
-    if (typeof checked === "string") {
-      setError(checked);
-      return;
-    }
-    setError(null);
+  // Sends the day as the store is to keep it; the dialog closes once it is stored.
+  const send = async (run: () => Promise<void>) => {
+    setFault(null);
     setBusy(true);
     try {
-      await onSave(checked);
+      await editor.save(run);
+      setRefusal(null);
     } catch (e) {
-      setError(errorText(e));
+      // The editor stays open with the day as it was, and says that it was not saved and why, so that
+      // a change that did not happen is not taken for one that did.
+      setRefusal(errorText(e));
     } finally {
       setBusy(false);
     }
   };
 
-  const reset = async () => {
-    setError(null);
-    setBusy(true);
-    try {
-      await onReset();
-    } catch (e) {
-      // The editor stays open with the day as it was, and says why, so that a reset that did not
-      // happen is not taken for one that did.
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
+  const save = () => {
+    const checked = checkedActual(target, draft);
+    if (typeof checked === "string") return setFault(checked);
+    void send(() => onSave(checked));
   };
 
   return (
@@ -60,23 +58,24 @@ export function ActualWorkEditor({ target, onSave, onReset, onClose }: Props) {
       label={T.actual.title}
       width={440}
       closeLabel={T.actual.cancel}
-      onClose={onClose}
+      onClose={leave}
+      question={editor.question}
       foot={
         <>
-          <button type="button" className={css.ghost} disabled={!target.actual || busy} onClick={() => void reset()}>
+          <button type="button" className={css.ghost} disabled={!target.actual || busy} onClick={() => void send(onReset)}>
             {T.actual.reset}
           </button>
           <span className={css.spacer} />
-          <button type="button" className={css.secondary} onClick={onClose}>
+          <button type="button" className={css.secondary} disabled={busy} onClick={editor.leave}>
             {T.actual.cancel}
           </button>
-          <button type="button" className={css.primary} disabled={busy} onClick={() => void save()}>
+          <button type="button" className={css.primary} disabled={busy} onClick={save}>
             {T.actual.save}
           </button>
         </>
       }
     >
-      <div className={css.who}>{T.format.person(target.staffName) + "　" + target.dateLabel}</div>
+      <div className={css.who}>{who}</div>
       <div className={css.planLine}>
         {T.actual.planLabel +
           "：" +
@@ -145,9 +144,14 @@ export function ActualWorkEditor({ target, onSave, onReset, onClose }: Props) {
           onChange={(e) => edit({ note: e.target.value })}
         />
       </div>
-      {error && (
+      {fault !== null && (
         <div className={css.error} role="alert">
-          {error}
+          {fault}
+        </div>
+      )}
+      {refusal !== null && (
+        <div className={css.error} role="alert">
+          {T.change.notSaved + refusal}
         </div>
       )}
     </RecordsDialog>

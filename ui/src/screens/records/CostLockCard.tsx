@@ -2,6 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { setCostLock } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { useOwnSave } from "../../frame/useOwnSave";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import css from "./Card.module.css";
@@ -11,49 +12,49 @@ export const MIN_PIN_LENGTH = 4;
 export function CostLockCard() {
   const costLocked = monthStore((s) => s.store?.costLocked === true);
   const [pin, setPin] = useState("");
-  const [error, setError] = useState<string | null>(null);
+  // Why the last press sent nothing (a PIN too short), and why the store refused what it sent: the
+  // refusal is told until a change is stored or the user lets it go.
+  const [fault, setFault] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  // The PIN is never shown as stored: a new one typed is held unsaved until it is set.
+  const own = useOwnSave(T.pin.setTitle, !costLocked && pin !== "", () => {
+    setPin("");
+    setFault(null);
+    setRefusal(null);
+    setMessage(null);
+  });
 
-  const afterChange = async (text: string) => {
-    recordsStore.getState().lock();
-    await monthStore.getState().load();
-    setMessage(text);
-  };
-
-  const turnOff = async () => {
+  const change = async (on: boolean, newPin: string | null, done: string) => {
     setBusy(true);
-    setError(null);
+    setFault(null);
     setMessage(null);
     try {
-      await setCostLock(false, null);
-      await afterChange(T.pin.turnedOff);
+      await own.save(() => setCostLock(on, newPin));
     } catch (e) {
-      // The card stays locked; say why, so a press that did nothing is not mistaken for one that worked.
-      setError(errorText(e));
-    } finally {
+      // The card stays as it was; say that nothing changed and why, so a press that did nothing is
+      // not mistaken for one that worked.
+      setRefusal(errorText(e));
       setBusy(false);
-    }
-  };
-
-  const turnOn = async () => {
-    setError(null);
-    setMessage(null);
-    const trimmed = pin.trim();
-    if ([...trimmed].length < MIN_PIN_LENGTH) {
-      setError(T.pin.tooShort);
       return;
     }
-    setBusy(true);
-    try {
-      await setCostLock(true, trimmed);
-      setPin("");
-      await afterChange(T.pin.turnedOn);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
+    setRefusal(null);
+    setPin("");
+    recordsStore.getState().lock();
+    await monthStore.getState().load();
+    setMessage(done);
+    setBusy(false);
+  };
+
+  const turnOff = () => change(false, null, T.pin.turnedOff);
+
+  const turnOn = () => {
+    setFault(null);
+    setMessage(null);
+    const trimmed = pin.trim();
+    if ([...trimmed].length < MIN_PIN_LENGTH) return setFault(T.pin.tooShort);
+    return change(true, trimmed, T.pin.turnedOn);
   };
 
   return (
@@ -84,9 +85,14 @@ export function CostLockCard() {
           </button>
         </div>
       )}
-      {error && (
+      {fault !== null && (
         <div className={css.error} role="alert">
-          {error}
+          {fault}
+        </div>
+      )}
+      {refusal !== null && (
+        <div className={css.error} role="alert">
+          {T.change.notSaved + refusal}
         </div>
       )}
       {message && (

@@ -4,7 +4,6 @@ import { recordsStore } from "../../stores/recordsStore";
 import { staffStore } from "../../stores/staffStore";
 import css from "./Dialog.module.css";
 import { RecordsDialog } from "./RecordsDialog";
-import { useEscape } from "./useEscape";
 
 interface Props {
   onClose: () => void;
@@ -14,7 +13,6 @@ export function CostPanel({ onClose }: Props) {
   const report = recordsStore((s) => s.report);
   const basis = recordsStore((s) => s.basis);
   const staff = staffStore((s) => s.staff);
-  useEscape(onClose);
   useEffect(() => recordsStore.getState().touch(), []);
 
   const cost = report?.cost;

@@ -7,7 +7,8 @@ import { useLoad } from "../../frame/useLoad";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { installFakeHost, type FakeHost } from "../../testing/testBridge";
+import { pressOnceSeen } from "../../testing/testQuestion";
 import { CostLockCard } from "./CostLockCard";
 import { LegalReportPanel } from "./LegalReportPanel";
 import { LegalSettingsCard } from "./LegalSettingsCard";
@@ -143,7 +144,7 @@ describe("the labour-law settings card", () => {
     fireEvent.change(screen.getByLabelText(T.legal.minorAge), { target: { value: "16" } });
     fireEvent.click(screen.getByText(T.staffForm.save));
     await settle();
-    expect(screen.getByRole("alert").textContent).toBe("0より小さい数は入れられません");
+    expect(screen.getByRole("alert").textContent).toBe(T.change.notSaved + "0より小さい数は入れられません");
     expect((screen.getByLabelText(T.legal.minorAge) as HTMLInputElement).value).toBe("16");
   });
 
@@ -208,7 +209,7 @@ describe("the labour-law report panel", () => {
     expect(screen.queryByText(T.legal.avgDetailOpen)).toBeNull();
   });
 
-  it("writes a person it does not know as さん alone, in the table and the averages", () => {
+  it("writes a person it does not know as さん alone, in the table and the averages", async () => {
     staffStore.setState({ staff: [{ id: 1, name: "花子", status: "active" } as Staff] });
     recordsStore.setState({
       legal: report({
@@ -226,7 +227,7 @@ describe("the labour-law report panel", () => {
       ["花子さん", "160時間", "1時間30分", "0分", "1時間30分", "10時間", "1か月"],
       ["さん", "1時間", "0分", "0分", "0分", "0分", "0か月"],
     ]);
-    fireEvent.click(screen.getByText(T.legal.avgDetailOpen));
+    await pressOnceSeen(screen.getByText(T.legal.avgDetailOpen));
     expect(screen.getByText("さん：" + T.legal.avgDetailRow(2, "80時間30分", "2026-04、2026-03"))).toBeTruthy();
     expect(screen.getByText(T.legal.avgDetailClose)).toBeTruthy();
     fireEvent.keyDown(window, { key: "Escape" });
@@ -290,7 +291,7 @@ describe("the cost-lock card", () => {
   it.each([
     ["この操作は複数店舗の管理画面から行ってください", "この操作は複数店舗の管理画面から行ってください"],
     ["database is locked", T.err.busy],
-  ])("a failed turning off (%j) shows %j in the card and keeps it locked", async (reply, shown) => {
+  ])("a failed turning off (%j) shows that it was not saved and %j in the card, and keeps it locked", async (reply, shown) => {
     const h = lockHost(true);
     h.answers.set_cost_lock = () => {
       throw reply;
@@ -301,7 +302,7 @@ describe("the cost-lock card", () => {
     fireEvent.click(screen.getByText(T.pin.turnOff));
     await settle();
     const card = screen.getByRole("region", { name: T.pin.setTitle });
-    expect(within(card).getByRole("alert").textContent).toBe(shown);
+    expect(within(card).getByRole("alert").textContent).toBe(T.change.notSaved + shown);
     expect(within(card).queryByRole("status")).toBeNull();
     expect(within(card).getByText("🔒 " + T.pin.turnedOn)).toBeTruthy();
     expect((within(card).getByText(T.pin.turnOff) as HTMLButtonElement).disabled).toBe(false);

@@ -6,7 +6,6 @@ import { staffStore } from "../../stores/staffStore";
 import css from "./Dialog.module.css";
 import { groupLegalFindings, legalFindingText } from "./legalFindings";
 import { RecordsDialog } from "./RecordsDialog";
-import { useEscape } from "./useEscape";
 
 interface Props {
   onClose: () => void;
@@ -22,7 +21,6 @@ export function LegalReportPanel({ onClose }: Props) {
   const patterns = monthStore((s) => s.patterns);
   const coverage = monthStore((s) => s.coverage);
   const [avgOpen, setAvgOpen] = useState(false);
-  useEscape(onClose);
 
   const nameOf = (id: number) => staff.find((s) => s.id === id)?.name ?? "";
   const groups = groupLegalFindings(legal?.findings ?? []);

@@ -2,17 +2,21 @@ import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { saveLegalSettings } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
+import { useOwnSave } from "../../frame/useOwnSave";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
 import type { LegalSettings } from "../../frame/records";
 import type { ViewLoad } from "../../frame/load";
 import css from "./Card.module.css";
-import { buildPairs, hourFieldText, readNumber, typeHours, valuesFromSettings, type LegalValues } from "./legalForm";
+import { buildPairs, hourFieldText, legalTyped, readNumber, typeHours, valuesFromSettings, type LegalValues } from "./legalForm";
 
 // Shown only inside the company's store settings, which bring this text with them.
 export const BACK_TO_SAVED = "保存前の設定に戻す";
 
 interface Props {
+  // What the card is called where a question names what it holds unsaved: its title where it stands
+  // alone, more where the screen shows it for one of several stores.
+  heldAs?: string;
   onDirty?: (dirty: boolean) => void;
   onSaved?: () => void;
 }
@@ -46,16 +50,27 @@ export function LegalSettingsCard({ settings, ...props }: Props & { settings: Vi
   );
 }
 
-function LegalSettingsForm({ settings, onDirty, onSaved }: Props & { settings: LegalSettings }) {
+function LegalSettingsForm({ settings, heldAs = T.legal.title, onDirty, onSaved }: Props & { settings: LegalSettings }) {
   const first = useMemo(() => valuesFromSettings(settings), [settings]);
   const [values, setValues] = useState<LegalValues>(first);
   const [snapshot, setSnapshot] = useState<LegalValues>(first);
   const [pending, setPending] = useState<Record<string, string>>({});
-  const [error, setError] = useState<string | null>(null);
+  // Why the last press sent nothing (a number that does not read), and why the store refused what it
+  // sent: the refusal is told until a save stores the settings or the user lets them go.
+  const [fault, setFault] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<string | null>(null);
   const [saved, setSaved] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
-  const dirty = Object.keys(pending).length > 0 || Object.keys(values).some((k) => values[k] !== (snapshot[k] ?? null));
+  const dirty = legalTyped(values, snapshot, pending);
+  // Going back to the settings as stored lets go of what was typed, and of a refusal.
+  const own = useOwnSave(heldAs, dirty, () => {
+    setValues(snapshot);
+    setPending({});
+    setFault(null);
+    setRefusal(null);
+    setSaved(null);
+  });
   // Held in a ref so that a new callback on each render of the owner neither re-reports nor resets.
   const dirtyRef = useRef(onDirty);
   dirtyRef.current = onDirty;
@@ -142,30 +157,33 @@ function LegalSettingsForm({ settings, onDirty, onSaved }: Props & { settings: L
   const minutesOf = (key: string) => readNumber(values[key] ?? null) ?? 0;
 
   const save = async () => {
-    setError(null);
+    setFault(null);
     setSaved(null);
     const built = buildPairs(values, snapshot, pending);
     if ("error" in built) {
-      setError(built.error);
+      setFault(built.error);
       return;
     }
     const { pairs } = built;
     setBusy(true);
     try {
-      if (pairs.length > 0) {
-        await saveLegalSettings(pairs);
-        onSaved?.();
-      }
-      const merged = { ...values, ...Object.fromEntries(pairs) };
-      setValues(merged);
-      setSnapshot(merged);
-      setPending({});
-      setSaved(T.legal.saved);
+      // Nothing changed is stored already: that save sends nothing, and a refusal held is let go.
+      await own.save(async () => {
+        if (pairs.length > 0) await saveLegalSettings(pairs);
+      });
     } catch (e) {
-      setError(errorText(e));
-    } finally {
+      setRefusal(errorText(e));
       setBusy(false);
+      return;
     }
+    if (pairs.length > 0) onSaved?.();
+    const merged = { ...values, ...Object.fromEntries(pairs) };
+    setValues(merged);
+    setSnapshot(merged);
+    setPending({});
+    setRefusal(null);
+    setSaved(T.legal.saved);
+    setBusy(false);
   };
 
   const special = flag("special_workplace");
@@ -175,16 +193,7 @@ function LegalSettingsForm({ settings, onDirty, onSaved }: Props & { settings: L
       <h3 className={css.title}>{T.legal.title}</h3>
       <p className={css.para}>{T.legal.intro}</p>
       {onDirty && (
-        <button
-          type="button"
-          className={css.secondary}
-          onClick={() => {
-            setValues(snapshot);
-            setPending({});
-            setError(null);
-            setSaved(null);
-          }}
-        >
+        <button type="button" className={css.secondary} onClick={own.letGo}>
           {BACK_TO_SAVED}
         </button>
       )}
@@ -299,9 +308,14 @@ function LegalSettingsForm({ settings, onDirty, onSaved }: Props & { settings: L
         <button type="button" className={css.primary} disabled={busy} onClick={() => void save()}>
           {T.staffForm.save}
         </button>
-        {error && (
+        {fault !== null && (
           <span className={css.error} role="alert">
-            {error}
+            {fault}
+          </span>
+        )}
+        {refusal !== null && (
+          <span className={css.error} role="alert">
+            {T.change.notSaved + refusal}
           </span>
         )}
         {saved && (

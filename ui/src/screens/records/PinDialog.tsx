@@ -4,7 +4,6 @@ import { errorText } from "../../frame/errorText";
 import { recordsStore } from "../../stores/recordsStore";
 import css from "./Dialog.module.css";
 import { RecordsDialog } from "./RecordsDialog";
-import { useEscape } from "./useEscape";
 
 interface Props {
   onOk: () => void;
@@ -17,7 +16,6 @@ export function PinDialog({ onOk, onClose }: Props) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const input = useRef<HTMLInputElement>(null);
-  useEscape(onClose);
   useEffect(() => input.current?.focus(), []);
 
   const submit = async () => {
@@ -75,7 +73,8 @@ export function PinDialog({ onOk, onClose }: Props) {
           setError(null);
         }}
         onKeyDown={(e) => {
-          if (e.key === "Enter") {
+          // A key held down, or one that ends the composing of a text, sends nothing.
+          if (e.key === "Enter" && !e.repeat && !e.nativeEvent.isComposing) {
             e.preventDefault();
             void submit();
           }

@@ -5,7 +5,8 @@ import type { ActualWork, CostRow, Staff, WorkDayRow, WorkReport } from "../../f
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost, markLoaded, type FakeHost } from "../../stores/testBridge";
+import { installFakeHost, markLoaded, type FakeHost } from "../../testing/testBridge";
+import { pressOnceSeen } from "../../testing/testQuestion";
 import { CostPanel } from "./CostPanel";
 import { PinDialog } from "./PinDialog";
 import { RecordsTab } from "./RecordsTab";
@@ -164,14 +165,16 @@ describe("the records table", () => {
     expect(dialog.textContent).toContain("花子さん　4月2日（木）");
     expect(within(dialog).getByText(T.actual.planLabel + "：9:00〜17:00（休憩 0分）")).toBeTruthy();
     expect((within(dialog).getByText(T.actual.reset) as HTMLButtonElement).disabled).toBe(false);
-    fireEvent.click(within(dialog).getByText(T.actual.cancel));
+    await pressOnceSeen(within(dialog).getByText(T.actual.cancel));
+    expect(screen.queryByRole("dialog")).toBeNull();
     fireEvent.click(cellOf("花子", "2026-04-03"));
     expect((screen.getByText(T.actual.reset) as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByText(T.actual.planLabel + "：" + T.actual.noPlan)).toBeTruthy();
   });
 
-  // A save or a reset that fails: the editor stays with the core's sentence, nothing is read again
-  // as if the day had changed, and a second press once the core agrees closes it.
+  // A save or a reset that fails: the editor stays, saying that the change was not saved and the
+  // core's sentence, nothing is read again as if the day had changed, and a second press once the
+  // core agrees closes it.
   it.each([
     ["save", "set_actual", "2026-04-03", T.actual.save, "終わりの時間が、始まりの時間より前になっています"],
     ["reset", "clear_actual", "2026-04-02", T.actual.reset, "この操作は複数店舗の管理画面から行ってください"],
@@ -182,15 +185,15 @@ describe("the records table", () => {
     await settle();
     const mark = marked(cellOf("花子", date));
     fireEvent.click(cellOf("花子", date));
-    fireEvent.click(screen.getByText(button));
+    await pressOnceSeen(screen.getByText(button));
     await settle();
     const dialog = screen.getByRole("dialog", { name: T.actual.title });
-    expect(within(dialog).getByRole("alert").textContent).toBe(refusal);
+    expect(within(dialog).getByRole("alert").textContent).toBe(T.change.notSaved + refusal);
     expect(screen.queryByText(T.staffForm.saved)).toBeNull();
     expect(marked(cellOf("花子", date))).toBe(mark);
     expect(h.names().filter((n) => n === "list_actual")).toHaveLength(1);
     h.answers[command] = () => null;
-    fireEvent.click(within(dialog).getByText(button));
+    await pressOnceSeen(within(dialog).getByText(button));
     await settle();
     expect(screen.queryByRole("dialog", { name: T.actual.title })).toBeNull();
     expect(screen.getByText(T.staffForm.saved)).toBeTruthy();
@@ -209,7 +212,7 @@ describe("the cost figures", () => {
   }
 
   it("asks for the PIN while locked, then opens the panel; a lapsed unlock closes it", async () => {
-    vi.useFakeTimers({ now: 0, toFake: ["setTimeout", "clearTimeout", "Date"] });
+    vi.useFakeTimers();
     const h = host({ check_pin: (a) => a.pin === "1234" });
     const { pin, input } = await openPinDialog();
     expect((within(pin).getByText(T.pin.ok) as HTMLButtonElement).disabled).toBe(true);
@@ -221,7 +224,7 @@ describe("the cost figures", () => {
     fireEvent.change(input, { target: { value: "1" } });
     expect(within(pin).queryByRole("alert")).toBeNull();
     fireEvent.change(input, { target: { value: "1234" } });
-    fireEvent.click(within(pin).getByText(T.pin.ok));
+    await pressOnceSeen(within(pin).getByText(T.pin.ok));
     await settle();
     expect(screen.getByRole("dialog", { name: T.cost.title })).toBeTruthy();
     expect(h.names().filter((n) => n === "check_pin")).toHaveLength(2);
@@ -244,7 +247,7 @@ describe("the cost figures", () => {
     expect(screen.queryByRole("dialog", { name: T.cost.title })).toBeNull();
     expect(recordsStore.getState().isUnlocked()).toBe(false);
     h.answers.check_pin = () => true;
-    fireEvent.click(within(pin).getByText(T.pin.ok));
+    await pressOnceSeen(within(pin).getByText(T.pin.ok));
     await settle();
     expect(screen.getByRole("dialog", { name: T.cost.title })).toBeTruthy();
   });
@@ -271,10 +274,16 @@ describe("the cost figures", () => {
     expect(extra.title).toBe(T.cost.extraBreakdown("25円", "10円", "0円"));
   });
 
-  it("closes the PIN dialog on Escape", () => {
+  // The dialog takes the focus into its field, so that the PIN is typed there and not beneath; Escape
+  // and a press beside it close it.
+  it("takes the focus into the PIN dialog, which Escape or a press beside closes", async () => {
     const onClose = vi.fn();
     render(<PinDialog onOk={() => undefined} onClose={onClose} />);
-    fireEvent.keyDown(window, { key: "Escape" });
+    const dialog = screen.getByRole("dialog", { name: T.pin.ask });
+    expect(document.activeElement).toBe(within(dialog).getByLabelText(T.pin.ask));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(onClose).toHaveBeenCalledOnce();
+    await pressOnceSeen(dialog);
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 });

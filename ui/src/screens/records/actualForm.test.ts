@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import type { ActualWork, WorkDayRow } from "../../frame/records";
-import { checkedActual, startingDraft, workingMinutes, type ActualDraft, type EditTarget } from "./actualForm";
+import { checkedActual, draftChanged, startingDraft, workingMinutes, type ActualDraft, type EditTarget } from "./actualForm";
 
 const plan: WorkDayRow = {
   staffId: 7,
@@ -83,4 +83,22 @@ describe("saving a day", () => {
       note: "体調不良",
     });
   });
+});
+
+// Whether the editor holds what it has not saved: the day as shown against the day as stored (its
+// record, else its plan), so a value typed back to the stored one is nothing typed.
+describe("what the day editor holds unsaved", () => {
+  it.each<[string, EditTarget, Partial<ActualDraft>, boolean]>([
+    ["nothing touched", target(plan), {}, false],
+    ["times typed back another way", target(plan), { start: " 10:00", end: "19:00　", breakText: "045" }, false],
+    ["a note of spaces only", target(plan), { note: "  " }, false],
+    ["an empty break over a stored none", target(null), { breakText: "" }, false],
+    ["a later end", target(plan), { end: "19:30" }, true],
+    ["a break that does not read", target(plan), { breakText: "45分" }, true],
+    ["a time that does not read", target(plan), { start: "10時" }, true],
+    ["a note", target(plan), { note: "残業" }, true],
+    ["a day off", target(plan), { worked: false }, true],
+    ["an absent record's times, which are not sent", target(plan, absent), { start: "8:00" }, false],
+    ["an absent record worked", target(plan, absent), { worked: true }, true],
+  ])("%s", (_, t, over, changed) => expect(draftChanged(t, { ...startingDraft(t), ...over })).toBe(changed));
 });

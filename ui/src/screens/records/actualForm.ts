@@ -53,6 +53,38 @@ export function workingMinutes(draft: ActualDraft): number {
 
 const WHOLE = /^\d+$/;
 
+// Whether two time texts name the same time ("9:00" and "9:0" do); texts that are no time are the
+// same only as typed.
+export function sameTime(a: string, b: string): boolean {
+  const x = parseTimeText(a);
+  const y = parseTimeText(b);
+  return x !== null && y !== null ? x === y : a.trim() === b.trim();
+}
+
+// The minutes of a break as a save sends them (none typed is none), or null where they do not read.
+function breakSent(text: string): number | null {
+  const t = text.trim();
+  if (t === "") return 0;
+  return WHOLE.test(t) ? Number(t) : null;
+}
+
+// Whether two breaks read the same: by the minutes sent, else as typed.
+function sameBreak(a: string, b: string): boolean {
+  const x = breakSent(a);
+  const y = breakSent(b);
+  return x !== null && y !== null ? x === y : a.trim() === b.trim();
+}
+
+// Whether the editor shows other than what is stored for the day (its record, else its plan): a
+// value typed back to the stored one is nothing typed, and times that are not sent (a day off) count
+// for nothing.
+export function draftChanged(target: EditTarget, draft: ActualDraft): boolean {
+  const stored = startingDraft(target);
+  if (draft.worked !== stored.worked || draft.note.trim() !== stored.note.trim()) return true;
+  if (!draft.worked) return false;
+  return !sameTime(draft.start, stored.start) || !sameTime(draft.end, stored.end) || !sameBreak(draft.breakText, stored.breakText);
+}
+
 // The record to send, or the first failing check's text.
 export function checkedActual(target: EditTarget, draft: ActualDraft): ActualWork | string {
   const note = draft.note.trim();

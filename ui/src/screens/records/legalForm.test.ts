@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
-import { buildPairs, camelKey, hourFieldText, LEGAL_KEYS, readNumber, typeHours, valuesFromSettings, type LegalValues } from "./legalForm";
+import { buildPairs, camelKey, hourFieldText, LEGAL_KEYS, legalTyped, readNumber, typeHours, valuesFromSettings, type LegalValues } from "./legalForm";
 
 const base: LegalValues = Object.fromEntries(LEGAL_KEYS.map((k) => [k, "0"]));
 const stored: LegalValues = { ...base, daily_limit_min: "480", weekly_limit_min: "2400", rate_overtime: "1.25", minor_age: "18" };
@@ -71,4 +71,22 @@ describe("the pairs a save sends", () => {
   ])("refuses %s, naming it", (_, change, label) =>
     expect(buildPairs({ ...stored, ...change }, stored, {})).toEqual({ error: T.settingsInput.numberShape(label) }),
   );
+});
+
+// Whether the card holds what it has not saved: what it shows is compared with what is stored, so a
+// value typed back to the stored one is nothing typed.
+describe("what the card holds unsaved", () => {
+  const hours = (text: string) => typeHours(stored, {}, "daily_limit_min", text);
+  it.each<[string, LegalValues, Record<string, string>, boolean]>([
+    ["nothing touched", stored, {}, false],
+    ["a rate typed back another way", { ...stored, rate_overtime: "1.250" }, {}, false],
+    ["an age typed back in full width", { ...stored, minor_age: "１８" }, {}, false],
+    ["a rate changed", { ...stored, rate_overtime: "1.3" }, {}, true],
+    ["a weekday chosen", { ...stored, legal_holiday_weekday: "3" }, {}, true],
+    ["a field emptied", { ...stored, minor_age: "" }, {}, true],
+    ["an hour typed as the same minutes", hours("8.0").values, hours("8.0").pending, false],
+    ["an hour typed anew", hours("9").values, hours("9").pending, true],
+    ["an hour that does not read", hours("8時間").values, hours("8時間").pending, true],
+    ["an hour emptied", hours("").values, hours("").pending, true],
+  ])("%s", (_, values, pending, typed) => expect(legalTyped(values, stored, pending)).toBe(typed));
 });

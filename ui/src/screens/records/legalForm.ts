@@ -141,6 +141,24 @@ export function typeHours(values: LegalValues, pending: Record<string, string>, 
   return { values: nextValues, pending: nextPending };
 }
 
+// Whether two stored values show the same: as texts (nothing is shown as an empty field), or as the
+// same number.
+function sameValue(a: string | null, b: string | null): boolean {
+  if ((a ?? "") === (b ?? "")) return true;
+  const x = readNumber(a);
+  return x !== null && x === readNumber(b);
+}
+
+// Whether the card shows other than what is stored: a value typed back to the stored one (or an hour
+// typed as the same minutes) is nothing typed; an hour that does not read as one is.
+export function legalTyped(values: LegalValues, snapshot: LegalValues, pending: Record<string, string>): boolean {
+  const unread = Object.values(pending).some((text) => {
+    const hours = readNumber(text);
+    return hours === null || hours < 0;
+  });
+  return unread || LEGAL_KEYS.some((key) => !sameValue(values[key] ?? null, snapshot[key] ?? null));
+}
+
 export type SaveBuild = { pairs: [string, string | null][] } | { error: string };
 
 // The pairs a save sends: only the changed settings, each read as the number it must be.

@@ -7,7 +7,7 @@ import { updateInstalled } from "../../frame/update";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
-import { installFakeHost, markLoaded, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, type FakeHost } from "../../testing/testBridge";
 import { emptySchedulingRules } from "../../frame/records";
 import { SettingsScreen } from "./SettingsScreen";
 import { UpdateCard } from "./UpdateCard";
@@ -194,7 +194,7 @@ describe("settings screen", () => {
     fireEvent.change(to, { target: { value: "4:00" } });
     fireEvent.click(night().getByText(T.staffForm.save));
     await settle();
-    expect(night().getByRole("alert").textContent).toBe("夜の時間が正しくありません");
+    expect(night().getByRole("alert").textContent).toBe(T.change.notSaved + "夜の時間が正しくありません");
   });
 
   it("tells night hours that cannot be read, never the usual ones to save over them, and reads again", async () => {
@@ -317,13 +317,17 @@ describe("update card", () => {
   ])("apply_update answering %j shows %s as a %s and frees the buttons", async (reply, text, role) => {
     updateInstalled.setState({ installed: false });
     let states = 0;
+    const answer = deferred<unknown>();
     await card({
       update_state: () => ({ ...updateIdle, found: "1.5.0", canInstall: true, lastChecked: String(++states) }),
-      apply_update: () => reply,
+      apply_update: () => answer.promise,
     });
     fireEvent.click(screen.getByText(T.update.install));
+    // Once it is decided that nothing is to be asked first, it installs, and the buttons wait.
+    await settle();
     expect(screen.getByText<HTMLButtonElement>(T.update.installing).disabled).toBe(true);
     expect(screen.getByText<HTMLButtonElement>(T.update.checkNow).disabled).toBe(true);
+    answer.resolve(reply);
     await settle();
     expect(screen.getByRole(role).textContent).toBe(text);
     expect(screen.queryByRole(role === "alert" ? "status" : "alert")).toBeNull();

@@ -7,8 +7,10 @@ import { Loaded } from "../../frame/Loaded";
 import type { LegalSettings } from "../../frame/records";
 import { minutesText, parseTimeText } from "../../frame/time";
 import { useLoad } from "../../frame/useLoad";
-import { useShopLoad } from "../../stores/monthStore";
+import { useOwnSave } from "../../frame/useOwnSave";
+import { conditionsChanged, useShopLoad } from "../../stores/monthStore";
 import { CompanyStartCard } from "../company/frame/CompanyStartCard";
+import { sameTime } from "../records/actualForm";
 import { CostLockCard } from "../records/CostLockCard";
 import { LegalSettingsCard } from "../records/LegalSettingsCard";
 import { BackupsCard } from "../store/BackupsCard";
@@ -64,26 +66,42 @@ const dayTime = (minutes: unknown, usual: string) =>
   typeof minutes === "number" ? minutesText(((minutes % DAY) + DAY) % DAY) : usual;
 
 function NightHours({ settings }: { settings: LegalSettings }) {
-  const [from, setFrom] = useState(() => dayTime(settings.nightFromMin, "22:00"));
-  const [to, setTo] = useState(() => dayTime(settings.nightToMin, "5:00"));
+  const [stored, setStored] = useState(() => [dayTime(settings.nightFromMin, "22:00"), dayTime(settings.nightToMin, "5:00")]);
+  const [from, setFrom] = useState(stored[0]);
+  const [to, setTo] = useState(stored[1]);
   const [message, setMessage] = useState("");
-  const [error, setError] = useState("");
+  // Why the last press sent nothing (a time that does not read), and why the store refused what it
+  // sent: the refusal is told until a save stores the hours or the user lets them go.
+  const [fault, setFault] = useState("");
+  const [refusal, setRefusal] = useState("");
+  const typed = !sameTime(from, stored[0]) || !sameTime(to, stored[1]);
+  const own = useOwnSave(T.settings.nightTitle, typed, () => {
+    setFrom(stored[0]);
+    setTo(stored[1]);
+    setMessage("");
+    setFault("");
+    setRefusal("");
+  });
 
   const save = async () => {
     setMessage("");
-    setError("");
+    setFault("");
     const f = parseTimeText(from);
     const t = parseTimeText(to);
     if (f === null || t === null) {
-      setError(T.check.timeShape);
+      setFault(T.check.timeShape);
       return;
     }
     try {
-      await saveLegalSettings(nightPairs(f, t));
-      setMessage(T.conditions.saved);
+      await own.save(() => saveLegalSettings(nightPairs(f, t)));
     } catch (e) {
-      setError(errorText(e));
+      setRefusal(errorText(e));
+      return;
     }
+    conditionsChanged();
+    setStored([minutesText(f), minutesText(t)]);
+    setRefusal("");
+    setMessage(T.conditions.saved);
   };
 
   return (
@@ -112,7 +130,8 @@ function NightHours({ settings }: { settings: LegalSettings }) {
           {message}
         </p>
       )}
-      {error !== "" && <p className={cardCss.error} role="alert">{error}</p>}
+      {fault !== "" && <p className={cardCss.error} role="alert">{fault}</p>}
+      {refusal !== "" && <p className={cardCss.error} role="alert">{T.change.notSaved + refusal}</p>}
     </>
   );
 }
@@ -139,7 +158,7 @@ export function SettingsScreen({ onRetry }: { onRetry?: () => void }) {
             <ManualCard />
             <CostLockCard />
             <NightCard settings={legal} />
-            <LegalSettingsCard settings={legal} />
+            <LegalSettingsCard settings={legal} onSaved={conditionsChanged} />
             <CompanyStartCard />
             <BackupsCard namesOpenStore />
             <UpdateCard />

@@ -5,7 +5,7 @@ import { errorText } from "../../frame/errorText";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
 import type { UpdateState } from "../../frame/records";
-import { useAskingBefore } from "../../frame/replacing";
+import { useWorkingOn } from "../../frame/replacing";
 import { checkForUpdate, installUpdate, updateInstalled } from "../../frame/update";
 import { useLoad } from "../../frame/useLoad";
 import { Card, cardCss as css } from "./Card";
@@ -108,9 +108,9 @@ interface BodyProps {
 function UpdateStateBody({ state, busy, said, onToggle, onCheck, onInstall }: BodyProps) {
   const installed = updateInstalled((s) => s.installed);
   // While the user is asked first, nothing is being installed yet.
-  const asking = useAskingBefore("update");
+  const installing = useWorkingOn(busy === "installing", "update");
   const found = installed ? "" : (state.found ?? "");
-  const idle = busy === "none" || asking;
+  const idle = busy === "none" || (busy === "installing" && !installing);
   return (
     <Card title={T.update.title} notes={[T.update.current(state.current)]}>
       {found !== "" && <p className={css.strong}>{T.update.found(found)}</p>}
@@ -142,7 +142,7 @@ function UpdateStateBody({ state, busy, said, onToggle, onCheck, onInstall }: Bo
               disabled={!idle || !state.canInstall}
               onClick={() => void onInstall()}
             >
-              {busy === "installing" && !asking ? T.update.installing : T.update.install}
+              {installing ? T.update.installing : T.update.install}
             </button>
           </div>
         </>

@@ -4,11 +4,11 @@ import { T } from "../../dictionary";
 import { emptySchedulingRules, type NeedCell, type Role, type ShiftPattern, type Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
-import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, type FakeHost } from "../../testing/testBridge";
 import { checkOpeningHours, checkPatternRow, mergeNormalNeeds, typedCount } from "./setupLogic";
 import { SetupWizard } from "./SetupWizard";
 import { GoOnQuestion } from "../../frame/GoOnQuestion";
-import { pressOnceSeen } from "../../frame/testQuestion";
+import { pressOnceSeen } from "../../testing/testQuestion";
 
 const month0 = monthStore.getState();
 const STORE_PLACE_UNREADABLE = "店のデータを置いている場所から読み込めません。パソコンを再起動してから、もう一度お試しください。";
@@ -249,10 +249,14 @@ describe("setup wizard", () => {
     expect(screen.getByRole("alert").textContent).toBe(T.setupExit.patternLastKeep);
     cleanup();
     const { h, state } = await open(storeHost({ step: 2 }));
+    // A second press (a key held down) raises no second question.
+    fireEvent.click(screen.getAllByRole("button", { name: T.conditions.remove })[1]);
     fireEvent.click(screen.getAllByRole("button", { name: T.conditions.remove })[1]);
     await settle();
     expect(argsOf(h, "pattern_in_use")).toEqual([{ id: 11 }]);
     expect(screen.getByRole("dialog").textContent).toContain(T.check.deletePattern("遅番", 3).split("\n")[2]);
+    // Going on cannot be taken back: the focus starts on the way back.
+    expect(document.activeElement).toBe(within(screen.getByRole("dialog")).getByRole("button", { name: T.confirm.cancel }));
     await pressOnceSeen(within(screen.getByRole("dialog")).getByRole("button", { name: T.confirm.delete }));
     await settle();
     expect(argsOf(h, "delete_pattern")).toEqual([{ id: 11 }]);
@@ -361,7 +365,7 @@ describe("setup wizard", () => {
     await press(T.setup.s4Add);
     const editor = within(screen.getByRole("dialog"));
     fireEvent.change(editor.getAllByRole("textbox")[0], { target: { value: "田中" } });
-    fireEvent.click(editor.getByRole("button", { name: T.staffForm.create }));
+    await pressOnceSeen(editor.getByRole("button", { name: T.staffForm.create }));
     await settle();
     expect(argsOf(host.h, "save_staff")).toHaveLength(1);
     expect(screen.queryByRole("dialog")).toBeNull();
@@ -375,7 +379,7 @@ describe("setup wizard", () => {
     const editor = within(screen.getByRole("dialog"));
     fireEvent.change(editor.getAllByRole("textbox")[0], { target: { value: "田中" } });
     host.h.answers.list_staff = () => Promise.reject(STORE_PLACE_UNREADABLE);
-    fireEvent.click(editor.getByRole("button", { name: T.staffForm.create }));
+    await pressOnceSeen(editor.getByRole("button", { name: T.staffForm.create }));
     await settle();
     expect(argsOf(host.h, "save_staff")).toHaveLength(1);
     expect(screen.queryByRole("dialog")).toBeNull();

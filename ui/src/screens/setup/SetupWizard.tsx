@@ -13,13 +13,14 @@ import { errorText } from "../../frame/errorText";
 import { goOnWithout } from "../../frame/goOnWithout";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed } from "../../frame/LoadFailed";
-import { ScreenName } from "../../frame/screenName";
+import { LeavingDropsTyped, ScreenName } from "../../frame/screenName";
 import { useLoad } from "../../frame/useLoad";
 import { emptyStaffInput, type ShiftPattern } from "../../frame/records";
 import { hasWeekday, minutesText, toggleWeekday } from "../../frame/time";
 import { useOwnSave } from "../../frame/useOwnSave";
 import { monthStore, useShopLoad } from "../../stores/monthStore";
 import { staffStore, useStaffLoad } from "../../stores/staffStore";
+import { useRowsGoing } from "../conditions/useRowsGoing";
 import { StaffEditor } from "../staff/StaffEditor";
 import { checkOpeningHours, countsOfPattern, mergeNormalNeeds, typedCount } from "./setupLogic";
 import { SetupPatternRows } from "./SetupPatternRow";
@@ -42,11 +43,14 @@ const CLOSING = 5;
 
 const shownStep = (stored: number) => (stored === 0 ? 1 : stored);
 
-// The set-up is the screen its refusals are told on, whatever it is drawn in.
+// The set-up is the screen its refusals are told on, whatever it is drawn in; like the conditions
+// it is built of, leaving it drops what was typed and never sent.
 export function SetupWizard(props: SetupWizardProps) {
   return (
     <ScreenName.Provider value={T.setup.title}>
-      <SetupSteps {...props} />
+      <LeavingDropsTyped.Provider value={true}>
+        <SetupSteps {...props} />
+      </LeavingDropsTyped.Provider>
     </ScreenName.Provider>
   );
 }
@@ -72,6 +76,7 @@ function SetupSteps({ onDone, onOpenSettings, unkept = false, storeBar = null }:
   const [error, setError] = useState("");
   const [editorOpen, setEditorOpen] = useState(false);
   const [toDelete, setToDelete] = useState<{ pattern: ShiftPattern; inUse: number } | null>(null);
+  const going = useRowsGoing<number>();
   const moving = useRef(false);
   // A step's buttons take no press while the move before is still saved and read back: a press
   // then would be dropped unseen.
@@ -178,12 +183,14 @@ function SetupSteps({ onDone, onOpenSettings, unkept = false, storeBar = null }:
   const askDelete = async (pattern: ShiftPattern) => {
     setError("");
     if (patterns.length <= 1) return setError(T.setupExit.patternLastKeep);
+    if (!going.take(pattern.id)) return;
     // The question tells the shifts the deletion changes as read: a count that could not be read is
     // told as the failure (pressing again asks again), never as none.
     let inUse: number;
     try {
       inUse = await patternInUse(pattern.id);
     } catch (e) {
+      going.keep(pattern.id);
       return setError(errorText(e));
     }
     setToDelete({ pattern, inUse });
@@ -194,11 +201,16 @@ function SetupSteps({ onDone, onOpenSettings, unkept = false, storeBar = null }:
     setToDelete(null);
     if (!target) return;
     try {
-      await deletePattern(target.pattern.id);
+      await going.deleted(target.pattern.id, () => deletePattern(target.pattern.id));
       await monthStore.getState().reloadPatterns();
     } catch (e) {
       setError(errorText(e));
     }
+  };
+
+  const keepPattern = () => {
+    if (toDelete) going.keep(toDelete.pattern.id);
+    setToDelete(null);
   };
 
   const addPattern = async () => {
@@ -467,7 +479,7 @@ function SetupSteps({ onDone, onOpenSettings, unkept = false, storeBar = null }:
           okLabel={T.confirm.delete}
           danger
           onOk={() => void confirmDelete()}
-          onCancel={() => setToDelete(null)}
+          onCancel={keepPattern}
         />
       )}
       {editorOpen && (

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { T } from "../../dictionary";
 import { carryPreview } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined, useAskingBefore } from "../../frame/replacing";
+import { ReplacingDeclined, useWorkingOn } from "../../frame/replacing";
 import { Loaded } from "../../frame/Loaded";
 import { LoadFailed, LoadWaiting } from "../../frame/LoadFailed";
 import { useLoad } from "../../frame/useLoad";
@@ -27,7 +27,7 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
   const [error, setError] = useState("");
   const alive = useAlive();
   // While the user is asked first, the dialog is as it was pressed: nothing is being made yet.
-  const asking = useAskingBefore("carry");
+  const working = useWorkingOn(step === "working", "carry");
 
   const go = async () => {
     setStep("working");
@@ -45,7 +45,7 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
     }
   };
 
-  if (step === "working" && !asking) return <WorkingView screen="carry-dialog" title={T.carry.working} hint={T.carry.workingHint} />;
+  if (working) return <WorkingView screen="carry-dialog" title={T.carry.working} hint={T.carry.workingHint} />;
   if (step === "done") {
     return (
       <DoneView
@@ -61,7 +61,7 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
 
   const fallbackFrom = monthBefore(year, month).month;
   return (
-    <Modal onClose={onClose} screen="carry-dialog">
+    <Modal onClose={onClose} focusBack screen="carry-dialog">
       <ModalHead title={T.carry.title} onClose={onClose} />
       <Loaded
         loads={[preview]}
@@ -72,7 +72,9 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
               <LoadFailed error={error} cause={cause} onRetry={retry} compact />
             </ModalBody>
             <ModalFoot>
-              <Button onClick={onClose}>{T.make.cancel}</Button>
+              <Button wayBack onClick={onClose}>
+                {T.make.cancel}
+              </Button>
             </ModalFoot>
           </>
         )}
@@ -82,7 +84,9 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
               <LoadWaiting compact />
             </ModalBody>
             <ModalFoot>
-              <Button onClick={onClose}>{T.make.cancel}</Button>
+              <Button wayBack onClick={onClose}>
+                {T.make.cancel}
+              </Button>
             </ModalFoot>
           </>
         }
@@ -112,7 +116,9 @@ export function CarryDialog({ onClose, onShowConcerns }: { onClose: () => void; 
                 )}
               </ModalBody>
               <ModalFoot>
-                <Button onClick={onClose}>{T.make.cancel}</Button>
+                <Button wayBack onClick={onClose}>
+                {T.make.cancel}
+              </Button>
                 {!nothingLast && (
                   <Button kind="primary" onClick={() => void go()}>
                     {T.carry.go}

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef } from "react";
+import { useId } from "react";
 import { createPortal } from "react-dom";
 import { T } from "../../dictionary";
 import type { Assignment, SchedulingRules, ShiftPattern } from "../../frame/records";
@@ -9,7 +9,7 @@ import { staffStore } from "../../stores/staffStore";
 import css from "./DayStaffingDialog.module.css";
 import type { DayStaffing } from "./monthRecords";
 import { staffingTexts as S } from "./staffingTexts";
-import { Backdrop } from "../../frame/Backdrop";
+import { AnswerButton, ModalFrame } from "../../frame/ModalFrame";
 
 export interface BreakLine {
   staffId: number;
@@ -48,29 +48,20 @@ export function DayStaffingDialog({ day, onClose }: { day: DayStaffing; onClose:
   const staff = staffStore((s) => s.staff);
   const roles = staffStore((s) => s.roles);
   const assignments = shiftTableStore((s) => s.assignments);
-  const closeRef = useRef<HTMLButtonElement>(null);
   const titleId = useId();
-
-  useEffect(() => {
-    closeRef.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
 
   const staffName = (id: number) => staff.find((s) => s.id === id)?.name ?? S.unknownStaff;
   const breaks = day.timed ? breakLines(day.date, assignments, patterns, rules) : [];
 
+  // Drawn from inside the month table, where a dialog may not stand.
   return createPortal(
-    <Backdrop className={css.backdrop} onDismiss={onClose}>
-      <div className={css.panel} role="dialog" aria-modal="true" aria-labelledby={titleId} data-screen="day-staffing">
+    <ModalFrame labelledBy={titleId} onEscape={onClose} onPressBeside={onClose} focusBack mark={{ "data-screen": "day-staffing" }}>
+      <div className={css.panel}>
         <div className={css.head}>
           <span id={titleId}>{S.dialogTitle(dateWithWeekday(day.date))}</span>
-          <button type="button" ref={closeRef} className={css.closeTop} onClick={onClose}>
+          <AnswerButton className={css.closeTop} wayBack onClick={onClose}>
             {S.close}
-          </button>
+          </AnswerButton>
         </div>
         <div className={css.body}>
           {day.profileName && (
@@ -141,7 +132,7 @@ export function DayStaffingDialog({ day, onClose }: { day: DayStaffing; onClose:
           <div className={css.hint}>{S.closing}</div>
         </div>
       </div>
-    </Backdrop>,
+    </ModalFrame>,
     document.body,
   );
 }

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { T } from "../../dictionary";
 import { diagnoseBefore } from "../../frame/commands";
 import { errorText } from "../../frame/errorText";
-import { ReplacingDeclined, ReplacingRefused, useAskingBefore } from "../../frame/replacing";
+import { ReplacingDeclined, ReplacingRefused, useWorkingOn } from "../../frame/replacing";
 import { allRead, dataOf } from "../../frame/load";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
@@ -177,7 +177,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const [long, setLong] = useState(false);
   const alive = useAlive();
   // While the user is asked first, the dialog is as it was pressed: nothing is being made yet.
-  const asking = useAskingBefore("make");
+  const working = useWorkingOn(step === "working", "make");
 
   const go = async () => {
     setStep("working");
@@ -208,7 +208,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   const closable = step === "working" ? null : onClose;
   const days = monthStore.getState().days();
 
-  if (step === "working" && !asking) {
+  if (working) {
     return (
       <WorkingView screen="make-dialog" title={T.make.working} hint={long ? T.make.workingLong : T.make.workingHint}>
         <div className={css.dots} aria-hidden="true">
@@ -249,7 +249,7 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
   }
 
   return (
-    <Modal onClose={closable} screen="make-dialog">
+    <Modal onClose={closable} focusBack screen="make-dialog">
       <ModalHead title={T.make.title} onClose={onClose} />
       <ModalBody>
         <div className={css.lead}>{T.make.confirmRange(year, month, days)}</div>
@@ -283,7 +283,9 @@ export function MakeDialog({ onClose, onShowConcerns }: Props) {
         <div className={css.warn}>{T.make.willReplace}</div>
       </ModalBody>
       <ModalFoot>
-        <Button onClick={onClose}>{T.make.cancel}</Button>
+        <Button wayBack onClick={onClose}>
+          {T.make.cancel}
+        </Button>
         {allRead(staffLoad, monthLoad, beforeLoad) && (
           <Button kind="primary" onClick={() => void go()}>
             {T.make.go}

@@ -1,7 +1,7 @@
-import { createContext, useContext, useId, useLayoutEffect, useRef, type ReactNode } from "react";
+import { createContext, useContext, useId, type ReactNode } from "react";
 import { T } from "../../dictionary";
+import { AnswerButton, ModalFrame } from "../../frame/ModalFrame";
 import css from "./Modal.module.css";
-import { Backdrop } from "../../frame/Backdrop";
 
 interface Props {
   // Null while the dialog may not be closed (a command runs).
@@ -10,6 +10,10 @@ interface Props {
   maxHeight?: string;
   // Escape when it should do less than closing (an open popover inside).
   onEscape?: () => void;
+  // A press beside the panel: closing, where none is given.
+  onPressBeside?: (() => void) | null;
+  // Going on cannot be taken back: the focus starts on the way back (`Button` marked `wayBack`).
+  focusBack?: boolean;
   screen: string;
   children: ReactNode;
 }
@@ -17,29 +21,22 @@ interface Props {
 // The id of the dialog's visible title, which names the dialog for a screen reader.
 const TitleId = createContext<string | undefined>(undefined);
 
-// A dimmed backdrop with one panel; Escape and a press on the backdrop itself close it. The panel is
+// One panel in the page's modal dialog; Escape and a press beside the panel close it. The panel is
 // named by its title: a `ModalTitle` inside it, as `ModalHead` has.
-export function Modal({ onClose, onEscape, width = 480, maxHeight = "90vh", screen, children }: Props) {
-  const closeRef = useRef(onEscape ?? onClose);
-  closeRef.current = onEscape ?? onClose;
-  // Listening from the moment the panel is on screen: a passive effect would leave a short
-  // window in which a dialog that just changed view (working → done) ignores Escape.
-  useLayoutEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      closeRef.current?.();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+export function Modal({ onClose, onEscape, onPressBeside, focusBack = false, width = 480, maxHeight = "90vh", screen, children }: Props) {
   const titleId = useId();
   return (
-    <Backdrop className={css.backdrop} onDismiss={onClose}>
-      <div className={css.panel} style={{ width, maxHeight }} role="dialog" aria-modal="true" aria-labelledby={titleId} data-screen={screen}>
+    <ModalFrame
+      labelledBy={titleId}
+      onEscape={onEscape ?? onClose}
+      onPressBeside={onPressBeside === undefined ? onClose : onPressBeside}
+      focusBack={focusBack}
+      mark={{ "data-screen": screen }}
+    >
+      <div className={css.panel} style={{ width, maxHeight }}>
         <TitleId.Provider value={titleId}>{children}</TitleId.Provider>
       </div>
-    </Backdrop>
+    </ModalFrame>
   );
 }
 
@@ -72,20 +69,23 @@ export function ModalFoot({ children }: { children: ReactNode }) {
   return <div className={css.foot}>{children}</div>;
 }
 
+// A button of the dialog's foot; `wayBack` marks the one that leaves the dialog as it was.
 export function Button({
   kind = "plain",
+  wayBack = false,
   onClick,
   disabled,
   children,
 }: {
   kind?: "plain" | "primary";
+  wayBack?: boolean;
   onClick: () => void;
   disabled?: boolean;
   children: ReactNode;
 }) {
   return (
-    <button type="button" className={kind === "primary" ? css.primary : css.plain} onClick={onClick} disabled={disabled}>
+    <AnswerButton className={kind === "primary" ? css.primary : css.plain} wayBack={wayBack} onClick={onClick} disabled={disabled}>
       {children}
-    </button>
+    </AnswerButton>
   );
 }

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { T } from "../../dictionary";
 import { listShiftBackups, restoreShiftBackup } from "../../frame/commands";
-import { notReplacedText, replacingData, useAskingBefore } from "../../frame/replacing";
+import { notReplacedText, replacingData, useWorkingOn } from "../../frame/replacing";
 import { Loaded } from "../../frame/Loaded";
 import { useLoad } from "../../frame/useLoad";
 import { monthKey, monthStore } from "../../stores/monthStore";
@@ -18,8 +18,7 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
   const [error, setError] = useState<string | null>(null);
   const [restoring, setBusy] = useState(false);
   // While the user is asked first, nothing is being restored yet.
-  const asking = useAskingBefore("monthCopy");
-  const busy = restoring && !asking;
+  const busy = useWorkingOn(restoring, "monthCopy");
 
   const restore = async (id: number) => {
     setBusy(true);
@@ -41,7 +40,7 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <Modal onClose={busy ? null : onClose} width={520} screen="shift-copies">
+    <Modal onClose={busy ? null : onClose} focusBack width={520} screen="shift-copies">
       <ModalHead title={T.shiftBackup.title} onClose={busy ? undefined : onClose} />
       <ModalBody>
         <div className={css.lead}>
@@ -77,7 +76,7 @@ export function ShiftCopiesDialog({ onClose }: { onClose: () => void }) {
         </Loaded>
       </ModalBody>
       <ModalFoot>
-        <Button onClick={onClose} disabled={busy}>
+        <Button wayBack onClick={onClose} disabled={busy}>
           {T.make.close}
         </Button>
       </ModalFoot>

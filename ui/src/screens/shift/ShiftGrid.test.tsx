@@ -9,7 +9,7 @@ import { cellKey } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
-import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, refusedAs, type FakeHost } from "../../testing/testBridge";
 import { ShiftGrid } from "./ShiftGrid";
 
 const month0 = monthStore.getState();

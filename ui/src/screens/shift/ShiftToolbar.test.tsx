@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
 import { failedLoad, loaded, LOADING, type Load } from "../../frame/load";
 import { monthStore } from "../../stores/monthStore";
-import { installFakeHost } from "../../stores/testBridge";
+import { installFakeHost } from "../../testing/testBridge";
 import { ShiftToolbar } from "./ShiftToolbar";
 
 const month0 = monthStore.getState();

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
-import { deferred, installFakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost } from "../../testing/testBridge";
 import type { DayStaffing } from "./monthRecords";
 import { StaffingRows } from "./StaffingRows";
 import { staffingTexts as S } from "./staffingTexts";

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost, markLoaded } from "../../stores/testBridge";
+import { installFakeHost, markLoaded } from "../../testing/testBridge";
 import { WishesDialog } from "./WishesDialog";
 
 const month0 = monthStore.getState();

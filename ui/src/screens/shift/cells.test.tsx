@@ -6,7 +6,7 @@ import type { DayWish, ShiftPattern } from "../../frame/records";
 import { dutyOfAssignment, type Duty } from "../../stores/cellDuty";
 import { monthStore } from "../../stores/monthStore";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost } from "../../stores/testBridge";
+import { installFakeHost } from "../../testing/testBridge";
 import { candidateNote, candidateSelectable, CellPopover, readOwnTimes } from "./CellPopover";
 import { breakLines } from "./DayStaffingDialog";
 import { cellLook, rowSummary } from "./duty";

@@ -5,7 +5,7 @@ import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffStore } from "../../stores/staffStore";
-import { deferred, installFakeHost, markLoaded, storesAsStarted } from "../../stores/testBridge";
+import { deferred, installFakeHost, markLoaded, storesAsStarted } from "../../testing/testBridge";
 import type { ReactNode } from "react";
 import { dateWithWeekday, dayLabel } from "../../frame/time";
 import { CarryDialog } from "./CarryDialog";
@@ -16,6 +16,7 @@ import { DoneView, MakeDialog, MIN_WORKING_MS, WorkingView } from "./MakeDialog"
 import { ShiftCopiesDialog } from "./ShiftCopiesDialog";
 import { staffingTexts } from "./staffingTexts";
 import { WishesDialog } from "./WishesDialog";
+import { pressOnceSeen, seenOnce } from "../../testing/testQuestion";
 
 
 function finding(kind: string, over: Record<string, unknown> = {}) {
@@ -64,9 +65,11 @@ describe("the make dialog", () => {
     const onClose = vi.fn();
     render(<MakeDialog onClose={onClose} onShowConcerns={vi.fn()} />);
     await flush();
+    await seenOnce(screen.getByRole("button", { name: T.make.go }));
     const started = Date.now();
     fireEvent.click(screen.getByRole("button", { name: T.make.go }));
-    expect(screen.getByText(T.make.working)).toBeTruthy();
+    // Shown once the month is being made, past the moment of deciding whether to ask first.
+    expect(await screen.findByText(T.make.working)).toBeTruthy();
     fireEvent.keyDown(window, { key: "Escape" });
     expect(onClose).not.toHaveBeenCalled();
     made.resolve({ before: [], after: [], filled: 0, total: 0, elapsedMs: 1 });
@@ -88,11 +91,11 @@ describe("the make dialog", () => {
     const onShowConcerns = vi.fn();
     render(<MakeDialog onClose={vi.fn()} onShowConcerns={onShowConcerns} />);
     await flush();
-    fireEvent.click(screen.getByRole("button", { name: T.make.go }));
+    await pressOnceSeen(screen.getByRole("button", { name: T.make.go }));
     await screen.findByText(T.concerns.unread, {}, { timeout: 10000 });
     expect(screen.queryByText(T.make.doneClean)).toBeNull();
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual([T.make.later, T.make.seeConcerns]);
-    fireEvent.click(screen.getByRole("button", { name: T.make.seeConcerns }));
+    await pressOnceSeen(screen.getByRole("button", { name: T.make.seeConcerns }));
     expect(onShowConcerns).toHaveBeenCalledOnce();
   });
 
@@ -100,7 +103,7 @@ describe("the make dialog", () => {
     installFakeHost({ diagnose_before: () => [], make_shift: () => Promise.reject("まず、スタッフを追加してください") });
     render(<MakeDialog onClose={vi.fn()} onShowConcerns={vi.fn()} />);
     await flush();
-    fireEvent.click(screen.getByRole("button", { name: T.make.go }));
+    await pressOnceSeen(screen.getByRole("button", { name: T.make.go }));
     expect((await screen.findByRole("alert", {}, { timeout: 10000 })).textContent).toBe("まず、スタッフを追加してください");
     expect(screen.getByText(T.make.failedTitle)).toBeTruthy();
   });
@@ -128,7 +131,7 @@ describe("the concerns panel", () => {
     expect(screen.getByText(T.concerns.title(2))).toBeTruthy();
     expect(screen.getAllByRole("button", { name: T.concerns.goThere })).toHaveLength(1);
     expect(screen.getByText(T.legal.none)).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: T.concerns.goThere }));
+    await pressOnceSeen(screen.getByRole("button", { name: T.concerns.goThere }));
     expect(shiftTableStore.getState().highlight).toEqual({ staffId: 1, dayIndex: 2 });
     expect(onClose).toHaveBeenCalled();
   });
@@ -148,7 +151,7 @@ describe("the concerns panel", () => {
     expect(screen.queryByText(T.concerns.none)).toBeNull();
     expect(screen.queryByRole("button", { name: T.concerns.dismissAll })).toBeNull();
     fails = false;
-    fireEvent.click(screen.getByRole("button", { name: T.loadFailed.retry }));
+    await pressOnceSeen(screen.getByRole("button", { name: T.loadFailed.retry }));
     await flush();
     expect(screen.getByRole("dialog", { name: T.concerns.title(1) })).toBeTruthy();
     expect(screen.getByRole("button", { name: T.concerns.dismissAll })).toBeTruthy();
@@ -170,6 +173,7 @@ describe("the wishes dialog", () => {
     const { container } = render(<WishesDialog onClose={vi.fn()} />);
     const cell = () => container.querySelector('[data-wish="1#4"]') as HTMLElement;
     expect(container.querySelector('[data-wish="2#4"]')).toBeNull();
+    await seenOnce(cell());
     const shown: string[] = [];
     for (let i = 0; i < 3; i++) {
       fireEvent.click(cell());
@@ -219,9 +223,10 @@ describe("the names of the shift screen's dialogs", () => {
     expect(screen.getByRole("dialog", { name })).toBeTruthy();
   });
 
-  it("says which wish mode is pressed", () => {
+  it("says which wish mode is pressed", async () => {
     installFakeHost({});
     render(<WishesDialog onClose={vi.fn()} />);
+    await seenOnce(screen.getByRole("button", { name: T.wishes.modeTime }));
     const pressed = () => screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent);
     expect(pressed()).toEqual([T.wishes.modeRest]);
     expect(screen.getByRole("button", { name: T.wishes.modeTime, pressed: false })).toBeTruthy();
@@ -276,7 +281,7 @@ describe("a dialog whose own load failed", () => {
     expect(screen.queryByRole("button", { name: T.make.go })).toBeNull();
 
     answers = true;
-    fireEvent.click(screen.getByText(T.loadFailed.retry));
+    await pressOnceSeen(screen.getByText(T.loadFailed.retry));
     await flush();
     expect(screen.queryByText("読めません")).toBeNull();
     expect(document.body.textContent).toContain(readBack);

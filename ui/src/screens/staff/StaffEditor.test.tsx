@@ -6,9 +6,9 @@ import { monthKey, monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { shiftTableStore } from "../../stores/shiftTableStore";
 import { staffListKey, staffStore } from "../../stores/staffStore";
-import { installFakeHost } from "../../stores/testBridge";
+import { installFakeHost } from "../../testing/testBridge";
 import { StaffEditor } from "./StaffEditor";
-import { pressOnceSeen } from "../../frame/testQuestion";
+import { pressOnceSeen, seenOnce } from "../../testing/testQuestion";
 
 const month0 = monthStore.getState();
 const shifts0 = shiftTableStore.getState();
@@ -43,11 +43,13 @@ function shifts(n: number) {
   shiftTableStore.setState({ year, month, status: { kind: "loaded", data: monthKey(year, month) }, assignments: [...list, { ...list[0], date: date(20), kind: "rest" as const }] });
 }
 
-function open(initial: StaffInput, over: { onSave?: (i: StaffInput) => Promise<void>; onAddRole?: (n: string) => Promise<void> } = {}) {
+// The editor as the user reads it: past its first moments, when its buttons take presses.
+async function open(initial: StaffInput, over: { onSave?: (i: StaffInput) => Promise<void>; onAddRole?: (n: string) => Promise<void> } = {}) {
   const onSave = vi.fn(over.onSave ?? (async () => undefined));
   const onAddRole = vi.fn(over.onAddRole ?? (async () => undefined));
   const onClose = vi.fn();
   render(<StaffEditor initial={initial} roles={roles} onSave={onSave} onClose={onClose} onAddRole={onAddRole} />);
+  await seenOnce(screen.getByRole("button", { name: T.confirm.close }));
   return { onSave, onAddRole, onClose };
 }
 
@@ -74,7 +76,7 @@ describe("the staff editor", () => {
     ["active", "leave", 0, false],
   ])("from %s to %s with %i shifts asks first: %s", async (from, to, n, asks) => {
     shifts(n);
-    const { onSave } = open({ ...member, status: from });
+    const { onSave } = await open({ ...member, status: from });
     fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
     fireEvent.click(radio(T.option.status[to]));
     fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
@@ -93,7 +95,7 @@ describe("the staff editor", () => {
     const list = [1, 2].map((d) => ({ staffId: 7, date: `${year}-${String(month).padStart(2, "0")}-0${d}`, kind: "pattern", patternId: 1, fromMin: null, toMin: null }));
     installFakeHost({ list_assignments: () => (fails ? Promise.reject("読めません") : list), diagnose_current: () => [], legal_report: () => ({ findings: [] }) });
     await act(() => shiftTableStore.getState().loadMonth(year, month));
-    const { onSave } = open({ ...member, status: "active" });
+    const { onSave } = await open({ ...member, status: "active" });
     await act(async () => undefined);
     fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
     fireEvent.click(radio(T.option.status.leave));
@@ -112,7 +114,7 @@ describe("the staff editor", () => {
 
   it("hides wages while costs are locked, and still sends the stored ones", async () => {
     monthStore.setState({ store: store(true) });
-    const { onSave } = open(member);
+    const { onSave } = await open(member);
     fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
     expect(screen.queryByLabelText(T.staffForm.hourlyWage)).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
@@ -120,19 +122,19 @@ describe("the staff editor", () => {
     expect(onSave.mock.calls[0][0].hourlyWage).toBe(1200);
   });
 
-  it("shows wages once a PIN has opened the costs", () => {
+  it("shows wages once a PIN has opened the costs", async () => {
     monthStore.setState({ store: store(true) });
     recordsStore.setState({ unlockedUntil: Date.now() + 60_000 });
-    open(member);
+    await open(member);
     fireEvent.click(screen.getByRole("button", { name: /くわしい条件/ }));
     expect(screen.getByLabelText(T.staffForm.hourlyWage)).toBeTruthy();
   });
 
-  it("keeps a retired role for the member who holds it, and offers it to nobody else", () => {
-    open(member);
+  it("keeps a retired role for the member who holds it, and offers it to nobody else", async () => {
+    await open(member);
     expect((screen.getByRole("checkbox", { name: "洗い場" }) as HTMLInputElement).checked).toBe(true);
     cleanup();
-    open({ ...emptyStaffInput });
+    await open({ ...emptyStaffInput });
     expect(screen.queryByRole("checkbox", { name: "洗い場" })).toBeNull();
   });
 
@@ -141,7 +143,7 @@ describe("the staff editor", () => {
     [" 洗い場 ", 0],
     ["レジ", 1],
   ])("adding the role %j calls the store %i times", async (text, calls) => {
-    const { onAddRole } = open(member);
+    const { onAddRole } = await open(member);
     fireEvent.click(screen.getByRole("button", { name: "＋ " + T.staffForm.addRole }));
     fireEvent.change(screen.getByPlaceholderText(T.staffForm.newRolePlaceholder), { target: { value: text } });
     fireEvent.click(screen.getByRole("button", { name: T.staffForm.addRoleSubmit }));
@@ -150,10 +152,23 @@ describe("the staff editor", () => {
     if (calls) expect(onAddRole).toHaveBeenCalledWith("レジ");
   });
 
+  it("takes Escape first for the role being added, then for the editor", async () => {
+    const { onAddRole, onClose } = await open(member);
+    fireEvent.click(screen.getByRole("button", { name: "＋ " + T.staffForm.addRole }));
+    const field = screen.getByPlaceholderText(T.staffForm.newRolePlaceholder);
+    fireEvent.change(field, { target: { value: "レジ" } });
+    fireEvent.keyDown(field, { key: "Escape" });
+    expect(screen.queryByPlaceholderText(T.staffForm.newRolePlaceholder)).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledOnce();
+    expect(onAddRole).not.toHaveBeenCalled();
+  });
+
   it("offers no role to choose or add from a roles list whose reading failed, and reads it again", async () => {
     const load = vi.fn(async () => undefined);
     staffStore.setState({ status: { kind: "failed", error: "ディスクから読めませんでした" }, load });
-    open(member);
+    await open(member);
     expect(screen.queryByRole("checkbox", { name: "ホール" })).toBeNull();
     expect(screen.queryByRole("button", { name: "＋ " + T.staffForm.addRole })).toBeNull();
     expect(screen.getByText(/ディスクから読めませんでした/)).toBeTruthy();
@@ -162,7 +177,7 @@ describe("the staff editor", () => {
   });
 
   it("shows a failed save in the box and stays open", async () => {
-    const { onClose } = open(member, { onSave: () => Promise.reject("「花子」さんは、もういます") });
+    const { onClose } = await open(member, { onSave: () => Promise.reject("「花子」さんは、もういます") });
     fireEvent.click(screen.getByRole("button", { name: T.staffForm.save }));
     await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("「花子」さんは、もういます"));
     expect(onClose).not.toHaveBeenCalled();
@@ -170,22 +185,24 @@ describe("the staff editor", () => {
   });
 
   it("closes at once when nothing changed, and asks when something did", async () => {
-    const first = open(member);
+    const first = await open(member);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(first.onClose).toHaveBeenCalled();
     cleanup();
-    const second = open(member);
+    const second = await open(member);
     fireEvent.change(screen.getAllByRole("textbox")[0], { target: { value: "花" } });
     fireEvent.click(screen.getByRole("button", { name: T.staffForm.cancel }));
     expect(second.onClose).not.toHaveBeenCalled();
     expect(screen.getByText(T.check.discard)).toBeTruthy();
     const ask = within(screen.getByRole("dialog", { name: T.confirm.title }));
+    // Going on drops what was typed for good: the focus starts on the way back.
+    expect(document.activeElement).toBe(ask.getByRole("button", { name: T.confirm.cancel }));
     await pressOnceSeen(ask.getByRole("button", { name: T.confirm.close }));
     expect(second.onClose).toHaveBeenCalled();
   });
 
-  it("cannot save without a name", () => {
-    open({ ...emptyStaffInput });
+  it("cannot save without a name", async () => {
+    await open({ ...emptyStaffInput });
     expect((screen.getByRole("button", { name: T.staffForm.create }) as HTMLButtonElement).disabled).toBe(true);
   });
 });

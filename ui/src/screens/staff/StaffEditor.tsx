@@ -2,7 +2,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { T } from "../../dictionary";
 import { ModalQuestion } from "../../frame/ModalQuestion";
 import { errorText } from "../../frame/errorText";
-import { useUnsaved } from "../../frame/unsaved";
+import { ModalFrame } from "../../frame/ModalFrame";
+import { useEditorDialog } from "../../frame/useEditorDialog";
 import { Loaded } from "../../frame/Loaded";
 import type { Role, StaffInput, TimeRange } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
@@ -25,7 +26,6 @@ import {
 } from "./staffLogic";
 import { useWagesShown } from "./wages";
 import { WeekdayToggles } from "./WeekdayToggles";
-import { Backdrop } from "../../frame/Backdrop";
 
 interface Props {
   initial: StaffInput;
@@ -72,31 +72,15 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   const patchTexts = (p: Partial<EditorTexts>) => setTexts((t) => ({ ...t, ...p }));
 
   const unsaved = differs({ work, texts }, opened);
-  // What was typed asks before the window goes, or the page drops it, as its own やめる asks.
-  useUnsaved(() => (unsaved ? [{ what: T.staffForm.held(isNew, isNew ? work.name.trim() : initial.name), refused: false, letGo: onClose }] : []));
-  const requestClose = () => {
-    if (!unsaved) return onClose();
-    setConfirm({ body: T.check.discard, okLabel: T.confirm.close, onOk: onClose });
-  };
-
-  // Escape closes the dialog unless a box inside it takes the key first.
-  const closeRef = useRef(requestClose);
-  closeRef.current = requestClose;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || e.defaultPrevented) return;
-      // Taken here: the question it may open is not closed by the same key.
-      e.preventDefault();
-      closeRef.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // What was typed, or refused, asks before the window goes or the page drops it, as every way out
+  // of the dialog asks.
+  const editor = useEditorDialog(T.staffForm.held(isNew, isNew ? work.name.trim() : initial.name), unsaved, onClose);
+  const requestClose = editor.leave;
 
   const send = async (input: StaffInput) => {
     setSaving(true);
     try {
-      await onSave(input);
+      await editor.save(() => onSave(input));
     } catch (e) {
       setError(errorText(e));
       setSaving(false);
@@ -186,8 +170,9 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
   const common = staffCommonHours(work, texts.from, texts.to);
 
   return (
-    <Backdrop className={css.backdrop} onDismiss={requestClose}>
-      <div className={css.panel} role="dialog" aria-modal="true" aria-labelledby="staff-editor-title">
+    // Escape first closes the role being added, where one is.
+    <ModalFrame labelledBy="staff-editor-title" onEscape={() => (roleText !== null ? setRoleText(null) : requestClose())} onPressBeside={requestClose}>
+      <div className={css.panel}>
         <div className={css.head}>
           <span id="staff-editor-title">{isNew ? T.staffForm.titleNew : T.staffForm.titleEdit}</span>
           <button type="button" className={css.x} aria-label={T.confirm.close} onClick={requestClose}>
@@ -245,11 +230,6 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
                         onChange={(e) => setRoleText(e.target.value)}
                         onKeyDown={(e) => {
                           if (e.key === "Enter") void submitRole();
-                          if (e.key === "Escape") {
-                            e.preventDefault();
-                            e.stopPropagation();
-                            setRoleText(null);
-                          }
                         }}
                       />
                       <button type="button" className={css.small} disabled={adding} onClick={() => void submitRole()}>
@@ -354,14 +334,8 @@ export function StaffEditor({ initial, roles, onSave, onClose, onAddRole }: Prop
           </button>
         </div>
       </div>
-      {confirm && (
-        <ModalQuestion
-          body={confirm.body}
-          okLabel={confirm.okLabel}
-          onOk={confirm.onOk}
-          onCancel={() => setConfirm(null)}
-        />
-      )}
-    </Backdrop>
+      {confirm && <ModalQuestion body={confirm.body} okLabel={confirm.okLabel} final onOk={confirm.onOk} onCancel={() => setConfirm(null)} />}
+      {editor.question}
+    </ModalFrame>
   );
 }

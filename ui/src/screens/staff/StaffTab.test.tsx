@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, describe, expect, it } from "vitest";
 import { T } from "../../dictionary";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost } from "../../stores/testBridge";
+import { installFakeHost } from "../../testing/testBridge";
+import { pressOnceSeen } from "../../testing/testQuestion";
 import { StaffTab } from "./StaffTab";
 
 const staff0 = staffStore.getState();
@@ -35,7 +36,7 @@ describe("the staff tab", () => {
     const editor = within(screen.getByRole("dialog"));
     fireEvent.change(editor.getAllByRole("textbox")[0], { target: { value: "田中" } });
     h.answers.list_staff = () => Promise.reject(diskFailed);
-    fireEvent.click(editor.getByRole("button", { name: T.staffForm.create }));
+    await pressOnceSeen(editor.getByRole("button", { name: T.staffForm.create }));
     await flush();
 
     expect(h.names().filter((n) => n === "save_staff")).toHaveLength(1);

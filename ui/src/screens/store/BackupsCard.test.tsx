@@ -3,11 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
 import { savedBeforeLeaving } from "../../frame/savesOnTheirWay";
 import { shiftTableStore } from "../../stores/shiftTableStore";
-import { deferred, installFakeHost, type FakeHost } from "../../stores/testBridge";
+import { deferred, installFakeHost, type FakeHost } from "../../testing/testBridge";
 import { BackupsCard } from "./BackupsCard";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
-import { pageReload, takeSaidBeforeReload } from "./pageReload";
-import { pressOnceSeen } from "../../frame/testQuestion";
+import { pageReload, takeSaidBeforeReload } from "../../frame/pageReload";
+import { pressOnceSeen } from "../../testing/testQuestion";
 
 async function settle() {
   await act(async () => {
@@ -22,6 +22,8 @@ beforeEach(() => {
   vi.useFakeTimers();
   reload.mockReset();
   pageReload.run = reload;
+  // What an earlier test's page left to say once started over is not this page's.
+  takeSaidBeforeReload();
 });
 afterEach(() => {
   cleanup();
@@ -182,6 +184,8 @@ describe("backups card", () => {
     );
     vi.advanceTimersByTime(1);
     expect(reload).toHaveBeenCalledTimes(1);
+    // The page that follows tells why that change was not taken.
+    expect(takeSaidBeforeReload()).toBe(T.change.replacing);
   });
 
   it("restores once a change of the month table on its way has answered, in the store it was made in", async () => {

@@ -20,7 +20,7 @@ import { monthStore } from "../../stores/monthStore";
 import { Card } from "../settings/Card";
 import css from "./BackupsCard.module.css";
 import { backupSizeText, backupTimeText, fileNameOf } from "./backupTexts";
-import { sayAfterReload, startPageOver } from "./pageReload";
+import { sayAfterReload, startPageOver } from "../../frame/pageReload";
 
 const FILTERS = [{ name: T.backup.fileLabel, extensions: ["hrvbk"] }];
 const RELOAD_DELAY_MS = 900;
@@ -220,7 +220,6 @@ function RestoreDialog({ pending, namesOpenStore, onNo, onYes }: DialogProps) {
       okLabel={T.backup.confirmYes}
       cancelLabel={T.backup.confirmNo}
       danger
-      focusCancel
       onOk={onYes}
       onCancel={onNo}
     />

@@ -4,8 +4,9 @@ import { T } from "../../dictionary";
 import { replacingData } from "../../frame/replacing";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
-import { installFakeHost, type FakeHost } from "../../stores/testBridge";
-import { pageReload } from "./pageReload";
+import { installFakeHost, type FakeHost } from "../../testing/testBridge";
+import { pageReload } from "../../frame/pageReload";
+import { pressOnceSeen } from "../../testing/testQuestion";
 import { StoreSwitcher } from "./StoreSwitcher";
 
 async function settle() {
@@ -104,14 +105,14 @@ describe("store switcher", () => {
     const held = replacingData("restore", () => new Promise<void>((r) => (release = r)));
     fireEvent.click(screen.getByText("＋ 店舗を追加"));
     fireEvent.change(screen.getByLabelText("追加する店舗名"), { target: { value: "北口店" } });
-    fireEvent.click(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
+    await pressOnceSeen(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
     await settle();
     expect(argsOf(h, "create_store_profile")).toEqual([]);
     const dialog = screen.getByRole("dialog", { name: "管理する店舗を追加" });
     expect(dialog.textContent).toContain(T.change.anotherReplacing(T.change.replacements.restore.doing));
     release();
     await act(() => held);
-    fireEvent.click(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
+    await pressOnceSeen(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
     await settle();
     expect(argsOf(h, "create_store_profile")).toEqual([{ name: "北口店" }]);
   });
@@ -120,7 +121,7 @@ describe("store switcher", () => {
     const { h } = await show({ create_store_profile: () => Promise.reject("店舗の追加は複数店舗の管理画面から行ってください") });
     fireEvent.click(screen.getByText("＋ 店舗を追加"));
     fireEvent.change(screen.getByLabelText("追加する店舗名"), { target: { value: "北口店" } });
-    fireEvent.click(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
+    await pressOnceSeen(screen.getByRole("button", { name: "追加してこの店舗を開く" }));
     await settle();
     const dialog = screen.getByRole("dialog", { name: "管理する店舗を追加" });
     expect(dialog.textContent).toContain("店舗の追加は複数店舗の管理画面から行ってください");

@@ -5,13 +5,14 @@ import {
   switchStoreProfile,
   type StoreProfileList,
 } from "../../frame/commands";
-import { notReplacedText, replacingData, useAskingBefore } from "../../frame/replacing";
-import { useUnsaved } from "../../frame/unsaved";
+import { AnswerButton, ModalFrame } from "../../frame/ModalFrame";
+import { notReplacedText, replacingData, useWorkingOn } from "../../frame/replacing";
+import { useEditorDialog } from "../../frame/useEditorDialog";
 import { Loaded } from "../../frame/Loaded";
 import { keyOf, useLoad } from "../../frame/useLoad";
 import { T } from "../../dictionary";
 import { monthStore } from "../../stores/monthStore";
-import { startPageOver } from "./pageReload";
+import { startPageOver } from "../../frame/pageReload";
 import css from "./StoreSwitcher.module.css";
 
 // This component's texts are its own rather than a dictionary section.
@@ -37,28 +38,11 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
   // again (another name, a switch turned on or off, a store added) the list read last stays.
   const list = useLoad<StoreProfileList>("stores", listStoreProfiles, keyOf(shopName, disabled));
   const [adding, setAdding] = useState(false);
-  const [name, setName] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const busyRef = useRef(false);
   // While the user is asked before this replacement, nothing here says it is under way.
-  const asking = useAskingBefore("switch", "addStore");
-  const working = busy && !asking;
-  // A name typed for a store not yet added is held unsaved, but not by the press that adds it.
-  useUnsaved(() =>
-    adding && name.trim() !== "" && !busyRef.current
-      ? [
-          {
-            what: HELD(name.trim()),
-            refused: false,
-            letGo: () => {
-              setAdding(false);
-              setName("");
-            },
-          },
-        ]
-      : [],
-  );
+  const working = useWorkingOn(busy, "switch", "addStore");
 
   const switchTo = async (id: number) => {
     busyRef.current = true;
@@ -76,23 +60,21 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
     }
   };
 
-  const trimmed = name.trim();
   if (onlyWithOthers && !(list.load.kind === "loaded" && list.load.data.stores.length > 1)) return null;
 
   // The store is made only once the replacement may go on (nothing else under way, the saves before
   // it stored, the user asked where a refused change would be left): a press that is refused or
   // declined makes none, and the one made is the one opened. Made but not opened (the switch
   // refused), it is in the store list, to be opened from there.
-  const add = async () => {
-    if (trimmed === "" || busyRef.current) return;
+  const add = async (name: string, made: (make: () => Promise<number>) => Promise<number>) => {
+    if (busyRef.current) return;
     busyRef.current = true;
     setBusy(true);
     setError("");
     try {
       await replacingData("addStore", async () => {
-        const id = await createStoreProfile(trimmed);
+        const id = await made(() => createStoreProfile(name));
         setAdding(false);
-        setName("");
         list.retry();
         await switchStoreProfile(id);
         startPageOver();
@@ -152,46 +134,73 @@ export function StoreSwitcher({ disabled, onlyWithOthers = false }: { disabled: 
           {error}
         </span>
       )}
-      {adding && (
-        <div className={css.backdrop}>
-          <div className={css.dialog} role="dialog" aria-modal="true" aria-label={DIALOG_TITLE}>
-            <h2 className={css.dialogHead}>{DIALOG_TITLE}</h2>
-            <div className={css.dialogBody}>
-              <p>{DIALOG_BODY}</p>
-              <label className={css.field}>
-                {NAME_LABEL}
-                <input
-                  className={css.input}
-                  aria-label={NAME_ARIA}
-                  autoFocus
-                  maxLength={MAX_NAME}
-                  value={name}
-                  onChange={(e) => setName(e.target.value)}
-                  onKeyDown={(e) => {
-                    if (e.key === "Enter" && !e.nativeEvent.isComposing) {
-                      e.preventDefault();
-                      void add();
-                    }
-                  }}
-                />
-              </label>
-              {error !== "" && (
-                <p className={css.alert} role="alert">
-                  {error}
-                </p>
-              )}
-            </div>
-            <div className={css.dialogFoot}>
-              <button type="button" className={css.button} disabled={working} onClick={() => setAdding(false)}>
-                {CANCEL}
-              </button>
-              <button type="button" className={css.primary} disabled={working || trimmed === ""} onClick={() => void add()}>
-                {working ? PREPARING : CONFIRM}
-              </button>
-            </div>
-          </div>
-        </div>
-      )}
+      {adding && <AddStoreDialog working={working} error={error} onAdd={add} onClose={() => setAdding(false)} />}
     </div>
+  );
+}
+
+interface AddProps {
+  // The add runs (the user is not being asked first).
+  working: boolean;
+  error: string;
+  // Adds a store of that name, making it through `made`, which holds a refusal of the name.
+  onAdd: (name: string, made: (make: () => Promise<number>) => Promise<number>) => Promise<void>;
+  onClose: () => void;
+}
+
+// The name of a store to add: typed and not yet added, or refused, it is held unsaved, but not
+// while the press that adds it runs.
+function AddStoreDialog({ working, error, onAdd, onClose }: AddProps) {
+  const [name, setName] = useState("");
+  const trimmed = name.trim();
+  // The press that adds it is under way: asked at once, before it is drawn again.
+  const adding = useRef(false);
+  const editor = useEditorDialog(HELD(trimmed), () => trimmed !== "" && !adding.current, onClose);
+  const add = async () => {
+    if (trimmed === "" || adding.current) return;
+    adding.current = true;
+    await onAdd(trimmed, (make) => editor.save(make));
+    adding.current = false;
+  };
+  return (
+    <ModalFrame label={DIALOG_TITLE} onEscape={working ? null : editor.leave} onPressBeside={working ? null : editor.leave}>
+      <div className={css.dialog}>
+        <h2 className={css.dialogHead}>{DIALOG_TITLE}</h2>
+        <div className={css.dialogBody}>
+          <p>{DIALOG_BODY}</p>
+          <label className={css.field}>
+            {NAME_LABEL}
+            <input
+              className={css.input}
+              aria-label={NAME_ARIA}
+              autoFocus
+              maxLength={MAX_NAME}
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+              onKeyDown={(e) => {
+                if (e.key === "Enter" && !e.nativeEvent.isComposing && !e.repeat) {
+                  e.preventDefault();
+                  void add();
+                }
+              }}
+            />
+          </label>
+          {error !== "" && (
+            <p className={css.alert} role="alert">
+              {error}
+            </p>
+          )}
+        </div>
+        <div className={css.dialogFoot}>
+          <AnswerButton className={css.button} wayBack disabled={working} onClick={editor.leave}>
+            {CANCEL}
+          </AnswerButton>
+          <AnswerButton className={css.primary} disabled={working || trimmed === ""} onClick={() => void add()}>
+            {working ? PREPARING : CONFIRM}
+          </AnswerButton>
+        </div>
+      </div>
+      {editor.question}
+    </ModalFrame>
   );
 }

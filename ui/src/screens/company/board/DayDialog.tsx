@@ -2,6 +2,7 @@ import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { errorText } from "../../../frame/errorText";
 import { clockText, durationText, dutyMinutes } from "../../../frame/time";
+import { useEditorDialog } from "../../../frame/useEditorDialog";
 import css from "../Board.module.css";
 import { dutiesOf, newDuty, slashDate } from "./boardLogic";
 import { CompanyDialog } from "../CompanyDialog";
@@ -22,6 +23,8 @@ interface Props {
   onClose: () => void;
 }
 
+// A day's duties and wish change at a press; what the store refused of them, and a time wish typed and
+// not yet saved, are held unsaved: every way out of the dialog asks first.
 export function DayDialog({ personId, date, storeId, onClose }: Props) {
   const view = companyStore((s) => s.view)!;
   const [running, setRunning] = useState(false);
@@ -32,6 +35,8 @@ export function DayDialog({ personId, date, storeId, onClose }: Props) {
   const wish = view.wishes.find((w) => w.staffId === personId && w.date === date);
   const [from, setFrom] = useState(wish?.fromMin ?? 540);
   const [to, setTo] = useState(wish?.toMin ?? 1020);
+  const typed = timeOpen && (from !== (wish?.fromMin ?? 540) || to !== (wish?.toMin ?? 1020));
+  const editor = useEditorDialog(B.dayHeld(person?.staff.name ?? "", slashDate(date)), typed, onClose);
   if (!person) return null;
   const duties = dutiesOf(view, personId, date, null);
   const nameOfStore = (id: number) => storeName(view, id) ?? "";
@@ -41,7 +46,7 @@ export function DayDialog({ personId, date, storeId, onClose }: Props) {
     setRunning(true);
     setError("");
     try {
-      await runOp(op, payload);
+      await editor.save(() => runOp(op, payload));
     } catch (e) {
       setError(errorText(e));
     } finally {
@@ -65,12 +70,13 @@ export function DayDialog({ personId, date, storeId, onClose }: Props) {
         label={B.dayLabel}
         title={B.dayTitle(person.staff.name, slashDate(date))}
         size="wide"
-        onClose={running ? null : onClose}
+        onClose={running ? null : editor.leave}
         foot={
-          <button type="button" className={dialog.button} disabled={running} onClick={onClose}>
+          <button type="button" className={dialog.button} disabled={running} onClick={editor.leave}>
             {B.close}
           </button>
         }
+        question={editor.question}
       >
         <div className={css.dayGrid}>
           <div className={dialog.field} style={{ gap: 10 }}>

@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { clockText, durationText, dutyMinutes } from "../../../frame/time";
-import { lateTaskOffered, withPattern, withStore, withTimes } from "./boardLogic";
+import { useEditorDialog } from "../../../frame/useEditorDialog";
+import { lateTaskOffered, slashDate, withPattern, withStore, withTimes } from "./boardLogic";
 import { CompanyDialog } from "../CompanyDialog";
 import { companyStore } from "../companyStore";
 import css from "../Dialog.module.css";
@@ -15,10 +16,15 @@ import { personById } from "../viewLogic";
 
 const B = CT.board;
 
+// A duty other than the one stored (or the new one as it opened), or refused, is held unsaved: every
+// way out asks first.
 export function DutyEditor({ initial, onClose }: { initial: Duty; onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
   const [duty, setDuty] = useState<Duty>(initial);
-  const { running, error, run } = useRunOp(onClose);
+  const typed = (Object.keys(initial) as (keyof Duty)[]).some((k) => duty[k] !== initial[k]);
+  const opened = personById(view, initial.personId);
+  const editor = useEditorDialog(B.dutyHeld(initial.id === 0, opened?.staff.name ?? "", slashDate(initial.date)), typed, onClose);
+  const { running, error, run } = useRunOp(onClose, editor.save);
   const person = personById(view, duty.personId);
   const store = view.stores.find((s) => s.id === duty.storeId);
   const people = view.people.filter((p) => p.staff.status === "active" || p.staff.id === duty.personId);
@@ -30,9 +36,10 @@ export function DutyEditor({ initial, onClose }: { initial: Duty; onClose: () =>
     <CompanyDialog
       label={B.editorLabel}
       title={duty.id === 0 ? B.editorNew : B.editorTitle}
-      onClose={running ? null : onClose}
+      onClose={running ? null : editor.leave}
       form={{ id: "company-duty", onSubmit: () => void run("duty", { duty }) }}
-      foot={<DialogFoot back={B.back} onBack={onClose} action={B.save} busy={running} form="company-duty" />}
+      foot={<DialogFoot back={B.back} onBack={editor.leave} action={B.save} busy={running} form="company-duty" />}
+      question={editor.question}
     >
       <fieldset disabled={running} style={{ border: 0, margin: 0, padding: 0, display: "contents" }}>
         <div className={css.row}>

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { CT } from "../../../dictionary/company";
+import { useEditorDialog } from "../../../frame/useEditorDialog";
 import { CompanyDialog } from "../CompanyDialog";
 import { companyStore } from "../companyStore";
 import css from "../Dialog.module.css";
@@ -10,22 +11,25 @@ import { useRunOp } from "../useRunOp";
 
 const F = CT.frame;
 
+// The name of a store to add, typed and not yet added or refused, is held unsaved: every way out asks.
 export function AddStoreDialog({ onClose }: { onClose: () => void }) {
   const stores = companyStore((s) => s.view?.stores ?? []);
   const [name, setName] = useState("");
   const [template, setTemplate] = useState("");
-  const { running, error, run } = useRunOp(onClose);
+  const editor = useEditorDialog(F.addHeld(name.trim()), name.trim() !== "", onClose);
+  const { running, error, run } = useRunOp(onClose, editor.save);
 
   return (
     <CompanyDialog
       label={F.addTitle}
       title={F.addTitle}
-      onClose={running ? null : onClose}
+      onClose={running ? null : editor.leave}
       form={{
         id: "company-add-store",
         onSubmit: () => void run("add_store", { name, templateId: template === "" ? null : Number(template) }),
       }}
-      foot={<DialogFoot back={F.addBack} onBack={onClose} action={F.addSubmit} busy={running} form="company-add-store" />}
+      foot={<DialogFoot back={F.addBack} onBack={editor.leave} action={F.addSubmit} busy={running} form="company-add-store" />}
+      question={editor.question}
     >
       <label className={css.field}>
         <span className={css.label}>{F.addName}</span>

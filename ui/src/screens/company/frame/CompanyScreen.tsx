@@ -4,12 +4,14 @@ import { allRead } from "../../../frame/load";
 import { Loaded } from "../../../frame/Loaded";
 import { LoadFailed } from "../../../frame/LoadFailed";
 import { ScreenName } from "../../../frame/screenName";
+import { useUnsavedNow, type Held } from "../../../frame/unsaved";
 import { monthStore } from "../../../stores/monthStore";
 import { BackupsCard } from "../../store/BackupsCard";
 import { AddStoreDialog } from "./AddStoreDialog";
 import css from "../CompanyScreen.module.css";
 import {
   companyStore,
+  heldOn,
   installInterceptor,
   loadConditionsData,
   loadWithBusy,
@@ -40,12 +42,12 @@ const F = CT.frame;
 const BOARD_TABS: CompanyTab[] = ["stores", "people", "issues"];
 const UNDO_TABS: CompanyTab[] = ["stores", "people", "issues", "records"];
 
-
-function footerText(busy: boolean, dirty: { help: boolean; planning: boolean; settings: boolean }): { text: string; warn: boolean } {
+// The line at the foot tells what the tab shown holds unsaved, as it changes.
+function footerText(busy: boolean, held: readonly Held[]): { text: string; warn: boolean } {
   if (busy) return { text: F.footBusy, warn: false };
-  if (dirty.help) return { text: F.footHelp, warn: true };
-  if (dirty.planning) return { text: F.footPlanning, warn: true };
-  if (dirty.settings) return { text: F.footCost, warn: true };
+  if (heldOn(held, "help")) return { text: F.footHelp, warn: true };
+  if (heldOn(held, "planning")) return { text: F.footPlanning, warn: true };
+  if (heldOn(held, "settings")) return { text: F.footCost, warn: true };
   return { text: F.footSaved, warn: false };
 }
 
@@ -79,7 +81,8 @@ export function CompanyScreen() {
   const year = monthStore((s) => s.year);
   const month = monthStore((s) => s.month);
   const state = companyStore();
-  const { view, tab, busy, error, notice, selected, settingsStore, dirty } = state;
+  const { view, tab, busy, error, notice, selected, settingsStore } = state;
+  const held = useUnsavedNow();
   const [pending, setPending] = useState<PendingOp | null>(null);
   const [adding, setAdding] = useState(false);
   const [printing, setPrinting] = useState(false);
@@ -112,7 +115,7 @@ export function CompanyScreen() {
 
   const noStores = selected.length === 0;
   const issueCount = view.issues.length;
-  const foot = footerText(busy, dirty);
+  const foot = footerText(busy, held);
   const newest = view.history[0];
 
   const toggleStore = (id: number, on: boolean) =>
@@ -150,11 +153,11 @@ export function CompanyScreen() {
 
       <div className={css.toolbar}>
         <div className={css.monthNav}>
-          <button type="button" className={css.arrow} aria-label={F.prevMonth} onClick={() => moveMonth(-1)}>
+          <button type="button" className={css.arrow} aria-label={F.prevMonth} onClick={() => void moveMonth(-1)}>
             ‹
           </button>
           <span>{F.monthText(year, month)}</span>
-          <button type="button" className={css.arrow} aria-label={F.nextMonth} onClick={() => moveMonth(1)}>
+          <button type="button" className={css.arrow} aria-label={F.nextMonth} onClick={() => void moveMonth(1)}>
             ›
           </button>
         </div>
@@ -272,12 +275,13 @@ export function CompanyScreen() {
       </footer>
 
       {allRead(viewLoad) && (
-        <>
+        // Opened from the tab shown, they tell on it what they hold.
+        <ScreenName.Provider value={F.tabs[tab]}>
           {pending && <ConfirmOp pending={pending} onClose={() => setPending(null)} />}
           {adding && <AddStoreDialog onClose={() => setAdding(false)} />}
           {printing && <PrintDialog onClose={() => setPrinting(false)} />}
           {jinjer && <JinjerDialog onClose={() => setJinjer(false)} />}
-        </>
+        </ScreenName.Provider>
       )}
     </div>
   );

@@ -1,13 +1,11 @@
 import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { companyEnable } from "../../../frame/commands";
-import { useSeenPress } from "../../../frame/ModalQuestion";
-import { notReplacedText, replacingData, useAskingBefore } from "../../../frame/replacing";
+import { ModalQuestion } from "../../../frame/ModalQuestion";
+import { notReplacedText, replacingData, useWorkingOn } from "../../../frame/replacing";
 import { Card, cardCss } from "../../settings/Card";
-import { startPageOver } from "../../store/pageReload";
-import { CompanyDialog } from "../CompanyDialog";
+import { startPageOver } from "../../../frame/pageReload";
 import css from "../Dialog.module.css";
-import { DialogFoot } from "../DialogFoot";
 import { Message } from "../Message";
 
 const S = CT.start;
@@ -19,8 +17,7 @@ export function CompanyStartCard() {
   const [starting, setRunning] = useState(false);
   const [error, setError] = useState("");
   // While the user is asked first, nothing has started yet.
-  const asking = useAskingBefore("company");
-  const running = starting && !asking;
+  const running = useWorkingOn(starting, "company");
 
   const start = async () => {
     setError("");
@@ -55,24 +52,28 @@ interface DialogProps {
   onStart: () => void;
 }
 
-// Company mode once on is not turned off: no press answers the dialog that began before it could be
-// read, nor does a press beside it.
+// Company mode once on is not turned off: the focus starts on the way back.
 function StartDialog({ running, error, onBack, onStart }: DialogProps) {
-  const { seen, guard } = useSeenPress();
   return (
-    <CompanyDialog
-      label={S.dialogLabel}
+    <ModalQuestion
       title={S.dialogLabel}
-      onClose={null}
-      foot={<DialogFoot back={S.back} onBack={onBack} action={running ? S.starting : S.start} busy={running} unseen={!seen} onAction={guard(onStart)} />}
-    >
-      <h2 className={css.heading}>{S.heading}</h2>
-      {S.paragraphs.map((p) => (
-        <p key={p} className={css.text}>
-          {p}
-        </p>
-      ))}
-      <Message text={error} className={css.alert} role="alert" />
-    </CompanyDialog>
+      body={
+        <>
+          <h2 className={css.heading}>{S.heading}</h2>
+          {S.paragraphs.map((p) => (
+            <p key={p} className={css.text}>
+              {p}
+            </p>
+          ))}
+          <Message text={error} className={css.alert} role="alert" />
+        </>
+      }
+      cancelLabel={S.back}
+      okLabel={running ? S.starting : S.start}
+      final
+      busy={running}
+      onCancel={onBack}
+      onOk={onStart}
+    />
   );
 }

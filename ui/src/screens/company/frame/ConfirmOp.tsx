@@ -1,8 +1,6 @@
 import { CT } from "../../../dictionary/company";
-import { CompanyDialog } from "../CompanyDialog";
+import { ModalQuestion } from "../../../frame/ModalQuestion";
 import { companyStore, runOp } from "../companyStore";
-import css from "../Dialog.module.css";
-import { DialogFoot } from "../DialogFoot";
 
 export interface PendingOp {
   title: string;
@@ -13,7 +11,8 @@ export interface PendingOp {
 
 const F = CT.frame;
 
-// The dialog closes whether the operation worked or not; a failure stands at the top of the screen.
+// The question closes whether the operation worked or not; a failure stands at the top of the screen.
+// What it runs replaces the month's duties of the stores chosen: the focus starts on the way back.
 export function ConfirmOp({ pending, onClose }: { pending: PendingOp; onClose: () => void }) {
   const busy = companyStore((s) => s.busy);
   const run = async () => {
@@ -25,21 +24,15 @@ export function ConfirmOp({ pending, onClose }: { pending: PendingOp; onClose: (
     onClose();
   };
   return (
-    <CompanyDialog
-      label={pending.title}
+    <ModalQuestion
       title={pending.title}
-      onClose={busy ? null : onClose}
-      foot={
-        <DialogFoot
-          back={F.confirmBack}
-          onBack={onClose}
-          action={busy ? F.confirmRunning : F.confirmRun}
-          busy={busy}
-          onAction={() => void run()}
-        />
-      }
-    >
-      <p className={css.text}>{pending.body}</p>
-    </CompanyDialog>
+      body={pending.body}
+      cancelLabel={F.confirmBack}
+      okLabel={busy ? F.confirmRunning : F.confirmRun}
+      final
+      busy={busy}
+      onCancel={onClose}
+      onOk={() => void run()}
+    />
   );
 }

@@ -19,7 +19,7 @@ export function HelpTab() {
     travel: view.travel,
     earlyPatterns: view.earlyPatterns,
   };
-  const state = useTabEdit("help", saved, helpDirty, H.saved, async (edit) => {
+  const state = useTabEdit(CT.frame.tabs.help, saved, helpDirty, H.saved, async (edit) => {
     const reply = await runOp("rules", { ...edit });
     return { defaultTravelMinutes: reply.defaultTravelMinutes, travel: reply.travel, earlyPatterns: reply.earlyPatterns };
   });

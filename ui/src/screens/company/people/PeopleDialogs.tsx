@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { CT } from "../../../dictionary/company";
+import { useEditorDialog } from "../../../frame/useEditorDialog";
 import { CompanyDialog } from "../CompanyDialog";
 import { companyStore } from "../companyStore";
 import css from "../Dialog.module.css";
@@ -12,23 +13,26 @@ import { storeName } from "../viewLogic";
 
 const S = CT.staff;
 
+// The names pasted and not yet registered, or refused, are held unsaved: every way out asks.
 export function PasteDialog({ onClose }: { onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
   const [text, setText] = useState("");
   const [storeId, setStoreId] = useState(view.stores[0]?.id ?? 0);
   const [template, setTemplate] = useState("");
-  const { running, error, run } = useRunOp(onClose);
   const names = pastedNames(text);
+  const editor = useEditorDialog(S.pasteHeld, names.length > 0, onClose);
+  const { running, error, run } = useRunOp(onClose, editor.save);
 
   return (
     <CompanyDialog
       label={S.pasteLabel}
       title={S.pasteTitle}
-      onClose={running ? null : onClose}
+      onClose={running ? null : editor.leave}
+      question={editor.question}
       foot={
         <DialogFoot
           back={S.back}
-          onBack={onClose}
+          onBack={editor.leave}
           action={S.pasteSubmit}
           busy={running}
           blocked={names.length === 0}
@@ -66,11 +70,13 @@ export function PasteDialog({ onClose }: { onClose: () => void }) {
   );
 }
 
+// The two registers chosen and not yet merged, or refused, are held unsaved: every way out asks.
 export function MergeDialog({ onClose }: { onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
   const [keep, setKeep] = useState("");
   const [remove, setRemove] = useState("");
-  const { running, error, run } = useRunOp(onClose);
+  const editor = useEditorDialog(S.mergeHeld, keep !== "" || remove !== "", onClose);
+  const { running, error, run } = useRunOp(onClose, editor.save);
   const label = (id: number) => {
     const p = view.people.find((x) => x.staff.id === id)!;
     return S.mergeOption(p.staff.name, storeName(view, p.homeStoreId) ?? "");
@@ -80,11 +86,12 @@ export function MergeDialog({ onClose }: { onClose: () => void }) {
     <CompanyDialog
       label={S.mergeLabel}
       title={S.mergeTitle}
-      onClose={running ? null : onClose}
+      onClose={running ? null : editor.leave}
+      question={editor.question}
       foot={
         <DialogFoot
           back={S.back}
-          onBack={onClose}
+          onBack={editor.leave}
           action={S.mergeSubmit}
           busy={running}
           blocked={keep === "" || remove === "" || keep === remove}

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { T } from "../../../dictionary";
 import type { TimeRange } from "../../../frame/records";
+import { useEditorDialog } from "../../../frame/useEditorDialog";
 import { hasWeekday, toggleWeekday } from "../../../frame/time";
 import { WeeklyRangesEditor } from "../../conditions/rules/TimeEditors";
 import { BlankableNumber } from "./BlankableNumber";
@@ -12,7 +13,7 @@ import { DialogFoot } from "../DialogFoot";
 import { Message } from "../Message";
 import { StoreOptions } from "../NameOptions";
 import { hhmm } from "../fields";
-import { commonWeek, copyConditions, hoursToMinutes, setHome, setMembership, setRole } from "./staffLogic";
+import { commonWeek, copyConditions, hoursToMinutes, samePerson, setHome, setMembership, setRole } from "./staffLogic";
 import { TimeField } from "../TimeField";
 import type { Person } from "../types";
 import { useRunOp } from "../useRunOp";
@@ -20,15 +21,19 @@ import { useRunOp } from "../useRunOp";
 const S = CT.staff;
 const STATUSES = ["active", "leave", "retired"] as const;
 
+// What differs from the person as stored, or what the store refused, is held unsaved: every way out
+// of the editor asks first, as the single store's staff editor does.
 export function PersonEditor({ initial, onClose }: { initial: Person; onClose: () => void }) {
   const view = companyStore((s) => s.view)!;
   const [person, setPerson] = useState<Person>(initial);
   const [hours, setHours] = useState(initial.maxMonthMinutes === null ? "" : String(initial.maxMonthMinutes / 60));
   const [copyFrom, setCopyFrom] = useState("");
-  const { running, error, run } = useRunOp(onClose);
   const staff = person.staff;
   const patchStaff = (part: Partial<typeof staff>) => setPerson((p) => ({ ...p, staff: { ...p.staff, ...part } }));
   const isNew = staff.id === 0;
+  const typed = !samePerson(person, initial) || hoursToMinutes(hours) !== initial.maxMonthMinutes;
+  const editor = useEditorDialog(S.held(isNew, isNew ? staff.name.trim() : initial.staff.name), typed, onClose);
+  const { running, error, run } = useRunOp(onClose, editor.save);
 
   const save = () => run("save_person", { person: { ...person, maxMonthMinutes: hoursToMinutes(hours), conditionsConfirmed: true } });
 
@@ -37,9 +42,10 @@ export function PersonEditor({ initial, onClose }: { initial: Person; onClose: (
       label={S.editorLabel}
       title={isNew ? S.editorNew : S.editorTitle}
       size="wide"
-      onClose={running ? null : onClose}
+      onClose={running ? null : editor.leave}
       form={{ id: "company-person", onSubmit: () => void save() }}
-      foot={<DialogFoot back={S.back} onBack={onClose} action={S.save} busy={running} form="company-person" />}
+      foot={<DialogFoot back={S.back} onBack={editor.leave} action={S.save} busy={running} form="company-person" />}
+      question={editor.question}
     >
       <div className={css.row}>
         <label className={css.field} style={{ flex: 1 }}>

@@ -67,6 +67,22 @@ export function setRole(person: Person, storeId: number, roleId: number, on: boo
   };
 }
 
+// A record as text that does not depend on the order its fields were written in.
+const orderless = (value: unknown) =>
+  JSON.stringify(value, (_, v: unknown) =>
+    v !== null && typeof v === "object" && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v,
+  );
+
+// Whether the editor shows the person as stored: the order in which stores and roles were ticked
+// is no change.
+export function samePerson(shown: Person, stored: Person): boolean {
+  const plain = (p: Person) => ({
+    ...p,
+    memberships: [...p.memberships].sort((a, b) => a.storeId - b.storeId).map((m) => ({ ...m, roleIds: [...m.roleIds].sort((a, b) => a - b) })),
+  });
+  return orderless(plain(shown)) === orderless(plain(stored));
+}
+
 // Hours typed with quarters are kept as whole minutes; an empty field is no limit.
 export function hoursToMinutes(text: string): number | null {
   const t = text.trim();

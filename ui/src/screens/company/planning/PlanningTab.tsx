@@ -13,7 +13,7 @@ export function PlanningTab() {
   const view = companyStore((s) => s.view)!;
   const busy = companyStore((s) => s.busy);
   const saved = view.planningPolicy;
-  const state = useTabEdit("planning", saved, policyDirty, P.saved, async (edit) => {
+  const state = useTabEdit(CT.frame.tabs.planning, saved, policyDirty, P.saved, async (edit) => {
     const reply = await runOp("planning_policy", { policy: trimIds(edit) });
     return reply.planningPolicy;
   });

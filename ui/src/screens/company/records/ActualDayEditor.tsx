@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { CT } from "../../../dictionary/company";
 import { clockText } from "../../../frame/time";
+import { useEditorDialog } from "../../../frame/useEditorDialog";
 import { CompanyDialog } from "../CompanyDialog";
 import { companyStore } from "../companyStore";
 import css from "../Dialog.module.css";
@@ -21,11 +22,16 @@ interface Props {
   onClose: () => void;
 }
 
+// Rows or a note other than those the editor opened with, or a save the store refused, are held
+// unsaved: every way out asks first.
 export function ActualDayEditor({ person, date, day, onClose }: Props) {
   const stores = companyStore((s) => s.view?.stores ?? []);
-  const [rows, setRows] = useState<BlockRow[]>(() => rowsOf(day?.actual?.blocks ?? day?.planned ?? []));
-  const [note, setNote] = useState(day?.actual?.note ?? "");
-  const { running: saving, error, setError, run } = useRunOp(onClose);
+  const [opened] = useState(() => ({ rows: rowsOf(day?.actual?.blocks ?? day?.planned ?? []), note: day?.actual?.note ?? "" }));
+  const [rows, setRows] = useState<BlockRow[]>(opened.rows);
+  const [note, setNote] = useState(opened.note);
+  const typed = note !== opened.note || JSON.stringify(rows) !== JSON.stringify(opened.rows);
+  const editor = useEditorDialog(R.editorTitle(person.staff.name, date), typed, onClose);
+  const { running: saving, error, setError, run } = useRunOp(onClose, editor.save);
   const storeName = (id: number) => stores.find((s) => s.id === id)?.name ?? "";
   const patch = (i: number, part: Partial<BlockRow>) => setRows((rs) => rs.map((r, n) => (n === i ? { ...r, ...part } : r)));
 
@@ -43,7 +49,8 @@ export function ActualDayEditor({ person, date, day, onClose }: Props) {
       label={R.editorLabel}
       title={R.editorTitle(person.staff.name, date)}
       size="wide"
-      onClose={saving ? null : onClose}
+      onClose={saving ? null : editor.leave}
+      question={editor.question}
       foot={
         <>
           {day?.recorded && (
@@ -57,7 +64,7 @@ export function ActualDayEditor({ person, date, day, onClose }: Props) {
             </button>
           )}
           <span style={{ flex: 1 }} />
-          <DialogFoot back={R.closeUnsaved} onBack={onClose} action={R.save} busy={saving} onAction={save} />
+          <DialogFoot back={R.closeUnsaved} onBack={editor.leave} action={R.save} busy={saving} onAction={save} />
         </>
       }
     >

@@ -18,7 +18,6 @@ import css from "./Records.module.css";
 import { blocksAt, personTotals, recordPeople, relatesTo } from "./recordsLogic";
 import tab from "../Tab.module.css";
 import type { CompanyWorkReport, Person, WorkDay } from "../types";
-import { useDirtyFlag } from "../useDirtyFlag";
 import { storeName } from "../viewLogic";
 
 const R = CT.records;
@@ -39,7 +38,6 @@ export function CompanyRecordsTab() {
   const [filter, setFilter] = useState("");
   const [editing, setEditing] = useState<Editing | null>(null);
   const [costOpen, setCostOpen] = useState(false);
-  const [wageEditing, setWageEditing] = useState(false);
 
   // The report of this month and basis as read; one that failed is told with a retry. A change of
   // the company's data reads it again with the report read before (and an editor open on it) kept.
@@ -48,9 +46,6 @@ export function CompanyRecordsTab() {
     () => companyCommand("work_report", year, month, { basis }) as Promise<CompanyWorkReport>,
     revision,
   );
-
-  const editorOpen = editing !== null || wageEditing;
-  useDirtyFlag("records", editorOpen);
 
   const report = dataOf(reportLoad.load);
   const anyLocked = view.stores.some((s) => s.store.costLocked);
@@ -110,7 +105,7 @@ export function CompanyRecordsTab() {
           />
         )}
       </Loaded>
-      {costOpen && <CostReport basis={basis} onClose={() => setCostOpen(false)} onWageEditing={setWageEditing} />}
+      {costOpen && <CostReport basis={basis} onClose={() => setCostOpen(false)} />}
     </div>
   );
 }

@@ -5,6 +5,7 @@ import { errorText, failureCause } from "../../../frame/errorText";
 import { Loaded } from "../../../frame/Loaded";
 import { keyOf, useLoad } from "../../../frame/useLoad";
 import { durationText } from "../../../frame/time";
+import { useEditorDialog } from "../../../frame/useEditorDialog";
 import { monthStore } from "../../../stores/monthStore";
 import { CompanyDialog } from "../CompanyDialog";
 import { companyStore } from "../companyStore";
@@ -24,7 +25,6 @@ export const COST_OPEN_MS = 5 * 60_000;
 interface Props {
   basis: string;
   onClose: () => void;
-  onWageEditing: (open: boolean) => void;
 }
 
 // The report the core answered for the PINs as they were checked, and what it was read for: the
@@ -45,7 +45,7 @@ const reportKey = (year: number, month: number, basis: string, pins: Record<stri
   keyOf(year, month, basis, pins);
 
 // Locked stores ask for their PINs first; the figures then close by themselves after five minutes.
-export function CostReport({ basis, onClose, onWageEditing }: Props) {
+export function CostReport({ basis, onClose }: Props) {
   const view = companyStore((s) => s.view)!;
   const locked = view.stores.filter((s) => s.store.costLocked);
   const [opened, setOpened] = useState<Opened | null>(locked.length === 0 ? { pins: {}, checked: null } : null);
@@ -54,7 +54,6 @@ export function CostReport({ basis, onClose, onWageEditing }: Props) {
   const close = () => {
     setOpened(null);
     setExpiry(0);
-    onWageEditing(false);
     onClose();
   };
 
@@ -77,7 +76,7 @@ export function CostReport({ basis, onClose, onWageEditing }: Props) {
       />
     );
   }
-  return <ReportDialog basis={basis} opened={opened} onClose={close} onWageEditing={onWageEditing} />;
+  return <ReportDialog basis={basis} opened={opened} onClose={close} />;
 }
 
 // The PINs are checked by the core as it reads the report with them, before the dialog lets go: a
@@ -155,17 +154,7 @@ function PinDialog({
   );
 }
 
-function ReportDialog({
-  basis,
-  opened,
-  onClose,
-  onWageEditing,
-}: {
-  basis: string;
-  opened: Opened;
-  onClose: () => void;
-  onWageEditing: (open: boolean) => void;
-}) {
+function ReportDialog({ basis, opened, onClose }: { basis: string; opened: Opened; onClose: () => void }) {
   const pins = opened.pins;
   const view = companyStore((s) => s.view)!;
   const selected = companyStore((s) => s.selected);
@@ -190,11 +179,6 @@ function ReportDialog({
     },
     revision,
   );
-
-  const openWage = (p: Person | null) => {
-    setWagePerson(p);
-    onWageEditing(p !== null);
-  };
 
   const name = (id: number) => personById(view, id)?.staff.name ?? "";
   const nameOfStore = (id: number) => storeName(view, id) ?? "";
@@ -358,7 +342,7 @@ function ReportDialog({
                           <td className={rec.num}>{yenOrUnset(p.staff.commuteFee)}</td>
                           <td className={rec.num}>{yenOrUnset(p.staff.allowance)}</td>
                           <td className={rec.num}>
-                            <button type="button" className={css.button} aria-label={C.editLabel(p.staff.name)} onClick={() => openWage(p)}>
+                            <button type="button" className={css.button} aria-label={C.editLabel(p.staff.name)} onClick={() => setWagePerson(p)}>
                               {C.edit}
                             </button>
                           </td>
@@ -372,21 +356,25 @@ function ReportDialog({
           )}
         </Loaded>
       </CompanyDialog>
-      {wagePerson && <WageEditor person={wagePerson} pins={pins} onClose={() => openWage(null)} />}
+      {wagePerson && <WageEditor person={wagePerson} pins={pins} onClose={() => setWagePerson(null)} />}
     </>
   );
 }
 
 const text = (v: number | null) => (v === null ? "" : String(v));
 
+// Amounts other than the stored ones, or refused, are held unsaved: every way out asks first.
 function WageEditor({ person, pins, onClose }: { person: Person; pins: Record<string, string>; onClose: () => void }) {
-  const [texts, setTexts] = useState<WageTexts>({
+  const [stored] = useState<WageTexts>(() => ({
     hourlyWage: text(person.staff.hourlyWage),
     monthlyWage: text(person.staff.monthlyWage),
     commuteFee: text(person.staff.commuteFee),
     allowance: text(person.staff.allowance),
-  });
-  const { running: saving, error, setError, run } = useRunOp(onClose);
+  }));
+  const [texts, setTexts] = useState<WageTexts>(stored);
+  const typed = WAGE_FIELDS.some(([key]) => texts[key] !== stored[key]);
+  const editor = useEditorDialog(C.editorTitle(person.staff.name), typed, onClose);
+  const { running: saving, error, setError, run } = useRunOp(onClose, editor.save);
 
   const save = async () => {
     const read = readWages(texts);
@@ -401,8 +389,9 @@ function WageEditor({ person, pins, onClose }: { person: Person; pins: Record<st
     <CompanyDialog
       label={C.editorLabel}
       title={C.editorTitle(person.staff.name)}
-      onClose={saving ? null : onClose}
-      foot={<DialogFoot back={C.closeUnsaved} onBack={onClose} action={C.save} busy={saving} onAction={() => void save()} />}
+      onClose={saving ? null : editor.leave}
+      foot={<DialogFoot back={C.closeUnsaved} onBack={editor.leave} action={C.save} busy={saving} onAction={() => void save()} />}
+      question={editor.question}
     >
       <div className={css.row}>
         {WAGE_FIELDS.map(([key, label]) => (

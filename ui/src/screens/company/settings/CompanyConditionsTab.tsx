@@ -1,8 +1,8 @@
 import { CT } from "../../../dictionary/company";
-import { monthStore } from "../../../stores/monthStore";
+import { unsavedNow } from "../../../frame/unsaved";
 import { ConditionsTab } from "../../conditions/ConditionsTab";
 import css from "../CompanyScreen.module.css";
-import { companyStore } from "../companyStore";
+import { companyStore, rulesHeld } from "../companyStore";
 import { SettingsStorePicker } from "./SettingsStorePicker";
 
 const S = CT.storeSettings;
@@ -23,7 +23,7 @@ export function CompanyConditionsTab({ onAddStore }: { onAddStore: () => void })
             title={S.storeLabel}
             label={S.storeLabel}
             value={settingsStore}
-            refusal={() => (monthStore.getState().schedulingDraft !== null ? S.refuseStore : null)}
+            refusal={() => (rulesHeld(unsavedNow()) ? S.refuseStore : null)}
           />
           <button type="button" className={css.button} disabled={busy} onClick={onAddStore}>
             {S.copyAndAdd}

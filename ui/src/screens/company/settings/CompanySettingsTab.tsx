@@ -1,8 +1,9 @@
 import { CT } from "../../../dictionary/company";
+import { unsavedNow } from "../../../frame/unsaved";
 import { UpdateCard } from "../../settings/UpdateCard";
 import { BackupsCard } from "../../store/BackupsCard";
 import css from "../CompanyScreen.module.css";
-import { companyStore, showManual } from "../companyStore";
+import { companyStore, heldOn, showManual } from "../companyStore";
 import { StoreCostCard } from "./StoreCostCard";
 import { SettingsStorePicker } from "./SettingsStorePicker";
 
@@ -31,7 +32,7 @@ export function CompanySettingsTab() {
           title={F.costStore}
           label={F.costStoreLabel}
           value={store?.id ?? ""}
-          refusal={() => (companyStore.getState().dirty.settings ? F.refuseCostStore : null)}
+          refusal={() => (heldOn(unsavedNow(), "settings") ? F.refuseCostStore : null)}
         />
       </section>
       {store && <StoreCostCard key={store.id} store={store} />}

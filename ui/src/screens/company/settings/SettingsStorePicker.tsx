@@ -19,7 +19,8 @@ export function SettingsStorePicker({ title, label, value, refusal }: Props) {
   const stores = companyStore((s) => s.view?.stores ?? []);
   const busy = companyStore((s) => s.busy);
   const screen = useContext(ScreenName);
-  // What the store refused for the store shown stays behind only if the user says so.
+  // Another store drops what the tab holds for the store shown, as leaving the tab does: what the store
+  // refused (and, where leaving asks about it, what was typed) stays behind only if the user says so.
   const choose = async (id: number) => {
     const refused = refusal();
     if (refused !== null) {

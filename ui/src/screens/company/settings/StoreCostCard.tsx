@@ -1,10 +1,11 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { T } from "../../../dictionary";
 import { CT } from "../../../dictionary/company";
 import { getLegalSettings, saveLegalSettings, setCostLock } from "../../../frame/commands";
 import { errorText } from "../../../frame/errorText";
 import { Loaded } from "../../../frame/Loaded";
 import { useLoad } from "../../../frame/useLoad";
+import { useOwnSave } from "../../../frame/useOwnSave";
 import type { LegalSettings } from "../../../frame/records";
 import { clockText, parseTimeText } from "../../../frame/time";
 import { MIN_PIN_LENGTH } from "../../records/CostLockCard";
@@ -13,7 +14,6 @@ import css from "../CompanyScreen.module.css";
 import { reloadView } from "../companyStore";
 import type { StoreDetail } from "../types";
 import { Message } from "../Message";
-import { useDirtyFlag } from "../useDirtyFlag";
 
 const S = CT.storeSettings;
 
@@ -30,19 +30,22 @@ export function pinLongEnough(text: string): boolean {
   return [...text.trim()].length >= MIN_PIN_LENGTH;
 }
 
+// Each part of the card saves with a button of its own, and holds what it has not saved (a PIN typed,
+// hours other than the stored ones, the labour-law settings changed) until it is saved or let go,
+// named with the store it is for.
 export function StoreCostCard({ store }: { store: StoreDetail }) {
   const [pin, setPin] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
-  const [legalDirty, setLegalDirty] = useState(false);
-  const [nightDirty, setNightDirty] = useState(false);
 
   // The night hours and the labour-law card below are drawn from one read of the settings.
   const settings = useLoad("legal", getLegalSettings);
 
-  const dirty = legalDirty || nightDirty || pin !== "";
-  useDirtyFlag("settings", dirty);
+  const ownPin = useOwnSave(S.costHeld(store.name, S.pinField), pin !== "", () => {
+    setPin("");
+    setError("");
+  });
 
   const act = async (work: () => Promise<string>) => {
     setBusy(true);
@@ -64,9 +67,11 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
     setError(T.check.timeShape);
   };
 
+  // Only a PIN typed is held: taking the PIN off types nothing that leaving would lose.
   const lock = (on: boolean) =>
     act(async () => {
-      await setCostLock(on, on ? pin : null);
+      if (on) await ownPin.save(() => setCostLock(true, pin));
+      else await setCostLock(false, null);
       setPin("");
       return on ? S.pinDone : S.pinRemoved;
     });
@@ -103,8 +108,9 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
               <button type="button" className={css.primary} disabled={!pinLongEnough(pin)} onClick={() => void lock(true)}>
                 {S.pinApply}
               </button>
-              {pin !== "" && (
-                <button type="button" className={css.button} onClick={() => setPin("")}>
+              {/* A PIN refused is let go here too, though the field was emptied since. */}
+              {ownPin.holds() && (
+                <button type="button" className={css.button} onClick={ownPin.letGo}>
                   {S.pinClear}
                 </button>
               )}
@@ -112,35 +118,54 @@ export function StoreCostCard({ store }: { store: StoreDetail }) {
           )}
           <h3 className={css.cardTitle}>{S.nightTitle}</h3>
           <Loaded loads={[settings]} compact>
-            {(read) => <NightRow settings={read} act={act} onWrongShape={wrongShape} onDirty={setNightDirty} />}
+            {(read) => (
+              <NightRow
+                heldAs={S.costHeld(store.name, S.nightTitle)}
+                settings={read}
+                act={act}
+                onWrongShape={wrongShape}
+                onLetGo={() => setError("")}
+              />
+            )}
           </Loaded>
           <Message text={error} className={css.error} role="alert" />
           <Message text={notice} className={css.notice} role="status" />
         </fieldset>
       </section>
-      <LegalSettingsCard settings={settings} onDirty={setLegalDirty} onSaved={() => void reloadView()} />
+      {/* The card reports what it holds itself; told of its changes, it offers its way back to the
+          settings as stored. */}
+      <LegalSettingsCard
+        settings={settings}
+        heldAs={S.costHeld(store.name, T.legal.title)}
+        onDirty={() => undefined}
+        onSaved={() => void reloadView()}
+      />
     </>
   );
 }
 
 interface NightRowProps {
+  // What the hours are called where they are held unsaved.
+  heldAs: string;
   settings: LegalSettings;
   act: (work: () => Promise<string>) => Promise<void>;
   onWrongShape: () => void;
-  onDirty: (dirty: boolean) => void;
+  // The hours let go: the card's words of their refusal go with them.
+  onLetGo: () => void;
 }
 
 // The night hours are edited only from what was read of them; hours that failed to load are told
 // with a retry, never empty fields that a save would write over the stored ones.
-function NightRow({ settings, act, onWrongShape, onDirty }: NightRowProps) {
+function NightRow({ heldAs, settings, act, onWrongShape, onLetGo }: NightRowProps) {
   const [saved, setSaved] = useState<[string, string]>(() => [
     clockText(Number(settings.nightFromMin ?? 1320)),
     clockText(Number(settings.nightToMin ?? 1740)),
   ]);
   const [night, setNight] = useState(saved);
-  const dirty = night[0] !== saved[0] || night[1] !== saved[1];
-  useEffect(() => onDirty(dirty), [onDirty, dirty]);
-  useEffect(() => () => onDirty(false), [onDirty]);
+  const own = useOwnSave(heldAs, night[0] !== saved[0] || night[1] !== saved[1], () => {
+    setNight(saved);
+    onLetGo();
+  });
 
   const saveNight = () => {
     const window = nightWindow(night[0], night[1]);
@@ -149,10 +174,12 @@ function NightRow({ settings, act, onWrongShape, onDirty }: NightRowProps) {
       return;
     }
     void act(async () => {
-      await saveLegalSettings([
-        ["night_from_min", String(window[0])],
-        ["night_to_min", String(window[1])],
-      ]);
+      await own.save(() =>
+        saveLegalSettings([
+          ["night_from_min", String(window[0])],
+          ["night_to_min", String(window[1])],
+        ]),
+      );
       const pair: [string, string] = [clockText(window[0]), clockText(window[1])];
       setNight(pair);
       setSaved(pair);
@@ -185,7 +212,7 @@ function NightRow({ settings, act, onWrongShape, onDirty }: NightRowProps) {
       <button type="button" className={css.primary} onClick={saveNight}>
         {S.nightSave}
       </button>
-      <button type="button" className={css.button} onClick={() => setNight(saved)}>
+      <button type="button" className={css.button} onClick={own.letGo}>
         {S.nightBack}
       </button>
     </div>

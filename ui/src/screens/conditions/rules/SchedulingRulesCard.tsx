@@ -23,9 +23,9 @@ import {
   type PatternRule,
   type Week,
 } from "./rulesLogic";
+import { RULES_TITLE, rulesSaveRefused, rulesSaveStored } from "./rulesHeld";
 import { dayLabel, QuarterHourSelect, TimeNeedEditor, WEEK_ORDER, WeeklyRangesEditor } from "./TimeEditors";
 
-export const RULES_TITLE = "曜日・時間帯に合わせたシフトの条件";
 const TABS = ["曜日別の営業時間", "時間帯ごとの人数", "人数パターン・日付指定", "同時勤務を避ける", "休憩・勤務後の休み"];
 
 export function SchedulingRulesCard() {
@@ -70,11 +70,13 @@ export function SchedulingRulesCard() {
     setError(null);
     try {
       await saveSchedulingRules(shown);
+      rulesSaveStored();
       monthStore.getState().setSchedulingDraft(null);
       await monthStore.getState().load();
       conditionsChanged();
       setJustSaved(true);
     } catch (e) {
+      rulesSaveRefused();
       setError(errorText(e));
     } finally {
       setSaving(false);

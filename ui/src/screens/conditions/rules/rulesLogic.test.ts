@@ -90,6 +90,24 @@ describe("the rules document", () => {
     expect(rulesChanged(null, emptySchedulingRules)).toBe(false);
   });
 
+  // A weekday given hours of its own and set back to the shop's common hours, or a pattern's rule
+  // edited and set back (it moves to the end of the list), says what the stored rules say.
+  it.each([
+    ["a weekday set back to the common hours", { ...emptySchedulingRules, openingHours: [null, null] }, true],
+    ["a weekday's needs set back", { ...emptySchedulingRules, weekdayNeeds: [null] }, true],
+    ["a weekday given hours of its own", { ...emptySchedulingRules, openingHours: [null, [{ startMin: 540, endMin: 1080 }]] }, false],
+  ])("of a store whose rules were never saved, counts %s as unchanged: %s", (_, shown, same) => {
+    expect(rulesChanged(null, shown)).toBe(!same);
+  });
+
+  it("counts a pattern's rule edited and set back as unchanged, wherever it now stands", () => {
+    const a = { patternId: 1, breakStartMin: null, restAfter: "none" };
+    const b = { patternId: 2, breakStartMin: 600, restAfter: "next_day" };
+    const saved = { ...emptySchedulingRules, patternRules: [a, b] };
+    expect(rulesChanged(saved, { ...saved, patternRules: [b, { restAfter: "none", patternId: 1, breakStartMin: null }] })).toBe(false);
+    expect(rulesChanged(saved, { ...saved, patternRules: [b, { ...a, restAfter: "after_end" }] })).toBe(true);
+  });
+
   it("makes distinct UUID profile ids", () => {
     const ids = new Set(Array.from({ length: 20 }, newProfileId));
     expect(ids.size).toBe(20);

@@ -141,6 +141,31 @@ export function shownRules(rules: SchedulingRules | null, draft: SchedulingRules
   return draft ?? rules ?? emptySchedulingRules;
 }
 
+// A text of a value with its keys in one order, so that two values that say the same compare equal.
+function canonical(value: unknown): string {
+  return JSON.stringify(value, (_, v: unknown) =>
+    v !== null && typeof v === "object" && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))) : v,
+  );
+}
+
+// The weekdays set back to the shop's common hours read as days never set.
+function untilLastSet<T>(days: readonly (T | null)[]): (T | null)[] {
+  const out = [...days];
+  while (out.length > 0 && out[out.length - 1] === null) out.pop();
+  return out;
+}
+
+// What the rules say, whatever way the editing came to it: a value typed back to what is stored is
+// nothing typed.
+function meaning(rules: SchedulingRules): string {
+  return canonical({
+    ...rules,
+    openingHours: untilLastSet(rules.openingHours),
+    weekdayNeeds: untilLastSet(rules.weekdayNeeds),
+    patternRules: [...rules.patternRules].sort((a, b) => Number(a.patternId) - Number(b.patternId)),
+  });
+}
+
 export function rulesChanged(rules: SchedulingRules | null, shown: SchedulingRules): boolean {
-  return JSON.stringify(shown) !== JSON.stringify(rules ?? emptySchedulingRules);
+  return meaning(shown) !== meaning(rules ?? emptySchedulingRules);
 }

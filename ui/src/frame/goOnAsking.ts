@@ -10,16 +10,16 @@ export interface GoOnAsked {
   answer: (goOn: boolean) => void;
 }
 
-export const goOnQuestion = createStore<{ asked: GoOnAsked | null }>(() => ({ asked: null }));
+export const goOnAsked = createStore<{ asked: GoOnAsked | null }>(() => ({ asked: null }));
 let askedIds = 0;
 
-export const questionOpen = () => goOnQuestion.getState().asked !== null;
+export const questionOpen = () => goOnAsked.getState().asked !== null;
 
 // Settles once no question is open.
 export function questionAnswered(): Promise<void> {
   return new Promise((resolve) => {
     if (!questionOpen()) return resolve();
-    const stop = goOnQuestion.subscribe((s) => {
+    const stop = goOnAsked.subscribe((s) => {
       if (s.asked !== null) return;
       stop();
       resolve();
@@ -32,15 +32,15 @@ export function askToGoOn(go: string, held: readonly Held[]): Promise<boolean> {
   return new Promise((resolve) => {
     const id = ++askedIds;
     const answer = (goOn: boolean) => {
-      if (goOnQuestion.getState().asked?.id !== id) return;
-      goOnQuestion.setState({ asked: null });
+      if (goOnAsked.getState().asked?.id !== id) return;
+      goOnAsked.setState({ asked: null });
       resolve(goOn);
     };
-    goOnQuestion.setState({ asked: { id, go, held, answer } });
+    goOnAsked.setState({ asked: { id, go, held, answer } });
   });
 }
 
 // The question open is answered 戻る: the window's close asks in its place, or the page starts anew.
 export function withdrawQuestion(): void {
-  goOnQuestion.getState().asked?.answer(false);
+  goOnAsked.getState().asked?.answer(false);
 }

@@ -1,10 +1,10 @@
 import type { FailureCause } from "../frame/errorText";
 import { pageStartedAnew } from "../frame/pageStartedAnew";
 import { loaded } from "../frame/load";
-import { monthKey, monthStore, SHOP_KEY } from "./monthStore";
-import { recordsStore, reportKey } from "./recordsStore";
-import { shiftTableStore } from "./shiftTableStore";
-import { staffListKey, staffStore } from "./staffStore";
+import { monthKey, monthStore, SHOP_KEY } from "../stores/monthStore";
+import { recordsStore, reportKey } from "../stores/recordsStore";
+import { shiftTableStore } from "../stores/shiftTableStore";
+import { staffListKey, staffStore } from "../stores/staffStore";
 
 // A scripted host for unit tests in jsdom: answers by command name and records every call. Each one
 // plays a page started anew, which an earlier test's reload or replacement does not hold.

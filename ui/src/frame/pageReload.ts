@@ -1,4 +1,4 @@
-import { leaveForGood } from "../../frame/replacing";
+import { leaveForGood } from "./replacing";
 
 // Restoring or switching the store ends in a full reload, so every screen reads the store afresh.
 export const pageReload = {
@@ -14,12 +14,15 @@ export function startPageOver(afterMs = 0): void {
 }
 
 // A sentence the page must still say once it has started over: kept for this window only, and
-// read once by the page's start. A page that cannot keep it starts over without it.
+// read once by the page's start, after any said before it (once each). A page that cannot keep it
+// starts over without it.
 const SAID_KEY = "harvo.saidBeforeReload";
 
 export function sayAfterReload(text: string) {
   try {
-    window.sessionStorage.setItem(SAID_KEY, text);
+    const before = window.sessionStorage.getItem(SAID_KEY);
+    if (before !== null && before.split("\n").includes(text)) return;
+    window.sessionStorage.setItem(SAID_KEY, before === null ? text : before + "\n" + text);
   } catch {
     /* the reload still shows the store as it is */
   }
