@@ -667,7 +667,8 @@ def failing_starts(fresh_home):
 
 SECOND = "二号店"
 SECOND_MEMBER = "田中"
-GO_ON_ASKED = "このまま店舗を切り替えると、これは保存されないままになります。"
+# What the question before a switch says, of one change or of several.
+GO_ON_ASKED = "このまま店舗を切り替えると、"
 GO_ON_SWITCH = "保存しないで店舗を切り替える"
 GO_BACK = "戻る"
 
@@ -797,6 +798,85 @@ def switch_while_a_change_waits(home, held_past_the_wait):
     check(kept == expected, f"switch, {what}: rests stored in 本店 and {SECOND}: {kept}, as {expected}")
 
 
+def page_button(frame, name):
+    return find(document_of(frame), lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON and n.get_name() == name)
+
+
+def click_at(box, times=1):
+    for _ in range(times):
+        Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+
+
+def queued_presses_answer_nothing(home):
+    """Presses made while the window serves a save that another program holds reach the page only
+    once the save has answered, after the question they were aimed at has shown: they answer
+    nothing. Where the question's buttons stand is read first, from the same question asked with
+    nothing held; then, with the store held past the wait, a cell is changed, 二号店 pressed, and both
+    of the question's buttons pressed twice, all while the window waits. The question still asks
+    once the presses have come, 本店 stays open with its refused change, and nothing is stored; a
+    press made once the question could be read answers it."""
+    what = "presses queued while the window waits"
+    if not check(two_stores(home), f"{what}: 本店 and 二号店 are made"):
+        return
+    process, frame = start_window(home)
+    try:
+        row = frame and wait_for(lambda: member_row(frame, MEMBER), f"the month table's row of {MEMBER}")
+        bar = row and wait_for(lambda: store_button(frame, SECOND), f"the store bar's button {SECOND}")
+        if not check(bool(bar), f"{what}: 本店's month table shows, with {SECOND} in the store bar"):
+            return
+        # Read while the page is not under a question, which hides the rest of it.
+        bar_box = bar.get_extents(Atspi.CoordType.SCREEN)
+
+        def refuse_a_cell(day):
+            click(member_row(frame, MEMBER).get_child_at_index(day))
+            rest = wait_for(lambda: page_button(frame, "休みにする"), "the cell's popover to offer 休みにする")
+            return rest and rest.get_extents(Atspi.CoordType.SCREEN)
+
+        # Where the question's buttons stand, read from the question asked with nothing held.
+        with store_held(home):
+            rest = refuse_a_cell(1)
+            if not check(bool(rest), f"{what}: the cell's popover offers 休みにする"):
+                return
+            click_at(rest)
+            refused = wait_for(lambda: NOT_SAVED in text_of(document_of(frame)), "the change to be refused")
+        if not check(bool(refused), f"{what}: the change is refused while the store is held"):
+            return
+        Atspi.generate_keyboard_event(0xFF1B, None, Atspi.KeySynthType.SYM)  # Escape closes the popover
+        click(store_button(frame, SECOND))
+        asked = wait_for(lambda: GO_ON_ASKED in text_of(document_of(frame)), f"the page to ask {GO_ON_ASKED!r}")
+        go_on = asked and wait_for(lambda: page_button(frame, GO_ON_SWITCH), f"the question's button {GO_ON_SWITCH!r}")
+        back = go_on and page_button(frame, GO_BACK)
+        if not check(bool(back), f"{what}: the question asks, with {GO_BACK} and {GO_ON_SWITCH}"):
+            return
+        spots = [node.get_extents(Atspi.CoordType.SCREEN) for node in (go_on, back)]
+        check(answer_page_question(frame, GO_BACK), f"{what}: the user chooses to stay, the first time")
+
+        # The same again, with every press made while the window waits on the held store.
+        with store_held(home):
+            rest = refuse_a_cell(2)
+            if not check(bool(rest), f"{what}: the cell's popover offers 休みにする again"):
+                return
+            click_at(rest)
+            click_at(bar_box)
+            for spot in spots:
+                click_at(spot, times=2)
+            asked = wait_for(lambda: GO_ON_ASKED in text_of(document_of(frame)), f"the page to ask {GO_ON_ASKED!r}")
+            check(bool(asked), f"{what}: once the change is refused, the switch asks first")
+        # Every press has come by now, and would have answered in its first moments.
+        time.sleep(2)
+        still = GO_ON_ASKED in text_of(document_of(frame))
+        check(still, f"{what}: the presses made while the window waited answer nothing: the question still asks")
+        screenshot("shell-queued-presses-answer-nothing.png")
+        check(answer_page_question(frame, GO_BACK), f"{what}: a press made once the question could be read answers it")
+        kept = wait_for(lambda: NOT_SAVED in text_of(document_of(frame)) and store_marked(frame, "本店"),
+                        "本店 with why the change was not saved")
+        check(bool(kept), f"{what}: 本店 stays open, with why its change was not saved")
+    finally:
+        stop(process)
+    kept = (rests_stored(home), rests_stored(home, "stores", "2"))
+    check(kept == (0, 0), f"{what}: nothing stored in 本店 or {SECOND}: {kept}")
+
+
 # ---------------------------------------------------------------- the probe page
 
 def probe(home):
@@ -898,6 +978,7 @@ def main():
         closing(fresh_home())
         for held_past_the_wait in (True, False):
             switch_while_a_change_waits(fresh_home(), held_past_the_wait)
+        queued_presses_answer_nothing(fresh_home())
         failing_starts(fresh_home)
         probe(fresh_home())
     finally:
