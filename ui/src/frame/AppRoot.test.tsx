@@ -5,12 +5,12 @@ import { monthStore } from "../stores/monthStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
 import { sayAfterReload } from "./pageReload";
 import { staffStore } from "../stores/staffStore";
-import { installFakeHost, type FakeHost } from "../testing/testBridge";
+import { installFakeHost, pageStartAnswers, type FakeHost } from "../testing/testBridge";
 import { AppRoot, AUTO_UPDATE_DELAY_MS, COMPANY_STATUS_FAILED } from "./AppRoot";
 import { GoOnQuestion } from "./GoOnQuestion";
 import { pressOnceSeen } from "../testing/testQuestion";
 import { dataBeingReplaced } from "./replacing";
-import { emptySchedulingRules, emptyStaffInput, type Assignment, type Finding } from "./records";
+import { emptyStaffInput, type Assignment, type Finding } from "./records";
 
 const month0 = monthStore.getState();
 const staff0 = staffStore.getState();
@@ -18,21 +18,7 @@ const shifts0 = shiftTableStore.getState();
 
 function host(over: FakeHost["answers"] = {}): FakeHost {
   return installFakeHost({
-    company_status: () => ({ enabled: false }),
-    startup_trouble: () => null,
-    list_roles: () => [],
-    list_staff: () => [{ id: 1, name: "佐藤", status: "active" }],
-    get_store: () => ({ name: "まる", openWeekdays: 127, costLocked: false, setupStep: 9, hasPin: false }),
-    list_patterns: () => [],
-    list_coverage_groups: () => [],
-    list_calendar: () => [],
-    list_wishes: () => [],
-    build_plan_input: () => ({ days: [], needs: [] }),
-    get_scheduling_rules: () => emptySchedulingRules,
-    list_assignments: () => [],
-    update_state: () => ({ found: null, shouldCheck: false }),
-    list_store_profiles: () => ({ activeId: 1, stores: [{ id: 1, name: "まる" }] }),
-    list_auto_backups: () => [],
+    ...pageStartAnswers,
     get_legal_settings: () => ({}),
     ...over,
   });

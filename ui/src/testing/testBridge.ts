@@ -1,6 +1,7 @@
 import type { FailureCause } from "../frame/errorText";
 import { pageStartedAnew } from "../frame/pageStartedAnew";
 import { loaded } from "../frame/load";
+import { emptySchedulingRules } from "../frame/records";
 import { monthKey, monthStore, SHOP_KEY } from "../stores/monthStore";
 import { recordsStore, reportKey } from "../stores/recordsStore";
 import { shiftTableStore } from "../stores/shiftTableStore";
@@ -35,6 +36,26 @@ export function installFakeHost(answers: FakeHost["answers"] = {}): FakeHost {
   };
   return host;
 }
+
+// What the whole page reads as it starts, for a store past its set-up with one member and nothing
+// else: the answers a test that draws the page's root starts from.
+export const pageStartAnswers: FakeHost["answers"] = {
+  company_status: () => ({ enabled: false }),
+  startup_trouble: () => null,
+  list_roles: () => [],
+  list_staff: () => [{ id: 1, name: "佐藤", status: "active" }],
+  get_store: () => ({ name: "まる", openWeekdays: 127, costLocked: false, setupStep: 9, hasPin: false }),
+  list_patterns: () => [],
+  list_coverage_groups: () => [],
+  list_calendar: () => [],
+  list_wishes: () => [],
+  build_plan_input: () => ({ days: [], needs: [] }),
+  get_scheduling_rules: () => emptySchedulingRules,
+  list_assignments: () => [],
+  update_state: () => ({ found: null, shouldCheck: false }),
+  list_store_profiles: () => ({ activeId: 1, stores: [{ id: 1, name: "まる" }] }),
+  list_auto_backups: () => [],
+};
 
 // A command's failure as the hosts' bridges reject it: an error whose text is the core's sentence,
 // with the kind of failure the core told beside it.

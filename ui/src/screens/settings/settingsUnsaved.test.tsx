@@ -3,11 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../../dictionary";
 import { AppRoot } from "../../frame/AppRoot";
 import { GoOnQuestion } from "../../frame/GoOnQuestion";
-import { emptySchedulingRules } from "../../frame/records";
 import { ReplacingDeclined, replacingData } from "../../frame/replacing";
 import { unsavedNow } from "../../frame/unsaved";
 import { leaveFields } from "../../frame/windowClose";
-import { installFakeHost, refusedAs, storesAsStarted } from "../../testing/testBridge";
+import { installFakeHost, pageStartAnswers, refusedAs, storesAsStarted } from "../../testing/testBridge";
 import { pressOnceSeen } from "../../testing/testQuestion";
 
 // The settings screen's cards with a save of their own (the night hours, the labour-law settings,
@@ -64,21 +63,8 @@ const editors: Record<string, Editor> = {
 function startHost() {
   const refuse = () => Promise.reject(refusedAs(BUSY, "busy"));
   return installFakeHost({
-    company_status: () => ({ enabled: false }),
-    startup_trouble: () => null,
-    list_roles: () => [],
-    list_staff: () => [{ id: 1, name: "佐藤", status: "active" }],
-    get_store: () => ({ name: "まる", openWeekdays: 127, costLocked: false, setupStep: 9, hasPin: false }),
-    list_patterns: () => [],
-    list_coverage_groups: () => [],
-    list_calendar: () => [],
-    list_wishes: () => [],
-    build_plan_input: () => ({ days: [], needs: [] }),
-    get_scheduling_rules: () => emptySchedulingRules,
-    list_assignments: () => [],
+    ...pageStartAnswers,
     update_state: () => ({ current: "1.4.0", checkOn: false, lastChecked: null, found: null, shouldCheck: false, canInstall: false, blocked: null }),
-    list_store_profiles: () => ({ activeId: 1, stores: [{ id: 1, name: "まる" }] }),
-    list_auto_backups: () => [],
     get_legal_settings: () => ({ nightFromMin: 1320, nightToMin: 1740, rateNight: 0.25 }),
     save_legal_settings: refuse,
     set_cost_lock: refuse,
