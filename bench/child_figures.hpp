@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace harvo::bench {
 
@@ -55,6 +58,46 @@ std::optional<Figures> measured(const char* what, Step&& step) {
     std::printf("  %s failed\n", what);
   }
   return f;
+}
+
+// A measure by name: `run` answers its milliseconds, or a negative number when it failed.
+struct Step {
+  const char* what;
+  std::function<double()> run;
+};
+
+// Runs each step `runs` times, the steps in turns, each run in a child of its own, so that a load on
+// the machine that comes and goes weighs on every step alike, and prints each step's median and
+// best runs and its largest peak. A step of which any run failed has no figures, which is said.
+inline std::vector<std::optional<Figures>> medians_in_turns(int runs, const std::vector<Step>& steps) {
+  std::vector<std::vector<Figures>> each(steps.size());
+  std::vector<bool> failed(steps.size(), false);
+  for (int turn = 0; turn < runs; ++turn) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (failed[i]) continue;
+      const auto f = in_child(steps[i].run);
+      if (f) {
+        each[i].push_back(*f);
+      } else {
+        failed[i] = true;
+      }
+    }
+  }
+  std::vector<std::optional<Figures>> medians;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (failed[i]) {
+      std::printf("  %s failed\n", steps[i].what);
+      medians.emplace_back();
+      continue;
+    }
+    std::vector<Figures>& f = each[i];
+    std::ranges::sort(f, {}, &Figures::ms);
+    const double peak = std::ranges::max(f, {}, &Figures::peak_mb).peak_mb;
+    std::printf("  %-44s median %7.1f ms, best %7.1f ms %8.1f MB\n", steps[i].what, f[f.size() / 2].ms, f.front().ms,
+                peak);
+    medians.push_back(Figures{f[f.size() / 2].ms, peak});
+  }
+  return medians;
 }
 
 }  // namespace harvo::bench

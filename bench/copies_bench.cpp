@@ -1,7 +1,8 @@
-// Copies of a store of about 100 MB of ordinary rows: years of a large shop's shifts, actual work,
-// wishes and monthly saved copies. Times start-up with its daily copy, make_backup, check_backup
-// and restore_backup, each through the command table as the page calls them, beside the floor of
-// SQLite's own quick_check of the copy.
+// Copies of a store of some 34 MB of ordinary rows: ten years of a shop of 120 people, 50 of them
+// at a time, with their shifts, actual work, wishes and monthly saved copies. Times start-up with its
+// daily copy, make_backup, check_backup and restore_backup, each through the command table as the
+// page calls them, beside the floor of SQLite's own quick_check of the copy; the restore and the
+// quick check of the same copy run five times each, in turns, and their medians are compared.
 //
 // Each step runs in a child process of its own, so that its peak memory is its own and not what
 // an earlier step left in the heap. A child starts as a copy of this process, so the floor of every
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -37,8 +39,10 @@ namespace {
 using namespace harvo;
 namespace fs = std::filesystem;
 
-constexpr int kPeople = 240;
-constexpr int kYears = 6;
+constexpr int kPeople = 120;
+constexpr int kYears = 10;
+constexpr int kOnStaff = 50;
+constexpr int kRuns = 5;
 
 double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -47,6 +51,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 using harvo::bench::Figures;
 using harvo::bench::in_child;
 using harvo::bench::measured;
+using harvo::bench::medians_in_turns;
 
 double file_mb(const fs::path& p) {
   std::error_code ec;
@@ -96,16 +101,16 @@ void run_copies_bench() {
     const auto t0 = std::chrono::steady_clock::now();
     auto c = db::open_and_migrate(store);
     if (!c || !c->exec("PRAGMA cache_size = -262144")) return -1;
-    auto n = bench::fill_shop_years(*c, kPeople, kYears);
+    auto n = bench::fill_shop_years(*c, kPeople, kYears, kOnStaff);
     if (!n) {
       std::printf("copies: the store was not made: %s\n", n.error().message.c_str());
       return -1;
     }
     *c = db::Connection();  // folds the log into the file
-    std::printf("copies of a %.1f MB store (%d people, %d years: %lld shifts, %lld days of actual work, %lld wishes, "
-                "a saved copy of each month), made in %.1f s:\n",
-                file_mb(store), kPeople, kYears, static_cast<long long>(n->shifts), static_cast<long long>(n->worked),
-                static_cast<long long>(n->wishes), ms_since(t0) / 1000);
+    std::printf("copies of a %.1f MB store (%d people over %d years, %d at a time: %lld shifts, %lld days of actual "
+                "work, %lld wishes, a saved copy of each month), made in %.1f s:\n",
+                file_mb(store), kPeople, kYears, kOnStaff, static_cast<long long>(n->shifts),
+                static_cast<long long>(n->worked), static_cast<long long>(n->wishes), ms_since(t0) / 1000);
     return 0;
   });
   if (!made) return;
@@ -125,21 +130,24 @@ void run_copies_bench() {
   if (!floors) return;
   // Each command's child starts the program on the data folder first, as the page finds it.
   auto command = [&](const char* name, const char* answer_kind = nullptr) {
-    return measured(name, [&] {
+    return [&data, &copy, name, answer_kind] {
       bench::BenchProgram p(data.path);
       double ms = 0;
       const json::Value answer = p.call(name, path_arg(copy), &ms);
       if (!answer_kind) return ms;
       const json::Value* kind = answer.find("kind");
       return kind && kind->as_string() == answer_kind ? ms : -1;
-    });
+    };
   };
-  if (!command("make_backup")) return;
-  const auto quick = measured("quick_check of the copy (the floor)", [&] { return quick_check(copy); });
-  const auto check = command("check_backup", "ok");
-  const auto restore = command("restore_backup");
+  if (!measured("make_backup", command("make_backup"))) return;
+  std::printf("  (the copy is %.1f MB; medians of %d runs of each, in turns:)\n", file_mb(copy), kRuns);
+  const auto medians =
+      medians_in_turns(kRuns, {{"quick_check of the copy (the floor)", [&] { return quick_check(copy); }},
+                               {"check_backup", command("check_backup", "ok")},
+                               {"restore_backup", command("restore_backup")}});
+  const auto& [quick, check, restore] = std::tie(medians[0], medians[1], medians[2]);
   if (!quick || !check || !restore) return;
-  std::printf("  (the copy is %.1f MB)\n", file_mb(copy));
   std::printf("  check_backup / quick_check   %6.1f x\n", check->ms / quick->ms);
-  std::printf("  restore_backup / quick_check %6.1f x\n", restore->ms / quick->ms);
+  std::printf("  restore_backup / quick_check %6.1f x  (%.1f ms / %.1f ms)\n", restore->ms / quick->ms, restore->ms,
+              quick->ms);
 }

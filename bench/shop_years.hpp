@@ -6,6 +6,7 @@
 // statements prepared once.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,9 +83,31 @@ struct Rows {
   }
 };
 
+// The days a person works at the shop, as indexes into the days of the years: [first, end).
+struct Tenure {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+// A shop keeps `on_staff` places: as one person leaves, the next takes the place, so that over
+// `days` days `people` have worked there. Each place is held in turn for even shares of the days,
+// and the places change hands on days of their own, not all at once. With as many places as
+// people, everyone works every day.
+inline Tenure tenure_of(std::int64_t id, int people, int on_staff, std::size_t days) {
+  if (on_staff >= people) return {0, days};
+  const auto place = static_cast<std::size_t>((id - 1) % on_staff);
+  const auto turn = static_cast<std::size_t>((id - 1) / on_staff);
+  const std::size_t turns = (static_cast<std::size_t>(people) - 1 - place) / static_cast<std::size_t>(on_staff) + 1;
+  const std::size_t share = days / turns;
+  const std::size_t stagger = place * share / static_cast<std::size_t>(on_staff);
+  auto change = [&](std::size_t k) { return k == 0 ? 0 : k == turns ? days : k * share + stagger; };
+  return {change(turn), change(turn + 1)};
+}
+
 // Everything after the store's own seed rows, as a shop of `people` using the program for `years`
-// from kFirstDay has it.
-inline db::Result<Counts> fill_shop_years(db::Connection& c, int people, int years) {
+// from kFirstDay has it, `on_staff` of them at a time (all of them when it is 0).
+inline db::Result<Counts> fill_shop_years(db::Connection& c, int people, int years, int on_staff = 0) {
+  if (on_staff <= 0) on_staff = people;
   using OptInt = std::optional<std::int64_t>;
   const std::vector<Day> days = days_of_the_years(years);
   Counts n;
@@ -110,7 +133,7 @@ inline db::Result<Counts> fill_shop_years(db::Connection& c, int people, int yea
   db::Statement staff = write.prepare(
       "INSERT INTO staff (id, name, employment, status, started_on, birthday, available_weekdays, fixed_weekdays, "
       "desired_days, max_consecutive, hourly_wage, monthly_wage, commute_fee, sort_order) "
-      "VALUES (?1, ?2, ?3, ?4, '2019-04-01', ?5, ?6, 0, ?7, 5, ?8, ?9, ?10, ?1)");
+      "VALUES (?1, ?2, ?3, ?4, ?11, ?5, ?6, 0, ?7, 5, ?8, ?9, ?10, ?1)");
   db::Statement staff_role = write.prepare("INSERT INTO staff_role (staff_id, role_id) VALUES (?1, ?2)");
   for (std::int64_t id = 1; id <= people; ++id) {
     const std::string employment = kEmployment[static_cast<std::size_t>(id) % kEmployment.size()];
@@ -118,9 +141,12 @@ inline db::Result<Counts> fill_shop_years(db::Connection& c, int people, int yea
     const std::string name = std::string(kFamily[static_cast<std::size_t>(id) % kFamily.size()]) + " " +
                              kGiven[static_cast<std::size_t>(id) % kGiven.size()] + (id > 80 ? std::to_string(id) : "");
     const std::string born = std::to_string(1960 + id % 45) + "-0" + std::to_string(1 + id % 9) + "-15";
-    write(staff, id, name, employment, id % 10 == 0 ? "retired" : "active", born, id % 3 == 0 ? 62 : 127,
+    const Tenure tenure = tenure_of(id, people, on_staff, days.size());
+    const bool left = tenure.end < days.size();
+    write(staff, id, name, employment, left || id % 10 == 0 ? "retired" : "active", born, id % 3 == 0 ? 62 : 127,
           full ? 22 : 12 + id % 8, full ? OptInt() : OptInt(1100 + id % 20 * 10),
-          full ? OptInt(240000 + id % 10 * 5000) : OptInt(), 300 + id % 5 * 100);
+          full ? OptInt(240000 + id % 10 * 5000) : OptInt(), 300 + id % 5 * 100,
+          tenure.first == 0 ? std::string("2019-04-01") : days[tenure.first].text);
     write(staff_role, id, 3 + id % 4);
     if (id % 3 == 0) write(staff_role, id, 1 + id % 2);
   }
@@ -144,7 +170,8 @@ inline db::Result<Counts> fill_shop_years(db::Connection& c, int people, int yea
       "VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6)");
   db::Statement wish = write.prepare("INSERT INTO day_wish (staff_id, date, kind, from_min, to_min) VALUES (?1, ?2, ?3, ?4, ?5)");
   for (std::int64_t id = 1; id <= people; ++id) {
-    for (std::size_t d = 0; d < days.size(); ++d) {
+    const Tenure tenure = tenure_of(id, people, on_staff, days.size());
+    for (std::size_t d = tenure.first; d < tenure.end; ++d) {
       const std::string& date = days[d].text;
       const std::int64_t turn = static_cast<std::int64_t>(d) + id;
       ++n.shifts;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -86,17 +88,19 @@ fs::path pre_restore_path(const fs::path& folder, const std::string& stamp) {
   return numbered(std::min(highest + 1, kLastRestoreSuffix));
 }
 
-// The copy of what the restore is about to replace. While the open database is an in-memory
-// stand-in, the real store data is the file on disk, so that file is what gets copied. A lock
-// another program holds on it is waited for only within `waits`. A store put in place of one that
-// could not serve, with nothing entered since, gets none (make_auto_backup_file): it holds nothing
-// to come back, and its copy would push a copy of the shop's out of the keep.
-db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy,
-                                     db::LockWaits& waits) {
+// The copy of what the restore is about to replace, written whole and flushed, to take its name
+// once the restore may go on (db::PendingCopy): the open store's pages as they are, which the user
+// waits for, not a compact copy built anew. While the open database is an in-memory stand-in, the
+// real store data is the file on disk, so that file is what gets copied. A lock another program
+// holds on it is waited for only within `waits`. A store put in place of one that could not serve,
+// with nothing entered since, gets none (make_auto_backup_file): it holds nothing to come back, and
+// its copy would push a copy of the shop's out of the keep.
+db::Result<db::PendingCopy> copy_before_restore(db::Connection& open, const fs::path& folder, const fs::path& copy,
+                                                db::LockWaits& waits) {
   const fs::path target = folder / "shift.db";
   if (open.filename() || !files::exists_at(target)) {
     db::waits_within(open, waits);
-    auto made = db::make_auto_backup_file(open, copy);
+    auto made = db::prepare_auto_backup_file(open, copy, db::CopyForm::page_for_page);
     db::unbound(open);
     return made;
   }
@@ -104,13 +108,21 @@ db::Result<void> copy_before_restore(db::Connection& open, const fs::path& folde
     auto disk = db::open_store_on_disk(folder, &waits);
     // A store that another program holds is told so at once, not copied byte for byte while it writes.
     if (!disk && db::held_elsewhere(disk.error())) return std::unexpected(disk.error());
+    // Compact, so that a store SQLite cannot read whole fails here and is kept byte for byte below.
     if (disk) {
-      if (auto r = db::make_auto_backup_file(*disk, copy)) return r;
+      if (auto r = db::prepare_auto_backup_file(*disk, copy, db::CopyForm::compact)) return r;
     }
   }
   // Not readable as a database: keep its bytes as they are, read once SQLite has let go of the
   // file (a descriptor of ours closed beside it would drop its locks).
-  return db::copy_auto_backup_file(target, copy);
+  return db::prepare_auto_backup_bytes(target, copy);
+}
+
+// SQLite's mark of the commits of other connections to the open database: it changes with each,
+// so two marks that differ tell that another program wrote in between. Nothing when it cannot be read.
+std::optional<std::int64_t> commits_mark(db::Connection& open) {
+  auto mark = open.query_value<std::int64_t>("PRAGMA data_version");
+  return mark ? std::optional(*mark) : std::nullopt;
 }
 
 // Opens the restored file; a file newer than this program is not opened as a store database.
@@ -181,30 +193,66 @@ Outcome<db::BackupCheck> check_backup(startup::DataDir& data_dir, const std::str
   return std::move(*check);
 }
 
-// The chosen file's rows, taken into a new store file beside the store (store_import.hpp), which
-// must then pass the check there; that file, and nothing read from the chosen name afterwards, is
-// what the swap puts in place. The file is judged before anything is made beside the store, so a
-// file that is no store of ours is told as such wherever the store lies. The store's own file is
-// none to restore from: the file opened is compared with what the store's name holds.
-Outcome<db::IncomingStore> import_beside(const fs::path& path, const fs::path& target, db::LockWaits& waits) {
+// The chosen file, judged, and the new store file beside the store that its rows are to fill. The
+// file is judged before anything is made beside the store, so a file that is no store of ours is
+// told as such wherever the store lies. The store's own file is none to restore from: the file
+// opened is compared with what the store's name holds.
+struct Chosen {
+  db::OutsideStore file;
+  db::IncomingStore incoming;
+};
+
+Outcome<Chosen> open_beside(const fs::path& path, const fs::path& target, db::LockWaits& waits) {
   auto file = db::OutsideStore::open(path, target.parent_path(), waits);
   if (!file) return std::unexpected(refusal_text(file.error()));
   if (file->identity() == files::identity_of(target)) return refuse(kOpenStoreItself);
   auto incoming = db::IncomingStore::create(target);
   if (!incoming) return std::unexpected(restore_error_text(incoming.error()));
-  auto store = db::Connection::open(incoming->file().path(), db::OpenMode::read_write);
+  return Chosen{std::move(*file), std::move(*incoming)};
+}
+
+// The chosen file's rows, taken into the new store file (store_import.hpp), which must then pass
+// the check there; that file, and nothing read from the chosen name afterwards, is what the swap
+// puts in place. The chosen file is let go of here.
+Outcome<void> import_rows(db::OutsideStore file, db::IncomingStore& incoming) {
+  auto store = db::Connection::open(incoming.file().path(), db::OpenMode::read_write);
   if (!store) return std::unexpected(restore_error_text(store.error()));
   // The new file is flushed whole before it takes the store's name, and removed unfinished should
   // anything fail: it needs neither a journal on the disk nor a flush of each step.
   if (auto r = store->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"); !r) {
     return std::unexpected(restore_error_text(r.error()));
   }
-  if (auto r = file->copy_into(*store); !r) return std::unexpected(refusal_text(r.error()));
-  auto check = db::judge_store(*store, file->version(), company::company_backup_counts, file->deadline(),
+  // Most of the new file is written once its rows are in: it makes its way to the disk while the
+  // indexes are built, and its flush before the swap waits for less.
+  if (auto r = file.copy_into(*store, [&] { incoming.file().start_flush(); }); !r) {
+    return std::unexpected(refusal_text(r.error()));
+  }
+  auto check = db::judge_store(*store, file.version(), company::company_backup_counts, file.deadline(),
                                [&] { return db::failed_read_of_store(*store); });
   if (!check) return std::unexpected(refusal_text(check.error()));
   if (check->kind != "ok") return std::unexpected(check->kind);
-  return std::move(*incoming);
+  return {};
+}
+
+// The chosen file's rows taken into the new store file while the copy of the store that the restore
+// replaces is written, on a thread of its own (copy_before_restore): the two read and write files of
+// their own, and the user waits for both. The copy keeps apart from the copies until the new store
+// has passed, so that a restore refused writes none. Should another program have committed to the
+// store meanwhile, the copy would fall short of what the swap replaces: it is taken again.
+Outcome<db::PendingCopy> import_while_copying(db::OutsideStore file, db::IncomingStore& incoming, db::Connection& store,
+                                              const fs::path& folder, const fs::path& copy, db::LockWaits& waits) {
+  auto take_copy = [&] { return copy_before_restore(store, folder, copy, waits); };
+  const std::optional<std::int64_t> mark = commits_mark(store);
+  auto copying = std::async(std::launch::async, take_copy);
+  auto imported = import_rows(std::move(file), incoming);
+  auto copied = copying.get();
+  if (!imported) return std::unexpected(imported.error());
+  if (!copied) return std::unexpected(restore_error_text(copied.error()));
+  if (mark && commits_mark(store) == mark) return std::move(*copied);
+  { const db::PendingCopy short_of_the_store = std::move(*copied); }  // goes before the copy is taken again
+  auto again = take_copy();
+  if (!again) return std::unexpected(restore_error_text(again.error()));
+  return std::move(*again);
 }
 
 Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const std::string& path) {
@@ -217,15 +265,15 @@ Outcome<void> restore_backup(startup::Db& db, startup::DataDir& data_dir, const 
   // Other programs' locks, on the chosen file and on the store alike, are waited for a few seconds
   // in all for the whole restore, not for each file it reads.
   db::LockWaits waits;
-  auto imported = import_beside(path, target, waits);
-  if (!imported) return std::unexpected(imported.error());
-  std::optional<db::IncomingStore> incoming(std::move(*imported));
+  auto chosen = open_beside(path, target, waits);
+  if (!chosen) return std::unexpected(chosen.error());
+  std::optional<db::IncomingStore> incoming(std::move(chosen->incoming));
 
   const std::string stamp = db::backup_stamp(db.conn);
   const fs::path copy = pre_restore_path(folder, stamp);
-  if (auto r = copy_before_restore(db.conn, folder, copy, waits); !r) {
-    return std::unexpected(restore_error_text(r.error()));
-  }
+  auto kept = import_while_copying(std::move(chosen->file), *incoming, db.conn, folder, copy, waits);
+  if (!kept) return std::unexpected(kept.error());
+  if (auto r = kept->put_in_place(); !r) return std::unexpected(restore_error_text(r.error()));
 
   // The migrated stand-in that start-up falls back on: should neither the restored file nor the
   // earlier one open again, the commands keep working on it as on any fallback, and

@@ -1,11 +1,13 @@
 #include "db/backups.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
 
 #include "db/copy_number.hpp"
+#include "db/copy_pages.hpp"
 #include "db/file_flush.hpp"
 #include "db/migrations.hpp"
 #include "db/replacement_store.hpp"
@@ -175,9 +177,23 @@ fs::path auto_backup_path(const fs::path& store_folder, const std::string& label
 }
 
 
-Result<void> make_backup_file(Connection& conn, const files::Target& target) {
-  return files::write_chosen_file(target, kCopyMode, [&](files::PendingFile& file) -> Result<void> {
-    if (auto r = conn.vacuum_into(file.path().string()); !r) return std::unexpected(r.error());
+namespace {
+
+// The open database's pages into `file`, which its writer flushes whole before it takes its name
+// and removes should anything fail: the copy needs neither a journal nor a flush of its own on the
+// way.
+Result<void> copy_pages_into(Connection& conn, const files::PendingFile& file) {
+  auto copy = Connection::open(file.path(), OpenMode::read_write);
+  if (!copy) return std::unexpected(copy.error());
+  if (auto r = copy->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"); !r) return r;
+  if (auto r = copy_pages(conn, "main", *copy); !r) return r;
+  return copy->exec("PRAGMA journal_mode = DELETE");
+}
+
+Result<files::PendingFile> prepare_copy(Connection& conn, const files::Target& target, CopyForm form) {
+  return files::prepare_chosen_file(target, kCopyMode, [&](files::PendingFile& file) -> Result<void> {
+    auto copied = form == CopyForm::compact ? conn.vacuum_into(file.path().string()) : copy_pages_into(conn, file);
+    if (!copied) return std::unexpected(copied.error());
     // The engine opens the new file anew, through the scratch folder as it was opened; an empty one
     // would mean that it wrote another file, which must never be taken for the copy.
     auto written = file.size();
@@ -187,22 +203,56 @@ Result<void> make_backup_file(Connection& conn, const files::Target& target) {
   });
 }
 
-Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
-  // Holding nothing of the shop's, its copy would only push the shop's own copies out of their keep.
-  if (is_untouched_replacement(conn)) return {};
-  if (auto r = make_backup_folder(path); !r) return r;
+// The target of an automatic copy, in the "backup" folder, made first when it is missing.
+Result<std::unique_ptr<files::Target>> auto_backup_target(const fs::path& path) {
+  if (auto r = make_backup_folder(path); !r) return std::unexpected(r.error());
   auto target = files::open_target(path);
   if (!target) return std::unexpected(target.error());
-  return make_backup_file(conn, *target);
+  return std::make_unique<files::Target>(std::move(*target));
+}
+
+}  // namespace
+
+Result<void> make_backup_file(Connection& conn, const files::Target& target) {
+  auto file = prepare_copy(conn, target, CopyForm::compact);
+  if (!file) return std::unexpected(file.error());
+  return file->put_in_place();
+}
+
+Result<void> make_auto_backup_file(Connection& conn, const fs::path& path) {
+  auto copy = prepare_auto_backup_file(conn, path, CopyForm::compact);
+  if (!copy) return std::unexpected(copy.error());
+  return copy->put_in_place();
+}
+
+Result<PendingCopy> prepare_auto_backup_file(Connection& conn, const fs::path& path, CopyForm form) {
+  // Holding nothing of the shop's, its copy would only push the shop's own copies out of their keep.
+  if (is_untouched_replacement(conn)) return PendingCopy();
+  auto target = auto_backup_target(path);
+  if (!target) return std::unexpected(target.error());
+  auto file = prepare_copy(conn, **target, form);
+  if (!file) return std::unexpected(file.error());
+  return PendingCopy(std::move(*target), std::move(*file));
 }
 
 Result<void> copy_auto_backup_file(const fs::path& source, const fs::path& path) {
-  if (auto r = make_backup_folder(path); !r) return r;
-  auto target = files::open_target(path);
+  auto copy = prepare_auto_backup_bytes(source, path);
+  if (!copy) return std::unexpected(copy.error());
+  return copy->put_in_place();
+}
+
+Result<PendingCopy> prepare_auto_backup_bytes(const fs::path& source, const fs::path& path) {
+  auto target = auto_backup_target(path);
   if (!target) return std::unexpected(target.error());
-  auto file = files::ReadFile::open(source);
+  auto bytes = files::ReadFile::open(source);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto file = files::PendingFile::create(**target, kCopyMode);
   if (!file) return std::unexpected(file.error());
-  return files::write_copy(*target, kCopyMode, *file);
+  if (auto r = file->copy_from(*bytes, std::numeric_limits<std::uint64_t>::max()); !r) {
+    return std::unexpected(r.error());
+  }
+  if (auto r = file->flush(); !r) return std::unexpected(r.error());
+  return PendingCopy(std::move(*target), std::move(*file));
 }
 
 void remove_unfinished_copies(const fs::path& store_folder, const files::OpenFiles& open_here) {

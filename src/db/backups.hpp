@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/connection.hpp"
@@ -68,6 +70,35 @@ Result<void> make_backup_file(Connection& conn, const files::Target& target);
 Result<void> make_auto_backup_file(Connection& conn, const std::filesystem::path& path);
 // The same for a store file that cannot be read as a database: its bytes, as they are.
 Result<void> copy_auto_backup_file(const std::filesystem::path& source, const std::filesystem::path& path);
+
+// An automatic copy written whole and flushed beside its name, waiting for it: put_in_place gives
+// it the name, and a copy never put there goes. One that was not needed (make_auto_backup_file)
+// holds no file, and putting it in place does nothing.
+class PendingCopy {
+ public:
+  PendingCopy() = default;
+  PendingCopy(std::unique_ptr<files::Target> target, files::PendingFile file)
+      : target_(std::move(target)), file_(std::move(file)) {}
+  Result<void> put_in_place() { return file_ ? file_->put_in_place() : Result<void>(); }
+
+ private:
+  std::unique_ptr<files::Target> target_;  // the file refers to it
+  std::optional<files::PendingFile> file_;
+};
+
+// How an automatic copy is written. Compact, as make_backup_file writes one, every table and index
+// built anew; or page for page (copy_pages.hpp), each page of the store read and written once, free
+// ones too: a fraction of that work, for the copy a restore keeps of the store it replaces while the
+// user waits. Such a copy is left in rollback mode, as a compact one is, so that it stands alone: a
+// store keeps its log mode in its first page, and SQLite would make a log beside a copy in that mode
+// wherever it is read. A page whose content is damaged is copied as it is, where a compact copy fails.
+enum class CopyForm { compact, page_for_page };
+
+// make_auto_backup_file short of its last step, in either form: for a caller that gives the copy
+// its name only once more of its work has passed.
+Result<PendingCopy> prepare_auto_backup_file(Connection& conn, const std::filesystem::path& path, CopyForm form);
+// copy_auto_backup_file short of its last step.
+Result<PendingCopy> prepare_auto_backup_bytes(const std::filesystem::path& source, const std::filesystem::path& path);
 
 // Removes what copies killed part-way left in the store folder and its "backup" folder: their
 // new files and the journals beside them, and their scratch folders with everything in them; never

@@ -20,6 +20,13 @@ namespace harvo::db {
 
 namespace {
 
+// The pages of the store being filled that SQLite keeps in memory while the rows go in, in KiB. They
+// go in in the file's order, not in the order of our keys, so the engine's small default cache would
+// write out and read back the pages of our keys' indexes again and again. A cache as large as the
+// store costs more than it saves: each of its pages is memory newly taken, where a page written out
+// once the rows have passed it is written anyway.
+constexpr int kFillCacheKib = 8 * 1024;
+
 Imported<void> fill(Connection& into, std::string_view sql, const Deadline& deadline) {
   if (auto r = into.exec(sql); !r) return std::unexpected(refused_by_fill(r.error(), deadline));
   return {};
@@ -85,13 +92,12 @@ Imported<std::vector<std::string>> drop_indexes(Connection& into, const Deadline
 
 }  // namespace
 
-Imported<void> OutsideStore::copy_into(Connection& into) {
+Imported<void> OutsideStore::copy_into(Connection& into, const std::function<void()>& rows_written) {
   const Deadline& deadline = *deadline_;
   bound_by(into, *bounds_);
-  // The rows go in in the file's order, not in the order of our keys; with the engine's small
-  // default cache a large store would be written out and read back page by page.
-  if (auto r = fill(into, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA foreign_keys = OFF", deadline);
-      !r) {
+  // The store is read back once the rows are in, page after page (its indexes built, its keys
+  // checked): the engine's own cache serves that best.
+  if (auto r = fill(into, "PRAGMA temp_store = MEMORY; PRAGMA foreign_keys = OFF", deadline); !r) {
     return r;
   }
   const int version = static_cast<int>(judged_.version);
@@ -112,6 +118,7 @@ Imported<void> OutsideStore::copy_into(Connection& into) {
   if (!path) return std::unexpected(not_ours());
   auto counters = take_rows(*path);
   if (!counters) return std::unexpected(counters.error());
+  if (rows_written) rows_written();
   auto indexing = begin_fill(into, deadline);
   if (!indexing) return std::unexpected(indexing.error());
   for (const std::string& index : *indexes) {
@@ -162,7 +169,7 @@ Imported<Counters> OutsideStore::take_rows(const std::string& into_path) {
   }
   Attached attached{conn_};
   if (auto r = conn_.exec("PRAGMA dest.journal_mode = MEMORY; PRAGMA dest.synchronous = OFF; "
-                          "PRAGMA dest.cache_size = -65536; BEGIN");
+                          "PRAGMA dest.cache_size = -" + std::to_string(kFillCacheKib) + "; BEGIN");
       !r) {
     return std::unexpected(refused_by_fill(r.error(), deadline));
   }

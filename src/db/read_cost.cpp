@@ -16,8 +16,9 @@ namespace {
 // The time limit is measured against our own restores and grows with what they read, not with
 // the file's size on the disk. Every page in use is read twice (SQLite's quick check, then the copy
 // of the rows, written again into the new store and indexed); a freed page is not read at all (the
-// quick check reads only the pages that list them). A store of ordinary rows restores at some 20 to
-// 30 MB of pages a second on an ordinary PC (the "copies" benchmark: 95 MB in 5 s under load). The
+// quick check reads only the pages that list them). A store of ordinary rows restores at some 30 MB
+// of pages a second or more on an ordinary PC, under load too (the "copies" benchmark: its 34 MB copy
+// in 0.6 s, in 1.2 s while the machine is busy with other work). The
 // documents read whole (the company document, as every company command reads it, and the
 // scheduling rules) are judged besides, at some 6 MB a second where they cost most (a copy holding
 // a 70 MB document restored in up to 14 s; the "company-copies" benchmark's, at some 20 MB a

@@ -1,11 +1,9 @@
 #include "db/store_as_it_lies.hpp"
 
-#include <sqlite3.h>
-
 #include <cerrno>
-#include <memory>
 #include <optional>
 
+#include "db/copy_pages.hpp"
 #include "db/migrations.hpp"
 #include "db/private_copy.hpp"
 #include "db/store_import.hpp"
@@ -13,22 +11,6 @@
 
 namespace harvo::db {
 namespace fs = std::filesystem;
-
-namespace {
-
-// Every page of the database attached as "src" to `from`, in the read open there, into the empty
-// database `into`.
-Result<void> copy_pages(Connection& from, Connection& into) {
-  std::unique_ptr<sqlite3_backup, decltype(&sqlite3_backup_finish)> backup(
-      sqlite3_backup_init(into.handle(), "main", from.handle(), "src"), sqlite3_backup_finish);
-  if (!backup) return std::unexpected(into.last_error());
-  const int stepped = sqlite3_backup_step(backup.get(), -1);
-  const int finished = sqlite3_backup_finish(backup.release());
-  if (stepped != SQLITE_DONE || finished != SQLITE_OK) return std::unexpected(into.last_error());
-  return {};
-}
-
-}  // namespace
 
 Imported<Connection> read_store_as_it_lies(const fs::path& file, Error refusal) {
   // Never in the store's own folder: nothing may appear there while it is read this way.
@@ -39,7 +21,7 @@ Imported<Connection> read_store_as_it_lies(const fs::path& file, Error refusal) 
   if (!store) return std::unexpected(store.error());
   auto shown = Connection::open_memory();
   if (!shown) return std::unexpected(ours_failed(shown.error()));
-  if (auto copied = copy_pages(store->connection(), *shown); !copied) {
+  if (auto copied = copy_pages(store->connection(), "src", *shown); !copied) {
     if (std::optional<Unimported> unread = store->failed_read()) return std::unexpected(*unread);
     return std::unexpected(ours_failed(copied.error()));
   }

@@ -17,6 +17,7 @@
 // the command's few seconds (time_limit.hpp).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,8 +80,9 @@ class OutsideStore {
   // over where they are sane, every foreign key checked, then migrated to the current version and
   // read as the store commands read it. Rows our rules refuse make the file "not_ours"; a failure
   // to write `into` is Why::disk. Foreign keys are on in `into` afterwards, and the time limit no
-  // longer bounds it.
-  Imported<void> copy_into(Connection& into);
+  // longer bounds it. `rows_written` is called once the rows are in `into`'s file, before the
+  // indexes are built: the caller may start the file's bytes on their way to the disk meanwhile.
+  Imported<void> copy_into(Connection& into, const std::function<void()>& rows_written = {});
 
  private:
   OutsideStore(files::Folder folder, std::optional<files::ScratchFolder> scratch, SourceFiles source_files,

@@ -25,11 +25,11 @@ int try_again_within(void* waits, int /*attempts*/) { return static_cast<LockWai
 }  // namespace
 
 bool LockWaits::pause() {
-  if (waited_ >= kLockWaitInAll) return false;
+  if (std::chrono::steady_clock::duration(waited_.load()) >= kLockWaitInAll) return false;
   // The time slept, not the pauses counted: a loaded machine sleeps longer than asked.
   const auto started = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(kBusyPause);
-  waited_ += std::chrono::steady_clock::now() - started;
+  waited_ += (std::chrono::steady_clock::now() - started).count();
   return true;
 }
 

@@ -11,6 +11,7 @@
 // size: the waits for one end after a few seconds in all, and the command says that another
 // program holds the file.
 
+#include <atomic>
 #include <chrono>
 
 #include "db/connection.hpp"
@@ -22,7 +23,8 @@ inline constexpr std::chrono::milliseconds kLockWaitInAll{3000};
 
 // The waits of one command for locks that other programs hold: the command makes one and hands it
 // to every step that may wait (on the chosen file, on the store's copy, on the fold of the store's
-// log), so that the few seconds are its own in all, however many files it reads.
+// log), so that the few seconds are its own in all, however many files it reads, and however many
+// of its steps wait at once on threads of their own.
 class LockWaits {
  public:
   // Pauses a moment and answers true while the waits so far leave room for it; false, at once,
@@ -30,7 +32,7 @@ class LockWaits {
   bool pause();
 
  private:
-  std::chrono::steady_clock::duration waited_{};
+  std::atomic<std::chrono::steady_clock::rep> waited_{0};
 };
 
 class Deadline {

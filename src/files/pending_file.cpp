@@ -220,6 +220,8 @@ Expected<void, Error> PendingFile::flush() {
   return {};
 }
 
+void PendingFile::start_flush() { (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 Expected<void, Error> PendingFile::put_in_place() {
   if (!flushed_) {
     if (auto r = flush(); !r) return r;
@@ -248,14 +250,21 @@ Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const F
   return place(*file);
 }
 
-Expected<void, Error> write_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill) {
+Expected<PendingFile, Error> prepare_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill) {
   // A save whose scratch folder could not go (a share that dropped while it wrote) left it here
   // with part of its file in it, where no start looks: the next save there removes it, as a start
   // removes those in a store's folders, only once no program of ours may still be using it.
   ScratchFolder::remove_left_in(target.folder);
   auto file = PendingFile::create_apart(target, new_mode);
   if (!file) return std::unexpected(file.error());
-  if (auto r = fill(*file); !r) return r;
+  if (auto r = fill(*file); !r) return std::unexpected(r.error());
+  if (auto r = file->flush(); !r) return std::unexpected(r.error());
+  return file;
+}
+
+Expected<void, Error> write_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill) {
+  auto file = prepare_chosen_file(target, new_mode, fill);
+  if (!file) return std::unexpected(file.error());
   return file->put_in_place();
 }
 

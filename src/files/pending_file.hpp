@@ -75,6 +75,9 @@ class PendingFile {
   Expected<std::uint64_t, Error> size() const;
   // Pushes the new file's bytes to the disk.
   Expected<void, Error> flush();
+  // Starts the bytes written so far on their way to the disk and returns at once, so that the flush
+  // waits for less where work goes on meanwhile. Only a hint: the flush still pushes every byte.
+  void start_flush();
   // Flushes what is not flushed yet and renames the new file over the target; then asks the
   // folder to keep the rename, which some file systems cannot do and which no save waits on. A
   // target that has meanwhile become something else than a file is not replaced.
@@ -111,6 +114,10 @@ Expected<void, Error> write_whole(const Target& target, mode_t new_mode, const F
 // engine's journal): whatever they do to names, the file put in place is the one written, or the
 // write fails and leaves nothing.
 Expected<void, Error> write_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill);
+// write_chosen_file short of its last step: the new file, written by `fill` and flushed, waits apart
+// for put_in_place, so that it takes the target's name only once more work has passed; one never
+// put there goes with its scratch folder.
+Expected<PendingFile, Error> prepare_chosen_file(const Target& target, mode_t new_mode, const FileStep& fill);
 
 // write_whole of a copy of `source`, all of it.
 Expected<void, Error> write_copy(const Target& target, mode_t new_mode, const ReadFile& source,

@@ -25,7 +25,9 @@
 #include "db/migrations.hpp"
 #include "db/open_store.hpp"
 #include "db/other_program.hpp"
+#include "db/step_hook.hpp"
 #include "db/store_files.hpp"
+#include "db/store_import.hpp"
 #include "db/temp_folder.hpp"
 #include "db/store_swap.hpp"
 #include "files/folder_watcher.hpp"
@@ -153,12 +155,47 @@ TEST(BackupCommands, RestoreOverADatabaseWithALog) {
   ASSERT_TRUE(m) << list;
   EXPECT_EQ(query_int((*m)[1], "SELECT COUNT(*) FROM staff WHERE name = 'あとの人'"), 1);
   EXPECT_EQ(query_text((*m)[1], "SELECT name FROM store"), "控えのあと");
+  // It stands alone, as every copy does, though it was taken page for page from a store that keeps a
+  // log: the file's write and read versions (bytes 18 and 19 of SQLite's header) say rollback mode,
+  // 1, not 2, so that no log is made beside it where it is read.
+  EXPECT_EQ(testing::read_file((*m)[1]).substr(18, 2), std::string("\x01\x01", 2));
 
   // What is on disk after a new start is the restored data, not the old log.
   p.restart();
   EXPECT_EQ(staff_named(p.conn(), "控えの人"), 1);
   EXPECT_EQ(staff_named(p.conn(), "あとの人"), 0);
   EXPECT_FALSE(fs::exists(p.dir() / "shift.db.replacing"));
+}
+
+// Another program that writes the store while the restore takes the chosen file's rows (here once
+// the rows are in, as the store made of them is read back): what it wrote is part of what the
+// restore replaces, so the copy taken before the restore holds it too, however early that copy was
+// begun.
+fs::path written_meanwhile;
+std::atomic<bool> wrote_meanwhile{false};
+void another_program_writes(db::JudgeStep step) {
+  if (step != db::JudgeStep::read_back || written_meanwhile.empty()) return;
+  wrote_meanwhile =
+      testing::other_program_runs(written_meanwhile, "INSERT INTO staff (name) VALUES ('よその人')").has_value();
+  written_meanwhile.clear();
+}
+
+TEST(BackupCommands, TheCopyBeforeARestoreHoldsWhatAnotherProgramWroteMeanwhile) {
+  StartedProgram p;
+  testing::TempFolder user;
+  ASSERT_EQ(p.call("make_backup", path_arg(user / "saved.hrvbk")), R"({"ok":null})");
+  written_meanwhile = p.dir() / "shift.db";
+  db::StepHook<db::JudgeStep>::set(another_program_writes);
+  const std::string restored = p.call("restore_backup", path_arg(user / "saved.hrvbk"));
+  db::StepHook<db::JudgeStep>::set(nullptr);
+  ASSERT_EQ(restored, R"({"ok":null})");
+  ASSERT_TRUE(wrote_meanwhile);
+  EXPECT_EQ(staff_named(p.conn(), "よその人"), 0);
+  const auto copies = names_in(p.dir() / "backup");
+  const auto undo = std::find_if(copies.begin(), copies.end(),
+                                 [](const std::string& n) { return n.ends_with("-before-restore.hrvbk"); });
+  ASSERT_NE(undo, copies.end());
+  EXPECT_EQ(query_int(p.dir() / "backup" / *undo, "SELECT COUNT(*) FROM staff WHERE name = 'よその人'"), 1);
 }
 
 TEST(BackupCommands, RestoreUpgradesOlderCopiesAndNamesEachPreRestoreCopy) {
