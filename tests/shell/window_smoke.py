@@ -509,8 +509,10 @@ def closing(home):
             # that the next character remaps, so on a loaded machine the first may arrive as the second.
             Atspi.generate_keyboard_event(0, "Yamada", Atspi.KeySynthType.STRING)
             check(wait_for(lambda: "Yamada" in name.get_text_iface().get_text(0, -1), "the name typed to show"), "close: a name is typed")
-            said = "入れたものが保存されていません。閉じてよろしいですか。"
+            said = "入れたものが保存されていません。"
             check(request_close(x_window()), "close: the window is asked to close")
+            box = wait_for(lambda: window_showing("harvo", said), f"the box that asks {said!r}")
+            check(box is not None and "Yamada" in text_of(box), "close: the box names the person being added")
             check(answer("harvo", said, "閉じる"), "close: the user is asked before the name typed is dropped, and closes")
             code = ended(process, "the program to end once the user chose to close")
             check(code == 0, f"close: the program ends once the user chose to close (code {code})")

@@ -81,7 +81,8 @@ export interface ModalFrameProps {
   waitsForWindow?: boolean;
   // Marks the dialog for whoever looks for it (`data-…` attributes).
   mark?: Record<`data-${string}`, string>;
-  children: ReactNode;
+  // Nothing, for a dialog that only keeps the page from being pressed.
+  children?: ReactNode;
 }
 
 export function ModalFrame({

@@ -12,7 +12,7 @@ import css from "./ReplacingStatus.module.css";
 export function ReplacingStatus() {
   const now = replacingStore((s) => s.now);
   const sentAway = replacingStore((s) => s.sentAway);
-  if (sentAway) return <ModalFrame label={T.change.pageGoing} className={css.clear} onEscape={null} waitsForWindow={false} children={null} />;
+  if (sentAway) return <ModalFrame label={T.change.pageGoing} className={css.clear} onEscape={null} waitsForWindow={false} />;
   if (now === null || (now.phase !== "saving" && now.phase !== "running")) return null;
   const words = T.change.replacements[now.what];
   const saving = now.phase === "saving";

@@ -1,8 +1,9 @@
 // What a command does to the data on screen: it only reads; it saves (any write, to the store or to a
-// file made from it); or it replaces the data shown (another store, a copy restored, company mode, a
-// month made anew, the program itself). A command named nowhere here is a save, so that one added
-// later is held like any save while the data is being replaced.
-export type CommandKind = "read" | "save" | "replace";
+// file made from it); it notes what the program did of itself, which no user made and the next page
+// notes again (the update check); or it replaces the data shown (another store, a copy restored,
+// company mode, a month made anew, the program itself). A command named nowhere here is a save, so
+// that one added later is held like any save while the data is being replaced.
+export type CommandKind = "read" | "save" | "note" | "replace";
 
 const READS: ReadonlySet<string> = new Set([
   "backup_file_name",
@@ -49,6 +50,9 @@ const READS: ReadonlySet<string> = new Set([
   "work_report",
 ]);
 
+// Written by the program of itself, not by a user's change.
+const NOTES: ReadonlySet<string> = new Set(["update_checked"]);
+
 // Sent only by the replacement they are, once everything before it has been saved.
 const REPLACES: ReadonlySet<string> = new Set([
   "apply_update",
@@ -72,5 +76,6 @@ function companyKind(args: Record<string, unknown>): CommandKind {
 export function commandKind(name: string, args: Record<string, unknown>): CommandKind {
   if (name === "company_command") return companyKind(args);
   if (READS.has(name)) return "read";
+  if (NOTES.has(name)) return "note";
   return REPLACES.has(name) ? "replace" : "save";
 }

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { T } from "../dictionary";
 import { deferred, installFakeHost, type FakeHost } from "../testing/testBridge";
 import { invokeCommand, invokeDirect, setCommandInterceptor } from "./bridge";
-import { companyCommand, listPatterns, savePattern, saveStore, switchStoreProfile } from "./commands";
+import { companyCommand, listPatterns, savePattern, saveStore, switchStoreProfile, updateChecked } from "./commands";
 import { pageReload, startPageOver, takeSaidBeforeReload } from "./pageReload";
 import { replacingData } from "./replacing";
 import { SaveRefused } from "./saveGate";
@@ -96,6 +96,21 @@ describe("a save asked while the data shown is being replaced", () => {
     answer.resolve(null);
     await Promise.all([saved, all]);
     expect(savesWaiting()).toBe(0);
+  });
+
+  // The update check's note of when it looked is the program's own, no change of the user's: held
+  // and dropped as a save is, but not told on the page that follows.
+  it("drops the program's own note unsaid, where a user's save is told", async () => {
+    host.answers.update_checked = () => null;
+    const replacing = switching();
+    await flush();
+    const noted = updateChecked("1.5.0");
+    noted.catch(() => undefined);
+    switched.resolve(null);
+    await replacing;
+    await expect(noted).rejects.toBeInstanceOf(SaveRefused);
+    expect(host.names()).not.toContain("update_checked");
+    expect(takeSaidBeforeReload()).toBeNull();
   });
 
   it("lets reads through meanwhile, and refuses every save once the page has been sent away", async () => {

@@ -20,8 +20,9 @@ export class SaveRefused extends Error {
   readonly kind = "refused";
 }
 
-function refused(pageGoes: boolean): Promise<never> {
-  if (pageGoes) sayAfterReload(T.change.replacing);
+// A note the program made of itself is no change of the user's: it is not told.
+function refused(pageGoes: boolean, kind: CommandKind): Promise<never> {
+  if (pageGoes && kind === "save") sayAfterReload(T.change.replacing);
   return Promise.reject(new SaveRefused(T.change.replacing));
 }
 
@@ -37,21 +38,21 @@ function replacementOutcome(): Promise<boolean> {
   });
 }
 
-async function heldWhileReplacing<T>(send: () => Promise<T>): Promise<T> {
-  if (await replacementOutcome()) return refused(replacingStore.getState().sentAway);
-  return sendSave(send);
+async function heldWhileReplacing<T>(kind: CommandKind, send: () => Promise<T>): Promise<T> {
+  if (await replacementOutcome()) return refused(replacingStore.getState().sentAway, kind);
+  return sendSave(kind, send);
 }
 
-function sendSave<T>(send: () => Promise<T>): Promise<T> {
+function sendSave<T>(kind: CommandKind, send: () => Promise<T>): Promise<T> {
   const { now, sentAway } = replacingStore.getState();
-  if (sentAway) return refused(true);
-  if (now?.phase === "running") return heldWhileReplacing(send);
+  if (sentAway) return refused(true, kind);
+  if (now?.phase === "running") return heldWhileReplacing(kind, send);
   return counted(send());
 }
 
 export function throughSaveGate<T>(name: string, kind: CommandKind, send: () => Promise<T>): Promise<T> {
   if (kind === "read") return send();
-  if (kind === "save") return sendSave(send);
+  if (kind !== "replace") return sendSave(kind, send);
   // A replacement's own command goes only as that replacement runs.
   if (replacingStore.getState().now?.phase !== "running") return Promise.reject(new Error(T.err.unknown + "（" + name + "）"));
   return counted(send());

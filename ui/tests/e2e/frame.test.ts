@@ -185,8 +185,11 @@ describe("a company state that cannot be read", () => {
     expect(failure).toMatch(JAPANESE);
     expect(await invokeNative(native, "startup_trouble")).toEqual({ ok: null });
     const page = await open(dataDir);
-    // What failed is told in the core's own words, with a way to read it again.
-    await expect.poll(() => page.getByRole("alert").innerText()).toBe(COMPANY_STATUS_FAILED + failure + T.loadFailed.retry);
+    // What failed is told in the core's own words, with a way to read it again, in the line above
+    // the settings (whose cards that cannot be read either tell it each in its own place).
+    const line = page.locator("[role=alert]:not([data-load-failed])");
+    await expect.poll(() => line.innerText()).toBe(COMPANY_STATUS_FAILED + failure + T.loadFailed.retry);
+    expect(await line.count()).toBe(1);
     expect(await page.locator("[data-screen=settings]").count()).toBe(1);
     expect(await page.getByRole("tab").count()).toBe(0);
   });

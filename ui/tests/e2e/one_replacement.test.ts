@@ -1,6 +1,7 @@
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import type { Locator } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { T } from "../../src/dictionary";
 import { emptyStaffInput, type Assignment } from "../../src/frame/records";
@@ -9,15 +10,17 @@ import { dateText, defaultMonth } from "../../src/frame/time";
 import { callNative } from "./companySetup";
 import { openPage, screenshot, startServer, type Browser, type Server } from "./harness";
 import { holdCommands } from "./heldCommands";
+import { takesNothingBeneath } from "./modalChecks";
 import { seedOpenStore } from "./seedStore";
 
 const { year, month } = defaultMonth;
 type Asked = Extract<Replacement, "switch" | "restore" | "monthCopy" | "make">;
 
 // On 本店, changes of the month table wait while the store is slow (their writes held here), and
-// the user asks for one thing that replaces the data, then for a second while the first waits. The
-// second is refused in words, the page says meanwhile that it saves the changes first, and once the
-// first has run each store holds what it would hold had the first been asked alone.
+// the user asks for one thing that replaces the data, then presses toward a second while the first
+// waits. The page says meanwhile that it saves the changes first (a switch), or its question takes no
+// press yet (a restore), and takes no press beneath: the second is never asked for. Once the first
+// has run each store holds what it would hold had the first been asked alone.
 describe("one replacement of the data at a time, while the table's changes wait", () => {
   let server: Server;
   let browser: Browser;
@@ -47,26 +50,16 @@ describe("one replacement of the data at a time, while the table's changes wait"
   const tab = (name: string) => page().getByRole("tab", { name }).click();
   const status = () => page().locator("[data-replacing]");
 
-  const ask: Record<Asked, () => Promise<void>> = {
-    switch: async () => {
-      await tab(T.nav.shift);
-      await bar().getByRole("button", { name: "二号店" }).click();
-    },
-    restore: async () => {
-      await tab(T.nav.settings);
-      await page().locator("li", { hasText: copyTime }).getByRole("button", { name: T.backup.autoRestore }).click();
-      await page().getByRole("dialog").getByRole("button", { name: T.backup.confirmYes }).click();
-    },
-    monthCopy: async () => {
-      await tab(T.nav.shift);
-      await page().getByRole("button", { name: "↩ " + T.toolbar.beforeMake }).click();
-      await page().locator("[data-screen=shift-copies]").getByRole("button", { name: T.shiftBackup.restore }).first().click();
-    },
-    make: async () => {
-      await tab(T.nav.shift);
-      await page().locator("[data-screen=shift-toolbar]").getByRole("button", { name: T.toolbar.make }).click();
-      await page().locator("[data-screen=make-dialog]").getByRole("button", { name: T.make.go }).click();
-    },
+  const askSwitch = async () => {
+    await tab(T.nav.shift);
+    await bar().getByRole("button", { name: "二号店" }).click();
+  };
+  // The first thing pressed on the way to asking for it, from the screen the first was asked on.
+  const firstPress: Record<Asked, () => Locator> = {
+    switch: () => page().getByRole("tab", { name: T.nav.shift }),
+    restore: () => page().getByRole("tab", { name: T.nav.settings }),
+    monthCopy: () => page().getByRole("button", { name: "↩ " + T.toolbar.beforeMake }),
+    make: () => page().locator("[data-screen=shift-toolbar]").getByRole("button", { name: T.toolbar.make }),
   };
   const command: Record<Asked, string> = {
     switch: "switch_store_profile",
@@ -124,7 +117,7 @@ describe("one replacement of the data at a time, while the table's changes wait"
     ["switch", "monthCopy"],
     ["switch", "make"],
     ["restore", "switch"],
-  ])("%s, then %s while the first waits: the second is refused, and each store holds what the first alone makes", async (first, then) => {
+  ])("%s, then a press toward %s while the first waits: it reaches nothing, and each store holds what the first alone makes", async (first, then) => {
     await call("switch_store_profile", { id: 1 });
     const before = { main: await storeState(1), second: await storeState(second) };
     await page().reload();
@@ -140,20 +133,27 @@ describe("one replacement of the data at a time, while the table's changes wait"
     }
     await expect.poll(() => held.names()).toEqual(["set_assignment"]);
 
-    await ask[first]();
-    const words = T.change.replacements[first];
-    await expect.poll(() => status().innerText()).toBe(T.change.savingBeforeReplacing(words.will));
-    // The user leaves the question the restore asked, to go on elsewhere while it waits.
-    if (first === "restore") await page().keyboard.press("Escape");
-    await ask[then]();
-    const refused = page().getByRole("alert").filter({ hasText: T.change.anotherReplacing(words.doing) });
-    await expect.poll(() => refused.count()).toBe(1);
+    let waiting: Locator;
+    if (first === "restore") {
+      // The restore's question takes no press while the changes before it are on their way: the
+      // restore has not begun.
+      await tab(T.nav.settings);
+      await page().locator("li", { hasText: copyTime }).getByRole("button", { name: T.backup.autoRestore }).click();
+      waiting = page().getByRole("dialog", { name: T.backup.confirmTitle });
+      await expect.poll(() => waiting.getAttribute("aria-disabled")).toBe("true");
+    } else {
+      await askSwitch();
+      waiting = status();
+      await expect.poll(() => status().innerText()).toContain(T.change.savingBeforeReplacing(T.change.replacements[first].will));
+    }
+    await takesNothingBeneath(page(), waiting, firstPress[then]());
     await page().evaluate(() => document.fonts.ready);
     await screenshot(page(), `one-replacement-${first}-then-${then}`);
     expect(sent).toEqual([]);
 
     await page().evaluate(() => ((window as unknown as { before: boolean }).before = true));
     await held.open();
+    if (first === "restore") await waiting.getByRole("button", { name: T.backup.confirmYes }).click();
     // The page starts over once the first has run.
     await expect
       .poll(() => page().evaluate(() => (window as unknown as { before?: boolean }).before ?? false), { timeout: 30_000 })
@@ -173,7 +173,7 @@ describe("one replacement of the data at a time, while the table's changes wait"
       expect(after.main).toMatchObject({ name: "本店", staff: ["佐藤", "鈴木"] });
       expect(await bar().getByRole("button").allInnerTexts()).toEqual(expect.arrayContaining(["本店", "二号店"]));
       // Asked alone, the switch goes.
-      await ask.switch();
+      await askSwitch();
       await expect.poll(openStore).toBe("二号店");
     }
   });

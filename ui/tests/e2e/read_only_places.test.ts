@@ -174,7 +174,12 @@ describe("a data folder on a read-only stick, or a store folder an ordinary user
     await page.getByRole("button", { name: "追加してこの店舗を開く" }).click();
     const adding = page.getByRole("dialog", { name: "管理する店舗を追加" });
     await expect.poll(() => adding.getByRole("alert").innerText()).toBe(PLACE_READ_ONLY);
+    // The refused name is held: leaving the dialog asks first, in the words of a refusal.
     await adding.getByRole("button", { name: "やめる" }).click();
+    const asked = page.getByRole("dialog", { name: T.confirm.title });
+    await expect.poll(() => asked.innerText()).toContain(T.check.refusedDiscard);
+    await asked.getByRole("button", { name: T.confirm.close, exact: true }).click();
+    await expect.poll(() => adding.count()).toBe(0);
 
     const dialog = await askRestore(server, page, copy);
     await expect.poll(() => dialog.innerText()).toContain(T.backup.confirmStore("居酒屋 まる"));

@@ -269,7 +269,10 @@ describe("staff and conditions screens on a real store", () => {
     expect(seen, "the birth date's error is seen without scrolling").toBe(true);
     await screenshot(page(), "staff-editor-bad-birthday-1100");
     await editor.getByRole("button", { name: T.staffForm.cancel }).click();
-    await page().getByRole("dialog").filter({ hasText: T.check.discard }).getByRole("button", { name: T.confirm.close }).click();
+    // The question is drawn inside the editor, which is a dialog itself: asked by its own name.
+    const asked = page().getByRole("dialog", { name: T.confirm.title });
+    await expect.poll(() => asked.innerText()).toContain(T.check.discard);
+    await asked.getByRole("button", { name: T.confirm.close, exact: true }).click();
     await expect.poll(() => page().getByRole("dialog").count()).toBe(0);
   });
 });

@@ -92,11 +92,14 @@ describe("changes of the month table that wait for their turn", () => {
     await pickEarly(suzuki, [5, 6]);
     await page().getByRole("button", { name: "↩ " + T.toolbar.beforeMake }).click();
     const copies = page().locator("[data-screen=shift-copies]");
-    await copies.getByRole("button", { name: T.shiftBackup.restore }).first().click();
+    // The copies take no press while a change before them is on its way: the press waits for them.
+    await expect.poll(() => copies.getAttribute("aria-disabled")).toBe("true");
+    const pressed = copies.getByRole("button", { name: T.shiftBackup.restore }).first().click();
     await expect.poll(() => held.names()).toEqual(["set_assignment"]);
     expect(sent).toEqual(["set_assignment"]);
 
     await held.open();
+    await pressed;
     await expect.poll(() => copies.count()).toBe(0);
     expect(sent).toEqual(["set_assignment", "set_assignment", "restore_shift_backup"]);
     expect((await stored()).map(key).sort()).toEqual(copy);
