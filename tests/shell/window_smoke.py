@@ -732,6 +732,18 @@ def store_marked(frame, name):
         return False
 
 
+def on_two_stores(home, what):
+    """本店 and 二号店 made, and the program started on 本店's month table with 二号店 in the store bar:
+    the program, its window and the store bar's button for 二号店, or None for either of the last two."""
+    if not check(two_stores(home), f"{what}: 本店 and 二号店 are made"):
+        return None, None, None
+    process, frame = start_window(home)
+    row = frame and wait_for(lambda: member_row(frame, MEMBER), f"the month table's row of {MEMBER}")
+    bar = row and wait_for(lambda: store_button(frame, SECOND), f"the store bar's button {SECOND}")
+    shown = check(bool(bar) and store_marked(frame, "本店"), f"{what}: 本店's month table shows, with {SECOND} in the store bar")
+    return process, frame, bar if shown else None
+
+
 def answer_page_question(frame, button):
     """Presses the page question's button until the question goes: a question takes no press in
     its first moments, however long the machine takes to draw it."""
@@ -754,15 +766,13 @@ def switch_while_a_change_waits(home, held_past_the_wait):
     switch asks whether to leave it unsaved, naming it: 戻る keeps 本店 with why it was not saved,
     and nothing stored; pressed again and told to go on, the switch goes."""
     what = "held past the wait" if held_past_the_wait else "let go within the wait"
-    if not check(two_stores(home), f"switch, {what}: 本店 and 二号店 are made"):
+    process, frame, bar = on_two_stores(home, f"switch, {what}")
+    if process is None:
         return
-    process, frame = start_window(home)
     try:
-        row = frame and wait_for(lambda: member_row(frame, MEMBER), f"the month table's row of {MEMBER}")
-        bar = row and wait_for(lambda: store_button(frame, SECOND), f"the store bar's button {SECOND}")
-        if not check(bool(bar) and store_marked(frame, "本店"), f"switch, {what}: 本店's month table shows, with {SECOND} in the store bar"):
+        if bar is None:
             return
-        click(row.get_child_at_index(1))
+        click(member_row(frame, MEMBER).get_child_at_index(1))
         rest = wait_for(lambda: find(document_of(frame), lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON
                                      and n.get_name() == "休みにする"), "the cell's popover to offer 休みにする")
         if not check(bool(rest), f"switch, {what}: the cell's popover offers 休みにする"):
@@ -818,13 +828,11 @@ def queued_presses_answer_nothing(home):
     once the presses have come, 本店 stays open with its refused change, and nothing is stored; a
     press made once the question could be read answers it."""
     what = "presses queued while the window waits"
-    if not check(two_stores(home), f"{what}: 本店 and 二号店 are made"):
+    process, frame, bar = on_two_stores(home, what)
+    if process is None:
         return
-    process, frame = start_window(home)
     try:
-        row = frame and wait_for(lambda: member_row(frame, MEMBER), f"the month table's row of {MEMBER}")
-        bar = row and wait_for(lambda: store_button(frame, SECOND), f"the store bar's button {SECOND}")
-        if not check(bool(bar), f"{what}: 本店's month table shows, with {SECOND} in the store bar"):
+        if bar is None:
             return
         # Read while the page is not under a question, which hides the rest of it.
         bar_box = bar.get_extents(Atspi.CoordType.SCREEN)

@@ -18,8 +18,8 @@ import { onStaffChanged, staffStore, useStaffLoad } from "../stores/staffStore";
 import css from "./AppRoot.module.css";
 import { Banner, BannerAction, BannerLater, BannerText, ErrorBar } from "./Banner";
 import { companyStatus, startupTrouble, updateState } from "./commands";
-import { goOnWithout, nothingHeldGoing } from "./goOnWithout";
 import { useWorkingOn } from "./replacing";
+import { useWayOut } from "./useWayOut";
 import { HeaderTabs, type TabKey } from "./HeaderTabs";
 import { ScreenName } from "./screenName";
 import { failedLoad, loaded, LOADING, type Load } from "./load";
@@ -194,24 +194,9 @@ export function AppRoot() {
 
   const openDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: true })), []);
   const closeDialog = useCallback((d: ShiftDialog) => setDialogs((s) => ({ ...s, [d]: false })), []);
-  // Leaving a tab drops what its screen holds: what the store refused there stays behind only if the
-  // user says so. A tab pressed while that is asked, or while the screen's saves answer, is the one
-  // gone to.
-  const nextTab = useRef<TabKey | null>(null);
-  const changeTab = async (next: TabKey) => {
-    if (nextTab.current !== null) {
-      nextTab.current = next;
-      return;
-    }
-    if (next === tab) return;
-    const way = { to: "screen", from: T.nav[tab] } as const;
-    if (nothingHeldGoing(way)) return setTab(next);
-    nextTab.current = next;
-    const goOn = await goOnWithout(way, T.change.leaving.tab);
-    const target = nextTab.current;
-    nextTab.current = null;
-    if (goOn) setTab(target);
-  };
+  // Leaving a tab drops what its screen holds: what it holds stays behind only if the user says so.
+  const leaveTab = useWayOut(() => ({ to: "screen", from: T.nav[tab] }), T.change.leaving.tab);
+  const changeTab = (next: TabKey) => void leaveTab(() => setTab(next), next === tab);
   const goSettings = useCallback(() => {
     setLeftForSettings(true);
     setTab("settings");

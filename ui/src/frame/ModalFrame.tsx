@@ -1,6 +1,6 @@
 import { createContext, useContext, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { windowBusy } from "./savesOnTheirWay";
-import { pressCounts, pressedLast, SEEN_AFTER_MS, spotPressedLast, type Spot } from "./pressRule";
+import { pressCounts, pressedLast, SAME_SPOT_PX, SEEN_AFTER_MS, spotPressedLast, type Spot } from "./pressRule";
 import css from "./ModalFrame.module.css";
 
 // Every dialog of the page: the platform's modal dialog, which makes the rest of the page inert, so
@@ -33,7 +33,7 @@ if (typeof window !== "undefined") {
 
 // Whether the dialog around may be answered yet: its buttons say so (`aria-disabled`) meanwhile.
 const Ready = createContext(true);
-export const useFrameReady = () => useContext(Ready);
+const useFrameReady = () => useContext(Ready);
 
 // Settles once no command of the page is on its way: the window then draws, and takes presses.
 function windowFree(): Promise<void> {
@@ -52,7 +52,7 @@ const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() 
 // Moves the panel up or down, the least it can, so that none of its buttons stands under `spot`.
 function standAside(panel: HTMLElement, spot: Spot): void {
   const buttons = [...panel.querySelectorAll("button")].map((b) => b.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0);
-  const margin = 16;
+  const margin = SAME_SPOT_PX;
   const under = (dy: number) => buttons.some((r) => spot.x >= r.left - margin && spot.x <= r.right + margin && spot.y >= r.top + dy - margin && spot.y <= r.bottom + dy + margin);
   if (!under(0)) return;
   const box = panel.getBoundingClientRect();

@@ -26,7 +26,7 @@ const FOCUSABLE = "button, a[href], input, select, textarea, [tabindex]";
 
 // An event's own time on the clock of `performance.now()`. Browsers stamp events so; a test's page
 // stamps them with the wall clock.
-export function timeOf(e: Event): number {
+function timeOf(e: Event): number {
   return e.timeStamp > 1e12 ? e.timeStamp - (Date.now() - performance.now()) : e.timeStamp;
 }
 

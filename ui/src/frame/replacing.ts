@@ -40,8 +40,6 @@ let pageNumber = 0;
 // Whether the data shown is being replaced now, or the page has been sent away.
 export const dataBeingReplaced = () => replacingStore.getState().now !== null;
 
-export const replacementEnded = () => ({ replaced: replacingStore.getState().ended?.replaced === true });
-
 // Whether one of these replacements has not begun to work: it is deciding whether to ask the user
 // first, or asking, or it ended without running (戻る, やめる). What is beneath says nothing of working.
 const useNotYetBegun = (...what: Replacement[]) =>

@@ -1,7 +1,7 @@
 import { T } from "../dictionary";
 import type { CommandKind } from "./commandKinds";
 import { sayAfterReload } from "./pageReload";
-import { replacementEnded, replacingStore } from "./replacing";
+import { replacingStore } from "./replacing";
 import { sentOnItsWay as counted } from "./savesOnTheirWay";
 
 // The one way every command reaches the host. A save belongs to the data shown when it was made: the
@@ -31,7 +31,7 @@ function replacementOutcome(): Promise<boolean> {
   return new Promise((resolve) => {
     const stop = replacingStore.subscribe((s) => {
       if (s.sentAway) resolve(true);
-      else if (s.now === null) resolve(replacementEnded().replaced);
+      else if (s.now === null) resolve(s.ended?.replaced === true);
       else return;
       stop();
     });

@@ -37,13 +37,8 @@ export function installFakeHost(answers: FakeHost["answers"] = {}): FakeHost {
   return host;
 }
 
-// What the whole page reads as it starts, for a store past its set-up with one member and nothing
-// else: the answers a test that draws the page's root starts from.
-export const pageStartAnswers: FakeHost["answers"] = {
-  company_status: () => ({ enabled: false }),
-  startup_trouble: () => null,
-  list_roles: () => [],
-  list_staff: () => [{ id: 1, name: "佐藤", status: "active" }],
+// What the shop's records and the month read, for a shop with nothing set but its record.
+export const shopReadAnswers: FakeHost["answers"] = {
   get_store: () => ({ name: "まる", openWeekdays: 127, costLocked: false, setupStep: 9, hasPin: false }),
   list_patterns: () => [],
   list_coverage_groups: () => [],
@@ -51,6 +46,16 @@ export const pageStartAnswers: FakeHost["answers"] = {
   list_wishes: () => [],
   build_plan_input: () => ({ days: [], needs: [] }),
   get_scheduling_rules: () => emptySchedulingRules,
+};
+
+// What the whole page reads as it starts, for a store past its set-up with one member and nothing
+// else: the answers a test that draws the page's root starts from.
+export const pageStartAnswers: FakeHost["answers"] = {
+  ...shopReadAnswers,
+  company_status: () => ({ enabled: false }),
+  startup_trouble: () => null,
+  list_roles: () => [],
+  list_staff: () => [{ id: 1, name: "佐藤", status: "active" }],
   list_assignments: () => [],
   update_state: () => ({ found: null, shouldCheck: false }),
   list_store_profiles: () => ({ activeId: 1, stores: [{ id: 1, name: "まる" }] }),

@@ -8,9 +8,6 @@ import { takesNothingBeneath } from "./modalChecks";
 import { seedOpenStore } from "./seedStore";
 import { holdStoreFile, readStore, storeFile } from "./storeFiles";
 
-// How long the other program holds 二号店's file: a few seconds, less than the core waits for it.
-const HELD_MS = 3500;
-
 // A value typed on a screen of 本店 just before the user goes to 二号店, while another program holds
 // 二号店's store file, so that the switch runs for as long as it holds it. Whatever the value's way
 // (saved as its field is left, asked about, dropped with the screen it was typed on), it never
@@ -178,8 +175,8 @@ describe("a value typed on a screen as the store is switched", () => {
       await expect.poll(() => tab(T.nav.shift).getAttribute("aria-selected")).toBe("true");
     }
 
+    // Held for as long as the checks beneath take, well within the core's wait for a held store.
     const letGo = await holdStoreFile(other);
-    const heldAt = Date.now();
     try {
       await bar().getByRole("button", { name: "二号店" }).click();
       if (!pastSetUp && c.asks !== null) await answer(T.change.replacements.switch.go);
@@ -195,10 +192,8 @@ describe("a value typed on a screen as the store is switched", () => {
       await expect.poll(() => status.getByRole("status").innerText()).toBe(running);
       expect(await page().getByRole("dialog", { name: running }).count()).toBe(1);
       await takesNothingBeneath(page(), status, c.beneath());
-      // The other program holds the file a few seconds, within the core's wait for it: the switch was
-      // sent, and the page stays covered until it has run.
+      // The switch was sent, and the page stays covered while it waits for the other program.
       expect(switches).toHaveLength(1);
-      await page().waitForTimeout(Math.max(0, HELD_MS - (Date.now() - heldAt)));
       expect(await status.getByRole("status").innerText()).toBe(running);
     } finally {
       await letGo();

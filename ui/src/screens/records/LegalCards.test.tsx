@@ -7,7 +7,7 @@ import { useLoad } from "../../frame/useLoad";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
 import { staffStore } from "../../stores/staffStore";
-import { installFakeHost, type FakeHost } from "../../testing/testBridge";
+import { installFakeHost, shopReadAnswers, type FakeHost } from "../../testing/testBridge";
 import { pressOnceSeen } from "../../testing/testQuestion";
 import { CostLockCard } from "./CostLockCard";
 import { LegalReportPanel } from "./LegalReportPanel";
@@ -243,12 +243,8 @@ describe("the cost-lock card", () => {
         store.costLocked = a.on as boolean;
         return null;
       },
+      ...shopReadAnswers,
       get_store: () => ({ ...store }),
-      list_patterns: () => [],
-      list_coverage_groups: () => [],
-      list_calendar: () => [],
-      list_wishes: () => [],
-      build_plan_input: () => ({ days: [], needs: [] }),
       get_scheduling_rules: () => null,
     });
     monthStore.setState({ store: { ...store } });

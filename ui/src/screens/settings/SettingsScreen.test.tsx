@@ -7,8 +7,7 @@ import { updateInstalled } from "../../frame/update";
 import type { Store } from "../../frame/records";
 import { monthStore } from "../../stores/monthStore";
 import { recordsStore } from "../../stores/recordsStore";
-import { deferred, installFakeHost, markLoaded, type FakeHost } from "../../testing/testBridge";
-import { emptySchedulingRules } from "../../frame/records";
+import { deferred, installFakeHost, markLoaded, shopReadAnswers, type FakeHost } from "../../testing/testBridge";
 import { SettingsScreen } from "./SettingsScreen";
 import { UpdateCard } from "./UpdateCard";
 import { longDateText, updateResultText } from "./updateTexts";
@@ -32,13 +31,8 @@ function host(over: FakeHost["answers"] = {}): FakeHost {
     get_legal_settings: () => ({ nightFromMin: 1320, nightToMin: 1740 }),
     list_auto_backups: () => [],
     update_state: () => updateIdle,
+    ...shopReadAnswers,
     get_store: () => store,
-    list_patterns: () => [],
-    list_coverage_groups: () => [],
-    list_calendar: () => [],
-    list_wishes: () => [],
-    build_plan_input: () => ({ days: [], needs: [] }),
-    get_scheduling_rules: () => emptySchedulingRules,
     ...over,
   });
 }
